@@ -1,0 +1,34 @@
+#include "shared/utilities/Logger.h"
+
+namespace quorva {
+
+// Each category is a function-local static: created once, thread-safely, on first use, and
+// never replaced.
+
+const QLoggingCategory& AppLogger::storage() {
+    static const QLoggingCategory category("dev.quorva.app.storage", QtInfoMsg);
+    return category;
+}
+
+const QLoggingCategory& AppLogger::tracking() {
+    static const QLoggingCategory category("dev.quorva.app.tracking", QtInfoMsg);
+    return category;
+}
+
+const QLoggingCategory& AppLogger::app() {
+    static const QLoggingCategory category("dev.quorva.app.app", QtInfoMsg);
+    return category;
+}
+
+const QLoggingCategory& AppLogger::intents() {
+    static const QLoggingCategory category("dev.quorva.app.intents", QtInfoMsg);
+    return category;
+}
+
+QByteArray AppLogger::categoryOf(const QLoggingCategory& logger) {
+    const QByteArray name(logger.categoryName());
+    const QByteArray prefix = QByteArray(subsystem) + '.';
+    return name.startsWith(prefix) ? name.mid(prefix.size()) : name;
+}
+
+} // namespace quorva

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace quorva {
+
+// The program's four log categories, all under the subsystem "dev.quorva.app". Qt knows one
+// name per category, so each is named "<subsystem>.<category>" (dev.quorva.app.storage), which
+// keeps both with every message and lets QT_LOGGING_RULES filter by either.
+//
+//     qCInfo(AppLogger::storage, "saveRecord: %s", qUtf8Printable(id));
+//
+// Info and above are enabled by default; debug output is opt-in through the logging rules.
+class AppLogger {
+public:
+    static constexpr const char* subsystem = "dev.quorva.app";
+
+    // The storage engine, the storage location and image loading.
+    static const QLoggingCategory& storage();
+    // The time tracking service, the record editor and the today section.
+    static const QLoggingCategory& tracking();
+    // Start-up, widget data, the update check and the tray icon.
+    static const QLoggingCategory& app();
+    // Widget intents and app intents.
+    static const QLoggingCategory& intents();
+
+    // The category part of a logger's name ("storage" for AppLogger::storage()).
+    static QByteArray categoryOf(const QLoggingCategory& logger);
+
+    AppLogger() = delete;
+};
+
+} // namespace quorva

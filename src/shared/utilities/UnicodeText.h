@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quorva {
+
+// The few Unicode text rules that names, CSV cells and colour texts share. Everything works on
+// code points (surrogate pairs are never split) and is independent of the user's locale.
+class UnicodeText {
+public:
+    // Space separators (general category Zs) and the horizontal tab; line breaks are not in it.
+    static bool isTrimmable(char32_t codePoint);
+    // The Unicode White_Space property, which also covers line feed, carriage return and the
+    // line and paragraph separators.
+    static bool isWhitespace(char32_t codePoint);
+
+    // Removes trimmable code points from both ends.
+    static QString trimmed(const QString& text);
+
+    // The text cut into user-perceived characters (extended grapheme clusters).
+    static QStringList graphemes(const QString& text);
+    static qsizetype graphemeCount(const QString& text);
+
+    static char32_t firstCodePoint(const QString& text);
+    static QString canonical(const QString& text); // NFC
+    static bool canonicallyEqual(const QString& a, const QString& b);
+    // Unicode default full lower-case mapping; never depends on the user's language.
+    static QString lowercased(const QString& text);
+};
+
+} // namespace quorva
