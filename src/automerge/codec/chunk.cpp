@@ -1,0 +1,147 @@
+#include "automerge/codec/chunk.h"
+
+#include "automerge/codec/leb128.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace automerge::codec {
+
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
+
+// The most an inflated compressed change may grow to; DEFLATE cannot expand beyond ~1032:1.
+constexpr std::size_t kMaxInflateRatio = 1100;
+
+} // namespace
+
+Sha256 sha256(ByteView a, ByteView b, ByteView c) {
+    Sha256 out{};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned int len = 0;
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), a.data(), a.size()) != 1 ||
+        EVP_DigestUpdate(ctx.get(), b.data(), b.size()) != 1 ||
+        EVP_DigestUpdate(ctx.get(), c.data(), c.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1)
+        throw Error("SHA-256 failed");
+    return out;
+}
+
+Sha256 chunkHash(ChunkType type, ByteView body) {
+    Bytes header;
+    header.push_back(static_cast<std::uint8_t>(type));
+    writeUleb(header, body.size());
+    return sha256(header, body, {});
+}
+
+Bytes writeChunk(ChunkType type, ByteView body, Sha256* hashOut) {
+    Bytes header;
+    header.push_back(static_cast<std::uint8_t>(type));
+    writeUleb(header, body.size());
+    Sha256 hash = sha256(header, body, {});
+    if (hashOut)
+        *hashOut = hash;
+    // Sized once and filled with memcpy (g++ 12 misreads repeated vector::insert here).
+    Bytes out(8 + header.size() + body.size());
+    std::memcpy(out.data(), kMagic, 4);
+    std::memcpy(out.data() + 4, hash.data(), 4);
+    std::memcpy(out.data() + 8, header.data(), header.size());
+    if (!body.empty())
+        std::memcpy(out.data() + 8 + header.size(), body.data(), body.size());
+    return out;
+}
+
+std::vector<Chunk> splitChunks(ByteView file) {
+    std::vector<Chunk> chunks;
+    Reader r(file);
+    while (!r.atEnd()) {
+        ByteView magic = r.take(4);
+        if (!std::equal(magic.begin(), magic.end(), std::begin(kMagic)))
+            throw Error("Invalid magic bytes");
+        ByteView checksum = r.take(4);
+        std::uint8_t type = r.byte();
+        if (type > static_cast<std::uint8_t>(ChunkType::Bundle))
+            throw Error("unknown chunk type " + std::to_string(type));
+        std::uint64_t length = r.uleb();
+        Chunk chunk;
+        chunk.type = static_cast<ChunkType>(type);
+        chunk.view = r.take(length);
+        if (chunk.type == ChunkType::Bundle)
+            throw Error("bundle chunks are not supported");
+        if (chunk.type == ChunkType::CompressedChange) {
+            chunk.inflatedBody = inflateRaw(chunk.view, std::max<std::size_t>(chunk.view.size(), 64) * kMaxInflateRatio);
+            chunk.wasCompressed = true;
+            chunk.type = ChunkType::Change;
+        }
+        chunk.hash = chunkHash(chunk.type, chunk.body());
+        if (!std::equal(checksum.begin(), checksum.end(), chunk.hash.begin()))
+            throw Error("bad checksum");
+        chunks.push_back(std::move(chunk));
+    }
+    return chunks;
+}
+
+Bytes deflateRaw(ByteView data) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error("deflate initialisation failed");
+    Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())));
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw Error("deflate failed");
+    return out;
+}
+
+Bytes inflateRaw(ByteView data, std::size_t limit) {
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        throw Error("inflate initialisation failed");
+    std::unique_ptr<z_stream, decltype(&inflateEnd)> guard(&zs, &inflateEnd);
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    Bytes out;
+    std::size_t step = std::min<std::size_t>(std::max<std::size_t>(data.size() * 4, 4096), limit + 1);
+    for (;;) {
+        std::size_t have = out.size();
+        if (have > limit)
+            throw Error("inflated data too large");
+        out.resize(have + step);
+        zs.next_out = out.data() + have;
+        zs.avail_out = static_cast<uInt>(step);
+        uInt inBefore = zs.avail_in;
+        int rc = inflate(&zs, Z_NO_FLUSH);
+        std::size_t produced = step - zs.avail_out;
+        out.resize(have + produced);
+        if (rc == Z_BUF_ERROR && produced == 0 && zs.avail_in == inBefore)
+            throw Error("corrupt deflate stream"); // no progress possible: the stream is cut short
+        if (rc == Z_STREAM_END) {
+            if (zs.avail_in != 0)
+                throw Error("corrupt deflate stream");
+            if (out.size() > limit)
+                throw Error("inflated data too large");
+            return out;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw Error("corrupt deflate stream");
+        step = std::min<std::size_t>(step * 2, std::size_t{1} << 26);
+    }
+}
+
+void randomBytes(std::uint8_t* out, std::size_t n) {
+    if (RAND_bytes(out, static_cast<int>(n)) != 1)
+        throw Error("no random bytes available");
+}
+
+} // namespace automerge::codec

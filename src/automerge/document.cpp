@@ -1,0 +1,386 @@
+// Document lifecycle: creation, loading, saving, committing and merging.
+
+#include "automerge/codec/chunk.h"
+#include "automerge/document_impl.h"
+#include "automerge/format/change_codec.h"
+#include "automerge/format/document_codec.h"
+#include "automerge/opset/rebuild.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+namespace automerge {
+
+using detail::ChangeData;
+using detail::ChangeRecord;
+using detail::Id;
+using detail::kNone;
+
+namespace {
+
+constexpr std::size_t kCompressThreshold = 256;
+
+ChangeHash toChangeHash(const codec::Sha256& h) {
+    ChangeHash out;
+    out.bytes = h;
+    return out;
+}
+
+} // namespace
+
+Document::Document() : Document(ActorId::random()) {}
+Document::Document(ActorId actor) : impl_(std::make_unique<Impl>(std::move(actor))) {}
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::load(std::span<const std::uint8_t> bytes) { return load(bytes, ActorId::random()); }
+
+Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
+    if (bytes.empty())
+        throw Error("the file is empty");
+    auto impl = std::make_unique<Impl>(std::move(actor));
+    std::vector<codec::Chunk> chunks = codec::splitChunks(bytes);
+    std::vector<Impl::Incoming> batch;
+    for (const codec::Chunk& chunk : chunks) {
+        if (chunk.type != codec::ChunkType::Document) {
+            batch.push_back({format::parseChangeBody(chunk.body()), toChangeHash(chunk.hash)});
+            continue;
+        }
+        if (impl->history.size() == 0 && impl->ops.ops().empty() && batch.empty()) {
+            impl->loadDocumentChunk(chunk.body());
+        } else {
+            batch = impl->applyChanges(std::move(batch));
+            Impl other(ActorId{});
+            other.loadDocumentChunk(chunk.body());
+            impl->mergeFrom(other);
+        }
+    }
+    if (!impl->applyChanges(std::move(batch)).empty())
+        throw Error("change depends on a change that is not in the file");
+    return Document(std::move(impl));
+}
+
+void Document::Impl::loadDocumentChunk(codec::ByteView body) {
+    format::DocumentChunk chunk = format::parseDocumentChunk(body);
+    for (std::size_t i = 0; i < chunk.actors.size(); ++i)
+        if (ops.actors.intern(chunk.actors[i]) != i)
+            throw Error("actor table not sorted");
+
+    ops.reserve(format::estimateOpRows(chunk));
+    format::OpRowReader opRows(chunk);
+    format::OpRow row;
+    // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
+    std::unordered_map<Id, std::uint32_t, detail::IdHash> elements;
+    while (opRows.next(row)) {
+        std::uint32_t obj = ops.findObject(row.obj);
+        if (obj == kNone)
+            throw Error("operation on an object that does not exist");
+        if (!row.isMapKey && row.elem.counter != 0) {
+            auto it = elements.find(row.elem);
+            if (it == elements.end() || it->second != obj)
+                throw Error("operation on an element that does not exist");
+        }
+        if (!row.isMapKey && row.insert)
+            elements.emplace(row.id, obj);
+        detail::Op op;
+        op.idCounter = row.id.counter;
+        op.idActor = row.id.actor;
+        op.obj = obj;
+        if (row.isMapKey) {
+            op.keyActor = detail::kMapKey;
+            op.keyCounter = ops.keys.intern(row.key, ops.arena);
+        } else {
+            op.keyActor = row.elem.actor;
+            op.keyCounter = row.elem.counter;
+        }
+        op.insert = row.insert;
+        op.action = row.action;
+        op.valueCode = row.value.code;
+        op.valueSize = row.value.size;
+        op.valueData = ops.arena.copy(row.value.bytes());
+        op.expand = row.expand;
+        if (row.markName)
+            op.markName = ops.keys.intern(*row.markName, ops.arena);
+        std::uint32_t idx = ops.appendRow(op);
+        for (const Id& s : row.succ)
+            ops.addSuccessor(idx, s, false);
+        if (detail::isMake(row.action))
+            ops.createObject(row.id, row.action);
+    }
+    ops.recountCounterSuccessors();
+
+    std::vector<ChangeRecord> records;
+    records.reserve(format::estimateChangeRows(chunk));
+    format::ChangeRowReader changeRows(chunk);
+    format::ChangeRow crow;
+    while (changeRows.next(crow)) {
+        ChangeRecord rec;
+        rec.actor = crow.actor;
+        rec.seq = crow.seq;
+        rec.maxOp = crow.maxOp;
+        rec.time = crow.time;
+        if (crow.message)
+            rec.message = std::string(*crow.message);
+        for (std::uint64_t d : crow.deps)
+            rec.deps.push_back(static_cast<std::uint32_t>(d));
+        rec.extra.assign(crow.extra.begin(), crow.extra.end());
+        records.push_back(std::move(rec));
+    }
+
+    // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
+    // stored heads, or the document is not what was saved.
+    detail::rebuildChanges(ops, records, {}, nullptr, [&](std::uint32_t c, ChangeData& change) {
+        for (std::uint32_t d : records[c].deps)
+            change.deps.push_back(records[d].hash);
+        records[c].hash = toChangeHash(codec::chunkHash(codec::ChunkType::Change, format::encodeChangeBody(change)));
+        records[c].startOp = change.startOp;
+    });
+    std::vector<bool> hasDependents(records.size(), false);
+    for (const auto& rec : records)
+        for (std::uint32_t d : rec.deps)
+            hasDependents[d] = true;
+    std::vector<ChangeHash> heads;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!hasDependents[i])
+            heads.push_back(records[i].hash);
+    std::sort(heads.begin(), heads.end());
+    if (heads != chunk.heads)
+        throw Error("mismatching heads");
+    history.reserve(records.size());
+    for (auto& rec : records)
+        history.add(std::move(rec));
+}
+
+void Document::Impl::applyChange(const ChangeData& change, const ChangeHash& hash) {
+    const auto& actors = change.actors();
+    std::vector<std::uint32_t> remap(actors.size(), kNone);
+    auto local = [&](std::uint32_t a) {
+        if (remap[a] == kNone)
+            remap[a] = ops.actors.intern(actors[a]);
+        return remap[a];
+    };
+    auto localId = [&](Id id) { return id.counter == 0 ? id : Id{id.counter, local(id.actor)}; };
+
+    ChangeRecord rec;
+    rec.hash = hash;
+    rec.actor = local(change.author);
+    rec.seq = change.seq;
+    rec.startOp = change.startOp;
+    rec.maxOp = change.startOp + change.ops.size() - 1;
+    rec.time = change.time;
+    rec.message = change.message;
+    for (const ChangeHash& d : change.deps) {
+        std::uint32_t idx = history.find(d);
+        if (idx == kNone)
+            throw Error("change depends on a change that is missing");
+        rec.deps.push_back(idx);
+    }
+    rec.extra.assign(change.extra.begin(), change.extra.end());
+    std::uint32_t author = rec.actor;
+    std::uint64_t startOp = rec.startOp;
+    history.add(std::move(rec));
+
+    std::vector<Id> preds;
+    for (std::size_t i = 0; i < change.ops.size(); ++i) {
+        detail::ChangeOp op = change.ops[i];
+        op.obj = localId(op.obj);
+        if (!op.isMapKey)
+            op.elem = localId(op.elem);
+        preds.clear();
+        for (std::uint32_t p = 0; p < op.predCount; ++p)
+            preds.push_back(localId(change.preds[op.predBegin + p]));
+        std::uint32_t keyIdx = op.isMapKey ? ops.keys.intern(op.mapKey, ops.arena) : 0;
+        std::uint32_t markIdx = op.hasMarkName ? ops.keys.intern(op.markName, ops.arena) : kNone;
+        ops.apply(Id{startOp + i, author}, op, preds, keyIdx, markIdx);
+    }
+}
+
+void Document::Impl::mergeFrom(const Impl& other) {
+    if (hasPending())
+        throw Error("commit pending changes before merging");
+    const auto& theirs = other.history.changes();
+    // Depth-first from their heads (ascending hash, dependencies in stored order) down to
+    // what we already have; the reverse of that order, made causal by applyChanges, is the
+    // order the reference applies (and later saves) merged changes in.
+    std::vector<std::uint32_t> stack = other.history.headIndexes();
+    std::vector<bool> seen(theirs.size(), false);
+    std::vector<std::uint32_t> found;
+    while (!stack.empty()) {
+        std::uint32_t c = stack.back();
+        stack.pop_back();
+        if (seen[c] || history.contains(theirs[c].hash))
+            continue;
+        seen[c] = true;
+        found.push_back(c);
+        stack.insert(stack.end(), theirs[c].deps.begin(), theirs[c].deps.end());
+    }
+    std::reverse(found.begin(), found.end());
+    if (found.empty())
+        return;
+    std::vector<bool> wanted(theirs.size(), false);
+    for (std::uint32_t c : found)
+        wanted[c] = true;
+    std::vector<std::optional<Incoming>> rebuilt(theirs.size());
+    detail::rebuildChanges(other.ops, theirs, other.pendingRange(), &wanted, [&](std::uint32_t c, ChangeData& change) {
+        for (std::uint32_t d : theirs[c].deps)
+            change.deps.push_back(theirs[d].hash);
+        rebuilt[c] = Incoming{std::move(change), theirs[c].hash};
+    });
+    std::vector<Incoming> ordered;
+    for (std::uint32_t c : found)
+        ordered.push_back(std::move(*rebuilt[c]));
+    if (!applyChanges(std::move(ordered)).empty())
+        throw Error("merged change depends on a change that is missing");
+}
+
+std::vector<Document::Impl::Incoming> Document::Impl::applyChanges(std::vector<Incoming> changes) {
+    // First in, first out: the changes that are ready, in the given order; each applied change
+    // then releases the changes waiting for it, in the given order again.
+    std::unordered_map<ChangeHash, std::size_t, detail::ChangeHashHasher> position;
+    std::vector<std::size_t> missing(changes.size(), 0);
+    std::unordered_map<ChangeHash, std::vector<std::size_t>, detail::ChangeHashHasher> waitingFor;
+    std::deque<std::size_t> ready;
+    std::vector<bool> skip(changes.size(), false);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Incoming& in = changes[i];
+        if (history.contains(in.hash) || !position.emplace(in.hash, i).second) {
+            skip[i] = true;
+            continue;
+        }
+        for (const ChangeHash& d : in.change.deps) {
+            if (!history.contains(d)) {
+                ++missing[i];
+                waitingFor[d].push_back(i);
+            }
+        }
+        if (missing[i] == 0)
+            ready.push_back(i);
+    }
+    std::vector<std::size_t> released;
+    while (!ready.empty()) {
+        std::size_t i = ready.front();
+        ready.pop_front();
+        applyChange(changes[i].change, changes[i].hash);
+        skip[i] = true;
+        auto it = waitingFor.find(changes[i].hash);
+        if (it == waitingFor.end())
+            continue;
+        released.clear();
+        for (std::size_t w : it->second)
+            if (--missing[w] == 0)
+                released.push_back(w);
+        std::sort(released.begin(), released.end());
+        ready.insert(ready.end(), released.begin(), released.end());
+    }
+    std::vector<Incoming> left;
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        if (!skip[i])
+            left.push_back(std::move(changes[i]));
+    return left;
+}
+
+std::vector<std::uint8_t> Document::save() const {
+    return codec::writeChunk(codec::ChunkType::Document,
+                             format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold));
+}
+
+std::vector<std::uint8_t> Document::saveNoCompress() const {
+    return codec::writeChunk(codec::ChunkType::Document,
+                             format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), 0));
+}
+
+std::optional<ChangeHash> Document::commit(std::int64_t timeSeconds, std::optional<std::string> message) {
+    Impl& d = *impl_;
+    if (!d.hasPending())
+        return std::nullopt;
+    ChangeData& change = d.pending;
+    change.actorList = &d.ops.actors.list();
+    change.author = d.actor;
+    change.seq = d.history.lastSeq(d.actor) + 1;
+    change.startOp = d.pendingStart;
+    change.time = timeSeconds;
+    // An empty message is kept as a message: the change bytes are the same as with none, but
+    // the document records it, as the reference does.
+    change.message = std::move(message);
+    // The current heads, and always the author's own previous change (as the reference
+    // does), even when a merged change already depends on it.
+    std::vector<std::uint32_t> heads = d.history.headIndexes();
+    std::uint32_t previous = d.history.lastChange(d.actor);
+    if (previous != kNone && std::find(heads.begin(), heads.end(), previous) == heads.end()) {
+        heads.push_back(previous);
+        std::sort(heads.begin(), heads.end(),
+                  [&](auto a, auto b) { return d.history.changes()[a].hash < d.history.changes()[b].hash; });
+    }
+    for (std::uint32_t h : heads)
+        change.deps.push_back(d.history.changes()[h].hash);
+    ChangeHash hash =
+        toChangeHash(codec::chunkHash(codec::ChunkType::Change, format::encodeChangeBody(change)));
+
+    ChangeRecord rec;
+    rec.hash = hash;
+    rec.actor = d.actor;
+    rec.seq = change.seq;
+    rec.startOp = change.startOp;
+    rec.maxOp = change.maxOp();
+    rec.time = change.time;
+    rec.message = change.message;
+    rec.deps = heads;
+    d.history.add(std::move(rec));
+    d.pending = ChangeData{};
+    return hash;
+}
+
+bool Document::hasPendingChanges() const { return impl_->hasPending(); }
+
+void Document::merge(const Document& other) {
+    if (&other == this)
+        return;
+    impl_->mergeFrom(*other.impl_);
+}
+
+const ActorId& Document::actor() const { return impl_->actorId; }
+
+void Document::setActor(ActorId actor) {
+    if (impl_->hasPending())
+        throw Error("cannot change the actor while there are pending edits");
+    impl_->actorId = std::move(actor);
+    impl_->actor = kNone;
+}
+
+std::vector<ChangeHash> Document::heads() const { return impl_->history.heads(); }
+
+std::vector<ChangeInfo> Document::changes() const {
+    std::vector<ChangeInfo> out;
+    const auto& records = impl_->history.changes();
+    for (const auto& rec : records) {
+        ChangeInfo info;
+        info.hash = rec.hash;
+        info.actor = impl_->ops.actors[rec.actor];
+        info.seq = rec.seq;
+        info.startOp = rec.startOp;
+        info.time = rec.time;
+        info.message = rec.message;
+        for (std::uint32_t d : rec.deps)
+            info.deps.push_back(records[d].hash);
+        std::sort(info.deps.begin(), info.deps.end());
+        info.numOps = rec.numOps();
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+std::vector<std::vector<std::uint8_t>> Document::changeChunks() const {
+    const auto& records = impl_->history.changes();
+    std::vector<std::vector<std::uint8_t>> out;
+    detail::rebuildChanges(impl_->ops, records, impl_->pendingRange(), nullptr, [&](std::uint32_t c, ChangeData& change) {
+        for (std::uint32_t d : records[c].deps)
+            change.deps.push_back(records[d].hash);
+        out.push_back(codec::writeChunk(codec::ChunkType::Change, format::encodeChangeBody(change)));
+    });
+    return out;
+}
+
+} // namespace automerge

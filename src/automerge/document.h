@@ -1,0 +1,119 @@
+#pragma once
+
+#include "automerge/error.h"
+#include "automerge/types.h"
+#include "automerge/value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace automerge {
+
+// Metadata of one change, as stored in the document.
+struct ChangeInfo {
+    ChangeHash hash;
+    ActorId actor;
+    std::uint64_t seq = 0;
+    std::uint64_t startOp = 0;
+    std::int64_t time = 0; // seconds since 1970
+    std::optional<std::string> message;
+    std::vector<ChangeHash> deps; // ascending
+    std::uint64_t numOps = 0;
+};
+
+// An automerge document: a tree of maps, lists and text objects with its full change history.
+//
+// Edits made through the mutating calls are applied immediately (reads see them) and collected
+// into one pending change that commit() records. A document is used by one thread at a time.
+// Every failure throws automerge::Error.
+class Document {
+public:
+    Document();                        // fresh random actor
+    explicit Document(ActorId actor);  // the given actor
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
+    // Loads one or more concatenated chunks (document, change, compressed change). Checksums,
+    // change hashes and heads are verified. The loaded document gets a fresh random actor.
+    // Empty input fails with "the file is empty".
+    static Document load(std::span<const std::uint8_t> bytes);
+    static Document load(std::span<const std::uint8_t> bytes, ActorId actor);
+
+    // The whole document as one document chunk; columns of 256 bytes or more are
+    // raw-DEFLATE-compressed. Pending (uncommitted) edits are not included.
+    std::vector<std::uint8_t> save() const;
+    // The same without compressing any column.
+    std::vector<std::uint8_t> saveNoCompress() const;
+
+    // Records the pending edits as one change. Returns its hash, or nothing when there were no
+    // pending edits (then nothing changes).
+    std::optional<ChangeHash> commit(std::int64_t timeSeconds, std::optional<std::string> message = {});
+    bool hasPendingChanges() const;
+
+    // Applies every change of `other` this document lacks, in causal order. Idempotent.
+    // Fails if this document has pending edits.
+    void merge(const Document& other);
+
+    const ActorId& actor() const;
+    void setActor(ActorId actor); // only while there are no pending edits
+
+    std::vector<ChangeHash> heads() const;  // ascending
+    std::vector<ChangeInfo> changes() const; // in the order they were added
+    // Every change as a change chunk (type 1), in the order they were added.
+    std::vector<std::vector<std::uint8_t>> changeChunks() const;
+
+    // The kind of an object; Error if it does not exist.
+    ObjType objectType(const ObjId& obj) const;
+
+    // ---- maps (and tables)
+    // The winner among concurrent values (highest OpId), or nothing.
+    std::optional<Value> get(const ObjId& map, std::string_view key) const;
+    // All concurrent values, ascending OpId (the winner last).
+    std::vector<Value> getAll(const ObjId& map, std::string_view key) const;
+    // Keys holding a value, ascending by UTF-8 bytes.
+    std::vector<std::string> keys(const ObjId& map) const;
+    std::vector<std::pair<std::string, Value>> entries(const ObjId& map) const;
+    void put(const ObjId& map, std::string_view key, const ScalarValue& value);
+    ObjId putObject(const ObjId& map, std::string_view key, ObjType type);
+    // Deleting a key that holds nothing is a no-op and records no operation.
+    void remove(const ObjId& map, std::string_view key);
+    // Adds `by` to the counter at the key.
+    void increment(const ObjId& map, std::string_view key, std::int64_t by);
+
+    // ---- lists and text (indexes count visible elements)
+    // Maps: number of keys; lists: number of elements; text: number of elements (Unicode
+    // scalar values when written through spliceText).
+    std::size_t length(const ObjId& obj) const;
+    std::optional<Value> get(const ObjId& list, std::size_t index) const;
+    std::vector<Value> getAll(const ObjId& list, std::size_t index) const;
+    std::vector<Value> items(const ObjId& list) const;
+    void insert(const ObjId& list, std::size_t index, const ScalarValue& value);
+    ObjId insertObject(const ObjId& list, std::size_t index, ObjType type);
+    void put(const ObjId& list, std::size_t index, const ScalarValue& value);
+    ObjId putObject(const ObjId& list, std::size_t index, ObjType type);
+    void remove(const ObjId& list, std::size_t index);
+    void increment(const ObjId& list, std::size_t index, std::int64_t by);
+
+    // The concatenated text of a text object.
+    std::string text(const ObjId& textObj) const;
+    // Deletes `deleteCount` elements at `index` and inserts one element per Unicode scalar value.
+    void spliceText(const ObjId& textObj, std::size_t index, std::size_t deleteCount, std::string_view text);
+
+    struct Impl;
+
+private:
+    explicit Document(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace automerge

@@ -1,0 +1,417 @@
+#include "automerge/format/document_codec.h"
+
+#include "automerge/codec/boolean.h"
+#include "automerge/codec/delta.h"
+#include "automerge/codec/rle.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace automerge::format {
+
+using namespace codec;
+using detail::Id;
+
+namespace {
+
+constexpr ColumnSpec kChangeColumns[] = {
+    changecol::kActor,    changecol::kSeq,  changecol::kMaxOp,     changecol::kTime,     changecol::kMessage,
+    changecol::kDepCount, changecol::kDeps, changecol::kExtraMeta, changecol::kExtraRaw,
+};
+
+constexpr ColumnSpec kOpColumns[] = {
+    opcol::kObjActor, opcol::kObjCounter, opcol::kKeyActor,  opcol::kKeyCounter, opcol::kKeyString,
+    opcol::kIdActor,  opcol::kIdCounter,  opcol::kInsert,    opcol::kAction,     opcol::kValueMeta,
+    opcol::kValueRaw, opcol::kSuccCount,  opcol::kSuccActor, opcol::kSuccCounter, opcol::kExpand,
+    opcol::kMarkName,
+};
+
+// Runs let a few bytes stand for any number of rows. Real documents stay far below this many
+// rows (and list entries) per byte of column data; the cap keeps a hostile file from making
+// the reader loop or allocate without end.
+constexpr std::uint64_t kMaxEntriesPerByte = 16;
+constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 26;
+// Compressed columns may not inflate past this (DEFLATE itself cannot exceed ~1032:1).
+constexpr std::size_t kMaxInflateRatio = 1100;
+
+void useEntry(std::uint64_t& budget) {
+    if (budget == 0)
+        throw Error("document claims more rows than its size allows");
+    --budget;
+}
+
+std::uint32_t actorNumber(std::optional<std::uint64_t> a, std::size_t actorCount) {
+    if (!a || *a >= actorCount)
+        throw Error("invalid actor number in a document");
+    return static_cast<std::uint32_t>(*a);
+}
+
+} // namespace
+
+DocumentChunk parseDocumentChunk(ByteView body) {
+    Reader r(body);
+    DocumentChunk chunk;
+    std::uint64_t actorCount = r.uleb();
+    if (actorCount > r.remaining())
+        throw Error("not enough data");
+    for (std::uint64_t i = 0; i < actorCount; ++i) {
+        chunk.actors.emplace_back(r.lengthPrefixed());
+        if (i > 0 && !(chunk.actors[i - 1] < chunk.actors[i]))
+            throw Error("actor table not sorted");
+    }
+    std::uint64_t headCount = r.uleb();
+    if (headCount > r.remaining() / 32)
+        throw Error("not enough data");
+    for (std::uint64_t i = 0; i < headCount; ++i) {
+        ByteView h = r.take(32);
+        ChangeHash hash;
+        std::copy(h.begin(), h.end(), hash.bytes.begin());
+        chunk.heads.push_back(hash);
+    }
+    auto changeDir = Columns::readDirectory(r, kChangeColumns, true);
+    auto opDir = Columns::readDirectory(r, kOpColumns, true);
+    std::size_t limit = std::max<std::size_t>(body.size(), 1024) * kMaxInflateRatio;
+    chunk.changeColumns.load(changeDir, r, limit);
+    chunk.opColumns.load(opDir, r, limit);
+    // Head indexes follow; they only repeat what the heads say and are not needed.
+    std::uint64_t dataBytes = chunk.changeColumns.totalBytes() + chunk.opColumns.totalBytes();
+    chunk.entryBudget = std::min(kMaxEntries, dataBytes * kMaxEntriesPerByte + 1024);
+    return chunk;
+}
+
+std::uint64_t estimateOpRows(const DocumentChunk& chunk) {
+    try {
+        return UintDecoder::count(chunk.opColumns.get(opcol::kAction), chunk.entryBudget);
+    } catch (const Error&) {
+        return 0; // the row reader reports the damage
+    }
+}
+
+std::uint64_t estimateChangeRows(const DocumentChunk& chunk) {
+    try {
+        return UintDecoder::count(chunk.changeColumns.get(changecol::kActor), chunk.entryBudget);
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+struct ChangeRowReader::State {
+    UintDecoder actor;
+    DeltaDecoder seq, maxOp, time;
+    StringDecoder message;
+    UintDecoder depCount;
+    DeltaDecoder deps;
+    ValueDecoder extra;
+    std::size_t actorCount = 0;
+    std::uint64_t budget = 0;
+    std::uint64_t row = 0;
+};
+
+ChangeRowReader::ChangeRowReader(const DocumentChunk& chunk) : s_(std::make_shared<State>()) {
+    const Columns& c = chunk.changeColumns;
+    s_->actor = UintDecoder(c.get(changecol::kActor));
+    s_->seq = DeltaDecoder(c.get(changecol::kSeq));
+    s_->maxOp = DeltaDecoder(c.get(changecol::kMaxOp));
+    s_->time = DeltaDecoder(c.get(changecol::kTime));
+    s_->message = StringDecoder(c.get(changecol::kMessage));
+    s_->depCount = UintDecoder(c.get(changecol::kDepCount));
+    s_->deps = DeltaDecoder(c.get(changecol::kDeps));
+    s_->extra = ValueDecoder(c.get(changecol::kExtraMeta), c.get(changecol::kExtraRaw));
+    s_->actorCount = chunk.actors.size();
+    s_->budget = chunk.entryBudget;
+}
+
+bool ChangeRowReader::next(ChangeRow& row) {
+    State& s = *s_;
+    if (!(s.actor.hasMore() || s.seq.hasMore() || s.maxOp.hasMore() || s.time.hasMore() || s.message.hasMore() ||
+          s.depCount.hasMore() || s.extra.hasMore())) {
+        if (s.deps.hasMore() || !s.extra.rawExhausted())
+            throw Error("change columns have different lengths");
+        return false;
+    }
+    useEntry(s.budget);
+    row.actor = actorNumber(s.actor.next(), s.actorCount);
+    auto seq = s.seq.next();
+    auto maxOp = s.maxOp.next();
+    if (!seq || !maxOp)
+        throw Error("change row without sequence number or max op");
+    row.seq = *seq;
+    row.maxOp = *maxOp;
+    row.time = static_cast<std::int64_t>(s.time.next().value_or(0));
+    row.message = s.message.next();
+    std::uint64_t depCount = s.depCount.next().value_or(0);
+    row.deps.clear();
+    for (std::uint64_t i = 0; i < depCount; ++i) {
+        useEntry(s.budget);
+        auto d = s.deps.next();
+        if (!d || *d >= s.row)
+            throw Error("change depends on a change that comes after it");
+        row.deps.push_back(*d);
+    }
+    RawValue extra = s.extra.next();
+    if (extra.code != kBytes && extra.code != kNull)
+        throw Error("change extra data of the wrong type");
+    row.extra = extra.bytes();
+    ++s.row;
+    return true;
+}
+
+struct OpRowReader::State {
+    UintDecoder objActor, objCounter, keyActor;
+    DeltaDecoder keyCounter;
+    StringDecoder keyString;
+    UintDecoder idActor;
+    DeltaDecoder idCounter;
+    BooleanDecoder insert;
+    UintDecoder action;
+    ValueDecoder value;
+    UintDecoder succCount, succActor;
+    DeltaDecoder succCounter;
+    BooleanDecoder expand;
+    StringDecoder markName;
+    std::size_t actorCount = 0;
+    std::uint64_t budget = 0;
+};
+
+OpRowReader::OpRowReader(const DocumentChunk& chunk) : s_(std::make_shared<State>()) {
+    const Columns& c = chunk.opColumns;
+    State& s = *s_;
+    s.objActor = UintDecoder(c.get(opcol::kObjActor));
+    s.objCounter = UintDecoder(c.get(opcol::kObjCounter));
+    s.keyActor = UintDecoder(c.get(opcol::kKeyActor));
+    s.keyCounter = DeltaDecoder(c.get(opcol::kKeyCounter));
+    s.keyString = StringDecoder(c.get(opcol::kKeyString));
+    s.idActor = UintDecoder(c.get(opcol::kIdActor));
+    s.idCounter = DeltaDecoder(c.get(opcol::kIdCounter));
+    s.insert = BooleanDecoder(c.get(opcol::kInsert));
+    s.action = UintDecoder(c.get(opcol::kAction));
+    s.value = ValueDecoder(c.get(opcol::kValueMeta), c.get(opcol::kValueRaw));
+    s.succCount = UintDecoder(c.get(opcol::kSuccCount));
+    s.succActor = UintDecoder(c.get(opcol::kSuccActor));
+    s.succCounter = DeltaDecoder(c.get(opcol::kSuccCounter));
+    s.expand = BooleanDecoder(c.get(opcol::kExpand));
+    s.markName = StringDecoder(c.get(opcol::kMarkName));
+    s.actorCount = chunk.actors.size();
+    s.budget = chunk.entryBudget;
+}
+
+bool OpRowReader::next(OpRow& row) {
+    State& s = *s_;
+    if (!(s.objActor.hasMore() || s.objCounter.hasMore() || s.keyActor.hasMore() || s.keyCounter.hasMore() ||
+          s.keyString.hasMore() || s.idActor.hasMore() || s.idCounter.hasMore() || s.insert.hasMore() ||
+          s.action.hasMore() || s.value.hasMore() || s.succCount.hasMore() || s.expand.hasMore() ||
+          s.markName.hasMore())) {
+        if (s.succActor.hasMore() || s.succCounter.hasMore() || !s.value.rawExhausted())
+            throw Error("operation columns have different lengths");
+        return false;
+    }
+    useEntry(s.budget);
+    auto oa = s.objActor.next();
+    auto oc = s.objCounter.next();
+    if (oa.has_value() != oc.has_value() || (oc && *oc == 0))
+        throw Error("invalid object id in a document");
+    row.obj = oc ? Id{*oc, actorNumber(oa, s.actorCount)} : Id{};
+    auto ka = s.keyActor.next();
+    auto kc = s.keyCounter.next();
+    auto ks = s.keyString.next();
+    row.isMapKey = false;
+    row.elem = {};
+    if (ks) {
+        if (ka || kc)
+            throw Error("operation with both a map key and an element key");
+        row.isMapKey = true;
+        row.key = *ks;
+    } else if (kc) {
+        if (*kc == 0) {
+            if (ka)
+                throw Error("invalid element key in a document");
+        } else {
+            row.elem = {*kc, actorNumber(ka, s.actorCount)};
+        }
+    } else {
+        throw Error("operation without a key");
+    }
+    auto ia = s.idActor.next();
+    auto ic = s.idCounter.next();
+    if (!ic || *ic == 0)
+        throw Error("operation without an id");
+    row.id = {*ic, actorNumber(ia, s.actorCount)};
+    row.insert = s.insert.next();
+    auto act = s.action.next();
+    if (!act || *act > detail::kMark || *act == detail::kDelete)
+        throw Error("invalid action in a document");
+    row.action = static_cast<std::uint8_t>(*act);
+    row.value = s.value.next();
+    std::uint64_t succCount = s.succCount.next().value_or(0);
+    row.succ.clear();
+    for (std::uint64_t i = 0; i < succCount; ++i) {
+        useEntry(s.budget);
+        auto sa = s.succActor.next();
+        auto sc = s.succCounter.next();
+        if (!sc || *sc == 0)
+            throw Error("missing successor in a document");
+        row.succ.push_back({*sc, actorNumber(sa, s.actorCount)});
+    }
+    row.expand = s.expand.next();
+    row.markName = s.markName.next();
+    return true;
+}
+
+Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history, detail::PendingRange pending,
+                         std::size_t compressThreshold) {
+    const auto& changes = history.changes();
+    // The actor table holds exactly the authors of the changes, sorted by bytes.
+    std::vector<std::uint32_t> authors;
+    std::vector<bool> seen(ops.actors.size(), false);
+    for (const auto& c : changes)
+        if (!seen[c.actor]) {
+            seen[c.actor] = true;
+            authors.push_back(c.actor);
+        }
+    std::sort(authors.begin(), authors.end(), [&](auto a, auto b) { return ops.actors[a] < ops.actors[b]; });
+    std::vector<std::uint32_t> docNum(ops.actors.size(), detail::kNone);
+    for (std::uint32_t i = 0; i < authors.size(); ++i)
+        docNum[authors[i]] = i;
+    auto num = [&](std::uint32_t actor) -> std::uint64_t {
+        if (docNum[actor] == detail::kNone)
+            throw Error("operation by an actor without changes");
+        return docNum[actor];
+    };
+
+    Bytes out;
+    writeUleb(out, authors.size());
+    for (std::uint32_t a : authors)
+        writeLengthPrefixed(out, ops.actors[a].bytes());
+    std::vector<std::uint32_t> heads = history.headIndexes();
+    writeUleb(out, heads.size());
+    for (std::uint32_t h : heads)
+        out.insert(out.end(), changes[h].hash.bytes.begin(), changes[h].hash.bytes.end());
+
+    ColumnWriter changeCols;
+    if (!changes.empty()) {
+        UintEncoder actor, depCount;
+        DeltaEncoder seq, maxOp, time, deps;
+        StringEncoder message;
+        ValueEncoder extra;
+        for (const auto& c : changes) {
+            actor.append(num(c.actor));
+            seq.append(c.seq);
+            maxOp.append(c.maxOp);
+            time.append(static_cast<std::uint64_t>(c.time));
+            if (c.message)
+                message.append(std::string_view(*c.message));
+            else
+                message.appendNull();
+            depCount.append(c.deps.size());
+            for (std::uint32_t d : c.deps)
+                deps.append(d);
+            extra.append(RawValue{c.extra.data(), static_cast<std::uint32_t>(c.extra.size()), kBytes});
+        }
+        changeCols.add(changecol::kActor, actor.finish());
+        changeCols.add(changecol::kSeq, seq.finish());
+        changeCols.add(changecol::kMaxOp, maxOp.finish());
+        changeCols.add(changecol::kTime, time.finish());
+        if (message.hasValues())
+            changeCols.add(changecol::kMessage, message.finish());
+        changeCols.add(changecol::kDepCount, depCount.finish());
+        changeCols.add(changecol::kDeps, deps.finish());
+        changeCols.add(changecol::kExtraMeta, extra.finishMeta());
+        changeCols.add(changecol::kExtraRaw, extra.finishRaw());
+    }
+
+    ColumnWriter opCols;
+    {
+        UintEncoder objActor, objCounter, keyActor, idActor, action, succCount, succActor;
+        DeltaEncoder keyCounter, idCounter, succCounter;
+        StringEncoder keyString, markName;
+        BooleanEncoder insert, expand;
+        ValueEncoder value;
+        std::vector<Id> succ;
+        std::size_t rows = 0;
+        for (std::uint32_t objIdx : ops.objectsInOrder()) {
+            const detail::Object& object = ops.object(objIdx);
+            for (std::uint32_t opIdx : object.ops) {
+                const detail::Op& op = ops.op(opIdx);
+                if (pending.contains(op.idCounter, op.idActor))
+                    continue;
+                ++rows;
+                if (objIdx == 0) {
+                    objActor.appendNull();
+                    objCounter.appendNull();
+                } else {
+                    objActor.append(num(object.id.actor));
+                    objCounter.append(object.id.counter);
+                }
+                if (op.isMapOp()) {
+                    keyActor.appendNull();
+                    keyCounter.appendNull();
+                    keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
+                } else {
+                    if (op.keyCounter == 0)
+                        keyActor.appendNull();
+                    else
+                        keyActor.append(num(op.keyActor));
+                    keyCounter.append(op.keyCounter);
+                    keyString.appendNull();
+                }
+                idActor.append(num(op.idActor));
+                idCounter.append(op.idCounter);
+                insert.append(op.insert);
+                action.append(op.action);
+                value.append(op.value());
+                ops.successors(opIdx, succ);
+                std::uint64_t n = 0;
+                for (const Id& s : succ) {
+                    if (pending.contains(s.counter, s.actor))
+                        continue;
+                    ++n;
+                    succActor.append(num(s.actor));
+                    succCounter.append(s.counter);
+                }
+                succCount.append(n);
+                expand.append(op.expand);
+                if (op.markName != detail::kNone)
+                    markName.append(ops.keys[op.markName]);
+                else
+                    markName.appendNull();
+            }
+        }
+        if (rows > 0) {
+            if (objActor.hasValues()) {
+                opCols.add(opcol::kObjActor, objActor.finish());
+                opCols.add(opcol::kObjCounter, objCounter.finish());
+            }
+            if (keyActor.hasValues())
+                opCols.add(opcol::kKeyActor, keyActor.finish());
+            if (keyCounter.hasValues())
+                opCols.add(opcol::kKeyCounter, keyCounter.finish());
+            if (keyString.hasValues())
+                opCols.add(opcol::kKeyString, keyString.finish());
+            opCols.add(opcol::kIdActor, idActor.finish());
+            opCols.add(opcol::kIdCounter, idCounter.finish());
+            opCols.add(opcol::kInsert, insert.finish());
+            opCols.add(opcol::kAction, action.finish());
+            opCols.add(opcol::kValueMeta, value.finishMeta());
+            opCols.add(opcol::kValueRaw, value.finishRaw());
+            opCols.add(opcol::kSuccCount, succCount.finish());
+            opCols.add(opcol::kSuccActor, succActor.finish());
+            opCols.add(opcol::kSuccCounter, succCounter.finish());
+            if (expand.hasTrue())
+                opCols.add(opcol::kExpand, expand.finish());
+            if (markName.hasValues())
+                opCols.add(opcol::kMarkName, markName.finish());
+        }
+    }
+
+    changeCols.compress(compressThreshold);
+    opCols.compress(compressThreshold);
+    changeCols.writeDirectory(out);
+    opCols.writeDirectory(out);
+    changeCols.writeData(out);
+    opCols.writeData(out);
+    for (std::uint32_t h : heads)
+        writeUleb(out, h);
+    return out;
+}
+
+} // namespace automerge::format

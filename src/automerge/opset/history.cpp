@@ -1,0 +1,51 @@
+#include "automerge/opset/history.h"
+
+#include "automerge/error.h"
+
+#include <algorithm>
+
+namespace automerge::detail {
+
+void History::add(ChangeRecord record) {
+    auto idx = static_cast<std::uint32_t>(changes_.size());
+    for (std::uint32_t d : record.deps)
+        if (d >= idx)
+            throw Error("change depends on a change that comes after it");
+    if (record.actor >= lastSeq_.size()) {
+        lastSeq_.resize(record.actor + 1, 0);
+        lastMaxOp_.resize(record.actor + 1, 0);
+        lastChange_.resize(record.actor + 1, kNone);
+    }
+    if (record.seq != lastSeq_[record.actor] + 1)
+        throw Error("changes out of order: expected sequence number " +
+                    std::to_string(lastSeq_[record.actor] + 1) + ", found " + std::to_string(record.seq));
+    if (record.startOp == 0 || record.maxOp + 1 < record.startOp ||
+        (record.numOps() > 0 && record.startOp <= lastMaxOp_[record.actor]) || record.maxOp < lastMaxOp_[record.actor])
+        throw Error("change reuses operation counters");
+    if (!index_.emplace(record.hash, idx).second)
+        throw Error("duplicate change");
+    lastSeq_[record.actor] = record.seq;
+    lastMaxOp_[record.actor] = record.maxOp;
+    lastChange_[record.actor] = idx;
+    maxOp_ = std::max(maxOp_, record.maxOp);
+    std::erase_if(heads_, [&](std::uint32_t h) {
+        return std::find(record.deps.begin(), record.deps.end(), h) != record.deps.end();
+    });
+    heads_.push_back(idx);
+    changes_.push_back(std::move(record));
+}
+
+std::vector<std::uint32_t> History::headIndexes() const {
+    std::vector<std::uint32_t> out = heads_;
+    std::sort(out.begin(), out.end(), [&](auto a, auto b) { return changes_[a].hash < changes_[b].hash; });
+    return out;
+}
+
+std::vector<ChangeHash> History::heads() const {
+    std::vector<ChangeHash> out;
+    for (std::uint32_t i : headIndexes())
+        out.push_back(changes_[i].hash);
+    return out;
+}
+
+} // namespace automerge::detail

@@ -1,0 +1,99 @@
+#pragma once
+
+// Interned identities used inside the engine: actors are numbered in the order they were first
+// seen (numbers never change), and ordering goes through a rank kept sorted by actor bytes.
+
+#include "automerge/codec/bytes.h"
+#include "automerge/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace automerge::detail {
+
+inline constexpr std::uint32_t kNone = 0xffffffffu;
+
+struct Id {
+    std::uint64_t counter = 0; // 0: the root object, or HEAD as an element key
+    std::uint32_t actor = 0;
+
+    friend bool operator==(const Id&, const Id&) = default;
+};
+
+struct IdHash {
+    std::size_t operator()(const Id& id) const noexcept {
+        return std::hash<std::uint64_t>{}(id.counter * 0x9e3779b97f4a7c15ull ^ id.actor);
+    }
+};
+
+class ActorTable {
+public:
+    std::uint32_t intern(codec::ByteView bytes);
+    std::uint32_t intern(const ActorId& actor) { return intern(codec::ByteView(actor.bytes())); }
+    std::uint32_t find(codec::ByteView bytes) const;
+    const ActorId& operator[](std::uint32_t idx) const { return actors_[idx]; }
+    const std::vector<ActorId>& list() const { return actors_; }
+    std::size_t size() const { return actors_.size(); }
+
+    std::uint32_t rank(std::uint32_t idx) const {
+        if (rankStale_)
+            rerank();
+        return rank_[idx];
+    }
+    // Counter first, then actor bytes.
+    bool less(const Id& a, const Id& b) const {
+        if (a.counter != b.counter)
+            return a.counter < b.counter;
+        if (rankStale_)
+            rerank();
+        return rank_[a.actor] < rank_[b.actor];
+    }
+
+private:
+    std::vector<ActorId> actors_;
+    std::unordered_map<std::string, std::uint32_t> index_;
+    // Ranks are rebuilt on first use after new actors arrive: documents can hold thousands of
+    // actors, interned one after another while loading.
+    void rerank() const;
+    mutable std::vector<std::uint32_t> rank_;
+    mutable bool rankStale_ = false;
+};
+
+// Append-only storage for strings and value bytes; pointers stay valid for its lifetime.
+class Arena {
+public:
+    const std::uint8_t* copy(codec::ByteView bytes);
+    std::string_view copyText(std::string_view s) {
+        return codec::asText({copy(codec::asBytes(s)), s.size()});
+    }
+    std::size_t bytesUsed() const { return used_; }
+
+private:
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::uint8_t* cursor_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t used_ = 0;
+};
+
+// Map keys, interned once so that equal keys share storage and compare by index.
+class KeyTable {
+public:
+    std::uint32_t intern(std::string_view key, Arena& arena);
+    std::uint32_t find(std::string_view key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? kNone : it->second;
+    }
+    std::string_view operator[](std::uint32_t idx) const { return keys_[idx]; }
+
+private:
+    std::vector<std::string_view> keys_;
+    std::unordered_map<std::string_view, std::uint32_t> index_;
+};
+
+std::string toHex(codec::ByteView bytes);
+
+} // namespace automerge::detail

@@ -1,0 +1,124 @@
+#pragma once
+
+// The in-memory operation set: every operation ever applied, grouped by object and kept in
+// document order (maps: by key bytes, then OpId; sequences: RGA order, each element's insert
+// followed by the operations on that element in OpId order). Deletes are not stored as
+// operations, only as successors of what they removed.
+
+#include "automerge/codec/value_column.h"
+#include "automerge/opset/change.h"
+#include "automerge/opset/ids.h"
+#include "automerge/types.h"
+
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace automerge::detail {
+
+inline constexpr std::uint32_t kMapKey = kNone; // Op::keyActor of a map operation
+
+struct Op {
+    std::uint64_t idCounter = 0;
+    std::uint64_t keyCounter = 0; // map ops: the interned key; sequence ops: element counter
+    const std::uint8_t* valueData = nullptr;
+    std::uint32_t idActor = 0;
+    std::uint32_t obj = 0;        // object index
+    std::uint32_t keyActor = kMapKey;
+    std::uint32_t valueSize = 0;
+    std::uint32_t succHead = kNone; // newest first in a list threaded through OpSet::succ
+    std::uint32_t succCount = 0;
+    std::uint32_t nonIncSucc = 0;   // successors that are not increments
+    std::uint32_t markName = kNone; // interned
+    std::uint8_t action = kSet;
+    std::uint8_t valueCode = 0;
+    bool insert = false;
+    bool expand = false;
+
+    Id id() const { return {idCounter, idActor}; }
+    bool isMapOp() const { return keyActor == kMapKey; }
+    Id elem() const { return {keyCounter, keyActor}; }
+    codec::RawValue value() const { return {valueData, valueSize, valueCode}; }
+};
+
+struct SuccNode {
+    std::uint64_t counter;
+    std::uint32_t actor;
+    std::uint32_t next;
+};
+
+struct Object {
+    Id id;
+    ObjType type = ObjType::Map;
+    std::vector<std::uint32_t> ops; // op indexes in document order
+};
+
+class OpSet {
+public:
+    OpSet();
+
+    ActorTable actors;
+    KeyTable keys;
+    Arena arena;
+
+    const std::vector<Op>& ops() const { return ops_; }
+    const Op& op(std::uint32_t idx) const { return ops_[idx]; }
+    const Object& object(std::uint32_t idx) const { return objects_[idx]; }
+    std::size_t objectCount() const { return objects_.size(); }
+    std::uint32_t findObject(Id id) const;
+    // Object indexes: the root first, then ascending OpId.
+    std::vector<std::uint32_t> objectsInOrder() const;
+
+    // Successors of an op, ascending OpId.
+    void successors(std::uint32_t opIdx, std::vector<Id>& out) const;
+    bool visible(const Op& op) const {
+        if (op.action == kIncrement || op.action == kDelete || op.action == kMark)
+            return false;
+        if (op.valueCode == codec::kCounter && op.action == kSet)
+            return op.nonIncSucc == 0;
+        return op.succCount == 0;
+    }
+    // Start value plus every increment applied to it.
+    std::int64_t counterValue(std::uint32_t opIdx) const;
+
+    // Positions in Object::ops of the operations at a map key.
+    std::pair<std::size_t, std::size_t> keyRange(std::uint32_t obj, std::string_view key) const;
+    // The positions [begin, end) of an element's operations; begin is its insert op.
+    std::pair<std::size_t, std::size_t> elementRange(std::uint32_t obj, Id elem) const;
+    // Visible elements of a sequence: (begin, end) position ranges in Object::ops.
+    void visibleElements(std::uint32_t obj, std::vector<std::pair<std::size_t, std::size_t>>& out) const;
+
+    // Applies one operation of a change. `preds` use this set's actor numbers. Deletes only
+    // mark their predecessors. Throws Error if the operation does not fit the document.
+    void apply(Id id, const ChangeOp& op, std::span<const Id> preds, std::uint32_t keyIdx, std::uint32_t markIdx);
+
+    // Appends an operation read from a document chunk at the end of its object (rows arrive
+    // in document order; the order is checked). Returns the op index.
+    std::uint32_t appendRow(const Op& op);
+    void addSuccessor(std::uint32_t opIdx, Id succ, bool isIncrement);
+    // Rows of a document chunk do not say which successors are increments; this sets the
+    // count of the others on every counter once all rows are in.
+    void recountCounterSuccessors();
+    // Registers the object created by a make operation (rows of a document chunk).
+    void createObject(Id id, std::uint8_t action);
+
+    void reserve(std::size_t ops) { ops_.reserve(ops); }
+
+    bool isSequence(std::uint32_t obj) const {
+        return objects_[obj].type == ObjType::List || objects_[obj].type == ObjType::Text;
+    }
+
+private:
+    std::uint32_t findPred(std::uint32_t obj, const Op& newOp, Id pred) const;
+    std::size_t mapPosition(std::uint32_t obj, std::string_view key, Id id) const;
+    std::size_t insertPosition(std::uint32_t obj, Id after, Id id) const;
+
+    std::vector<Op> ops_;
+    std::vector<SuccNode> succ_;
+    std::vector<Object> objects_;
+    std::unordered_map<Id, std::uint32_t, IdHash> objectIndex_;
+};
+
+ObjType objTypeForAction(std::uint8_t action);
+
+} // namespace automerge::detail

@@ -1,0 +1,214 @@
+#include "automerge/opset/rebuild.h"
+
+#include "automerge/error.h"
+
+#include <algorithm>
+
+namespace automerge::detail {
+
+namespace {
+
+// A delete recreated from successor lists that name no stored op.
+struct Delete {
+    std::uint32_t obj;
+    std::uint32_t keyIdx; // map key, or kNone on sequences
+    Id elem;
+};
+
+// One operation of some change: a stored op, or a recreated delete.
+struct OpRef {
+    std::uint64_t counter;
+    std::uint32_t actor;
+    std::uint32_t index; // op index, or delete index with kDeleteBit
+    std::uint32_t predBegin;
+    std::uint32_t predCount;
+};
+
+constexpr std::uint32_t kDeleteBit = 0x80000000u;
+
+struct Edge {
+    Id target; // the successor
+    Id pred;   // the op it overwrote
+};
+
+} // namespace
+
+void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
+                    const std::vector<bool>* wanted, const std::function<void(std::uint32_t, ChangeData&)>& fn) {
+    const ActorTable& actors = ops.actors;
+    std::vector<OpRef> refs;
+    refs.reserve(ops.ops().size() + ops.ops().size() / 4);
+    std::vector<Delete> deletes;
+    std::vector<Id> predPool;
+    predPool.reserve(ops.ops().size());
+
+    // Within one (object, key) group the ops are in ascending OpId order: each op's
+    // predecessors are the earlier ops naming it as successor, and successors that are no op
+    // of the group were deletes.
+    std::vector<std::uint32_t> group;
+    std::vector<Edge> edges;
+    std::vector<Id> succ;
+    auto idLess = [&](const Id& a, const Id& b) { return actors.less(a, b); };
+    auto flushGroup = [&](std::uint32_t objIdx) {
+        if (group.empty())
+            return;
+        edges.clear();
+        for (std::uint32_t opIdx : group) {
+            ops.successors(opIdx, succ);
+            for (const Id& s : succ)
+                if (!pending.contains(s.counter, s.actor))
+                    edges.push_back({s, ops.op(opIdx).id()});
+        }
+        std::stable_sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return idLess(a.target, b.target); });
+        const Op& first = ops.op(group.front());
+        std::uint32_t keyIdx = first.isMapOp() ? static_cast<std::uint32_t>(first.keyCounter) : kNone;
+        Id elem = first.isMapOp() ? Id{} : (first.insert ? first.id() : first.elem());
+        std::size_t e = 0;
+        auto emitDeletesBefore = [&](const Id* limit) {
+            while (e < edges.size() && (!limit || idLess(edges[e].target, *limit))) {
+                Id target = edges[e].target;
+                auto begin = static_cast<std::uint32_t>(predPool.size());
+                for (; e < edges.size() && edges[e].target == target; ++e)
+                    predPool.push_back(edges[e].pred);
+                refs.push_back({target.counter, target.actor, static_cast<std::uint32_t>(deletes.size()) | kDeleteBit, begin,
+                                static_cast<std::uint32_t>(predPool.size()) - begin});
+                deletes.push_back({objIdx, keyIdx, elem});
+            }
+        };
+        for (std::uint32_t opIdx : group) {
+            Id id = ops.op(opIdx).id();
+            emitDeletesBefore(&id);
+            auto begin = static_cast<std::uint32_t>(predPool.size());
+            for (; e < edges.size() && edges[e].target == id; ++e)
+                predPool.push_back(edges[e].pred);
+            refs.push_back({id.counter, id.actor, opIdx, begin, static_cast<std::uint32_t>(predPool.size()) - begin});
+        }
+        emitDeletesBefore(nullptr);
+        group.clear();
+    };
+
+    for (std::uint32_t objIdx : ops.objectsInOrder()) {
+        const Object& object = ops.object(objIdx);
+        std::uint32_t groupKey = kNone;
+        Id groupElem;
+        for (std::uint32_t opIdx : object.ops) {
+            const Op& op = ops.op(opIdx);
+            if (pending.contains(op.idCounter, op.idActor))
+                continue;
+            std::uint32_t key = op.isMapOp() ? static_cast<std::uint32_t>(op.keyCounter) : kNone;
+            Id elem = op.isMapOp() ? Id{} : (op.insert ? op.id() : op.elem());
+            if (!group.empty() && (key != groupKey || !(elem == groupElem)))
+                flushGroup(objIdx);
+            groupKey = key;
+            groupElem = elem;
+            group.push_back(opIdx);
+        }
+        flushGroup(objIdx);
+    }
+    if (refs.size() >= kDeleteBit)
+        throw Error("too many operations");
+
+    // Each op belongs to the first change of its author whose max op is not below its counter;
+    // the change's ops then fill [startOp, maxOp] exactly once each.
+    std::vector<std::vector<std::uint32_t>> changesOf(actors.size());
+    std::vector<std::uint64_t> low(records.size());
+    std::vector<std::uint64_t> actorMaxOp(actors.size(), 0);
+    for (std::uint32_t c = 0; c < records.size(); ++c) {
+        const ChangeRecord& rec = records[c];
+        if (rec.actor >= actors.size())
+            throw Error("change by an unknown actor");
+        std::uint64_t lo = 1;
+        for (std::uint32_t d : rec.deps) {
+            if (d >= c)
+                throw Error("change depends on a change that comes after it");
+            lo = std::max(lo, records[d].maxOp + 1);
+        }
+        if (rec.maxOp < actorMaxOp[rec.actor])
+            throw Error("changes out of order: max op decreases");
+        // A change never reuses the counters of its author's earlier changes.
+        lo = std::max(lo, actorMaxOp[rec.actor] + 1);
+        actorMaxOp[rec.actor] = rec.maxOp;
+        low[c] = lo;
+        changesOf[rec.actor].push_back(c);
+    }
+    std::vector<std::uint32_t> changeOfRef(refs.size());
+    std::vector<std::uint32_t> count(records.size() + 1, 0);
+    for (std::size_t r = 0; r < refs.size(); ++r) {
+        const auto& list = changesOf[refs[r].actor];
+        auto it = std::lower_bound(list.begin(), list.end(), refs[r].counter,
+                                   [&](std::uint32_t c, std::uint64_t counter) { return records[c].maxOp < counter; });
+        if (it == list.end() || refs[r].counter < low[*it])
+            throw Error("operations that belong to no change");
+        changeOfRef[r] = *it;
+        ++count[*it];
+    }
+    std::vector<std::uint32_t> offset(records.size() + 1, 0);
+    for (std::size_t c = 0; c < records.size(); ++c)
+        offset[c + 1] = offset[c] + count[c];
+    std::vector<std::uint32_t> slots(refs.size(), kNone);
+    for (std::size_t r = 0; r < refs.size(); ++r) {
+        std::uint32_t c = changeOfRef[r];
+        std::uint64_t startOp = records[c].maxOp + 1 - count[c];
+        if (refs[r].counter < startOp)
+            throw Error("operations of a change are missing");
+        std::uint32_t& slot = slots[offset[c] + (refs[r].counter - startOp)];
+        if (slot != kNone)
+            throw Error("two operations with the same id");
+        slot = static_cast<std::uint32_t>(r);
+    }
+
+    ChangeData change;
+    for (std::uint32_t c = 0; c < records.size(); ++c) {
+        if (wanted && !(*wanted)[c])
+            continue;
+        const ChangeRecord& rec = records[c];
+        change.actorList = &actors.list();
+        change.author = rec.actor;
+        change.seq = rec.seq;
+        change.startOp = rec.maxOp + 1 - count[c];
+        change.time = rec.time;
+        change.message = rec.message;
+        change.deps.clear();
+        change.extra = rec.extra;
+        change.ops.clear();
+        change.preds.clear();
+        for (std::uint32_t s = offset[c]; s < offset[c + 1]; ++s) {
+            const OpRef& ref = refs[slots[s]];
+            ChangeOp cop;
+            cop.predBegin = static_cast<std::uint32_t>(change.preds.size());
+            cop.predCount = ref.predCount;
+            change.preds.insert(change.preds.end(), predPool.begin() + ref.predBegin,
+                                predPool.begin() + ref.predBegin + ref.predCount);
+            if (ref.index & kDeleteBit) {
+                const Delete& del = deletes[ref.index & ~kDeleteBit];
+                cop.obj = ops.object(del.obj).id;
+                cop.action = kDelete;
+                cop.isMapKey = del.keyIdx != kNone;
+                if (cop.isMapKey)
+                    cop.mapKey = ops.keys[del.keyIdx];
+                else
+                    cop.elem = del.elem;
+            } else {
+                const Op& op = ops.op(ref.index);
+                cop.obj = ops.object(op.obj).id;
+                cop.isMapKey = op.isMapOp();
+                if (cop.isMapKey)
+                    cop.mapKey = ops.keys[static_cast<std::uint32_t>(op.keyCounter)];
+                else
+                    cop.elem = op.elem();
+                cop.insert = op.insert;
+                cop.action = op.action;
+                cop.value = op.value();
+                cop.expand = op.expand;
+                if (op.markName != kNone) {
+                    cop.hasMarkName = true;
+                    cop.markName = ops.keys[op.markName];
+                }
+            }
+            change.ops.push_back(cop);
+        }
+        fn(c, change);
+    }
+}
+
+} // namespace automerge::detail

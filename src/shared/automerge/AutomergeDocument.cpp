@@ -1,0 +1,36 @@
+#include "shared/automerge/AutomergeDocument.h"
+
+#include "shared/automerge/AutomergeError.h"
+
+#include <QDateTime>
+
+namespace quorva {
+
+SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        throw AutomergeError::deserializationFailed(EmptyDocumentData());
+    try {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        return std::make_shared<automerge::Document>(
+            automerge::Document::load(std::span<const std::uint8_t>(data, size_t(bytes.size()))));
+    } catch (const automerge::Error& error) {
+        throw AutomergeError::deserializationFailed(error);
+    } catch (const std::bad_alloc&) {
+        throw AutomergeError::deserializationFailed(std::runtime_error("the document is too large to load"));
+    }
+}
+
+SharedDocument AutomergeDocument::create() {
+    return std::make_shared<automerge::Document>();
+}
+
+void AutomergeDocument::commitNow(automerge::Document& document) {
+    document.commit(QDateTime::currentSecsSinceEpoch());
+}
+
+QByteArray AutomergeDocument::save(const automerge::Document& document) {
+    const std::vector<std::uint8_t> bytes = document.save();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+} // namespace quorva

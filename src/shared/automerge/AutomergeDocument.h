@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+#include "automerge/document.h"
+
+namespace quorva {
+
+// Documents are shared between the store's cache and the views made over them; a view never copies
+// its document.
+using SharedDocument = std::shared_ptr<automerge::Document>;
+
+class AutomergeDocument {
+public:
+    AutomergeDocument() = delete;
+
+    // The one way file bytes become a document. Zero bytes and bytes the engine rejects both fail
+    // with AutomergeError::deserializationFailed.
+    static SharedDocument load(const QByteArray& bytes);
+
+    // A new document with an empty root map.
+    static SharedDocument create();
+
+    // Records the pending changes as one change stamped with the system clock's whole seconds.
+    static void commitNow(automerge::Document& document);
+
+    static QByteArray save(const automerge::Document& document);
+};
+
+} // namespace quorva

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+#include "shared/automerge/AutomergeDocument.h"
+
+namespace quorva {
+
+// Typed access to one key of one map. Reads never fail: a missing key, a value of another kind or a
+// failing get gives the default. Writes pass the engine's error on unchanged.
+class AutomergeProperty {
+public:
+    AutomergeProperty(SharedDocument document, automerge::ObjId objectId, QString key);
+
+    QString string(const QString& defaultValue) const;
+    std::optional<QString> optionalString() const;
+    QDateTime date(const QDateTime& defaultValue) const;
+    std::optional<QDateTime> optionalDate() const;
+    bool boolean(bool defaultValue) const;
+    // A text that parses as a UUID in either letter case; anything else reads as absent.
+    std::optional<QUuid> optionalIdentifier() const;
+    // The text items of a list, in order; other items are skipped.
+    QStringList stringList() const;
+    // The text entries of a map; other entries are skipped.
+    QMap<QString, QString> stringMap() const;
+
+    void setString(const QString& value) const;
+    void setBoolean(bool value) const;
+    void setDate(const QDateTime& value) const;
+    // Absent deletes the key.
+    void setOptionalString(const std::optional<QString>& value) const;
+    void setOptionalDate(const std::optional<QDateTime>& value) const;
+    void setOptionalIdentifier(const std::optional<QUuid>& value) const;
+    // Always a new list object, also for the same or no names.
+    void setStringList(const QStringList& values) const;
+    // Edits an existing map in place so concurrent edits of other entries merge; creates the map
+    // only when there is something to put.
+    void setStringMap(const QMap<QString, QString>& values) const;
+
+    // Milliseconds since 1970, truncated toward zero, and back.
+    static automerge::ScalarValue timestamp(const QDateTime& date);
+    static QDateTime dateFromTimestamp(qint64 milliseconds);
+
+private:
+    std::optional<automerge::ScalarValue> scalar() const;
+
+    SharedDocument m_document;
+    automerge::ObjId m_objectId;
+    std::string m_key;
+};
+
+// Map keys and texts cross into the engine as UTF-8.
+inline std::string toEngineText(const QString& text) {
+    return text.toStdString();
+}
+inline QString fromEngineText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace quorva

@@ -1,0 +1,59 @@
+#include "shared/reports/HEYImportService.h"
+
+#include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/NewTagCollector.h"
+#include "shared/utilities/CSVParser.h"
+#include "shared/utilities/DateFormatters.h"
+#include "shared/utilities/UnicodeText.h"
+
+namespace quorva {
+
+HEYImportService::HEYImportService(QTimeZone timeZone) : m_timeZone(std::move(timeZone)) {}
+
+ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>& existingTags) const {
+    ImportParseResult result;
+    const QStringList rows = CSVRecordReader::records(text);
+    if (rows.size() < 2)
+        return result;
+
+    const FixedDateFormat dates = DateFormatters::heyCSV().withTimeZone(m_timeZone);
+    NewTagCollector collector(existingTags);
+    int nonBlankRows = 0;
+    // The first row is the header, whatever it holds.
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QString row = rows[i].trimmed();
+        if (row.isEmpty())
+            continue;
+        ++nonBlankRows;
+        const QStringList cells = CSVParser::parseLine(row);
+        if (cells.size() < 4)
+            continue;
+        const std::optional<QDateTime> start = dates.parse(cells[0]);
+        std::optional<QDateTime> end = dates.parse(cells[1]);
+        if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end))
+            continue;
+        // Storing refuses records that do not end after they start, and would stop the whole
+        // import there: drop the impossible ones here and lengthen the empty ones.
+        if (*end < *start)
+            continue;
+        if (*end == *start) {
+            end = start->addSecs(1);
+            ++result.zeroDurationRows;
+        }
+
+        ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {}};
+        const QString& category = cells[3];
+        if (!UnicodeText::trimmed(category).isEmpty()) {
+            collector.note(category);
+            record.categoryName = category;
+        }
+        if (cells.size() > 4 && !cells[4].isEmpty())
+            record.notes = cells[4];
+        result.records.append(record);
+    }
+    result.newTags = collector.newTags();
+    result.skippedRows = nonBlankRows - static_cast<int>(result.records.size());
+    return result;
+}
+
+} // namespace quorva

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shared/models/Tag.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace quorva {
+
+// One usable row of an imported file. Parsed records always end after they start.
+struct ParsedRecord {
+    QDateTime startTime;
+    QDateTime endTime;
+    std::optional<QString> categoryName; // the tag name the row gives, as written
+    std::optional<QString> notes;
+    QMap<QString, QString> metadata;
+};
+
+struct ImportParseResult {
+    QList<ParsedRecord> records; // file order
+    QList<Tag> newTags;          // to be created, in order of first appearance
+    int skippedRows = 0;         // rows that were not blank but gave no record
+    int zeroDurationRows = 0;    // rows that ended as they started, made one second long
+};
+
+// Reads another time tracker's CSV export. Never fails: what cannot be read is counted.
+class ImportServiceProtocol {
+public:
+    virtual ~ImportServiceProtocol() = default;
+    // `existingTags` are matched by name without regard to case.
+    virtual ImportParseResult parse(const QString& text, const QList<Tag>& existingTags) const = 0;
+
+    // Years our data folder can file (four-digit folder names and month keys).
+    static bool isStorableInstant(const QDateTime& instant) {
+        if (!instant.isValid())
+            return false;
+        const int year = instant.toUTC().date().year();
+        return year >= 1 && year <= 9999;
+    }
+};
+
+} // namespace quorva

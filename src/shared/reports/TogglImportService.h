@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shared/reports/ImportServiceProtocol.h"
+
+#include <QStringList>
+#include <QTimeZone>
+
+namespace quorva {
+
+// Toggl's detailed export: columns found by their header names; times as "2025-03-07 09:30:00"
+// local time. Columns we have no field for travel in the record's metadata under "toggl.<column>".
+class TogglImportService : public ImportServiceProtocol {
+public:
+    static const QString source;
+    static const QStringList requiredColumns;
+
+    // Times are read in this zone (the machine's unless given).
+    explicit TogglImportService(QTimeZone timeZone = QTimeZone::systemTimeZone());
+
+    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags) const override;
+
+    // Whether the first non-blank line is a header with every required column.
+    static bool isTogglHeader(const QString& text);
+    static QString metadataKey(const QString& column);
+
+private:
+    QTimeZone m_timeZone;
+};
+
+} // namespace quorva

@@ -1,0 +1,63 @@
+#include "shared/storage/AutomergeStorageError.h"
+
+namespace quorva {
+
+namespace {
+
+QString nameOf(const QUrl& url) {
+    return url.fileName();
+}
+
+} // namespace
+
+AutomergeStorageError::AutomergeStorageError(Kind kind, const QString& message)
+    : std::runtime_error(message.toStdString()), m_kind(kind) {}
+
+AutomergeStorageError AutomergeStorageError::monthUnreadable(const QString& month, const QUrl& file,
+                                                             const QUrl& recoveryFile) {
+    AutomergeStorageError error(
+        Kind::monthUnreadable, QStringLiteral("Records for ") + month + QStringLiteral(" cannot be saved: ") +
+                                   nameOf(file) + QStringLiteral(" and ") + nameOf(recoveryFile) +
+                                   QStringLiteral(" are both unreadable. Neither file was changed."));
+    error.m_month = month;
+    error.m_file = file;
+    error.m_recoveryFile = recoveryFile;
+    return error;
+}
+
+AutomergeStorageError AutomergeStorageError::recordInUnreadableMonth(const QString& month, const QUrl& file) {
+    AutomergeStorageError error(
+        Kind::recordInUnreadableMonth,
+        QStringLiteral("The record cannot be deleted: it may be in a month file that cannot be read (") +
+            month + QStringLiteral(", ") + nameOf(file) +
+            QStringLiteral("). Try again once the file is readable."));
+    error.m_month = month;
+    error.m_file = file;
+    return error;
+}
+
+AutomergeStorageError AutomergeStorageError::recordMayBeInUnreadableMonth(const QStringList& months) {
+    const bool single = months.size() == 1;
+    AutomergeStorageError error(
+        Kind::recordMayBeInUnreadableMonth,
+        QStringLiteral("The record cannot be changed: it may be in ") +
+            (single ? QStringLiteral("a month file") : QStringLiteral("one of the month files")) +
+            QStringLiteral(" that cannot be read (") + months.join(QStringLiteral(", ")) +
+            QStringLiteral("). Try again once the ") +
+            (single ? QStringLiteral("file is") : QStringLiteral("files are")) +
+            QStringLiteral(" readable."));
+    error.m_months = months;
+    return error;
+}
+
+AutomergeStorageError AutomergeStorageError::tagsFileUnreadable(const QUrl& file, const QString& reason) {
+    AutomergeStorageError error(Kind::tagsFileUnreadable, QStringLiteral("Tags cannot be read or changed: ") +
+                                                              nameOf(file) +
+                                                              QStringLiteral(" is unreadable (") + reason +
+                                                              QStringLiteral("). The file was not changed."));
+    error.m_file = file;
+    error.m_reason = reason;
+    return error;
+}
+
+} // namespace quorva

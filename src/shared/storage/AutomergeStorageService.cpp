@@ -1,0 +1,220 @@
+#include "shared/storage/AutomergeStorageService.h"
+
+#include "shared/automerge/AutomergeProperty.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/StorageFileLock.h"
+#include "shared/storage/StorageFiles.h"
+#include "shared/utilities/Logger.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace quorva {
+
+namespace {
+
+QString defaultStoragePath() {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return StorageFiles::join(documents, QStringLiteral("Quorva"));
+}
+
+AutomergeStorageService::Clock systemClockIfUnset(AutomergeStorageService::Clock now) {
+    if (now)
+        return now;
+    return [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+void sortLatestFirst(QList<TimeRecord>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
+}
+
+// A one-day margin on each side covers every pair of time zones: a record is filed in the month of its
+// start in the writer's zone, which may differ from this machine's.
+constexpr qint64 monthPlacementMarginSeconds = 24 * 60 * 60;
+
+} // namespace
+
+AutomergeStorageService::AutomergeStorageService(const std::optional<QString>& storagePath, Clock now,
+                                                 const std::optional<QTimeZone>& timeZone)
+    : m_layout(storagePath.value_or(defaultStoragePath())), m_now(systemClockIfUnset(std::move(now))),
+      m_timeZone(timeZone), m_months(m_layout, m_index, m_now), m_tags(m_layout, m_now),
+      m_images(m_layout, [this] { return this->timeZone(); }) {}
+
+QTimeZone AutomergeStorageService::timeZone() const {
+    return m_timeZone.value_or(QTimeZone::systemTimeZone());
+}
+
+YearMonth AutomergeStorageService::monthOf(const TimeRecord& record) const {
+    return DataFolderLayout::monthOf(record.startTime(), timeZone());
+}
+
+// ---- tags
+
+QList<Tag> AutomergeStorageService::loadTags() {
+    const QList<Tag> tags = m_tags.loadTagsFromDocument();
+    qCInfo(AppLogger::storage, "loadTags: %lld tags from automerge", qint64(tags.size()));
+    return tags;
+}
+
+void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
+    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        m_tags.dropDocument();
+        try {
+            m_tags.applyTagsToDocument(tags);
+        } catch (...) {
+            // What was not saved must not be read back as if it had been.
+            m_tags.dropDocument();
+            throw;
+        }
+    });
+    qCInfo(AppLogger::storage, "saveTags: %lld tags", qint64(tags.size()));
+}
+
+void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
+    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        m_tags.dropDocument();
+        const QList<Tag> changed = transform(m_tags.loadTagsFromDocument());
+        try {
+            m_tags.applyTagsToDocument(changed);
+        } catch (...) {
+            m_tags.dropDocument();
+            throw;
+        }
+    });
+    qCInfo(AppLogger::storage, "mutateTags applied");
+}
+
+// ---- record reads
+
+void AutomergeStorageService::appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records) {
+    const SharedDocument document = m_months.workingDocument(month, false);
+    if (!document)
+        return;
+    for (const std::string& key : document->keys(automerge::ROOT)) {
+        const std::optional<QUuid> id = UuidText::parse(fromEngineText(key));
+        if (!id)
+            continue;
+        const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);
+        if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
+            continue;
+        records.append(AutomergeTimeRecord(document, value->objId(), *id).asTimeRecord());
+    }
+}
+
+QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, const QDateTime& to) {
+    QList<TimeRecord> records;
+    if (from > to)
+        return records;
+    const auto months = DataFolderLayout::monthsBetween(from.addSecs(-monthPlacementMarginSeconds),
+                                                        to.addSecs(monthPlacementMarginSeconds), timeZone());
+    QList<TimeRecord> candidates;
+    for (const YearMonth& month : months)
+        appendRecordsOfMonth(month, candidates);
+    for (const TimeRecord& record : candidates) {
+        if (from <= record.startTime() && record.startTime() <= to)
+            records.append(record);
+    }
+    sortLatestFirst(records);
+    return records;
+}
+
+QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
+    QList<TimeRecord> records;
+    for (const YearMonth& month : m_layout.monthFilesOnDisk())
+        appendRecordsOfMonth(month, records);
+    sortLatestFirst(records);
+    return records;
+}
+
+QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
+    QList<TimeRecord> running;
+    for (const TimeRecord& record : loadAllRecords()) {
+        if (record.isRunning())
+            running.append(record);
+    }
+    return running;
+}
+
+// ---- images
+
+void AutomergeStorageService::saveImage(const QByteArray& data, const TimeRecord& record,
+                                        const QString& filename) {
+    m_images.saveImage(data, record, filename);
+}
+
+QByteArray AutomergeStorageService::loadImage(const QString& filename, const TimeRecord& record) {
+    return m_images.loadImage(filename, record);
+}
+
+void AutomergeStorageService::deleteImage(const QString& filename, const TimeRecord& record) {
+    m_images.deleteImage(filename, record);
+}
+
+QUrl AutomergeStorageService::imageURL(const QString& filename, const TimeRecord& record) const {
+    const std::optional<QString> path = m_images.imagePath(filename, record);
+    return path ? QUrl::fromLocalFile(*path) : QUrl();
+}
+
+// ---- change detection
+
+QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
+    QList<UnreadableStorageFile> report;
+    for (const auto& [key, state] : m_months.monthStates()) {
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (!month)
+            continue;
+        const bool hasRecoveryFile = state.stamp.recovery.has_value();
+        if (state.primaryFailure)
+            report.append({UnreadableStorageFile::Kind::month, key,
+                           QUrl::fromLocalFile(m_layout.recordDocumentPath(month->year, month->month)),
+                           state.primaryFailure->reason, state.primaryFailure->isTransient, hasRecoveryFile});
+        if (state.recoveryFailure)
+            report.append({UnreadableStorageFile::Kind::monthRecovery, key,
+                           QUrl::fromLocalFile(m_layout.recoveryDocumentPath(month->year, month->month)),
+                           state.recoveryFailure->reason, state.recoveryFailure->isTransient,
+                           hasRecoveryFile});
+    }
+    if (const auto& failure = m_tags.failure())
+        report.append({UnreadableStorageFile::Kind::tags, std::nullopt,
+                       QUrl::fromLocalFile(m_layout.tagsDocumentPath()), failure->reason,
+                       failure->isTransient, false});
+    return report;
+}
+
+void AutomergeStorageService::invalidateCache() {
+    m_tags.clear();
+    m_months.clear();
+    m_index.clear();
+    qCInfo(AppLogger::storage, "invalidateCache: automerge cache cleared");
+}
+
+bool AutomergeStorageService::hasExternalChanges() const {
+    if (StorageFiles::stamp(m_layout.tagsDocumentPath()) != m_tags.stamp())
+        return true;
+    const auto& tagsFailure = m_tags.failure();
+    if (tagsFailure && tagsFailure->isTransient && m_tags.checkedAt() &&
+        m_tags.checkedAt()->msecsTo(m_now()) >= MonthDocumentCache::transientRetrySeconds * 1000)
+        return true;
+    for (const auto& [key, state] : m_months.monthStates()) {
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (!month)
+            continue;
+        if (m_months.currentStamp(*month) != state.stamp || m_months.isDueForRetry(state))
+            return true;
+    }
+    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+        if (!m_months.state(DataFolderLayout::monthKey(month)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace quorva

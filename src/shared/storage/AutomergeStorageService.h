@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+#include "shared/storage/DataFolderLayout.h"
+#include "shared/storage/FileStorageServiceProtocol.h"
+#include "shared/storage/MonthDocumentCache.h"
+#include "shared/storage/RecordImageFiles.h"
+#include "shared/storage/RecordMonthIndex.h"
+#include "shared/storage/TagsDocumentCache.h"
+#include "shared/storage/UnreadableStorageFile.h"
+
+namespace quorva {
+
+// The primary store: one automerge document for all tags and one per calendar month for the records
+// that start in it, in a data folder that a file-sync service may share between machines.
+//
+// Every write takes the folder's write lock and starts from the files as they are on disk, so
+// writers on one machine never lose each other's changes; other writers are noticed by file stamps
+// only. A month document that cannot be read is never written over: writes go to its recovery copy,
+// and the unusable files are reported by unreadableFiles().
+//
+// Operations are synchronous and must not overlap on one object; several objects (in this and in
+// other processes) may work on one folder at the same time.
+class AutomergeStorageService : public FileStorageServiceProtocol {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Without a folder, "Quorva" in the user's documents folder. The clock is used only for the times
+    // at which files were last examined and their 60 s retry; commit times come from the system
+    // clock. Without a time zone, the system's zone at the moment of each call places records in
+    // months. Construction touches nothing on disk.
+    explicit AutomergeStorageService(const std::optional<QString>& storagePath = std::nullopt, Clock now = {},
+                                     const std::optional<QTimeZone>& timeZone = std::nullopt);
+    AutomergeStorageService(const AutomergeStorageService&) = delete;
+    AutomergeStorageService& operator=(const AutomergeStorageService&) = delete;
+
+    QUrl storageURL() const { return QUrl::fromLocalFile(m_layout.basePath()); }
+    const QString& storagePath() const { return m_layout.basePath(); }
+    const DataFolderLayout& layout() const { return m_layout; }
+
+    QList<Tag> loadTags() override;
+    void saveTags(const QList<Tag>& tags) override;
+    void mutateTags(const TagsTransform& transform) override;
+
+    QList<TimeRecord> loadRecords(const QDateTime& from, const QDateTime& to) override;
+    QList<TimeRecord> loadRunningRecords() override;
+    QList<TimeRecord> loadAllRecords() override;
+
+    void saveRecord(const TimeRecord& record) override;
+    void updateRecord(const TimeRecord& record) override;
+    void deleteRecord(const TimeRecord& record) override;
+
+    void saveImage(const QByteArray& data, const TimeRecord& record, const QString& filename) override;
+    QByteArray loadImage(const QString& filename, const TimeRecord& record) override;
+    void deleteImage(const QString& filename, const TimeRecord& record) override;
+    // An empty URL for a name that is not a plain file name.
+    QUrl imageURL(const QString& filename, const TimeRecord& record) const override;
+
+    // The files that could not be used at their last reading: months in key order (a month document
+    // before its recovery copy), the tags file last.
+    QList<UnreadableStorageFile> unreadableFiles() const;
+    // Forgets every document, stamp, failure and index entry; the next operations read the files again.
+    void invalidateCache();
+    // Whether any file differs from what this store last saw, a transient failure is due for a
+    // retry, or a month file exists that it has not read. Reads attributes only.
+    bool hasExternalChanges() const;
+
+    // Records lying in more than one month document on disk, with their month keys in ascending order.
+    QHash<QUuid, QStringList> recordIdsInMultipleMonths();
+
+    // What the store holds in memory, for diagnostics.
+    const MonthDocumentCache& monthCache() const { return m_months; }
+    const RecordMonthIndex& recordMonthIndex() const { return m_index; }
+    const TagsDocumentCache& tagsCache() const { return m_tags; }
+
+private:
+    QTimeZone timeZone() const;
+    YearMonth monthOf(const TimeRecord& record) const;
+    void appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records);
+
+    void upsertRecord(const TimeRecord& record, bool refreshIndex);
+    void writeRecordIntoMonth(const TimeRecord& record, YearMonth month);
+    void removeFromOtherMonth(const TimeRecord& record, const QString& otherMonthKey, YearMonth recordMonth);
+    void refreshIndexLocked();
+
+    DataFolderLayout m_layout;
+    Clock m_now;
+    std::optional<QTimeZone> m_timeZone;
+    RecordMonthIndex m_index;
+    MonthDocumentCache m_months;
+    TagsDocumentCache m_tags;
+    RecordImageFiles m_images;
+};
+
+} // namespace quorva

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <compare>
+#include <optional>
+#include <vector>
+
+namespace quorva {
+
+struct YearMonth {
+    int year = 0;
+    int month = 0;
+
+    friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+
+// Where the automerge store keeps its files inside the data folder, and the month keys that name
+// months in its maps, errors and log texts.
+//
+//     tags.automerge
+//     records/<year>/<MM>.automerge            the month document
+//     records/<year>/<MM>.recovery.automerge   written while the month document is unusable
+//     records/<year>/<MM>/                     the month's image files
+class DataFolderLayout {
+public:
+    explicit DataFolderLayout(const QString& basePath);
+
+    const QString& basePath() const { return m_basePath; }
+    QString tagsDocumentPath() const;
+    QString recordsPath() const;
+    QString yearPath(int year) const;
+    QString recordDocumentPath(int year, int month) const;
+    QString recoveryDocumentPath(int year, int month) const;
+    QString imageDirectoryPath(int year, int month) const;
+
+    // Every (year, month) with a month document or recovery copy, in listing order, each once per
+    // year folder. A missing or unlistable folder gives fewer entries, never an error.
+    std::vector<YearMonth> monthFilesOnDisk() const;
+
+    // "%04d-%02d": 2025-03, and 0987-12 for year 987.
+    static QString monthKey(int year, int month);
+    static QString monthKey(YearMonth month) { return monthKey(month.year, month.month); }
+    // Two non-empty pieces between hyphens, each decimal digits with an optional "+"; no range check.
+    static std::optional<YearMonth> parseMonthKey(const QString& key);
+
+    // The Gregorian year and month of an instant in a time zone.
+    static YearMonth monthOf(const QDateTime& instant, const QTimeZone& zone);
+    // Every month from start's to end's, both included, ascending; empty when end's month is earlier.
+    static std::vector<YearMonth> monthsBetween(const QDateTime& start, const QDateTime& end,
+                                                const QTimeZone& zone);
+
+private:
+    QString m_basePath;
+};
+
+} // namespace quorva

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
+
+namespace quorva {
+
+// The one contract through which tags, time records and record images are stored and read. The
+// operations are synchronous and may throw; a later layer runs each implementation on its own serial
+// executor, so an implementation never needs to guard against its own operations interleaving.
+class FileStorageServiceProtocol {
+public:
+    // Called once, inside mutateTags, with the stored tags; returns the new list or throws. It may
+    // run on another thread than the caller's and is not kept.
+    using TagsTransform = std::function<QList<Tag>(const QList<Tag>&)>;
+
+    virtual ~FileStorageServiceProtocol() = default;
+
+    // Every stored tag, archived ones included, in the store's own order.
+    virtual QList<Tag> loadTags() = 0;
+    // Replaces the stored list: tags missing from it are removed.
+    virtual void saveTags(const QList<Tag>& tags) = 0;
+    // Reads, transforms and stores in one step; a failing transform stores nothing and its error
+    // reaches the caller unchanged.
+    virtual void mutateTags(const TagsTransform& transform) = 0;
+
+    // The records with from <= startTime <= to, latest start first.
+    virtual QList<TimeRecord> loadRecords(const QDateTime& from, const QDateTime& to) = 0;
+    // The records without an end, latest start first.
+    virtual QList<TimeRecord> loadRunningRecords() = 0;
+    virtual QList<TimeRecord> loadAllRecords() = 0;
+
+    virtual void saveRecord(const TimeRecord& record) = 0;
+    // Like saveRecord, and also removes the copy filed under the record's former start time.
+    virtual void updateRecord(const TimeRecord& record) = 0;
+    // Removes the record and the image files its list names.
+    virtual void deleteRecord(const TimeRecord& record) = 0;
+
+    // Image files live in the month folder of the record's start time.
+    virtual void saveImage(const QByteArray& data, const TimeRecord& record, const QString& filename) = 0;
+    // Fails with FileStorageError::imageNotFound when there is no such file.
+    virtual QByteArray loadImage(const QString& filename, const TimeRecord& record) = 0;
+    // A missing file is no error.
+    virtual void deleteImage(const QString& filename, const TimeRecord& record) = 0;
+    // Where the image is or would be; touches nothing on disk and may be called from any thread.
+    virtual QUrl imageURL(const QString& filename, const TimeRecord& record) const = 0;
+};
+
+} // namespace quorva

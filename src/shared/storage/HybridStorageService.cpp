@@ -1,0 +1,177 @@
+#include "shared/storage/HybridStorageService.h"
+
+#include "shared/utilities/Logger.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quorva {
+
+HybridStorageService::HybridStorageService(const QString& storagePath,
+                                           const std::optional<QTimeZone>& timeZone,
+                                           std::shared_ptr<QSettings> settings)
+    : m_legacy(storagePath, timeZone.value_or(QTimeZone::systemTimeZone())),
+      m_automerge(storagePath, {}, timeZone), m_migration(storagePath, std::move(settings), timeZone) {}
+
+bool HybridStorageService::legacyDataIsInAutomergeStore() {
+    const QList<Tag> legacyTags = m_legacy.loadTags();
+    const QList<TimeRecord> legacyRecords = m_legacy.loadAllRecords();
+    if (legacyTags.isEmpty() && legacyRecords.isEmpty())
+        return true;
+    if (!legacyTags.isEmpty()) {
+        QSet<QUuid> tagIds;
+        for (const Tag& tag : m_automerge.loadTags())
+            tagIds.insert(tag.id());
+        for (const Tag& tag : legacyTags) {
+            if (!tagIds.contains(tag.id()))
+                return false;
+        }
+    }
+    if (!legacyRecords.isEmpty()) {
+        QSet<QUuid> recordIds;
+        for (const TimeRecord& record : m_automerge.loadAllRecords())
+            recordIds.insert(record.id());
+        for (const TimeRecord& record : legacyRecords) {
+            if (!recordIds.contains(record.id()))
+                return false;
+        }
+    }
+    return true;
+}
+
+void HybridStorageService::checkAndMigrate(const ProgressHandler&) {
+    if (m_migrationComplete)
+        return;
+    try {
+        if (legacyDataIsInAutomergeStore()) {
+            m_migrationComplete = true;
+            return;
+        }
+        qCInfo(AppLogger::storage(),
+               "checkAndMigrate: legacy data not in the automerge store, legacy reads stay on");
+    } catch (const std::exception& error) {
+        // Without a complete answer the fallback stays on: it can only show more, never hide data.
+        qCCritical(AppLogger::storage(), "checkAndMigrate: legacy reads stay on - %s", error.what());
+    }
+}
+
+QList<TimeRecord> HybridStorageService::mergeRecords(const QList<TimeRecord>& automerge,
+                                                     const QList<TimeRecord>& legacy) {
+    QSet<QUuid> automergeIds;
+    for (const TimeRecord& record : automerge)
+        automergeIds.insert(record.id());
+    QList<TimeRecord> merged = automerge;
+    for (const TimeRecord& record : legacy) {
+        if (!automergeIds.contains(record.id()))
+            merged.append(record);
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
+    return merged;
+}
+
+QList<Tag> HybridStorageService::loadTags() {
+    QList<Tag> tags = m_automerge.loadTags();
+    if (!m_migrationComplete && tags.isEmpty())
+        return m_legacy.loadTags();
+    return tags;
+}
+
+void HybridStorageService::saveTags(const QList<Tag>& tags) {
+    m_automerge.saveTags(tags);
+}
+
+void HybridStorageService::mutateTags(const TagsTransform& transform) {
+    m_automerge.mutateTags(transform);
+}
+
+QList<TimeRecord> HybridStorageService::loadRecords(const QDateTime& from, const QDateTime& to) {
+    QList<TimeRecord> records = m_automerge.loadRecords(from, to);
+    if (m_migrationComplete)
+        return records;
+    return mergeRecords(records, m_legacy.loadRecords(from, to));
+}
+
+QList<TimeRecord> HybridStorageService::loadRunningRecords() {
+    QList<TimeRecord> records = m_automerge.loadRunningRecords();
+    if (m_migrationComplete)
+        return records;
+    return mergeRecords(records, m_legacy.loadRunningRecords());
+}
+
+QList<TimeRecord> HybridStorageService::loadAllRecords() {
+    QList<TimeRecord> records = m_automerge.loadAllRecords();
+    if (m_migrationComplete)
+        return records;
+    return mergeRecords(records, m_legacy.loadAllRecords());
+}
+
+void HybridStorageService::saveRecord(const TimeRecord& record) {
+    m_automerge.saveRecord(record);
+}
+
+void HybridStorageService::updateRecord(const TimeRecord& record) {
+    m_automerge.updateRecord(record);
+}
+
+void HybridStorageService::deleteRecord(const TimeRecord& record) {
+    m_automerge.deleteRecord(record);
+    try {
+        m_legacy.deleteRecord(record);
+    } catch (const std::exception&) {
+        // Most records never had a legacy file; the legacy store has logged what it found.
+    }
+    // A legacy copy filed under an earlier start time (the record was edited in the app since)
+    // would otherwise come back through the legacy read fallback once the automerge copy is gone.
+    try {
+        for (const TimeRecord& stored : m_legacy.loadAllRecords()) {
+            if (stored.id() == record.id())
+                m_legacy.deleteRecord(stored);
+        }
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::storage(), "deleteRecord: legacy copy not removed - %s", error.what());
+    }
+}
+
+void HybridStorageService::saveImage(const QByteArray& data, const TimeRecord& record,
+                                     const QString& filename) {
+    m_automerge.saveImage(data, record, filename);
+}
+
+QByteArray HybridStorageService::loadImage(const QString& filename, const TimeRecord& record) {
+    try {
+        return m_automerge.loadImage(filename, record);
+    } catch (const std::exception&) {
+        // The legacy store reads the same folder and reports the failure in its own terms.
+        return m_legacy.loadImage(filename, record);
+    }
+}
+
+void HybridStorageService::deleteImage(const QString& filename, const TimeRecord& record) {
+    m_automerge.deleteImage(filename, record);
+    try {
+        m_legacy.deleteImage(filename, record);
+    } catch (const std::exception&) {
+        // The automerge store has already removed the file; the legacy store logged its failure.
+    }
+}
+
+QUrl HybridStorageService::imageURL(const QString& filename, const TimeRecord& record) const {
+    return m_automerge.imageURL(filename, record);
+}
+
+QList<UnreadableStorageFile> HybridStorageService::unreadableFiles() const {
+    return m_automerge.unreadableFiles();
+}
+
+void HybridStorageService::invalidateCache() {
+    m_automerge.invalidateCache();
+    m_legacy.invalidateCache();
+}
+
+bool HybridStorageService::hasExternalChanges() const {
+    return m_automerge.hasExternalChanges();
+}
+
+} // namespace quorva

@@ -1,0 +1,185 @@
+#include "shared/storage/MonthDocumentCache.h"
+
+#include "shared/automerge/AutomergeProperty.h"
+#include "shared/storage/AutomergeStorageError.h"
+#include "shared/storage/StorageFiles.h"
+#include "shared/utilities/Logger.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QUrl>
+
+namespace quorva {
+
+MonthDocumentCache::MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now)
+    : m_layout(layout), m_index(index), m_now(std::move(now)) {}
+
+MonthStamp MonthDocumentCache::currentStamp(YearMonth month) const {
+    return {StorageFiles::stamp(m_layout.recordDocumentPath(month.year, month.month)),
+            StorageFiles::stamp(m_layout.recoveryDocumentPath(month.year, month.month))};
+}
+
+const MonthState* MonthDocumentCache::state(const QString& monthKey) const {
+    const auto found = m_monthStates.find(monthKey);
+    return found == m_monthStates.end() ? nullptr : &found->second;
+}
+
+QStringList MonthDocumentCache::cachedMonthKeys() const {
+    QStringList keys;
+    for (const auto& [key, document] : m_recordDocuments)
+        keys.append(key);
+    return keys;
+}
+
+bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {
+    return state.hasTransientFailure() && state.checkedAt.msecsTo(m_now()) >= transientRetrySeconds * 1000;
+}
+
+void MonthDocumentCache::indexMonth(const QString& monthKey, const automerge::Document& document) {
+    QSet<QUuid> ids;
+    for (const std::string& key : document.keys(automerge::ROOT)) {
+        if (const std::optional<QUuid> id = UuidText::parse(fromEngineText(key)))
+            ids.insert(*id);
+    }
+    m_index.indexMonth(monthKey, ids);
+}
+
+SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) {
+    const QString key = DataFolderLayout::monthKey(month);
+    // Taken before anything is read: a file replaced during the read shows a new stamp next time.
+    const MonthStamp stamp = currentStamp(month);
+    const auto cached = m_recordDocuments.find(key);
+    const auto found = m_monthStates.find(key);
+    if (found == m_monthStates.end()) {
+        if (stamp.isAbsent() && cached != m_recordDocuments.end())
+            return cached->second;
+    } else if (const MonthState& state = found->second; state.stamp == stamp && !isDueForRetry(state)) {
+        // Unchanged stamps mean the cached document is what the files hold (every writer of ours makes
+        // the stamp change, down to the nanosecond and the inode), so a fresh read of a healthy month
+        // may use it; a month with a failing file is always read again.
+        const bool healthy = !state.primaryFailure && !state.recoveryFailure;
+        if (cached != m_recordDocuments.end() && (!fresh || healthy))
+            return cached->second;
+        if (!fresh && state.writeTarget == MonthRecovery::WriteTarget::none)
+            return nullptr;
+    }
+
+    if (cached == m_recordDocuments.end())
+        evictOldDocumentsIfNeeded();
+
+    if (stamp.isAbsent()) {
+        SharedDocument document = AutomergeDocument::create();
+        m_monthStates.erase(key);
+        m_index.removeMonth(key);
+        m_recordDocuments[key] = document;
+        return document;
+    }
+
+    const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
+    const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
+    const MonthRecovery::Resolution resolution = MonthRecovery::resolve(primaryPath, recoveryPath);
+    m_monthStates[key] = MonthState{stamp,
+                                    resolution.writeTarget,
+                                    resolution.needsConsolidation,
+                                    resolution.primaryFailure,
+                                    resolution.recoveryFailure,
+                                    m_now()};
+    for (const auto& failure : {resolution.primaryFailure, resolution.recoveryFailure}) {
+        if (failure)
+            qCCritical(AppLogger::storage, "month %s: unreadable file - %s", qUtf8Printable(key),
+                       qUtf8Printable(failure->reason));
+    }
+    if (resolution.document) {
+        m_recordDocuments[key] = resolution.document;
+        indexMonth(key, *resolution.document);
+        return resolution.document;
+    }
+    m_recordDocuments.erase(key);
+    m_index.removeMonth(key);
+    return nullptr;
+}
+
+SharedDocument MonthDocumentCache::loadRecordDocument(YearMonth month, bool fresh) {
+    SharedDocument document = workingDocument(month, fresh);
+    if (!document)
+        throw AutomergeStorageError::monthUnreadable(
+            DataFolderLayout::monthKey(month),
+            QUrl::fromLocalFile(m_layout.recordDocumentPath(month.year, month.month)),
+            QUrl::fromLocalFile(m_layout.recoveryDocumentPath(month.year, month.month)));
+    return document;
+}
+
+void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, YearMonth month) {
+    const QString key = DataFolderLayout::monthKey(month);
+    const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
+    const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
+    const auto existing = m_monthStates.find(key);
+    MonthState state =
+        existing != m_monthStates.end() ? existing->second : MonthState{MonthStamp::absent(),
+                                                                        MonthRecovery::WriteTarget::primary,
+                                                                        false,
+                                                                        std::nullopt,
+                                                                        std::nullopt,
+                                                                        m_now()};
+
+    StorageFiles::ensureDirectoryExists(m_layout.yearPath(month.year));
+
+    switch (state.writeTarget) {
+    case MonthRecovery::WriteTarget::none:
+        throw AutomergeStorageError::monthUnreadable(key, QUrl::fromLocalFile(primaryPath),
+                                                     QUrl::fromLocalFile(recoveryPath));
+    case MonthRecovery::WriteTarget::recovery:
+        // An empty document while no recovery copy exists holds nothing worth a file.
+        if (state.stamp.recovery || !document->keys(automerge::ROOT).empty()) {
+            AutomergeDocument::commitNow(*document);
+            StorageFiles::writeAtomically(recoveryPath, AutomergeDocument::save(*document));
+            state.stamp.recovery = StorageFiles::stamp(recoveryPath);
+        }
+        break;
+    case MonthRecovery::WriteTarget::primary:
+        AutomergeDocument::commitNow(*document);
+        StorageFiles::writeAtomically(primaryPath, AutomergeDocument::save(*document));
+        state.stamp.primary = StorageFiles::stamp(primaryPath);
+        if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
+            // Only a recovery copy nobody changed since it was merged may go.
+            try {
+                StorageFiles::removeFile(recoveryPath);
+                state.stamp.recovery.reset();
+                state.needsConsolidation = false;
+                qCInfo(AppLogger::storage, "month %s: recovery file consolidated", qUtf8Printable(key));
+            } catch (const std::exception& error) {
+                qCCritical(AppLogger::storage, "month %s: recovery file not removed - %s",
+                           qUtf8Printable(key), error.what());
+            }
+        }
+        break;
+    }
+
+    if (m_recordDocuments.find(key) == m_recordDocuments.end())
+        evictOldDocumentsIfNeeded();
+    m_recordDocuments[key] = document;
+    m_monthStates[key] = state;
+    indexMonth(key, *document);
+}
+
+void MonthDocumentCache::discardRecordDocument(YearMonth month) {
+    forget(DataFolderLayout::monthKey(month));
+}
+
+void MonthDocumentCache::forget(const QString& monthKey) {
+    m_recordDocuments.erase(monthKey);
+    m_monthStates.erase(monthKey);
+    m_index.removeMonth(monthKey);
+}
+
+void MonthDocumentCache::clear() {
+    m_recordDocuments.clear();
+    m_monthStates.clear();
+}
+
+void MonthDocumentCache::evictOldDocumentsIfNeeded() {
+    // Oldest months by key go first, whatever was used last: the recent months are the busy ones.
+    while (m_recordDocuments.size() >= size_t(maxCachedDocuments))
+        m_recordDocuments.erase(m_recordDocuments.begin());
+}
+
+} // namespace quorva

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+#include "shared/automerge/AutomergeDocument.h"
+#include "shared/storage/DataFolderLayout.h"
+#include "shared/storage/MonthState.h"
+#include "shared/storage/RecordMonthIndex.h"
+
+namespace quorva {
+
+// Hands out one working document per month and writes it back. Up to twelve documents stay in
+// memory; file stamps decide whether a cached one still matches the month's files. A month whose
+// files cannot be used is resolved through MonthRecovery, and the outcome is kept per month so that a
+// broken file is not read again at every access. Every document that enters the cache from disk or
+// from a save is indexed in the record-month index.
+class MonthDocumentCache {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int maxCachedDocuments = 12;
+    // A failure to read a file's bytes is tried again after this long.
+    static constexpr qint64 transientRetrySeconds = 60;
+
+    MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now);
+
+    // The month's document, or null when neither of its files is usable. A cached document is used
+    // while the month's file stamps are those it was read or saved with; otherwise the files are read
+    // again. With `fresh` (writers under the lock), a month with any failing file is read again even
+    // when its stamps are unchanged, and a transient failure is retried at once rather than after 60 s.
+    SharedDocument workingDocument(YearMonth month, bool fresh);
+    // The same, throwing AutomergeStorageError::monthUnreadable instead of giving null.
+    SharedDocument loadRecordDocument(YearMonth month, bool fresh);
+    // Commits and writes the document to the file the month's state names, then consolidates.
+    void saveRecordDocument(const SharedDocument& document, YearMonth month);
+    // Drops the month's document, state and index entries: the next access reads its files again.
+    void discardRecordDocument(YearMonth month);
+    // The same by month key, for a key whose months numbers are already known to be valid.
+    void forget(const QString& monthKey);
+    void clear();
+
+    MonthStamp currentStamp(YearMonth month) const;
+    const std::map<QString, MonthState>& monthStates() const { return m_monthStates; }
+    const MonthState* state(const QString& monthKey) const;
+    QStringList cachedMonthKeys() const;
+    bool isDueForRetry(const MonthState& state) const;
+    void indexMonth(const QString& monthKey, const automerge::Document& document);
+
+private:
+    void evictOldDocumentsIfNeeded();
+
+    const DataFolderLayout& m_layout;
+    RecordMonthIndex& m_index;
+    Clock m_now;
+    std::map<QString, SharedDocument> m_recordDocuments;
+    std::map<QString, MonthState> m_monthStates;
+};
+
+} // namespace quorva

@@ -1,0 +1,104 @@
+#include "shared/storage/MonthRecovery.h"
+
+#include "shared/automerge/AutomergeProperty.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/StorageFiles.h"
+#include "shared/utilities/UuidText.h"
+
+namespace quorva::MonthRecovery {
+
+namespace {
+
+struct FileRead {
+    enum class Outcome { loaded, missing, failed };
+    Outcome outcome = Outcome::missing;
+    SharedDocument document;
+    StorageFileFailure failure;
+};
+
+QString describe(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+FileRead readFile(const QString& path) {
+    QByteArray bytes;
+    try {
+        bytes = StorageFiles::readAll(path);
+    } catch (const std::exception& error) {
+        if (isMissingFile(error))
+            return {FileRead::Outcome::missing, nullptr, {}};
+        return {FileRead::Outcome::failed, nullptr, {describe(error), true}};
+    }
+    try {
+        return {FileRead::Outcome::loaded, AutomergeDocument::load(bytes), {}};
+    } catch (const std::exception& error) {
+        return {FileRead::Outcome::failed, nullptr, {describe(error), false}};
+    }
+}
+
+Resolution resolveBothLoaded(const SharedDocument& primary, const SharedDocument& recovery,
+                             const QString& primaryPath) {
+    try {
+        merge(recovery, primary);
+        return {primary, WriteTarget::primary, true, std::nullopt, std::nullopt};
+    } catch (const std::exception& error) {
+        // The document in memory may hold part of the merge: start again from the file.
+        const StorageFileFailure mergeFailure{QStringLiteral("Merge failed: ") + describe(error), false};
+        const FileRead again = readFile(primaryPath);
+        if (again.outcome == FileRead::Outcome::loaded)
+            return {again.document, WriteTarget::primary, false, std::nullopt, mergeFailure};
+        return {nullptr, WriteTarget::none, false, mergeFailure, mergeFailure};
+    }
+}
+
+} // namespace
+
+bool isMissingFile(const std::exception& error) {
+    return StorageFiles::isMissingFile(error);
+}
+
+Resolution resolve(const QString& primaryPath, const QString& recoveryPath) {
+    using Outcome = FileRead::Outcome;
+    const FileRead recovery = readFile(recoveryPath);
+    const FileRead primary = readFile(primaryPath);
+    const std::optional<StorageFileFailure> recoveryFailure =
+        recovery.outcome == Outcome::failed ? std::optional(recovery.failure) : std::nullopt;
+
+    switch (primary.outcome) {
+    case Outcome::loaded:
+        if (recovery.outcome == Outcome::loaded)
+            return resolveBothLoaded(primary.document, recovery.document, primaryPath);
+        return {primary.document, WriteTarget::primary, false, std::nullopt, recoveryFailure};
+    case Outcome::missing:
+        if (recovery.outcome == Outcome::loaded)
+            return {recovery.document, WriteTarget::primary, true, std::nullopt, std::nullopt};
+        return {AutomergeDocument::create(), WriteTarget::primary, false, std::nullopt, recoveryFailure};
+    case Outcome::failed:
+        if (recovery.outcome == Outcome::loaded)
+            return {recovery.document, WriteTarget::recovery, false, primary.failure, std::nullopt};
+        if (recovery.outcome == Outcome::missing)
+            return {AutomergeDocument::create(), WriteTarget::recovery, false, primary.failure, std::nullopt};
+        return {nullptr, WriteTarget::none, false, primary.failure, recovery.failure};
+    }
+    return {};
+}
+
+void merge(const SharedDocument& recovery, const SharedDocument& target) {
+    target->merge(*recovery);
+    for (const std::string& key : recovery->keys(automerge::ROOT)) {
+        const std::optional<QUuid> id = UuidText::parse(fromEngineText(key));
+        if (!id)
+            continue;
+        const std::optional<automerge::Value> value = recovery->get(automerge::ROOT, key);
+        if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
+            continue;
+        if (target->getAll(automerge::ROOT, key).size() < 2)
+            continue;
+        // Both files created this record on their own: keep the recovery copy's values, which are
+        // the ones written while the month document could not be read.
+        const TimeRecord record = AutomergeTimeRecord(recovery, value->objId(), *id).asTimeRecord();
+        AutomergeTimeRecord::create(target, automerge::ROOT, record);
+    }
+}
+
+} // namespace quorva::MonthRecovery

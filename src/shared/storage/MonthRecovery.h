@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "shared/automerge/AutomergeDocument.h"
+#include "shared/storage/StorageFileFailure.h"
+
+namespace quorva {
+
+// Turns the state of a month's two files, the month document and its recovery copy, into one
+// working document and a place for the next write. Data that exists but cannot be read is never
+// written over: while the month document is unusable, writes go to the recovery copy; when neither
+// file can be used, the month takes no writes at all.
+namespace MonthRecovery {
+
+enum class WriteTarget { primary, recovery, none };
+
+struct Resolution {
+    SharedDocument document; // null when neither file is usable
+    WriteTarget writeTarget = WriteTarget::primary;
+    bool needsConsolidation = false;
+    std::optional<StorageFileFailure> primaryFailure;
+    std::optional<StorageFileFailure> recoveryFailure;
+};
+
+// Reads both files and decides. Never throws: every problem becomes a failure in the result.
+Resolution resolve(const QString& primaryPath, const QString& recoveryPath);
+
+// Merges the recovery copy into the target in place; a record both files created independently
+// ends up with the recovery copy's values. Throws the engine's first error.
+void merge(const SharedDocument& recovery, const SharedDocument& target);
+
+bool isMissingFile(const std::exception& error);
+
+} // namespace MonthRecovery
+
+} // namespace quorva

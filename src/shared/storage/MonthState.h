@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <optional>
+
+#include "shared/storage/FileStamp.h"
+#include "shared/storage/MonthRecovery.h"
+#include "shared/storage/StorageFileFailure.h"
+
+namespace quorva {
+
+// The store's last decision about one month: the stamps its files had, where the next save goes,
+// whether the recovery copy waits to be folded into the month document, and what failed.
+struct MonthState {
+    MonthStamp stamp;
+    MonthRecovery::WriteTarget writeTarget = MonthRecovery::WriteTarget::primary;
+    bool needsConsolidation = false;
+    std::optional<StorageFileFailure> primaryFailure;
+    std::optional<StorageFileFailure> recoveryFailure;
+    QDateTime checkedAt;
+
+    bool hasTransientFailure() const {
+        return (primaryFailure && primaryFailure->isTransient) ||
+               (recoveryFailure && recoveryFailure->isTransient);
+    }
+};
+
+} // namespace quorva

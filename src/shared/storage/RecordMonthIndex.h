@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+namespace quorva {
+
+// Which month documents held which records when each month was last read or saved. It lets an
+// update find the old copy of a record that moved month, and a delete find every copy, without
+// reading every month file. The two maps are kept inverse to each other.
+class RecordMonthIndex {
+public:
+    // Replaces the month's entries by the given record identifiers.
+    void indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds);
+    void removeMonth(const QString& monthKey);
+    void clear();
+
+    QSet<QString> monthsOf(const QUuid& recordId) const { return m_recordMonths.value(recordId); }
+    bool isIndexed(const QString& monthKey) const { return m_monthRecords.contains(monthKey); }
+    QSet<QUuid> recordsOf(const QString& monthKey) const { return m_monthRecords.value(monthKey); }
+    bool isEmpty() const { return m_monthRecords.isEmpty() && m_recordMonths.isEmpty(); }
+
+private:
+    QHash<QUuid, QSet<QString>> m_recordMonths;
+    QHash<QString, QSet<QUuid>> m_monthRecords;
+};
+
+} // namespace quorva

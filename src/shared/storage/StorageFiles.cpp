@@ -1,0 +1,244 @@
+#include "shared/storage/StorageFiles.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorva::StorageFiles {
+
+namespace {
+
+[[noreturn]] void fail(int errorNumber, const char* action, const QString& path) {
+    throw std::system_error(errorNumber, std::generic_category(),
+                            (QString::fromUtf8(action) + QLatin1Char(' ') + path).toStdString());
+}
+
+QByteArray encoded(const QString& path) {
+    return path.toUtf8();
+}
+
+qint64 nanoseconds(const struct timespec& time) {
+    return qint64(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+// Closes the descriptor when the scope ends, keeping errno as the failing call left it.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            const int saved = errno;
+            ::close(m_fd);
+            errno = saved;
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+void writeFully(int fd, const QByteArray& bytes, const QString& path) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, "Cannot write", path);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+bool isMissingFile(const std::error_code& code) {
+    return code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory;
+}
+
+bool isMissingFile(const std::exception& error) {
+    const auto* systemError = dynamic_cast<const std::system_error*>(&error);
+    return systemError && isMissingFile(systemError->code());
+}
+
+QString join(const QString& folder, const QString& name) {
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString fileName(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+bool itemExists(const QString& path) {
+    struct stat info;
+    return ::lstat(encoded(path).constData(), &info) == 0;
+}
+
+void ensureDirectoryExists(const QString& path) {
+    if (itemExists(path))
+        return;
+    const QByteArray full = encoded(path);
+    // Create each missing level in turn; a level made meanwhile by another process is fine.
+    for (qsizetype i = 1; i <= full.size(); ++i) {
+        if (i != full.size() && full.at(i) != '/')
+            continue;
+        const QByteArray level = full.left(i);
+        if (::mkdir(level.constData(), 0777) != 0 && errno != EEXIST)
+            fail(errno, "Cannot create folder", QString::fromUtf8(level));
+    }
+    struct stat info;
+    if (::stat(full.constData(), &info) != 0)
+        fail(errno, "Cannot create folder", path);
+    if (!S_ISDIR(info.st_mode))
+        fail(ENOTDIR, "Cannot create folder", path);
+}
+
+std::optional<FileStamp> stamp(const QString& path) {
+    struct stat info;
+    if (::stat(encoded(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        return FileStamp::unexaminable(errno);
+    }
+    FileStamp result;
+    result.mtimeNanoseconds = nanoseconds(info.st_mtim);
+    result.size = qint64(info.st_size);
+    result.inode = quint64(info.st_ino);
+    return result;
+}
+
+QByteArray readAll(const QString& path) {
+    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail(errno, "Cannot read", path);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        fail(errno, "Cannot read", path);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR, "Cannot read", path);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, "Cannot read", path);
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, qsizetype(count));
+    }
+    return bytes;
+}
+
+void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
+    // A data file that is a symbolic link (into a synced folder, say) keeps being one: the new
+    // content replaces the file it points to.
+    QString path = requestedPath;
+    if (char* resolved = ::realpath(encoded(requestedPath).constData(), nullptr)) {
+        path = QString::fromUtf8(resolved);
+        ::free(resolved);
+    }
+    const QByteArray target = encoded(path);
+    struct stat previous;
+    const bool replacing = ::stat(target.constData(), &previous) == 0;
+
+    // A hidden name beside the target: same file system for the rename, and no scan or sync-conflict
+    // pattern mistakes it for a data file.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = encoded(
+            join(folder, QStringLiteral(".%1.%2.tmp")
+                             .arg(fileName(path))
+                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 16))
+            fail(errno, "Cannot write", path);
+    }
+    Descriptor file(fd);
+    try {
+        writeFully(file.get(), bytes, path);
+        if (replacing)
+            ::fchmod(file.get(), previous.st_mode & 07777);
+        if (::fdatasync(file.get()) != 0)
+            fail(errno, "Cannot write", path);
+        struct stat written;
+        if (replacing && ::fstat(file.get(), &written) == 0 &&
+            nanoseconds(written.st_mtim) <= nanoseconds(previous.st_mtim)) {
+            const qint64 later = nanoseconds(previous.st_mtim) + 1;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {later / 1000000000LL, later % 1000000000LL}};
+            ::futimens(file.get(), times);
+        }
+        if (::close(file.release()) != 0)
+            fail(errno, "Cannot write", path);
+        if (::rename(temporary.constData(), target.constData()) != 0)
+            fail(errno, "Cannot write", path);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+}
+
+std::optional<std::vector<DirectoryEntry>> list(const QString& path) {
+    const QByteArray folder = encoded(path);
+    DIR* directory = ::opendir(folder.constData());
+    if (!directory)
+        return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    while (const struct dirent* entry = ::readdir(directory)) {
+        const char* name = entry->d_name;
+        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0)
+            continue;
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info;
+            isDirectory = ::fstatat(::dirfd(directory), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        entries.push_back({QString::fromUtf8(name), isDirectory});
+    }
+    ::closedir(directory);
+    return entries;
+}
+
+void removeFile(const QString& path) {
+    if (::unlink(encoded(path).constData()) != 0)
+        fail(errno, "Cannot remove", path);
+}
+
+void moveFile(const QString& from, const QString& to) {
+    // Never replaces a file at the target: an image saved there meanwhile stays.
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        fail(errno, "Cannot move", from);
+    if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
+        fail(errno, "Cannot move", from);
+    ::unlink(encoded(from).constData());
+}
+
+} // namespace quorva::StorageFiles

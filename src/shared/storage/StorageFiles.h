@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "shared/storage/FileStamp.h"
+
+namespace quorva {
+
+// The POSIX file work of the automerge store. Every failure is a std::system_error carrying the
+// errno in the generic category; its what() reads "<action> <path>: <system text>".
+namespace StorageFiles {
+
+struct DirectoryEntry {
+    QString name;
+    bool isDirectory = false;
+};
+
+// Only "no such file" means absent; a permission or I/O error is a real failure and must never be
+// mistaken for a missing file, or a later write would replace data that exists.
+bool isMissingFile(const std::error_code& code);
+bool isMissingFile(const std::exception& error);
+
+QString join(const QString& folder, const QString& name);
+QString fileName(const QString& path);
+
+// True when any item (also a dangling symbolic link) stands at the path.
+bool itemExists(const QString& path);
+
+// Creates the folder and its missing parents when nothing stands at the path.
+void ensureDirectoryExists(const QString& path);
+
+// Absent when the file does not exist; an unexaminable stamp when its attributes cannot be read.
+std::optional<FileStamp> stamp(const QString& path);
+
+QByteArray readAll(const QString& path);
+
+// Writes beside the target and renames over it. The new file's modification time is made later than
+// the one it replaces, so that a rewrite of the same size within the file system's timestamp
+// granularity still changes the stamp other readers compare.
+void writeAtomically(const QString& path, const QByteArray& bytes);
+
+// The folder's entries without "." and ".."; absent when it cannot be listed.
+std::optional<std::vector<DirectoryEntry>> list(const QString& path);
+
+void removeFile(const QString& path);
+void moveFile(const QString& from, const QString& to);
+
+} // namespace StorageFiles
+
+} // namespace quorva

@@ -1,0 +1,121 @@
+#include "shared/storage/TagsDocumentCache.h"
+
+#include "shared/automerge/AutomergeProperty.h"
+#include "shared/automerge/AutomergeTag.h"
+#include "shared/storage/AutomergeStorageError.h"
+#include "shared/storage/MonthRecovery.h"
+#include "shared/storage/StorageFiles.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QSet>
+#include <QUrl>
+
+namespace quorva {
+
+TagsDocumentCache::TagsDocumentCache(const DataFolderLayout& layout, Clock now)
+    : m_layout(layout), m_now(std::move(now)) {}
+
+void TagsDocumentCache::fail(const QString& reason, bool isTransient) {
+    m_failure = StorageFileFailure{reason, isTransient};
+    throw AutomergeStorageError::tagsFileUnreadable(QUrl::fromLocalFile(m_layout.tagsDocumentPath()), reason);
+}
+
+SharedDocument TagsDocumentCache::loadTagsDocument() {
+    const QString path = m_layout.tagsDocumentPath();
+    const std::optional<FileStamp> stamp = StorageFiles::stamp(path);
+    if (m_document && m_stamp == stamp)
+        return m_document;
+
+    m_document.reset();
+    m_failure.reset();
+    m_checkedAt = m_now();
+    m_stamp = stamp;
+
+    const auto startEmpty = [this] {
+        m_document = AutomergeDocument::create();
+        m_stamp.reset();
+        return m_document;
+    };
+    if (!stamp)
+        return startEmpty();
+
+    QByteArray bytes;
+    try {
+        bytes = StorageFiles::readAll(path);
+    } catch (const std::exception& error) {
+        // Only a file that is not there counts as absent. Anything else (no permission, an I/O
+        // error) must not turn into an empty tag list that the next write would store.
+        if (MonthRecovery::isMissingFile(error))
+            return startEmpty();
+        fail(QString::fromUtf8(error.what()), true);
+    }
+    try {
+        m_document = AutomergeDocument::load(bytes);
+    } catch (const std::exception& error) {
+        fail(QString::fromUtf8(error.what()), false);
+    }
+    return m_document;
+}
+
+void TagsDocumentCache::saveTagsDocument() {
+    if (!m_document)
+        return;
+    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    AutomergeDocument::commitNow(*m_document);
+    const QString path = m_layout.tagsDocumentPath();
+    StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document));
+    m_stamp = StorageFiles::stamp(path);
+}
+
+QList<Tag> TagsDocumentCache::loadTagsFromDocument() {
+    const SharedDocument document = loadTagsDocument();
+    QList<Tag> tags;
+    for (const std::string& key : document->keys(automerge::ROOT)) {
+        const std::optional<QUuid> id = UuidText::parse(fromEngineText(key));
+        if (!id)
+            continue;
+        const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);
+        if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
+            continue;
+        tags.append(AutomergeTag(document, value->objId(), *id).asTag());
+    }
+    return tags;
+}
+
+void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
+    const SharedDocument document = loadTagsDocument();
+    QSet<QString> wanted;
+    for (const Tag& tag : tags)
+        wanted.insert(UuidText::format(tag.id()));
+    for (const std::string& key : document->keys(automerge::ROOT)) {
+        if (!wanted.contains(fromEngineText(key)))
+            document->remove(automerge::ROOT, key);
+    }
+    for (const Tag& tag : tags) {
+        const std::string key = toEngineText(UuidText::format(tag.id()));
+        std::optional<automerge::Value> value;
+        try {
+            value = document->get(automerge::ROOT, key);
+        } catch (const automerge::Error&) {
+            value.reset();
+        }
+        if (value && value->isObject() && value->objType() == automerge::ObjType::Map)
+            AutomergeTag(document, value->objId(), tag.id()).update(tag);
+        else
+            AutomergeTag::create(document, automerge::ROOT, tag);
+    }
+    saveTagsDocument();
+}
+
+void TagsDocumentCache::dropDocument() {
+    m_document.reset();
+    m_stamp.reset();
+}
+
+void TagsDocumentCache::clear() {
+    dropDocument();
+    m_failure.reset();
+    m_checkedAt.reset();
+}
+
+} // namespace quorva

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+#include "shared/automerge/AutomergeDocument.h"
+#include "shared/models/Tag.h"
+#include "shared/storage/DataFolderLayout.h"
+#include "shared/storage/FileStamp.h"
+#include "shared/storage/StorageFileFailure.h"
+
+namespace quorva {
+
+// The tags document "tags.automerge" as the store last saw it: the cached document with the stamp
+// of the file it belongs to, or why the file could not be used. The callers hold the write lock
+// around every change.
+class TagsDocumentCache {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    TagsDocumentCache(const DataFolderLayout& layout, Clock now);
+
+    // The cached document while the file's stamp is unchanged, else the file read again; a new empty
+    // document when there is no file. Throws AutomergeStorageError::tagsFileUnreadable.
+    SharedDocument loadTagsDocument();
+    // Commits and writes the cached document atomically; nothing without a cached document.
+    void saveTagsDocument();
+    // The tags of the document in its key order.
+    QList<Tag> loadTagsFromDocument();
+    // Makes the document hold exactly the given tags (keeping stored creation times) and saves it.
+    void applyTagsToDocument(const QList<Tag>& tags);
+
+    // Forgets the document and its stamp, so the next load reads the file.
+    void dropDocument();
+    // Forgets everything, the recorded failure included.
+    void clear();
+
+    bool hasDocument() const { return m_document != nullptr; }
+    const std::optional<FileStamp>& stamp() const { return m_stamp; }
+    const std::optional<StorageFileFailure>& failure() const { return m_failure; }
+    const std::optional<QDateTime>& checkedAt() const { return m_checkedAt; }
+
+private:
+    [[noreturn]] void fail(const QString& reason, bool isTransient);
+
+    const DataFolderLayout& m_layout;
+    Clock m_now;
+    SharedDocument m_document;
+    std::optional<FileStamp> m_stamp;
+    std::optional<StorageFileFailure> m_failure;
+    std::optional<QDateTime> m_checkedAt;
+};
+
+} // namespace quorva

@@ -1,0 +1,55 @@
+#include "shared/storage/UnreadableStorageFile.h"
+
+#include <algorithm>
+
+namespace quorva {
+
+namespace {
+
+QStringList monthsOfKinds(const QList<UnreadableStorageFile>& report, bool includeRecovery) {
+    QStringList months;
+    for (const UnreadableStorageFile& entry : report) {
+        const bool counted = entry.kind == UnreadableStorageFile::Kind::month ||
+                             (includeRecovery && entry.kind == UnreadableStorageFile::Kind::monthRecovery);
+        if (counted && entry.month && !months.contains(*entry.month))
+            months.append(*entry.month);
+    }
+    std::sort(months.begin(), months.end());
+    return months;
+}
+
+} // namespace
+
+QString UnreadableStorageFile::rawValue(Kind kind) {
+    switch (kind) {
+    case Kind::month:
+        return QStringLiteral("month");
+    case Kind::monthRecovery:
+        return QStringLiteral("monthRecovery");
+    case Kind::tags:
+        return QStringLiteral("tags");
+    }
+    return {};
+}
+
+std::optional<UnreadableStorageFile::Kind> UnreadableStorageFile::kindFromRawValue(const QString& raw) {
+    for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags}) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QStringList UnreadableStorageFile::monthsWithUnreadableDocument(const QList<UnreadableStorageFile>& report) {
+    return monthsOfKinds(report, false);
+}
+
+QStringList UnreadableStorageFile::monthsWithHiddenRecords(const QList<UnreadableStorageFile>& report) {
+    return monthsOfKinds(report, true);
+}
+
+bool UnreadableStorageFile::hideRecords(const QList<UnreadableStorageFile>& report) {
+    return !monthsWithHiddenRecords(report).isEmpty();
+}
+
+} // namespace quorva

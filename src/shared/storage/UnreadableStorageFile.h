@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace quorva {
+
+// One data file that cannot be used, as the storage warnings show it.
+struct UnreadableStorageFile {
+    enum class Kind { month, monthRecovery, tags };
+
+    static QString rawValue(Kind kind);
+    // Exact raw values only; any other text (also another letter case) gives no kind.
+    static std::optional<Kind> kindFromRawValue(const QString& raw);
+
+    Kind kind = Kind::month;
+    // The "%04d-%02d" month key; absent for the tags file.
+    std::optional<QString> month;
+    QUrl url;
+    QString reason;
+    bool isTransient = false;
+    // For month entries: the recovery copy existed at the month's last resolution or save.
+    bool hasRecoveryFile = false;
+
+    friend bool operator==(const UnreadableStorageFile&, const UnreadableStorageFile&) = default;
+
+    // Month keys of the month documents that cannot be read, sorted and without duplicates.
+    static QStringList monthsWithUnreadableDocument(const QList<UnreadableStorageFile>& report);
+    // Month keys whose document or recovery copy cannot be read: some of their records are not shown.
+    static QStringList monthsWithHiddenRecords(const QList<UnreadableStorageFile>& report);
+    static bool hideRecords(const QList<UnreadableStorageFile>& report);
+};
+
+} // namespace quorva

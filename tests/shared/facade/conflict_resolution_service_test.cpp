@@ -1,0 +1,344 @@
+#include "shared/storage/ConflictResolutionService.h"
+
+#include "automerge/document.h"
+#include "shared/automerge/AutomergeDocument.h"
+#include "shared/storage/StorageFileLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using quorva::ConflictResolutionService;
+
+namespace {
+
+QString newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void putRecord(automerge::Document& doc, const QString& id, std::int64_t startMs) {
+    const automerge::ObjId map = doc.putObject(automerge::ROOT, id.toStdString(), automerge::ObjType::Map);
+    doc.put(map, "startTime", automerge::ScalarValue::timestamp(startMs));
+    doc.putObject(map, "images", automerge::ObjType::List);
+}
+
+QByteArray saved(automerge::Document& doc) {
+    quorva::AutomergeDocument::commitNow(doc);
+    return quorva::AutomergeDocument::save(doc);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+QStringList rootKeys(const QString& path) {
+    const QByteArray bytes = readFile(path);
+    const auto doc = quorva::AutomergeDocument::load(bytes);
+    QStringList keys;
+    for (const std::string& key : doc->keys(automerge::ROOT))
+        keys.append(QString::fromStdString(key));
+    keys.sort();
+    return keys;
+}
+
+void setModified(const QString& path, time_t seconds) {
+    struct utimbuf times {
+        seconds, seconds
+    };
+    ASSERT_EQ(::utime(path.toUtf8().constData(), &times), 0);
+}
+
+// Two machines edit one month from a common ancestor; each adds its own record.
+struct ConcurrentEdits {
+    QString ancestorId = newId();
+    QString leftId = newId();
+    QString rightId = newId();
+    QByteArray left;
+    QByteArray right;
+
+    ConcurrentEdits() {
+        automerge::Document ancestor;
+        putRecord(ancestor, ancestorId, 1741350000000);
+        const QByteArray common = saved(ancestor);
+        auto l = quorva::AutomergeDocument::load(common);
+        auto r = quorva::AutomergeDocument::load(common);
+        putRecord(*l, leftId, 1741351000000);
+        putRecord(*r, rightId, 1741352000000);
+        left = saved(*l);
+        right = saved(*r);
+    }
+
+    QStringList allIds() const {
+        QStringList ids{ancestorId, leftId, rightId};
+        ids.sort();
+        return ids;
+    }
+};
+
+class ConflictRepair : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& relative) const { return dir.path() + "/" + relative; }
+};
+
+} // namespace
+
+TEST(ConflictCopyNames, CanonicalNameTable) {
+    const ConflictResolutionService service("/unused");
+    const std::vector<std::pair<QString, QString>> cases{
+        {"03 (conflicted copy 2025-03-04).automerge", "03.automerge"},
+        {"03 (conflicted copy 2025-03-07).automerge", "03.automerge"},
+        {"tags 2.automerge", "tags.automerge"},
+        {"03.recovery (1).automerge", "03.recovery.automerge"},
+        {"03.recovery 2.automerge", "03.recovery.automerge"},
+        {"03 (conflict).automerge", "03.automerge"},
+        {"03 (Ann's conflicted copy).automerge", "03 (Ann's conflicted copy).automerge"},
+        {"03.automerge", "03.automerge"},
+        {"03.recovery.automerge", "03.recovery.automerge"},
+        {"tags.automerge", "tags.automerge"},
+    };
+    for (const auto& [name, canonical] : cases) {
+        EXPECT_EQ(service.canonicalName(name), canonical) << name.toStdString();
+        EXPECT_EQ(service.isConflictCopy("/x/" + name), name != canonical) << name.toStdString();
+    }
+}
+
+TEST_F(ConflictRepair, FolderWithoutCopiesChangesNothingAndTakesNoLock) {
+    automerge::Document doc;
+    putRecord(doc, newId(), 1741350000000);
+    const QByteArray bytes = saved(doc);
+    writeFile(path("tags.automerge"), bytes);
+    writeFile(path("records/2025/03.automerge"), bytes);
+    writeFile(path("records/2025/03.recovery.automerge"), bytes);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.filesProcessed, 3);
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(".quorva.writelock.nosync")));
+    EXPECT_EQ(readFile(path("records/2025/03.automerge")), bytes);
+}
+
+TEST_F(ConflictRepair, ConcurrentEditsFromEveryCopyPatternAreMergedAndCopiesRemoved) {
+    const QStringList copyNames{"03 (conflicted copy 2025-03-07).automerge", "03 2.automerge",
+                                "03 (1).automerge", "03 (conflict).automerge"};
+    for (const QString& copyName : copyNames) {
+        QTemporaryDir folder;
+        const ConcurrentEdits edits;
+        const QString primary = folder.path() + "/records/2025/03.automerge";
+        const QString copy = folder.path() + "/records/2025/" + copyName;
+        writeFile(primary, edits.left);
+        writeFile(copy, edits.right);
+
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        EXPECT_EQ(result.filesProcessed, 2) << copyName.toStdString();
+        EXPECT_EQ(result.conflictsResolved, 1) << copyName.toStdString();
+        EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join("; ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copyName.toStdString();
+        EXPECT_EQ(rootKeys(primary), edits.allIds()) << copyName.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder.path() + "/.quorva.writelock.nosync"));
+    }
+}
+
+TEST_F(ConflictRepair, RecoveryCopyConflictMergesIntoTheRecoveryCopy) {
+    const ConcurrentEdits edits;
+    automerge::Document other;
+    putRecord(other, newId(), 1741350000000);
+    const QByteArray monthBytes = saved(other);
+    writeFile(path("records/2025/03.automerge"), monthBytes);
+    writeFile(path("records/2025/03.recovery.automerge"), edits.left);
+    writeFile(path("records/2025/03.recovery 2.automerge"), edits.right);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 1);
+    EXPECT_EQ(rootKeys(path("records/2025/03.recovery.automerge")), edits.allIds());
+    EXPECT_EQ(readFile(path("records/2025/03.automerge")), monthBytes);
+    EXPECT_FALSE(QFileInfo::exists(path("records/2025/03.recovery 2.automerge")));
+}
+
+TEST_F(ConflictRepair, LoneCopyOfAMissingFileIsMovedIntoPlace) {
+    const ConcurrentEdits edits;
+    writeFile(path("tags 2.automerge"), edits.left);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 1);
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(readFile(path("tags.automerge")), edits.left);
+    EXPECT_FALSE(QFileInfo::exists(path("tags 2.automerge")));
+}
+
+TEST_F(ConflictRepair, NewestCopyReplacesAMissingFileAndTheOtherIsMergedIntoIt) {
+    const ConcurrentEdits edits;
+    const QString older = path("records/2025/03 (conflicted copy 2025-03-04).automerge");
+    const QString newer = path("records/2025/03 2.automerge");
+    writeFile(older, edits.left);
+    writeFile(newer, edits.right);
+    setModified(older, 1700000000);
+    setModified(newer, 1700000100);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 2);
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join("; ").toStdString();
+    EXPECT_EQ(rootKeys(path("records/2025/03.automerge")), edits.allIds());
+    EXPECT_FALSE(QFileInfo::exists(older));
+    EXPECT_FALSE(QFileInfo::exists(newer));
+}
+
+TEST_F(ConflictRepair, EmptyCopyStaysAndIsReported) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), edits.left);
+    writeFile(path("records/2025/03 2.automerge"), "");
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_EQ(result.errors,
+              QStringList{"Merge failed for 03 2.automerge: Deserialization failed: the file is empty"});
+    EXPECT_TRUE(QFileInfo::exists(path("records/2025/03 2.automerge")));
+    EXPECT_EQ(readFile(path("records/2025/03.automerge")), edits.left);
+}
+
+TEST_F(ConflictRepair, UnreadablePrimaryIsLeftAloneWithItsCopies) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), "");
+    writeFile(path("records/2025/03 2.automerge"), edits.left);
+    writeFile(path("records/2025/03 (1).automerge"), edits.right);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_EQ(result.errors,
+              QStringList{"03.automerge cannot be read (Deserialization failed: the file is empty); it was "
+                          "not changed and its 2 conflict copy file(s) were left in place."});
+    EXPECT_EQ(readFile(path("records/2025/03.automerge")), QByteArray());
+    EXPECT_EQ(readFile(path("records/2025/03 2.automerge")), edits.left);
+    EXPECT_EQ(readFile(path("records/2025/03 (1).automerge")), edits.right);
+}
+
+TEST_F(ConflictRepair, HiddenEntriesAndOtherExtensionsAreIgnored) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), edits.left);
+    writeFile(path("records/2025/03 2.Automerge"), edits.right);
+    writeFile(path("records/2025/.03 2.automerge"), edits.right);
+    writeFile(path(".hidden/03 2.automerge"), edits.right);
+    writeFile(path("records/2025/03 2.json"), "{}");
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.filesProcessed, 1);
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_TRUE(QFileInfo::exists(path("records/2025/03 2.Automerge")));
+    EXPECT_TRUE(QFileInfo::exists(path(".hidden/03 2.automerge")));
+}
+
+TEST_F(ConflictRepair, MergeWaitsForTheFolderWriteLock) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), edits.left);
+    writeFile(path("records/2025/03 2.automerge"), edits.right);
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        quorva::StorageFileLock::withExclusiveLock(dir.path(), [&] {
+            locked.set_value();
+            release.get_future().wait();
+        });
+    });
+    locked.get_future().wait();
+    auto repair = std::async(std::launch::async,
+                             [&] { return ConflictResolutionService(dir.path()).resolveConflicts(); });
+    EXPECT_EQ(repair.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_TRUE(QFileInfo::exists(path("records/2025/03 2.automerge")));
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(repair.get().conflictsResolved, 1);
+    EXPECT_EQ(rootKeys(path("records/2025/03.automerge")), edits.allIds());
+}
+
+TEST_F(ConflictRepair, LockThatCannotBeTakenLeavesTheGroupAsItIs) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), edits.left);
+    writeFile(path("records/2025/03 2.automerge"), edits.right);
+    ASSERT_TRUE(QDir().mkpath(path(".quorva.writelock.nosync")));
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_EQ(result.errors, QStringList{"Merge failed: Could not open lock file at " +
+                                         path(".quorva.writelock.nosync") + ": errno=21"});
+    EXPECT_EQ(readFile(path("records/2025/03.automerge")), edits.left);
+    EXPECT_TRUE(QFileInfo::exists(path("records/2025/03 2.automerge")));
+}
+
+TEST_F(ConflictRepair, PreviewListsGroupsWithoutChangingAnything) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), edits.left);
+    writeFile(path("records/2025/03 2.automerge"), edits.right);
+    writeFile(path("tags (conflicted copy 2025-03-07).automerge"), edits.right);
+    writeFile(path("records/2025/04.automerge"), edits.right);
+
+    auto groups = ConflictResolutionService(dir.path()).previewConflicts();
+    ASSERT_EQ(groups.size(), 2u);
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.primary < b.primary; });
+    EXPECT_EQ(groups[0].primary, path("records/2025/03.automerge"));
+    EXPECT_EQ(groups[0].conflicts, QStringList{path("records/2025/03 2.automerge")});
+    EXPECT_TRUE(groups[0].primaryExists);
+    EXPECT_EQ(groups[1].primary, path("tags.automerge"));
+    EXPECT_FALSE(groups[1].primaryExists);
+    EXPECT_TRUE(QFileInfo::exists(path("records/2025/03 2.automerge")));
+    EXPECT_FALSE(QFileInfo::exists(path(".quorva.writelock.nosync")));
+}
+
+TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
+    const QString nodeDir =
+        qEnvironmentVariableIsSet("QUORVA_NODE_DIR")
+            ? qEnvironmentVariable("QUORVA_NODE_DIR")
+            : QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR) + "/../../../../.deps/node");
+    if (!QFileInfo::exists(nodeDir + "/node_modules/@automerge/automerge"))
+        GTEST_SKIP() << "the reference package is not installed (scripts/setup)";
+
+    const ConcurrentEdits edits;
+    writeFile(path("records/2025/03.automerge"), edits.left);
+    writeFile(path("records/2025/03 (conflicted copy 2025-03-07).automerge"), edits.right);
+    writeFile(path("tags 2.automerge"), edits.right);
+    writeFile(path("tags 3.automerge"), edits.left);
+    ASSERT_EQ(ConflictResolutionService(dir.path()).resolveConflicts().conflictsResolved, 3);
+
+    QProcess node;
+    const QStringList files{path("records/2025/03.automerge"), path("tags.automerge")};
+    node.start("node",
+               QStringList{QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR) + "/../reference_keys.cjs"),
+                           nodeDir} +
+                   files);
+    ASSERT_TRUE(node.waitForFinished(30000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const QJsonObject keys = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+    for (const QString& file : files) {
+        QStringList fromReference;
+        for (const auto& key : keys.value(file).toArray())
+            fromReference.append(key.toString());
+        EXPECT_EQ(fromReference, edits.allIds()) << file.toStdString();
+    }
+}

@@ -1,0 +1,206 @@
+#include "shared/storage/HybridStorageService.h"
+
+#include "../legacy/legacy_test_support.h"
+#include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/FileStorageError.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace legacytest;
+using quorva::AutomergeStorageService;
+using quorva::FileStorageError;
+using quorva::HybridStorageService;
+
+namespace {
+
+// Every file of a folder with its bytes, to show that an operation rewrote nothing.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(file, readFile(file));
+    }
+    return files;
+}
+
+class Facade : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& relative) const { return dir.path() + "/" + relative; }
+    AutomergeStorageService automerge{dir.path(), {}, QTimeZone::utc()};
+    HybridStorageService facade{dir.path(), QTimeZone::utc()};
+};
+
+// The legacy fixture tree plus automerge data: the review record edited there (new comment, start
+// moved by a minute) and one record that only the automerge store holds.
+class FacadeOverLegacyFolder : public Facade {
+protected:
+    TimeRecord editedReview = record(reviewId, "2025-03-07T14:06:00Z", "2025-03-07T15:35:09Z", {reviewImage});
+    TimeRecord automergeOnly =
+        record(uuid("D4000000-0000-4000-8000-000000000001"), "2025-03-20T09:00:00Z", "2025-03-20T10:00:00Z");
+
+    void SetUp() override {
+        copyFixture(dir.path());
+        editedReview.setComment(QString("edited in the app"));
+        automerge.saveRecord(editedReview);
+        automerge.saveRecord(automergeOnly);
+    }
+};
+
+} // namespace
+
+TEST_F(FacadeOverLegacyFolder, ReadsBothStoresAndTheAutomergeVersionWins) {
+    const QList<TimeRecord> all = facade.loadAllRecords();
+    EXPECT_EQ(ids(all), (QList<QUuid>{automergeOnly.id(), morningId, reviewId, runningId}));
+    EXPECT_EQ(all[2].comment(), QString("edited in the app"));
+    EXPECT_EQ(all[2].startTime(), at("2025-03-07T14:06:00Z"));
+    EXPECT_EQ(ids(facade.loadRunningRecords()), QList<QUuid>{runningId});
+}
+
+TEST_F(FacadeOverLegacyFolder, RangeReadComparesIdentifiersWithinTheRangeOnly) {
+    // The automerge version of the review starts after the range ends, so the legacy one shows.
+    const QList<TimeRecord> range =
+        facade.loadRecords(at("2025-03-07T00:00:00Z"), at("2025-03-07T14:05:30Z"));
+    ASSERT_EQ(ids(range), QList<QUuid>{reviewId});
+    EXPECT_EQ(range[0].comment(), QString("Design review"));
+}
+
+TEST_F(Facade, EqualStartTimesPutTheAutomergeRecordFirst) {
+    const auto merged = HybridStorageService::mergeRecords(
+        {record(uuid("E0000000-0000-4000-8000-000000000001"), "2025-03-07T10:00:00Z")},
+        {record(uuid("E0000000-0000-4000-8000-000000000002"), "2025-03-07T10:00:00Z"),
+         record(uuid("E0000000-0000-4000-8000-000000000003"), "2025-03-07T11:00:00Z"),
+         record(uuid("E0000000-0000-4000-8000-000000000001"), "2025-03-01T11:00:00Z")});
+    EXPECT_EQ(ids(merged), (QList<QUuid>{uuid("E0000000-0000-4000-8000-000000000003"),
+                                         uuid("E0000000-0000-4000-8000-000000000001"),
+                                         uuid("E0000000-0000-4000-8000-000000000002")}));
+}
+
+TEST_F(FacadeOverLegacyFolder, LegacyTagsShowOnlyWhileTheAutomergeStoreHasNone) {
+    EXPECT_EQ(facade.loadTags().size(), 2);
+    const Tag work(QUuid::createUuid(), "Work", "#123456", at("2025-01-01T00:00:00Z"), false);
+    facade.saveTags({work});
+    const QList<Tag> tags = facade.loadTags();
+    ASSERT_EQ(tags.size(), 1);
+    EXPECT_EQ(tags[0].name(), QString("Work"));
+    EXPECT_TRUE(readFile(path("tags.json")).contains("Client A"));
+}
+
+// The migration check must not hide records that exist only in the legacy layout.
+TEST_F(FacadeOverLegacyFolder, CheckKeepsLegacyReadsWhileLegacyDataIsMissingFromAutomerge) {
+    const auto before = snapshot(dir.path());
+    int progressCalls = 0;
+    facade.checkAndMigrate([&](const QString&) { ++progressCalls; });
+    EXPECT_FALSE(facade.isMigrationComplete());
+    EXPECT_EQ(progressCalls, 0);
+    EXPECT_EQ(ids(facade.loadAllRecords()),
+              (QList<QUuid>{automergeOnly.id(), morningId, reviewId, runningId}));
+    EXPECT_EQ(facade.loadTags().size(), 2);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST_F(FacadeOverLegacyFolder, CheckTurnsLegacyReadsOffOnceAutomergeHoldsEverything) {
+    quorva::LocalFileStorageService legacy(dir.path(), QTimeZone::utc());
+    for (const TimeRecord& r : legacy.loadAllRecords()) {
+        if (r.id() != reviewId)
+            automerge.saveRecord(r);
+    }
+    automerge.saveTags(legacy.loadTags());
+    facade.checkAndMigrate();
+    EXPECT_TRUE(facade.isMigrationComplete());
+
+    // A legacy file that appears afterwards is no longer read.
+    legacy.saveRecord(record(QUuid::createUuid(), "2025-03-25T10:00:00Z"));
+    facade.invalidateCache();
+    EXPECT_EQ(facade.loadAllRecords().size(), 4);
+    EXPECT_EQ(facade.loadRecords(at("2025-03-25T00:00:00Z"), at("2025-03-26T00:00:00Z")).size(), 0);
+}
+
+TEST_F(Facade, CheckOnAnEmptyFolderCompletesWithoutWritingAnything) {
+    facade.checkAndMigrate();
+    EXPECT_TRUE(facade.isMigrationComplete());
+    EXPECT_TRUE(snapshot(dir.path()).isEmpty());
+}
+
+TEST_F(FacadeOverLegacyFolder, DeleteReachesBothStores) {
+    facade.deleteRecord(editedReview);
+    EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/2025-03-07_140509.json")));
+    EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/" + reviewImage)));
+    EXPECT_EQ(ids(facade.loadAllRecords()), (QList<QUuid>{automergeOnly.id(), morningId, runningId}));
+    // Only in the automerge store: the legacy store's "not found" is dropped.
+    EXPECT_NO_THROW(facade.deleteRecord(automergeOnly));
+    EXPECT_EQ(ids(facade.loadAllRecords()), (QList<QUuid>{morningId, runningId}));
+}
+
+// An automerge record that started in the same second as a legacy one has the legacy record's file
+// name; deleting it must leave the legacy record alone.
+TEST_F(FacadeOverLegacyFolder, DeleteLeavesACollidingLegacyFileAlone) {
+    const QString morningFile = path("records/2025/03/2025-03-10_080000.json");
+    const QByteArray before = readFile(morningFile);
+    const TimeRecord sameSecond = record(QUuid::createUuid(), "2025-03-10T08:00:00Z", "2025-03-10T08:30:00Z");
+    facade.saveRecord(sameSecond);
+    facade.deleteRecord(sameSecond);
+    EXPECT_EQ(readFile(morningFile), before);
+    EXPECT_TRUE(ids(facade.loadAllRecords()).contains(morningId));
+    EXPECT_FALSE(ids(facade.loadAllRecords()).contains(sameSecond.id()));
+}
+
+TEST_F(FacadeOverLegacyFolder, ImagesFallBackToTheLegacyStore) {
+    EXPECT_EQ(facade.loadImage(reviewImage, editedReview), readFile(path("records/2025/03/" + reviewImage)));
+    const QString missing = editedReview.imageFilename("jpg");
+    EXPECT_EQ(errorText<FileStorageError>([&] { facade.loadImage(missing, editedReview); }),
+              "Image not found: " + missing);
+    // A folder where the image should be cannot be read: the legacy store's error reaches the caller.
+    QDir().mkpath(path("records/2025/03/folder.jpg"));
+    EXPECT_TRUE(errorText<FileStorageError>([&] {
+                    facade.loadImage("folder.jpg", editedReview);
+                }).startsWith("Failed to read file: "));
+    EXPECT_EQ(facade.imageURL(reviewImage, editedReview).toLocalFile(),
+              path("records/2025/03/" + reviewImage));
+}
+
+TEST_F(FacadeOverLegacyFolder, ImagesAreWrittenAndDeletedInTheMonthFolder) {
+    const QString name = automergeOnly.imageFilename("png");
+    facade.saveImage("png bytes", automergeOnly, name);
+    EXPECT_EQ(readFile(path("records/2025/03/" + name)), QByteArray("png bytes"));
+    facade.deleteImage(name, automergeOnly);
+    EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/" + name)));
+    EXPECT_NO_THROW(facade.deleteImage(name, automergeOnly));
+}
+
+TEST_F(FacadeOverLegacyFolder, UnreadableLegacyFilesAreNotStorageWarnings) {
+    // The fixture holds a legacy file that is not JSON and one with fractional seconds.
+    facade.loadAllRecords();
+    EXPECT_TRUE(facade.unreadableFiles().isEmpty());
+}
+
+TEST_F(FacadeOverLegacyFolder, InvalidationReachesTheLegacyCache) {
+    EXPECT_EQ(facade.loadAllRecords().size(), 4);
+    quorva::LocalFileStorageService other(dir.path(), QTimeZone::utc());
+    other.saveRecord(record(QUuid::createUuid(), "2025-03-26T10:00:00Z"));
+    EXPECT_EQ(facade.loadAllRecords().size(), 4);
+    facade.invalidateCache();
+    EXPECT_EQ(facade.loadAllRecords().size(), 5);
+}
+
+TEST_F(FacadeOverLegacyFolder, WritesGoToTheAutomergeStoreOnly) {
+    const auto legacyBefore = readFile(path("records/2025/03/2025-03-07_140509.json"));
+    TimeRecord review = editedReview;
+    review.setComment(QString("changed again"));
+    facade.updateRecord(review);
+    EXPECT_EQ(readFile(path("records/2025/03/2025-03-07_140509.json")), legacyBefore);
+    AutomergeStorageService fresh(dir.path(), {}, QTimeZone::utc());
+    bool found = false;
+    for (const TimeRecord& r : fresh.loadAllRecords()) {
+        if (r.id() == reviewId) {
+            EXPECT_EQ(r.comment(), QString("changed again"));
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QUuid>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Helpers shared by the legacy-store and migration tests. Everything runs in UTC so that the
+// fixture file names (start seconds in local time) are the same on every machine.
+namespace legacytest {
+
+// The facade tests share the legacy fixture tree.
+inline const QString fixtureFolder =
+    QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR "/../../legacy/data/legacy-folder"));
+
+inline QUuid uuid(const char* text) {
+    return QUuid::fromString(QLatin1String(text));
+}
+
+inline QDateTime at(const char* iso) {
+    return QDateTime::fromString(QLatin1String(iso), Qt::ISODate).toUTC();
+}
+
+// The records of the fixture tree.
+inline const QUuid reviewId = uuid("A1000000-0000-4000-8000-000000000001");
+inline const QUuid morningId = uuid("A1000000-0000-4000-8000-000000000002");
+inline const QUuid fractionalId = uuid("A1000000-0000-4000-8000-000000000003");
+inline const QUuid runningId = uuid("A1000000-0000-4000-8000-000000000004");
+inline const QString reviewImage =
+    QStringLiteral("A1000000-0000-4000-8000-000000000001_B2000000-0000-4000-8000-000000000001.jpg");
+
+inline quorva::TimeRecord record(const QUuid& id, const char* start, const char* end = nullptr,
+                                 QStringList images = {}) {
+    return quorva::TimeRecord(id, at(start), end ? std::optional<QDateTime>(at(end)) : std::nullopt,
+                              std::nullopt, std::nullopt, std::move(images), {});
+}
+
+inline void copyFixture(const QString& to) {
+    std::filesystem::copy(fixtureFolder.toStdString(), to.toStdString(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+inline QList<QUuid> ids(const QList<quorva::TimeRecord>& records) {
+    QList<QUuid> result;
+    for (const auto& r : records)
+        result.append(r.id());
+    return result;
+}
+
+// Runs the call and returns the what() of the exception of type E it throws (empty if none).
+template <typename E> QString errorText(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const E& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace legacytest
+
+using quorva::Tag;
+using quorva::TimeRecord;

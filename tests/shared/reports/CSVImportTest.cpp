@@ -1,0 +1,201 @@
+#include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/HEYImportService.h"
+#include "shared/reports/TogglImportService.h"
+
+#include "ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorva;
+using namespace quorva::testing;
+
+namespace {
+
+const Tag kWork = tag(1, "Work", "#111111");
+
+ImportParseResult hey(const QString& text, const QList<Tag>& tags = {kWork}) {
+    return HEYImportService(berlin()).parse(text, tags);
+}
+
+ImportParseResult toggl(const QString& text, const QList<Tag>& tags = {kWork}) {
+    return TogglImportService(berlin()).parse(text, tags);
+}
+
+QString fixture(const QString& name) {
+    return QString::fromUtf8(readData(name));
+}
+
+const QString kTogglHeader = "Start date,Start time,End date,End time,Project,Description";
+
+} // namespace
+
+TEST(CSVRecordReader, QuotesSpanLineBreaks) {
+    const struct {
+        QString text;
+        QStringList records;
+    } rows[] = {
+        {"", {}},
+        {"a,b", {"a,b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"\"x\ny\",z\nnext", {"\"x\ny\",z", "next"}},
+        {"\"x\r\ny\"\r\nnext", {"\"x\r\ny\"", "next"}},
+        {"\"say \"\"hi\"\"\nthere\"\nnext", {"\"say \"\"hi\"\"\nthere\"", "next"}},
+        {QString(QChar(0xFEFF)) + "h1,h2\nv", {"h1,h2", "v"}},
+        // An unterminated quote costs its own line only.
+        {"good\n\"broken,1\nnext,2\nlast,3", {"good", "\"broken,1", "next,2", "last,3"}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CSVRecordReader::records(row.text), row.records) << row.text.toStdString();
+}
+
+TEST(HEYImport, FixtureFile) {
+    const ImportParseResult result = hey(fixture("hey-export.csv"));
+    ASSERT_EQ(result.records.size(), 5);
+    EXPECT_EQ(result.skippedRows, 3); // ends before it starts, unreadable start, too few cells
+    EXPECT_EQ(result.zeroDurationRows, 1);
+    ASSERT_EQ(result.newTags.size(), 1);
+    EXPECT_EQ(result.newTags[0].name(), "Home");
+
+    const ParsedRecord& first = result.records[0];
+    EXPECT_EQ(first.startTime, at(2025, 3, 7, 9, 30));
+    EXPECT_EQ(first.endTime, at(2025, 3, 7, 10, 45));
+    EXPECT_EQ(first.categoryName, "Work");
+    EXPECT_EQ(first.notes, "Planning");
+    EXPECT_TRUE(first.metadata.isEmpty());
+
+    const ParsedRecord& zero = result.records[1];
+    EXPECT_EQ(zero.endTime, at(2025, 3, 7, 11, 0, 1));
+    EXPECT_EQ(zero.categoryName, "work");
+
+    EXPECT_FALSE(result.records[2].categoryName.has_value()); // a category of blanks
+    EXPECT_FALSE(result.records[3].notes.has_value());
+    EXPECT_FALSE(result.records[4].categoryName.has_value());
+    EXPECT_EQ(result.records[4].notes, "Two\nlines, quoted");
+    for (const ParsedRecord& record : result.records)
+        EXPECT_LT(record.startTime, record.endTime);
+}
+
+TEST(HEYImport, WindowsLineEndsReadLikeLineFeeds) {
+    QString crlf = fixture("hey-export.csv");
+    crlf.replace("\n", "\r\n");
+    const ImportParseResult a = hey(fixture("hey-export.csv"));
+    const ImportParseResult b = hey(crlf);
+    ASSERT_EQ(a.records.size(), b.records.size());
+    EXPECT_EQ(b.skippedRows, a.skippedRows);
+    EXPECT_EQ(b.records[4].notes, "Two\r\nlines, quoted");
+}
+
+TEST(HEYImport, ShortAndEmptyFiles) {
+    for (const QString& text : {QString(), QString("Start,End,Duration,Category,Notes"), QString("\n"),
+                                QString("Start,End\n\n\n"), QString(QChar(0xFEFF))}) {
+        const ImportParseResult result = hey(text);
+        EXPECT_TRUE(result.records.isEmpty());
+        EXPECT_TRUE(result.newTags.isEmpty());
+        EXPECT_EQ(result.skippedRows, 0) << text.toStdString();
+    }
+}
+
+TEST(TogglImport, FixtureFile) {
+    const ImportParseResult result = toggl(fixture("toggl-export.csv"));
+    ASSERT_EQ(result.records.size(), 5);
+    // Unreadable start, unreadable end, ends before it starts, too short, a year beyond 9999.
+    EXPECT_EQ(result.skippedRows, 5);
+    EXPECT_EQ(result.zeroDurationRows, 1);
+    ASSERT_EQ(result.newTags.size(), 1);
+    EXPECT_EQ(result.newTags[0].name(), "Website");
+
+    const ParsedRecord& first = result.records[0];
+    EXPECT_EQ(first.startTime, at(2025, 3, 7, 9));
+    EXPECT_EQ(first.endTime, at(2025, 3, 7, 10, 30));
+    EXPECT_EQ(first.notes, "Header \"hero\", v2");
+    EXPECT_EQ(first.metadata, (QMap<QString, QString>{{"source", "toggl"},
+                                                      {"toggl.client", "Acme"},
+                                                      {"toggl.project", "Website"},
+                                                      {"toggl.task", "Design"},
+                                                      {"toggl.billable", "Yes"},
+                                                      {"toggl.tags", "ux, web"}}));
+    EXPECT_EQ(result.records[1].endTime, at(2025, 3, 7, 11, 0, 1));
+    EXPECT_EQ(result.records[2].notes, "First line\nsecond line");
+    EXPECT_FALSE(result.records[2].categoryName.has_value());
+    EXPECT_EQ(result.records[3].categoryName, "WEBSITE");
+    EXPECT_FALSE(result.records[4].categoryName.has_value());
+}
+
+TEST(TogglImport, HeaderRules) {
+    const QString row = "\n2025-03-07,09:00:00,2025-03-07,10:00:00,Work,x\n";
+    const struct {
+        QString text;
+        int records;
+    } rows[] = {
+        {kTogglHeader + row, 1},
+        {"\n  \n\t\n" + kTogglHeader + row, 1},
+        {QString(QChar(0xFEFF)) + kTogglHeader + row, 1},
+        {"Start Date,Start time,End date,End time" + row, 0},
+        {"Start date,Start time,End date" + row, 0},
+        {kTogglHeader, 0},
+        {"", 0},
+    };
+    for (const auto& r : rows) {
+        const ImportParseResult result = toggl(r.text);
+        EXPECT_EQ(result.records.size(), r.records) << r.text.toStdString();
+        EXPECT_EQ(result.skippedRows, 0) << r.text.toStdString();
+    }
+    EXPECT_TRUE(TogglImportService::isTogglHeader("\n" + kTogglHeader));
+    EXPECT_FALSE(TogglImportService::isTogglHeader("Start,End"));
+    EXPECT_EQ(TogglImportService::metadataKey("Billable"), "toggl.billable");
+}
+
+TEST(TogglImport, NewTagsMatchWithoutRegardToCase) {
+    const QString text = kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,Design,\n"
+                                        "2025-03-07,10:00:00,2025-03-07,11:00:00,DESIGN,\n"
+                                        "2025-03-07,11:00:00,2025-03-07,12:00:00,work,\n";
+    const ImportParseResult result = toggl(text);
+    ASSERT_EQ(result.newTags.size(), 1);
+    EXPECT_EQ(result.newTags[0].name(), "Design");
+    EXPECT_FALSE(result.newTags[0].isArchived());
+    EXPECT_TRUE(result.newTags[0].color().startsWith('#'));
+    EXPECT_EQ(result.records[1].categoryName, "DESIGN");
+    EXPECT_EQ(result.records[2].categoryName, "work");
+}
+
+TEST(CSVImport, HostileInputImportsWhatItCan) {
+    const QString good = "2025-03-07,09:00:00,2025-03-07,10:00:00,Work,ok";
+    const QString hugeCell = QString(1 << 20, 'x');
+    const struct {
+        const char* name;
+        QString text;
+        int records;
+        int skipped;
+    } rows[] = {
+        {"ragged rows", kTogglHeader + "\n" + good + "\n2025-03-07\n" + good + ",extra,cells,\n", 2, 1},
+        {"unterminated quote", kTogglHeader + "\n\"2025-03-07,09:00:00\n" + good + "\n" + good + "\n", 2, 1},
+        {"1 MB cell", kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,Work,\"" + hugeCell + "\"\n",
+         1, 0},
+        {"1 MB unquoted garbage", kTogglHeader + "\n" + hugeCell + "\n" + good, 1, 1},
+        {"damaged bytes",
+         CSVRecordReader::decodeLenient(QByteArray(kTogglHeader.toUtf8()) +
+                                        "\n2025-03-07,09:00:00,20\xff\xfe"
+                                        "25-03-07,10:00:00,W,\n" +
+                                        good.toUtf8() + ",\xc3\n"),
+         1, 1},
+        {"dates out of range",
+         kTogglHeader +
+             "\n0000-01-01,00:00:00,0000-01-01,01:00:00,,\n2025-02-30,09:00:00,2025-02-30,10:00:00,,\n" +
+             "2025-03-07,24:00:00,2025-03-07,25:00:00,,\n123456789-01-01,00:00:00,123456789-01-01,01:00:00,,"
+             "\n" +
+             good,
+         1, 4},
+        {"only line breaks", "\r\n\r\n\n\r", 0, 0},
+    };
+    for (const auto& row : rows) {
+        const ImportParseResult result = toggl(row.text);
+        EXPECT_EQ(result.records.size(), row.records) << row.name;
+        EXPECT_EQ(result.skippedRows, row.skipped) << row.name;
+    }
+    const ImportParseResult heyHuge = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + hugeCell + "\",n\n");
+    ASSERT_EQ(heyHuge.records.size(), 1);
+    EXPECT_EQ(heyHuge.records[0].categoryName->size(), hugeCell.size());
+}

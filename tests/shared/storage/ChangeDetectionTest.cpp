@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "StorageTestSupport.h"
+#include "shared/storage/AutomergeStorageService.h"
+
+namespace quorva {
+namespace {
+
+using testing::makeRecord;
+using testing::makeTag;
+using testing::utc;
+
+class ChangeDetectionTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    testing::ManualClock clock;
+    AutomergeStorageService store{folder.path(), clock.function(), QTimeZone::utc()};
+    AutomergeStorageService other{folder.path(), clock.function(), QTimeZone::utc()};
+};
+
+TEST_F(ChangeDetectionTest, OwnWritesAreNotChangesOthersAre) {
+    EXPECT_FALSE(store.hasExternalChanges());
+    store.saveTags({makeTag("Work")});
+    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    EXPECT_FALSE(store.hasExternalChanges());
+
+    other.loadAllRecords();
+    other.loadTags();
+    EXPECT_FALSE(other.hasExternalChanges());
+    store.saveRecord(makeRecord(utc(2025, 3, 2)));
+    EXPECT_TRUE(other.hasExternalChanges());
+    EXPECT_EQ(other.loadAllRecords().size(), 2);
+    EXPECT_FALSE(other.hasExternalChanges());
+
+    store.mutateTags([](QList<Tag> tags) {
+        tags.append(makeTag("Home"));
+        return tags;
+    });
+    EXPECT_TRUE(other.hasExternalChanges());
+    EXPECT_EQ(other.loadTags().size(), 2);
+    EXPECT_FALSE(other.hasExternalChanges());
+}
+
+TEST_F(ChangeDetectionTest, NewStoreSeesExistingFilesUntilItReadsThem) {
+    store.saveTags({makeTag("Work")});
+    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    EXPECT_TRUE(other.hasExternalChanges());
+    other.loadTags();
+    EXPECT_TRUE(other.hasExternalChanges());
+    other.loadAllRecords();
+    EXPECT_FALSE(other.hasExternalChanges());
+
+    other.invalidateCache();
+    EXPECT_TRUE(other.hasExternalChanges());
+    EXPECT_TRUE(other.unreadableFiles().isEmpty());
+    EXPECT_TRUE(other.recordMonthIndex().isEmpty());
+}
+
+TEST_F(ChangeDetectionTest, NewMonthFileAndDeletedMonthAreChanges) {
+    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    other.loadAllRecords();
+    other.loadRecords(utc(2025, 5, 1), utc(2025, 5, 20));
+    EXPECT_FALSE(other.hasExternalChanges());
+    store.saveRecord(makeRecord(utc(2025, 5, 1)));
+    EXPECT_TRUE(other.hasExternalChanges());
+    other.loadAllRecords();
+    EXPECT_FALSE(other.hasExternalChanges());
+    QFile::remove(store.layout().recordDocumentPath(2025, 3));
+    EXPECT_TRUE(other.hasExternalChanges());
+}
+
+// A rewrite of the same size within the same millisecond is still a change.
+TEST_F(ChangeDetectionTest, QuickSameSizeRewriteIsSeen) {
+    TimeRecord record = makeRecord(utc(2025, 3, 1), utc(2025, 3, 1, 13));
+    store.saveRecord(record);
+    other.loadAllRecords();
+    for (int i = 0; i < 20; ++i) {
+        record.setEndTime(utc(2025, 3, 1, 13, i % 2 ? 10 : 20));
+        store.saveRecord(record);
+        ASSERT_TRUE(other.hasExternalChanges()) << "rewrite " << i;
+        EXPECT_EQ(other.loadAllRecords().front().endTime(), record.endTime());
+    }
+}
+
+TEST_F(ChangeDetectionTest, TransientFailuresAreRetriedAfterSixtySeconds) {
+    // Folders where files should be: they exist, but their bytes cannot be read.
+    QDir().mkpath(store.layout().recordDocumentPath(2025, 3));
+    QDir().mkpath(store.layout().tagsDocumentPath());
+    EXPECT_TRUE(store.loadAllRecords().isEmpty());
+    EXPECT_THROW(store.loadTags(), std::exception);
+    const QList<UnreadableStorageFile> report = store.unreadableFiles();
+    ASSERT_EQ(report.size(), 2);
+    EXPECT_EQ(report[0].kind, UnreadableStorageFile::Kind::month);
+    EXPECT_TRUE(report[0].isTransient);
+    EXPECT_EQ(report[1].kind, UnreadableStorageFile::Kind::tags);
+    EXPECT_TRUE(report[1].isTransient);
+
+    EXPECT_FALSE(store.hasExternalChanges());
+    clock.advance(59);
+    EXPECT_FALSE(store.hasExternalChanges());
+    clock.advance(1);
+    EXPECT_TRUE(store.hasExternalChanges());
+
+    // Once the month is readable again, the retry finds its records.
+    QDir(store.layout().recordDocumentPath(2025, 3)).removeRecursively();
+    const TimeRecord record = makeRecord(utc(2025, 3, 4));
+    testing::writeMonthDocument(store.layout().recordDocumentPath(2025, 3), {record});
+    EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
+}
+
+TEST_F(ChangeDetectionTest, PermanentFailureIsNotReadAgainUntilTheFileChanges) {
+    const QString path = store.layout().recordDocumentPath(2025, 3);
+    testing::writeFile(path, "broken");
+    store.loadAllRecords();
+    const QDateTime checked = store.monthCache().state("2025-03")->checkedAt;
+    clock.advance(3600);
+    EXPECT_FALSE(store.hasExternalChanges());
+    store.loadAllRecords();
+    EXPECT_EQ(store.monthCache().state("2025-03")->checkedAt, checked);
+
+    const TimeRecord record = makeRecord(utc(2025, 3, 4));
+    testing::writeMonthDocument(path, {record});
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
+    EXPECT_TRUE(store.unreadableFiles().isEmpty());
+}
+
+TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
+    testing::writeFile(store.layout().recordDocumentPath(2024, 2), "broken");
+    testing::writeFile(store.layout().recordDocumentPath(2023, 11), "broken");
+    testing::writeFile(store.layout().recoveryDocumentPath(2023, 11), "broken");
+    testing::writeFile(store.layout().tagsDocumentPath(), "broken");
+    store.loadAllRecords();
+    EXPECT_THROW(store.loadTags(), std::exception);
+
+    using Kind = UnreadableStorageFile::Kind;
+    const QList<UnreadableStorageFile> report = store.unreadableFiles();
+    ASSERT_EQ(report.size(), 4);
+    const std::pair<Kind, std::optional<QString>> expected[] = {
+        {Kind::month, QString("2023-11")},
+        {Kind::monthRecovery, QString("2023-11")},
+        {Kind::month, QString("2024-02")},
+        {Kind::tags, std::nullopt},
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(report[i].kind, expected[i].first) << i;
+        EXPECT_EQ(report[i].month, expected[i].second) << i;
+    }
+    EXPECT_EQ(report[0].url, QUrl::fromLocalFile(store.layout().recordDocumentPath(2023, 11)));
+    EXPECT_EQ(report[1].url, QUrl::fromLocalFile(store.layout().recoveryDocumentPath(2023, 11)));
+    EXPECT_TRUE(report[0].hasRecoveryFile);
+    EXPECT_TRUE(report[1].hasRecoveryFile);
+    EXPECT_FALSE(report[2].hasRecoveryFile);
+    EXPECT_FALSE(report[0].isTransient);
+    EXPECT_TRUE(report[0].reason.startsWith("Deserialization failed: "));
+}
+
+} // namespace
+} // namespace quorva

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "StorageTestSupport.h"
+#include "shared/storage/AutomergeStorageError.h"
+#include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/FileStorageError.h"
+#include "shared/utilities/UuidText.h"
+
+namespace quorva {
+namespace {
+
+using testing::makeRecord;
+using testing::utc;
+
+class RecordWritesTest : public ::testing::Test {
+protected:
+    QTemporaryDir parent;
+    QString folder = parent.filePath("data");
+    AutomergeStorageService store{folder, {}, QTimeZone::utc()};
+
+    QString monthFile(int year, int month) const { return store.layout().recordDocumentPath(year, month); }
+    QString imageFile(int year, int month, const QString& name) const {
+        return store.layout().imageDirectoryPath(year, month) + "/" + name;
+    }
+    std::vector<std::string> keysIn(const QString& path) const {
+        return AutomergeDocument::load(testing::readFile(path))->keys(automerge::ROOT);
+    }
+    static std::string key(const TimeRecord& record) { return UuidText::format(record.id()).toStdString(); }
+};
+
+TEST_F(RecordWritesTest, SaveIntoAnEmptyFolderCreatesTheLayout) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+
+    EXPECT_TRUE(QFileInfo(folder + "/records/2025/03.automerge").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/.quorva.writelock.nosync").isFile());
+    EXPECT_EQ(
+        QDir(folder + "/records/2025").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"03.automerge"});
+    EXPECT_EQ(keysIn(monthFile(2025, 3)), std::vector<std::string>{key(record)});
+    EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
+}
+
+TEST_F(RecordWritesTest, SecondSaveUpdatesTheSameEntry) {
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+    record.setEndTime(utc(2025, 3, 7, 10));
+    record.setComment(QString("done"));
+    store.saveRecord(record);
+
+    EXPECT_EQ(keysIn(monthFile(2025, 3)).size(), 1u);
+    AutomergeStorageService reader(folder, {}, QTimeZone::utc());
+    EXPECT_EQ(reader.loadAllRecords(), QList<TimeRecord>{record});
+    EXPECT_TRUE(reader.loadRunningRecords().isEmpty());
+}
+
+TEST_F(RecordWritesTest, EntryThatIsNoMapIsReplaced) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    const SharedDocument document = AutomergeDocument::create();
+    document->put(automerge::ROOT, key(record), automerge::ScalarValue::str("garbage"));
+    AutomergeDocument::commitNow(*document);
+    testing::writeFile(monthFile(2025, 3), AutomergeDocument::save(*document));
+
+    EXPECT_TRUE(store.loadAllRecords().isEmpty());
+    store.updateRecord(record);
+    EXPECT_EQ(AutomergeStorageService(folder, {}, QTimeZone::utc()).loadAllRecords(),
+              QList<TimeRecord>{record});
+}
+
+TEST_F(RecordWritesTest, UpdateMovesRecordAndImagesToTheNewMonth) {
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9), utc(2025, 3, 7, 10), {"a.jpg", "b.jpg"});
+    store.saveRecord(record);
+    store.saveImage("AAA", record, "a.jpg");
+    store.saveImage("march b", record, "b.jpg");
+    // February already holds a file of the same name: it is kept, the March copy goes.
+    testing::writeFile(imageFile(2025, 2, "b.jpg"), "february b");
+
+    record.setStartTime(utc(2025, 2, 20, 9));
+    record.setEndTime(utc(2025, 2, 20, 10));
+    store.updateRecord(record);
+
+    EXPECT_TRUE(keysIn(monthFile(2025, 3)).empty());
+    EXPECT_EQ(keysIn(monthFile(2025, 2)), std::vector<std::string>{key(record)});
+    EXPECT_EQ(testing::readFile(imageFile(2025, 2, "a.jpg")), "AAA");
+    EXPECT_EQ(testing::readFile(imageFile(2025, 2, "b.jpg")), "february b");
+    EXPECT_FALSE(QFileInfo::exists(imageFile(2025, 3, "a.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(imageFile(2025, 3, "b.jpg")));
+    EXPECT_EQ(store.loadImage("a.jpg", record), "AAA");
+
+    AutomergeStorageService reader(folder, {}, QTimeZone::utc());
+    EXPECT_EQ(reader.loadAllRecords(), QList<TimeRecord>{record});
+}
+
+// A save trusts the index in memory: it removes the old copy only when it knows of it.
+TEST_F(RecordWritesTest, SaveRemovesOldCopyOnlyWhenIndexed) {
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    testing::writeMonthDocument(monthFile(2025, 3), {record});
+    record.setStartTime(utc(2025, 2, 7, 9));
+
+    AutomergeStorageService unaware(folder, {}, QTimeZone::utc());
+    unaware.saveRecord(record);
+    EXPECT_EQ(keysIn(monthFile(2025, 3)).size(), 1u);
+
+    AutomergeStorageService aware(folder, {}, QTimeZone::utc());
+    aware.loadAllRecords();
+    aware.saveRecord(record);
+    EXPECT_TRUE(keysIn(monthFile(2025, 3)).empty());
+    EXPECT_EQ(aware.loadAllRecords(), QList<TimeRecord>{record});
+}
+
+// The move succeeds; the copy that could not be removed stays until its month reads again.
+TEST_F(RecordWritesTest, MoveKeepsTheOldCopyWhenItsMonthCannotBeRead) {
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+    const QByteArray marchBytes = testing::readFile(monthFile(2025, 3));
+    testing::writeFile(monthFile(2025, 3), "broken");
+
+    record.setStartTime(utc(2025, 2, 7, 9));
+    store.saveRecord(record);
+    EXPECT_EQ(testing::readFile(monthFile(2025, 3)), "broken");
+    ASSERT_EQ(store.unreadableFiles().size(), 1);
+    EXPECT_EQ(store.unreadableFiles()[0].month, QString("2025-03"));
+    EXPECT_EQ(keysIn(monthFile(2025, 2)), std::vector<std::string>{key(record)});
+
+    // Once March reads again, both copies come back from a full read.
+    testing::writeFile(monthFile(2025, 3), marchBytes);
+    EXPECT_EQ(AutomergeStorageService(folder, {}, QTimeZone::utc()).loadAllRecords().size(), 2);
+}
+
+TEST_F(RecordWritesTest, UpdateOfUnknownRecordIsRefusedWhileAMonthIsUnreadable) {
+    testing::writeFile(monthFile(2024, 11), "broken");
+    testing::writeFile(monthFile(2024, 12), "broken too");
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    try {
+        store.updateRecord(record);
+        FAIL() << "update went through";
+    } catch (const AutomergeStorageError& error) {
+        EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::recordMayBeInUnreadableMonth);
+        EXPECT_EQ(error.months(), (QStringList{"2024-11", "2024-12"}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(monthFile(2025, 3)));
+}
+
+// A copy left in another month by a failed move must not bring the record back after a delete.
+TEST_F(RecordWritesTest, DeleteRemovesEveryCopyTheIndexKnows) {
+    const TimeRecord running = makeRecord(utc(2025, 3, 7, 9), std::nullopt, {"a.jpg"});
+    TimeRecord stale = running;
+    stale.setStartTime(utc(2025, 2, 27, 9));
+    testing::writeMonthDocument(monthFile(2025, 3), {running});
+    testing::writeMonthDocument(monthFile(2025, 2), {stale});
+    testing::writeFile(imageFile(2025, 3, "a.jpg"), "x");
+    testing::writeFile(imageFile(2025, 2, "a.jpg"), "y");
+    ASSERT_EQ(store.loadRunningRecords().size(), 2);
+
+    store.deleteRecord(running);
+    EXPECT_TRUE(store.loadAllRecords().isEmpty());
+    AutomergeStorageService reader(folder, {}, QTimeZone::utc());
+    EXPECT_TRUE(reader.loadRunningRecords().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(imageFile(2025, 3, "a.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(imageFile(2025, 2, "a.jpg")));
+}
+
+TEST_F(RecordWritesTest, DeleteOfUnknownRecordWritesItsStartMonth) {
+    store.deleteRecord(makeRecord(utc(2025, 4, 2)));
+    EXPECT_TRUE(QFileInfo(monthFile(2025, 4)).isFile());
+    EXPECT_TRUE(keysIn(monthFile(2025, 4)).empty());
+}
+
+TEST_F(RecordWritesTest, DeleteIsRefusedWhileTheRecordMayBeInAnUnreadableMonth) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    testing::writeFile(monthFile(2025, 3), "broken");
+    try {
+        store.deleteRecord(record);
+        FAIL() << "delete went through";
+    } catch (const AutomergeStorageError& error) {
+        EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::recordInUnreadableMonth);
+        EXPECT_EQ(error.month(), "2025-03");
+    }
+    EXPECT_EQ(testing::readFile(monthFile(2025, 3)), "broken");
+}
+
+TEST_F(RecordWritesTest, FailedSaveLeavesFileAndReadsAsTheyWere) {
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+    const QByteArray before = testing::readFile(monthFile(2025, 3));
+    QString comment;
+    for (int i = 0; i < 100; ++i)
+        comment += QUuid::createUuid().toString();
+    record.setComment(comment);
+    {
+        const testing::FileSizeLimit limit(before.size() + 16);
+        EXPECT_THROW(store.saveRecord(record), std::system_error);
+    }
+    EXPECT_EQ(testing::readFile(monthFile(2025, 3)), before);
+    EXPECT_FALSE(store.loadAllRecords().front().comment());
+}
+
+TEST_F(RecordWritesTest, ImageOperations) {
+    // 31 January 23:30 in the store's zone is a January record, whatever UTC says.
+    AutomergeStorageService auckland(folder, {}, QTimeZone("Pacific/Auckland"));
+    const TimeRecord record = makeRecord(utc(2025, 1, 31, 10, 30));
+    EXPECT_EQ(auckland.imageURL("x.jpg", record), QUrl::fromLocalFile(folder + "/records/2025/01/x.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    try {
+        auckland.loadImage("x.jpg", record);
+        FAIL() << "missing image loaded";
+    } catch (const FileStorageError& error) {
+        EXPECT_STREQ(error.what(), "Image not found: x.jpg");
+    }
+    auckland.saveImage("one", record, "x.jpg");
+    auckland.saveImage("two", record, "x.jpg");
+    EXPECT_EQ(auckland.loadImage("x.jpg", record), "two");
+    auckland.deleteImage("x.jpg", record);
+    EXPECT_NO_THROW(auckland.deleteImage("x.jpg", record));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/records/2025/01/x.jpg"));
+}
+
+// Image names come from documents other machines wrote; none may reach outside its month folder.
+TEST_F(RecordWritesTest, ImageNamesThatAreNoPlainFileNameAreRefused) {
+    const QStringList hostile{
+        "../../tags.automerge", "../../../tags.automerge", "..", ".", "", "a/b.jpg", "a\\b.jpg",
+        QString("a") + QChar(0)};
+    store.saveTags({testing::makeTag("Work")});
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9), utc(2025, 3, 7, 10), hostile);
+    store.saveRecord(record);
+    const QByteArray tagsBytes = testing::readFile(folder + "/tags.automerge");
+
+    for (const QString& name : hostile) {
+        EXPECT_TRUE(store.imageURL(name, record).isEmpty()) << name.toStdString();
+        EXPECT_THROW(store.loadImage(name, record), FileStorageError) << name.toStdString();
+        try {
+            store.saveImage("evil", record, name);
+            FAIL() << "saved image " << name.toStdString();
+        } catch (const FileStorageError& error) {
+            EXPECT_EQ(error.kind(), FileStorageError::Kind::imageWriteFailed);
+        }
+        EXPECT_NO_THROW(store.deleteImage(name, record));
+    }
+    record.setStartTime(utc(2025, 2, 7, 9));
+    store.updateRecord(record);
+    store.deleteRecord(record);
+
+    EXPECT_EQ(testing::readFile(folder + "/tags.automerge"), tagsBytes);
+    EXPECT_EQ(store.loadTags().size(), 1);
+    EXPECT_TRUE(QFileInfo(monthFile(2025, 3)).isFile());
+}
+
+} // namespace
+} // namespace quorva

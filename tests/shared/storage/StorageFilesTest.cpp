@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "StorageTestSupport.h"
+#include "shared/storage/StorageFiles.h"
+
+namespace quorva {
+namespace {
+
+TEST(StorageFilesTest, StampOfMissingAndExistingFiles) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.automerge");
+    EXPECT_FALSE(StorageFiles::stamp(path));
+    EXPECT_FALSE(StorageFiles::stamp(folder.filePath("missing/deeper/a.automerge")));
+    StorageFiles::writeAtomically(path, "12345");
+    const std::optional<FileStamp> stamp = StorageFiles::stamp(path);
+    ASSERT_TRUE(stamp);
+    EXPECT_TRUE(stamp->isExaminable());
+    EXPECT_EQ(stamp->size, 5);
+    EXPECT_EQ(stamp->mtimeNanoseconds / 1000000, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+}
+
+// A reader compares stamps to notice other writers; two writes of the same size in quick succession
+// must not look alike.
+TEST(StorageFilesTest, SameSizeRewritesChangeTheStamp) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.automerge");
+    StorageFiles::writeAtomically(path, "aaaa");
+    std::optional<FileStamp> previous = StorageFiles::stamp(path);
+    for (int i = 0; i < 50; ++i) {
+        StorageFiles::writeAtomically(path, i % 2 ? "aaaa" : "bbbb");
+        const std::optional<FileStamp> current = StorageFiles::stamp(path);
+        ASSERT_NE(current, previous) << "rewrite " << i;
+        EXPECT_GT(current->mtimeNanoseconds, previous->mtimeNanoseconds);
+        previous = current;
+    }
+    EXPECT_EQ(testing::readFile(path), QByteArray("aaaa"));
+}
+
+// Only "no such file" means absent. A file whose attributes cannot be read is reported as such, or
+// callers would treat it as missing and write over it.
+TEST(StorageFilesTest, UnexaminableFileIsNotMissing) {
+    QTemporaryDir folder;
+    const QString loop = folder.filePath("loop.automerge");
+    ASSERT_EQ(::symlink(loop.toUtf8().constData(), loop.toUtf8().constData()), 0);
+    const std::optional<FileStamp> stamp = StorageFiles::stamp(loop);
+    ASSERT_TRUE(stamp);
+    EXPECT_FALSE(stamp->isExaminable());
+    EXPECT_EQ(stamp->statError, ELOOP);
+
+    try {
+        StorageFiles::readAll(loop);
+        FAIL() << "read a symbolic link loop";
+    } catch (const std::system_error& error) {
+        EXPECT_FALSE(StorageFiles::isMissingFile(error));
+    }
+    try {
+        StorageFiles::readAll(folder.filePath("missing"));
+        FAIL() << "read a missing file";
+    } catch (const std::system_error& error) {
+        EXPECT_TRUE(StorageFiles::isMissingFile(error));
+    }
+}
+
+TEST(StorageFilesTest, AtomicWriteKeepsModeAndLeavesNoTemporaryFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.automerge");
+    StorageFiles::writeAtomically(path, "one");
+    ASSERT_EQ(::chmod(path.toUtf8().constData(), 0640), 0);
+    StorageFiles::writeAtomically(path, "two");
+    struct stat info;
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"a.automerge"});
+}
+
+TEST(StorageFilesTest, AtomicWriteThroughASymbolicLinkKeepsTheLink) {
+    QTemporaryDir folder;
+    const QString target = folder.filePath("elsewhere.automerge");
+    const QString link = folder.filePath("a.automerge");
+    StorageFiles::writeAtomically(target, "old");
+    ASSERT_EQ(::symlink(target.toUtf8().constData(), link.toUtf8().constData()), 0);
+    StorageFiles::writeAtomically(link, "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testing::readFile(target), QByteArray("new"));
+}
+
+TEST(StorageFilesTest, FailedWriteKeepsTheOldFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.automerge");
+    StorageFiles::writeAtomically(path, "old");
+    {
+        const testing::FileSizeLimit limit(4);
+        EXPECT_THROW(StorageFiles::writeAtomically(path, "much longer content"), std::system_error);
+    }
+    EXPECT_EQ(testing::readFile(path), "old");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"a.automerge"});
+}
+
+TEST(StorageFilesTest, EnsureDirectoryCreatesEveryLevel) {
+    QTemporaryDir folder;
+    const QString nested = folder.filePath("a/b/c");
+    StorageFiles::ensureDirectoryExists(nested);
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+    EXPECT_NO_THROW(StorageFiles::ensureDirectoryExists(nested));
+}
+
+} // namespace
+} // namespace quorva

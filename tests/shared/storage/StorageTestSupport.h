@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "shared/automerge/AutomergeDocument.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
+#include "shared/storage/StorageFiles.h"
+
+namespace quorva::testing {
+
+inline QDateTime utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0,
+                     int ms = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), QTimeZone::utc());
+}
+
+inline TimeRecord makeRecord(const QDateTime& start, std::optional<QDateTime> end = std::nullopt,
+                             QStringList images = {}, QUuid id = QUuid::createUuid()) {
+    return TimeRecord(id, start, end, std::nullopt, std::nullopt, images, {});
+}
+
+inline Tag makeTag(const QString& name, QUuid id = QUuid::createUuid(),
+                   QDateTime createdAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc())) {
+    return Tag(id, name, QStringLiteral("#123456"), createdAt, false);
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::shared_ptr<QDateTime> current = std::make_shared<QDateTime>(utc(2025, 3, 10));
+    std::function<QDateTime()> function() const {
+        auto shared = current;
+        return [shared] { return *shared; };
+    }
+    void advance(qint64 seconds) { *current = current->addSecs(seconds); }
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    StorageFiles::ensureDirectoryExists(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write test file");
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A month document written the way another writer (or an older copy) would have left it.
+inline void writeMonthDocument(const QString& path, const QList<TimeRecord>& records) {
+    const SharedDocument document = AutomergeDocument::create();
+    for (const TimeRecord& record : records)
+        AutomergeTimeRecord::create(document, automerge::ROOT, record);
+    AutomergeDocument::commitNow(*document);
+    writeFile(path, AutomergeDocument::save(*document));
+}
+
+// Makes every file write beyond `bytes` fail with EFBIG while it lives: the way to make a save fail
+// for a process that may write anywhere.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        struct rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_previous); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_previous;
+};
+
+} // namespace quorva::testing
