@@ -89,7 +89,8 @@ std::vector<Chunk> splitChunks(ByteView file) {
 
 Bytes deflateRaw(ByteView data) {
     z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // The fastest level: saves happen on every edit, and readers accept any valid stream.
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw Error("deflate initialisation failed");
     Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())));
     zs.next_in = const_cast<Bytef*>(data.data());
@@ -111,31 +112,39 @@ Bytes inflateRaw(ByteView data, std::size_t limit) {
     std::unique_ptr<z_stream, decltype(&inflateEnd)> guard(&zs, &inflateEnd);
     zs.next_in = const_cast<Bytef*>(data.data());
     zs.avail_in = static_cast<uInt>(data.size());
-    Bytes out;
-    std::size_t step = std::min<std::size_t>(std::max<std::size_t>(data.size() * 4, 4096), limit + 1);
+    // Grown by hand: a vector would zero every byte before zlib overwrites it.
+    std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(data.size() * 4, 4096), limit + 1);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+    std::size_t size = 0;
     for (;;) {
-        std::size_t have = out.size();
-        if (have > limit)
-            throw Error("inflated data too large");
-        out.resize(have + step);
-        zs.next_out = out.data() + have;
-        zs.avail_out = static_cast<uInt>(step);
+        if (size == capacity) {
+            if (size > limit)
+                throw Error("inflated data too large");
+            std::size_t grown = std::min<std::size_t>(capacity * 2, limit + 1);
+            if (grown <= capacity)
+                throw Error("inflated data too large");
+            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
+            std::memcpy(bigger.get(), buffer.get(), size);
+            buffer = std::move(bigger);
+            capacity = grown;
+        }
+        zs.next_out = buffer.get() + size;
+        zs.avail_out = static_cast<uInt>(capacity - size);
         uInt inBefore = zs.avail_in;
         int rc = inflate(&zs, Z_NO_FLUSH);
-        std::size_t produced = step - zs.avail_out;
-        out.resize(have + produced);
-        if (rc == Z_BUF_ERROR && produced == 0 && zs.avail_in == inBefore)
-            throw Error("corrupt deflate stream"); // no progress possible: the stream is cut short
+        std::size_t produced = capacity - size - zs.avail_out;
+        size += produced;
         if (rc == Z_STREAM_END) {
             if (zs.avail_in != 0)
                 throw Error("corrupt deflate stream");
-            if (out.size() > limit)
+            if (size > limit)
                 throw Error("inflated data too large");
-            return out;
+            return Bytes(buffer.get(), buffer.get() + size);
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             throw Error("corrupt deflate stream");
-        step = std::min<std::size_t>(step * 2, std::size_t{1} << 26);
+        if (rc == Z_BUF_ERROR && produced == 0 && zs.avail_in == inBefore && size < capacity)
+            throw Error("corrupt deflate stream"); // no progress possible: the stream is cut short
     }
 }
 

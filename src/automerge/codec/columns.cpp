@@ -3,6 +3,7 @@
 #include "automerge/codec/chunk.h"
 
 #include <algorithm>
+#include <future>
 
 namespace automerge::codec {
 
@@ -62,11 +63,18 @@ void ColumnWriter::add(ColumnSpec spec, Bytes data) {
 void ColumnWriter::compress(std::size_t threshold) {
     if (threshold == 0)
         return;
-    for (auto& [spec, data] : columns_) {
-        if (data.size() >= threshold) {
-            data = deflateRaw(data);
-            spec.raw |= ColumnSpec::kDeflate;
-        }
+    // Large columns are compressed on their own threads; small ones here.
+    constexpr std::size_t kParallelFrom = 128 * 1024;
+    std::vector<std::future<Bytes>> jobs(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].second.size() >= kParallelFrom)
+            jobs[i] = std::async(std::launch::async, [data = ByteView(columns_[i].second)] { return deflateRaw(data); });
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        auto& [spec, data] = columns_[i];
+        if (data.size() < threshold)
+            continue;
+        data = jobs[i].valid() ? jobs[i].get() : deflateRaw(data);
+        spec.raw |= ColumnSpec::kDeflate;
     }
 }
 

@@ -39,7 +39,7 @@ const std::uint8_t* Arena::copy(codec::ByteView bytes) {
     constexpr std::size_t kBlock = 64 * 1024;
     if (bytes.size() > left_) {
         std::size_t size = std::max(kBlock, bytes.size());
-        blocks_.push_back(std::make_unique<std::uint8_t[]>(size));
+        blocks_.push_back(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size])); // no zero fill
         cursor_ = blocks_.back().get();
         left_ = size;
     }

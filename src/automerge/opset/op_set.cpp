@@ -50,8 +50,10 @@ std::vector<std::uint32_t> OpSet::objectsInOrder() const {
     std::vector<std::uint32_t> order(objects_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin() + 1, order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return actors.less(objects_[a].id, objects_[b].id); });
+    auto less = [&](std::uint32_t a, std::uint32_t b) { return actors.less(objects_[a].id, objects_[b].id); };
+    // Objects loaded from a document arrive in order already.
+    if (!std::is_sorted(order.begin() + 1, order.end(), less))
+        std::sort(order.begin() + 1, order.end(), less);
     return order;
 }
 

@@ -102,7 +102,12 @@ public:
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
 
-    void reserve(std::size_t ops) { ops_.reserve(ops); }
+    // Sizes the tables for a document of about this many operations.
+    void reserve(std::size_t ops) {
+        ops_.reserve(ops);
+        objects_.reserve(ops / 4 + 1);
+        objectIndex_.reserve(ops / 4 + 1);
+    }
 
     bool isSequence(std::uint32_t obj) const {
         return objects_[obj].type == ObjType::List || objects_[obj].type == ObjType::Text;

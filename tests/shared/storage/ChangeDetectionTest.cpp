@@ -45,6 +45,18 @@ TEST_F(ChangeDetectionTest, OwnWritesAreNotChangesOthersAre) {
     EXPECT_FALSE(other.hasExternalChanges());
 }
 
+TEST_F(ChangeDetectionTest, WriteByAnotherProcessIsSeen) {
+    store.saveRecord(makeRecord(QDateTime::currentDateTimeUtc()));
+    store.saveTags({});
+    store.loadAllRecords();
+    EXPECT_FALSE(store.hasExternalChanges());
+    ASSERT_TRUE(testing::runWriterProcess(folder.path(), 0, 1));
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(store.loadTags().size(), 1);
+    EXPECT_EQ(store.loadAllRecords().size(), 2);
+    EXPECT_FALSE(store.hasExternalChanges());
+}
+
 TEST_F(ChangeDetectionTest, NewStoreSeesExistingFilesUntilItReadsThem) {
     store.saveTags({makeTag("Work")});
     store.saveRecord(makeRecord(utc(2025, 3, 1)));

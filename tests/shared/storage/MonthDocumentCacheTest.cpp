@@ -164,6 +164,11 @@ TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(AutomergeDocument::load(testing::readFile(primary))->keys(automerge::ROOT), expected);
     EXPECT_EQ(AutomergeStorageService(folder.path(), {}, QTimeZone::utc()).loadAllRecords().size(), 3);
+
+    QString error;
+    const QJsonObject keys = testing::loadInReference({primary}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(keys[primary].toInt(), 3);
 }
 
 TEST(MonthRecoveryScenarioTest, UnexaminableMonthDocumentIsNeverOverwritten) {

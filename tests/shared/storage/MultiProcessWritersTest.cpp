@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,25 +12,6 @@
 
 namespace quorva {
 namespace {
-
-QStringList automergeFilesIn(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, {"*.automerge"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    files.sort();
-    return files;
-}
-
-// Loads each file in the reference implementation; returns the root key count of each.
-QJsonObject loadInReference(const QStringList& files) {
-    QProcess node;
-    node.start("node", QStringList{QUORVA_REFERENCE_LOAD_SCRIPT, QUORVA_NODE_DIR} + files);
-    EXPECT_TRUE(node.waitForFinished(60000)) << "node did not finish";
-    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(node.readAllStandardOutput()).object();
-}
 
 // Several processes start and stop timers and change tags on one folder at the same time: nothing any
 // of them wrote may be lost, and the reference implementation must still load every file.
@@ -82,9 +61,11 @@ TEST(MultiProcessWritersTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(reader.unreadableFiles().isEmpty());
 
-    const QStringList files = automergeFilesIn(folder.path());
+    const QStringList files = testing::automergeFilesIn(folder.path());
     ASSERT_FALSE(files.isEmpty());
-    const QJsonObject keys = loadInReference(files);
+    QString error;
+    const QJsonObject keys = testing::loadInReference(files, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     int recordKeys = 0;
     for (const QString& file : files) {
         ASSERT_TRUE(keys.contains(file)) << file.toStdString();

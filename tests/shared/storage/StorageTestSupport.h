@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
@@ -86,5 +90,37 @@ public:
 private:
     struct rlimit m_previous;
 };
+
+// Every automerge file in the folder, sorted.
+inline QStringList automergeFilesIn(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, {"*.automerge"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+// Loads each file in the reference implementation (Node); the root key count of each, or an empty
+// object with `error` set when the reference rejects a file.
+inline QJsonObject loadInReference(const QStringList& files, QString* error) {
+    QProcess node;
+    node.start("node", QStringList{QUORVA_REFERENCE_LOAD_SCRIPT, QUORVA_NODE_DIR} + files);
+    if (!node.waitForFinished(60000) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0) {
+        *error = "node: " + QString::fromUtf8(node.readAllStandardError()) + node.errorString();
+        return {};
+    }
+    return QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+}
+
+// Runs the writer helper once: `timers` timers started and stopped in the folder by another process.
+inline bool runWriterProcess(const QString& folder, int writer, int timers, QByteArray* output = nullptr) {
+    QProcess process;
+    process.start(QUORVA_STORAGE_WRITER, {folder, QString::number(writer), QString::number(timers)});
+    const bool finished = process.waitForFinished(60000) && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return finished;
+}
 
 } // namespace quorva::testing
