@@ -22,16 +22,14 @@
 
 namespace {
 
-std::vector<std::uint8_t> readFile(const std::string& path)
-{
+std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::vector<std::uint8_t>& monthDocument(std::size_t records)
-{
+const std::vector<std::uint8_t>& monthDocument(std::size_t records) {
     static std::map<std::size_t, std::vector<std::uint8_t>> cache;
     auto it = cache.find(records);
     if (it == cache.end()) {
@@ -43,13 +41,11 @@ const std::vector<std::uint8_t>& monthDocument(std::size_t records)
     return it->second;
 }
 
-void setCounters(benchmark::State& state, std::size_t records)
-{
+void setCounters(benchmark::State& state, std::size_t records) {
     state.counters["fileBytes"] = static_cast<double>(monthDocument(records).size());
 }
 
-void BM_Load(benchmark::State& state)
-{
+void BM_Load(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
     const auto& bytes = monthDocument(records);
     for (auto _ : state) {
@@ -59,16 +55,14 @@ void BM_Load(benchmark::State& state)
     setCounters(state, records);
 }
 
-void BM_ReadAllRecords(benchmark::State& state)
-{
+void BM_ReadAllRecords(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
     const auto doc = automerge::Document::load(monthDocument(records));
     for (auto _ : state)
         benchmark::DoNotOptimize(bench::readAllRecords(doc));
 }
 
-void BM_ModifyOneRecordAndCommit(benchmark::State& state)
-{
+void BM_ModifyOneRecordAndCommit(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
     auto doc = automerge::Document::load(monthDocument(records));
     std::int64_t time = 1769904000;
@@ -80,8 +74,7 @@ void BM_ModifyOneRecordAndCommit(benchmark::State& state)
     }
 }
 
-void BM_Save(benchmark::State& state)
-{
+void BM_Save(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
     const auto doc = automerge::Document::load(monthDocument(records));
     for (auto _ : state)
@@ -90,8 +83,7 @@ void BM_Save(benchmark::State& state)
 }
 
 // What the app does for one edit: modify, commit, save the whole document.
-void BM_ModifyCommitSave(benchmark::State& state)
-{
+void BM_ModifyCommitSave(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
     auto doc = automerge::Document::load(monthDocument(records));
     std::int64_t time = 1769904000;
@@ -110,15 +102,13 @@ BENCHMARK(BM_ModifyOneRecordAndCommit)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModifyCommitSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-long maxRssKiB()
-{
+long maxRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-int generate(const std::string& spec)
-{
+int generate(const std::string& spec) {
     const auto colon = spec.find(':');
     if (colon == std::string::npos) {
         std::cerr << "--generate=N:FILE\n";
@@ -132,8 +122,7 @@ int generate(const std::string& spec)
 }
 
 // Peak memory of the whole edit cycle; the baseline is the process before the file is read.
-int peakRss(const std::string& path)
-{
+int peakRss(const std::string& path) {
     const long baseline = maxRssKiB();
     const auto bytes = readFile(path);
     std::size_t savedSize = 0;
@@ -147,15 +136,14 @@ int peakRss(const std::string& path)
         savedSize = doc.save().size();
     }
     const long peak = maxRssKiB();
-    std::printf("{\"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"peakKiB\": %ld}\n", bytes.size(),
-                savedSize, baseline, peak);
+    std::printf("{\"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"peakKiB\": %ld}\n",
+                bytes.size(), savedSize, baseline, peak);
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     try {
         for (int i = 1; i < argc; ++i) {
             if (std::strncmp(argv[i], "--generate=", 11) == 0)

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::int64_t kMonthStartMs = 1767225600000; // 2026-01-01T00:00:00Z
 constexpr std::int64_t kSpacingMs = 4 * 60 * 1000;
-constexpr const char* kTags[] = {"3F2504E0-4F89-41D3-9A0C-0305E82C3301", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"};
+constexpr const char* kTags[] = {"3F2504E0-4F89-41D3-9A0C-0305E82C3301",
+                                 "7C9E6679-7425-40DE-944B-E07FC1F90AE7"};
 
 struct Record {
     std::string id;
@@ -22,8 +23,7 @@ struct Record {
     std::map<std::string, std::string> metadata;
 };
 
-Record makeRecord(std::size_t i)
-{
+Record makeRecord(std::size_t i) {
     Record r;
     r.id = recordId(i);
     r.start = kMonthStartMs + static_cast<std::int64_t>(i) * kSpacingMs + static_cast<std::int64_t>(i % 1000);
@@ -43,26 +43,26 @@ Record makeRecord(std::size_t i)
 }
 
 void putOrDelete(automerge::Document& doc, const automerge::ObjId& map, std::string_view key,
-                 const std::optional<automerge::ScalarValue>& value)
-{
+                 const std::optional<automerge::ScalarValue>& value) {
     if (value)
         doc.put(map, key, *value);
     else
         doc.remove(map, key);
 }
 
-void writeImages(automerge::Document& doc, const automerge::ObjId& map, const std::vector<std::string>& images)
-{
+void writeImages(automerge::Document& doc, const automerge::ObjId& map,
+                 const std::vector<std::string>& images) {
     doc.remove(map, "images");
     const auto list = doc.putObject(map, "images", automerge::ObjType::List);
     for (std::size_t i = 0; i < images.size(); ++i)
         doc.insert(list, i, automerge::ScalarValue::str(images[i]));
 }
 
-void writeMetadata(automerge::Document& doc, const automerge::ObjId& map, const std::map<std::string, std::string>& entries)
-{
+void writeMetadata(automerge::Document& doc, const automerge::ObjId& map,
+                   const std::map<std::string, std::string>& entries) {
     std::optional<automerge::ObjId> meta;
-    if (const auto v = doc.get(map, "metadata"); v && v->isObject() && v->objType() == automerge::ObjType::Map)
+    if (const auto v = doc.get(map, "metadata");
+        v && v->isObject() && v->objType() == automerge::ObjType::Map)
         meta = v->objId();
     if (!meta) {
         if (entries.empty())
@@ -81,8 +81,7 @@ void writeMetadata(automerge::Document& doc, const automerge::ObjId& map, const 
             doc.put(*meta, key, automerge::ScalarValue::str(value));
 }
 
-void writeRecord(automerge::Document& doc, const automerge::ObjId& map, const Record& r)
-{
+void writeRecord(automerge::Document& doc, const automerge::ObjId& map, const Record& r) {
     using automerge::ScalarValue;
     doc.put(map, "startTime", ScalarValue::timestamp(r.start));
     putOrDelete(doc, map, "endTime", r.end ? std::optional(ScalarValue::timestamp(*r.end)) : std::nullopt);
@@ -94,15 +93,13 @@ void writeRecord(automerge::Document& doc, const automerge::ObjId& map, const Re
 
 } // namespace
 
-std::string recordId(std::size_t index)
-{
+std::string recordId(std::size_t index) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%08zX-0000-4000-8000-%012zX", index, index * 7919);
     return buf;
 }
 
-std::vector<std::uint8_t> makeMonthDocument(std::size_t records)
-{
+std::vector<std::uint8_t> makeMonthDocument(std::size_t records) {
     automerge::Document doc(automerge::ActorId::fromHex("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
     for (std::size_t i = 0; i < records; ++i) {
         const Record r = makeRecord(i);
@@ -121,9 +118,8 @@ std::vector<std::uint8_t> makeMonthDocument(std::size_t records)
     return doc.save();
 }
 
-void updateRecord(automerge::Document& doc, const automerge::ObjId& record, std::int64_t startMs, std::int64_t endMs,
-                  const std::string& comment)
-{
+void updateRecord(automerge::Document& doc, const automerge::ObjId& record, std::int64_t startMs,
+                  std::int64_t endMs, const std::string& comment) {
     Record r;
     r.start = startMs;
     r.end = endMs;
@@ -134,8 +130,7 @@ void updateRecord(automerge::Document& doc, const automerge::ObjId& record, std:
     writeRecord(doc, record, r);
 }
 
-std::size_t readAllRecords(const automerge::Document& doc)
-{
+std::size_t readAllRecords(const automerge::Document& doc) {
     std::size_t sum = 0;
     for (const auto& key : doc.keys(automerge::ROOT)) {
         const auto v = doc.get(automerge::ROOT, key);
@@ -143,19 +138,24 @@ std::size_t readAllRecords(const automerge::Document& doc)
             continue;
         const auto map = v->objId();
         for (const char* field : {"startTime", "endTime"})
-            if (const auto t = doc.get(map, field); t && t->isScalar() && t->scalar().kind() == automerge::ScalarKind::Timestamp)
+            if (const auto t = doc.get(map, field);
+                t && t->isScalar() && t->scalar().kind() == automerge::ScalarKind::Timestamp)
                 sum += static_cast<std::size_t>(t->scalar().asTimestamp());
         for (const char* field : {"tagId", "comment"})
-            if (const auto s = doc.get(map, field); s && s->isScalar() && s->scalar().kind() == automerge::ScalarKind::Str)
+            if (const auto s = doc.get(map, field);
+                s && s->isScalar() && s->scalar().kind() == automerge::ScalarKind::Str)
                 sum += s->scalar().asStr().size();
-        if (const auto images = doc.get(map, "images"); images && images->isObject() && images->objType() == automerge::ObjType::List) {
+        if (const auto images = doc.get(map, "images");
+            images && images->isObject() && images->objType() == automerge::ObjType::List) {
             const auto list = images->objId();
             const std::size_t n = doc.length(list);
             for (std::size_t i = 0; i < n; ++i)
-                if (const auto item = doc.get(list, i); item && item->isScalar() && item->scalar().kind() == automerge::ScalarKind::Str)
+                if (const auto item = doc.get(list, i);
+                    item && item->isScalar() && item->scalar().kind() == automerge::ScalarKind::Str)
                     sum += item->scalar().asStr().size();
         }
-        if (const auto meta = doc.get(map, "metadata"); meta && meta->isObject() && meta->objType() == automerge::ObjType::Map)
+        if (const auto meta = doc.get(map, "metadata");
+            meta && meta->isObject() && meta->objType() == automerge::ObjType::Map)
             for (const auto& [k, value] : doc.entries(meta->objId()))
                 if (value.isScalar() && value.scalar().kind() == automerge::ScalarKind::Str)
                     sum += k.size() + value.scalar().asStr().size();

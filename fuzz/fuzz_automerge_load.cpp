@@ -24,8 +24,7 @@ constexpr std::uint8_t kMagic[] = {0x85, 0x6f, 0x4a, 0x83};
 // Rewrites the checksum of every well-framed document or change chunk; stops at the first
 // thing that is not one. Compressed chunks are left alone (their checksum covers the inflated
 // body).
-std::vector<std::uint8_t> withFixedChecksums(const std::uint8_t* data, std::size_t size)
-{
+std::vector<std::uint8_t> withFixedChecksums(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> out(data, data + size);
     std::size_t at = 0;
     while (size - at >= 10 && std::equal(kMagic, kMagic + 4, out.begin() + static_cast<std::ptrdiff_t>(at))) {
@@ -56,8 +55,7 @@ std::vector<std::uint8_t> withFixedChecksums(const std::uint8_t* data, std::size
     return out;
 }
 
-void readAll(const automerge::Document& doc, const automerge::ObjId& obj, int depth)
-{
+void readAll(const automerge::Document& doc, const automerge::ObjId& obj, int depth) {
     if (depth > 64)
         return;
     const auto visit = [&](const automerge::Value& v) {
@@ -81,8 +79,7 @@ void readAll(const automerge::Document& doc, const automerge::ObjId& obj, int de
     }
 }
 
-void loadAndUse(std::span<const std::uint8_t> bytes)
-{
+void loadAndUse(std::span<const std::uint8_t> bytes) {
     std::optional<automerge::Document> doc;
     try {
         doc.emplace(automerge::Document::load(bytes));
@@ -102,8 +99,7 @@ void loadAndUse(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     loadAndUse(std::span<const std::uint8_t>(data, size));
     const auto fixed = withFixedChecksums(data, size);
     if (!std::equal(fixed.begin(), fixed.end(), data))

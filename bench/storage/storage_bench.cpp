@@ -103,23 +103,6 @@ qint64 fileSize(YearMonth month) {
     return QFileInfo(DataFolderLayout(folder().path()).recordDocumentPath(month.year, month.month)).size();
 }
 
-// Start a timer and stop it: two whole locked writes (re-read, modify, commit, save, atomic write), the
-// stop also refreshing the record-month index over the five years of month files.
-void BM_StartAndStopTimer(benchmark::State& state) {
-    AutomergeStorageService store = makeStore();
-    store.loadAllRecords();
-    int minute = 0;
-    for (auto _ : state) {
-        TimeRecord record =
-            recordAt(at(currentMonth.year, currentMonth.month, 20, 6 * 3600 + 60 * (minute++ % 600)));
-        store.saveRecord(record);
-        record.setEndTime(record.startTime().addSecs(30));
-        store.updateRecord(record);
-    }
-    state.counters["month_bytes"] = double(fileSize(currentMonth));
-}
-BENCHMARK(BM_StartAndStopTimer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 // The engine's share of a cold read: loading one month document from its bytes.
 void BM_LoadMonthDocument(benchmark::State& state, YearMonth month) {
     const QByteArray bytes =
@@ -188,6 +171,40 @@ void BM_ChangePoll(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangePoll)->Unit(benchmark::kMicrosecond);
 
+// Start a timer and stop it: two whole locked writes (re-read, modify, commit, save, atomic write), the
+// stop also refreshing the record-month index over the five years of month files.
+void BM_StartAndStopTimer(benchmark::State& state) {
+    AutomergeStorageService store = makeStore();
+    store.loadAllRecords();
+    int minute = 0;
+    for (auto _ : state) {
+        TimeRecord record =
+            recordAt(at(currentMonth.year, currentMonth.month, 20, 6 * 3600 + 60 * (minute++ % 600)));
+        store.saveRecord(record);
+        record.setEndTime(record.startTime().addSecs(30));
+        store.updateRecord(record);
+    }
+    state.counters["month_bytes"] = double(fileSize(currentMonth));
+}
+// Registered last and with few iterations: every iteration adds a record to the current month, which
+// the read benchmarks above measure at its generated size.
+BENCHMARK(BM_StartAndStopTimer)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The same when another writer (a shortcut's store, another process) wrote in between: each write must
+// then read the current month again.
+void BM_StartAndStopTimerAlternatingWriters(benchmark::State& state) {
+    AutomergeStorageService app = makeStore();
+    AutomergeStorageService shortcut = makeStore();
+    int minute = 0;
+    for (auto _ : state) {
+        TimeRecord record =
+            recordAt(at(currentMonth.year, currentMonth.month, 21, 6 * 3600 + 60 * (minute++ % 600)));
+        app.saveRecord(record);
+        record.setEndTime(record.startTime().addSecs(30));
+        shortcut.updateRecord(record);
+    }
+}
+BENCHMARK(BM_StartAndStopTimerAlternatingWriters)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 int main(int argc, char** argv) {

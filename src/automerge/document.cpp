@@ -36,7 +36,9 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::load(std::span<const std::uint8_t> bytes) { return load(bytes, ActorId::random()); }
+Document Document::load(std::span<const std::uint8_t> bytes) {
+    return load(bytes, ActorId::random());
+}
 
 Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     if (bytes.empty())
@@ -73,18 +75,19 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     format::OpRowReader opRows(chunk);
     format::OpRow row;
     // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
-    std::unordered_map<Id, std::uint32_t, detail::IdHash> elements;
+    detail::IdMap elements;
+    Id lastObjId;
+    std::uint32_t lastObj = 0; // rows of one object come together
     while (opRows.next(row)) {
-        std::uint32_t obj = ops.findObject(row.obj);
+        std::uint32_t obj = row.obj == lastObjId ? lastObj : ops.findObject(row.obj);
         if (obj == kNone)
             throw Error("operation on an object that does not exist");
-        if (!row.isMapKey && row.elem.counter != 0) {
-            auto it = elements.find(row.elem);
-            if (it == elements.end() || it->second != obj)
-                throw Error("operation on an element that does not exist");
-        }
+        lastObjId = row.obj;
+        lastObj = obj;
+        if (!row.isMapKey && row.elem.counter != 0 && elements.find(row.elem) != obj)
+            throw Error("operation on an element that does not exist");
         if (!row.isMapKey && row.insert)
-            elements.emplace(row.id, obj);
+            elements.insert(row.id, obj);
         detail::Op op;
         op.idCounter = row.id.counter;
         op.idActor = row.id.actor;
@@ -135,7 +138,8 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     detail::rebuildChanges(ops, records, {}, nullptr, [&](std::uint32_t c, ChangeData& change) {
         for (std::uint32_t d : records[c].deps)
             change.deps.push_back(records[d].hash);
-        records[c].hash = toChangeHash(codec::chunkHash(codec::ChunkType::Change, format::encodeChangeBody(change)));
+        records[c].hash =
+            toChangeHash(codec::chunkHash(codec::ChunkType::Change, format::encodeChangeBody(change)));
         records[c].startOp = change.startOp;
     });
     std::vector<bool> hasDependents(records.size(), false);
@@ -149,9 +153,7 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     std::sort(heads.begin(), heads.end());
     if (heads != chunk.heads)
         throw Error("mismatching heads");
-    history.reserve(records.size());
-    for (auto& rec : records)
-        history.add(std::move(rec));
+    history.adopt(std::move(records));
 }
 
 void Document::Impl::applyChange(const ChangeData& change, const ChangeHash& hash) {
@@ -224,11 +226,12 @@ void Document::Impl::mergeFrom(const Impl& other) {
     for (std::uint32_t c : found)
         wanted[c] = true;
     std::vector<std::optional<Incoming>> rebuilt(theirs.size());
-    detail::rebuildChanges(other.ops, theirs, other.pendingRange(), &wanted, [&](std::uint32_t c, ChangeData& change) {
-        for (std::uint32_t d : theirs[c].deps)
-            change.deps.push_back(theirs[d].hash);
-        rebuilt[c] = Incoming{std::move(change), theirs[c].hash};
-    });
+    detail::rebuildChanges(other.ops, theirs, other.pendingRange(), &wanted,
+                           [&](std::uint32_t c, ChangeData& change) {
+                               for (std::uint32_t d : theirs[c].deps)
+                                   change.deps.push_back(theirs[d].hash);
+                               rebuilt[c] = Incoming{std::move(change), theirs[c].hash};
+                           });
     std::vector<Incoming> ordered;
     for (std::uint32_t c : found)
         ordered.push_back(std::move(*rebuilt[c]));
@@ -283,13 +286,15 @@ std::vector<Document::Impl::Incoming> Document::Impl::applyChanges(std::vector<I
 }
 
 std::vector<std::uint8_t> Document::save() const {
-    return codec::writeChunk(codec::ChunkType::Document,
-                             format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold));
+    return codec::writeChunk(
+        codec::ChunkType::Document,
+        format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold));
 }
 
 std::vector<std::uint8_t> Document::saveNoCompress() const {
-    return codec::writeChunk(codec::ChunkType::Document,
-                             format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), 0));
+    return codec::writeChunk(
+        codec::ChunkType::Document,
+        format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), 0));
 }
 
 std::optional<ChangeHash> Document::commit(std::int64_t timeSeconds, std::optional<std::string> message) {
@@ -333,7 +338,9 @@ std::optional<ChangeHash> Document::commit(std::int64_t timeSeconds, std::option
     return hash;
 }
 
-bool Document::hasPendingChanges() const { return impl_->hasPending(); }
+bool Document::hasPendingChanges() const {
+    return impl_->hasPending();
+}
 
 void Document::merge(const Document& other) {
     if (&other == this)
@@ -341,7 +348,9 @@ void Document::merge(const Document& other) {
     impl_->mergeFrom(*other.impl_);
 }
 
-const ActorId& Document::actor() const { return impl_->actorId; }
+const ActorId& Document::actor() const {
+    return impl_->actorId;
+}
 
 void Document::setActor(ActorId actor) {
     if (impl_->hasPending())
@@ -350,7 +359,9 @@ void Document::setActor(ActorId actor) {
     impl_->actor = kNone;
 }
 
-std::vector<ChangeHash> Document::heads() const { return impl_->history.heads(); }
+std::vector<ChangeHash> Document::heads() const {
+    return impl_->history.heads();
+}
 
 std::vector<ChangeInfo> Document::changes() const {
     std::vector<ChangeInfo> out;
@@ -375,11 +386,12 @@ std::vector<ChangeInfo> Document::changes() const {
 std::vector<std::vector<std::uint8_t>> Document::changeChunks() const {
     const auto& records = impl_->history.changes();
     std::vector<std::vector<std::uint8_t>> out;
-    detail::rebuildChanges(impl_->ops, records, impl_->pendingRange(), nullptr, [&](std::uint32_t c, ChangeData& change) {
-        for (std::uint32_t d : records[c].deps)
-            change.deps.push_back(records[d].hash);
-        out.push_back(codec::writeChunk(codec::ChunkType::Change, format::encodeChangeBody(change)));
-    });
+    detail::rebuildChanges(
+        impl_->ops, records, impl_->pendingRange(), nullptr, [&](std::uint32_t c, ChangeData& change) {
+            for (std::uint32_t d : records[c].deps)
+                change.deps.push_back(records[d].hash);
+            out.push_back(codec::writeChunk(codec::ChunkType::Change, format::encodeChangeBody(change)));
+        });
     return out;
 }
 

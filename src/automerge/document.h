@@ -35,8 +35,8 @@ struct ChangeInfo {
 // Every failure throws automerge::Error.
 class Document {
 public:
-    Document();                        // fresh random actor
-    explicit Document(ActorId actor);  // the given actor
+    Document();                       // fresh random actor
+    explicit Document(ActorId actor); // the given actor
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
     Document(const Document&) = delete;
@@ -67,7 +67,7 @@ public:
     const ActorId& actor() const;
     void setActor(ActorId actor); // only while there are no pending edits
 
-    std::vector<ChangeHash> heads() const;  // ascending
+    std::vector<ChangeHash> heads() const;   // ascending
     std::vector<ChangeInfo> changes() const; // in the order they were added
     // Every change as a change chunk (type 1), in the order they were added.
     std::vector<std::vector<std::uint8_t>> changeChunks() const;

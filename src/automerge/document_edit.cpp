@@ -92,7 +92,8 @@ Value Document::Impl::valueOf(std::uint32_t opIdx) const {
     return Value::scalar(publicId(op.id()), toScalar(op.value()));
 }
 
-std::vector<std::uint32_t> Document::Impl::visibleInRange(std::uint32_t obj, std::size_t begin, std::size_t end) const {
+std::vector<std::uint32_t> Document::Impl::visibleInRange(std::uint32_t obj, std::size_t begin,
+                                                          std::size_t end) const {
     std::vector<std::uint32_t> out;
     const auto& v = ops.object(obj).ops;
     for (std::size_t i = begin; i < end; ++i)
@@ -188,8 +189,8 @@ Id Document::Impl::localOp(ChangeOp op, const std::vector<std::uint32_t>& predOp
     return id;
 }
 
-void Document::Impl::putScalar(ChangeOp base, const std::vector<std::uint32_t>& visible, const ScalarValue& value,
-                               std::uint32_t keyIdx) {
+void Document::Impl::putScalar(ChangeOp base, const std::vector<std::uint32_t>& visible,
+                               const ScalarValue& value, std::uint32_t keyIdx) {
     codec::RawValue raw = encode(value);
     if (!visible.empty()) {
         const detail::Op& winner = ops.op(visible.back());
@@ -209,7 +210,9 @@ void Document::Impl::putScalar(ChangeOp base, const std::vector<std::uint32_t>& 
 
 // ---- Document: objects and maps
 
-ObjType Document::objectType(const ObjId& obj) const { return impl_->ops.object(impl_->objectIndex(obj)).type; }
+ObjType Document::objectType(const ObjId& obj) const {
+    return impl_->ops.object(impl_->objectIndex(obj)).type;
+}
 
 std::optional<Value> Document::get(const ObjId& map, std::string_view key) const {
     auto visible = impl_->visibleAtKey(impl_->mapObject(map), key);
@@ -226,32 +229,38 @@ std::vector<Value> Document::getAll(const ObjId& map, std::string_view key) cons
 }
 
 std::vector<std::string> Document::keys(const ObjId& map) const {
+    const Impl& d = *impl_;
     std::vector<std::string> out;
-    for (auto& [key, value] : entries(map))
-        out.push_back(std::move(key));
+    d.forEachVisibleKey(d.mapObject(map), [&](std::uint32_t key, std::uint32_t) { out.emplace_back(d.ops.keys[key]); });
     return out;
 }
 
 std::vector<std::pair<std::string, Value>> Document::entries(const ObjId& map) const {
     const Impl& d = *impl_;
-    std::uint32_t obj = d.mapObject(map);
-    const auto& v = d.ops.object(obj).ops;
     std::vector<std::pair<std::string, Value>> out;
+    d.forEachVisibleKey(d.mapObject(map), [&](std::uint32_t key, std::uint32_t winner) {
+        out.emplace_back(std::string(d.ops.keys[key]), d.valueOf(winner));
+    });
+    return out;
+}
+
+void Document::Impl::forEachVisibleKey(std::uint32_t obj,
+                                       const std::function<void(std::uint32_t key, std::uint32_t winner)>& fn) const {
+    const auto& v = ops.object(obj).ops;
     std::size_t i = 0;
     while (i < v.size()) {
-        auto key = d.ops.op(v[i]).keyCounter;
+        auto key = ops.op(v[i]).keyCounter;
         std::size_t end = i + 1;
-        while (end < v.size() && d.ops.op(v[end]).keyCounter == key)
+        while (end < v.size() && ops.op(v[end]).keyCounter == key)
             ++end;
         std::uint32_t winner = kNone;
         for (std::size_t j = i; j < end; ++j)
-            if (d.ops.visible(d.ops.op(v[j])))
+            if (ops.visible(ops.op(v[j])))
                 winner = v[j];
         if (winner != kNone)
-            out.emplace_back(std::string(d.ops.keys[static_cast<std::uint32_t>(key)]), d.valueOf(winner));
+            fn(static_cast<std::uint32_t>(key), winner);
         i = end;
     }
-    return out;
 }
 
 void Document::put(const ObjId& map, std::string_view key, const ScalarValue& value) {
@@ -293,7 +302,8 @@ namespace {
 
 // An increment overwrites everything visible at the key (a concurrent non-counter value
 // included, as the reference does); there must be a counter among it.
-const std::vector<std::uint32_t>& withCounter(const detail::OpSet& ops, const std::vector<std::uint32_t>& visible) {
+const std::vector<std::uint32_t>& withCounter(const detail::OpSet& ops,
+                                              const std::vector<std::uint32_t>& visible) {
     bool any = std::any_of(visible.begin(), visible.end(), [&](std::uint32_t idx) {
         return ops.op(idx).action == detail::kSet && ops.op(idx).valueCode == codec::kCounter;
     });
@@ -323,7 +333,9 @@ std::size_t Document::length(const ObjId& obj) const {
     std::uint32_t idx = impl_->objectIndex(obj);
     if (impl_->ops.isSequence(idx))
         return impl_->elements(idx).size();
-    return entries(obj).size();
+    std::size_t n = 0;
+    impl_->forEachVisibleKey(idx, [&](std::uint32_t, std::uint32_t) { ++n; });
+    return n;
 }
 
 namespace {
@@ -337,7 +349,8 @@ Element elementAt(const Document::Impl& d, const ObjId& list, std::size_t index,
     std::uint32_t obj = d.seqObject(list);
     auto elems = d.elements(obj);
     if (index > elems.size() || (index == elems.size() && !allowEnd))
-        throw Error("index " + std::to_string(index) + " out of range (length " + std::to_string(elems.size()) + ")");
+        throw Error("index " + std::to_string(index) + " out of range (length " +
+                    std::to_string(elems.size()) + ")");
     if (index == elems.size())
         return {obj, d.ops.object(obj).ops.size(), d.ops.object(obj).ops.size()};
     return {obj, elems[index].first, elems[index].second};
@@ -351,7 +364,8 @@ Id elementId(const Document::Impl& d, const Element& e) {
 Id insertKey(const Document::Impl& d, std::uint32_t obj, std::size_t index) {
     auto elems = d.elements(obj);
     if (index > elems.size())
-        throw Error("index " + std::to_string(index) + " out of range (length " + std::to_string(elems.size()) + ")");
+        throw Error("index " + std::to_string(index) + " out of range (length " +
+                    std::to_string(elems.size()) + ")");
     if (index == 0)
         return Id{};
     return d.ops.op(d.ops.object(obj).ops[elems[index - 1].first]).id();
@@ -460,7 +474,8 @@ std::string Document::text(const ObjId& textObj) const {
     return out;
 }
 
-void Document::spliceText(const ObjId& textObj, std::size_t index, std::size_t deleteCount, std::string_view text) {
+void Document::spliceText(const ObjId& textObj, std::size_t index, std::size_t deleteCount,
+                          std::string_view text) {
     Impl& d = *impl_;
     std::uint32_t obj = d.seqObject(textObj);
     auto elems = d.elements(obj);

@@ -34,11 +34,17 @@ ActorId ActorId::random() {
     return ActorId(std::move(bytes));
 }
 
-ActorId ActorId::fromHex(std::string_view hex) { return ActorId(parseHex(hex, "actor id")); }
+ActorId ActorId::fromHex(std::string_view hex) {
+    return ActorId(parseHex(hex, "actor id"));
+}
 
-std::string ActorId::hex() const { return detail::toHex(bytes_); }
+std::string ActorId::hex() const {
+    return detail::toHex(bytes_);
+}
 
-std::string ChangeHash::hex() const { return detail::toHex(bytes); }
+std::string ChangeHash::hex() const {
+    return detail::toHex(bytes);
+}
 
 ChangeHash ChangeHash::fromHex(std::string_view hex) {
     auto bytesIn = parseHex(hex, "change hash");
@@ -49,8 +55,12 @@ ChangeHash ChangeHash::fromHex(std::string_view hex) {
     return h;
 }
 
-std::string OpId::toString() const { return std::to_string(counter) + "@" + actor.hex(); }
+std::string OpId::toString() const {
+    return std::to_string(counter) + "@" + actor.hex();
+}
 
-std::string ObjId::toString() const { return isRoot() ? std::string("_root") : id_.toString(); }
+std::string ObjId::toString() const {
+    return isRoot() ? std::string("_root") : id_.toString();
+}
 
 } // namespace automerge

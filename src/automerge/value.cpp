@@ -6,7 +6,9 @@ namespace automerge {
 
 namespace {
 
-[[noreturn]] void wrongKind(const char* wanted) { throw Error(std::string("value is not a ") + wanted); }
+[[noreturn]] void wrongKind(const char* wanted) {
+    throw Error(std::string("value is not a ") + wanted);
+}
 
 } // namespace
 

@@ -11,7 +11,18 @@ namespace automerge {
 
 // Every value kind of the format. Kinds the engine does not interpret (type codes 10..15)
 // are kept as Unknown with their raw bytes so they are written back unchanged.
-enum class ScalarKind : std::uint8_t { Null, Boolean, Uint, Int, F64, Str, Bytes, Counter, Timestamp, Unknown };
+enum class ScalarKind : std::uint8_t {
+    Null,
+    Boolean,
+    Uint,
+    Int,
+    F64,
+    Str,
+    Bytes,
+    Counter,
+    Timestamp,
+    Unknown
+};
 
 class ScalarValue {
 public:
@@ -35,12 +46,12 @@ public:
     // Each accessor throws Error when the kind does not match.
     bool asBool() const;
     std::uint64_t asUint() const;
-    std::int64_t asInt() const;       // Int
+    std::int64_t asInt() const; // Int
     double asF64() const;
     const std::string& asStr() const;
     std::vector<std::uint8_t> asBytes() const; // Bytes and Unknown (raw bytes)
-    std::int64_t asCounter() const;   // current value: start plus increments
-    std::int64_t asTimestamp() const; // milliseconds since 1970-01-01T00:00:00Z
+    std::int64_t asCounter() const;            // current value: start plus increments
+    std::int64_t asTimestamp() const;          // milliseconds since 1970-01-01T00:00:00Z
     std::uint8_t unknownTypeCode() const;
 
     // Same kind and same value (floats compare as numbers).
@@ -65,8 +76,8 @@ public:
     bool isScalar() const { return !objType_.has_value(); }
     // The id of the operation that wrote the value; for an object also its ObjId.
     const OpId& opId() const { return id_; }
-    ObjType objType() const;          // Error unless isObject()
-    ObjId objId() const;              // Error unless isObject()
+    ObjType objType() const;           // Error unless isObject()
+    ObjId objId() const;               // Error unless isObject()
     const ScalarValue& scalar() const; // Error unless isScalar()
 
 private:

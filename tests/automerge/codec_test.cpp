@@ -36,7 +36,8 @@ TEST(Leb128, UnsignedEncodingsAreMinimalAndRoundTrip) {
         {127, bytesOf({0x7f})},
         {128, bytesOf({0x80, 0x01})},
         {300, bytesOf({0xac, 0x02})},
-        {std::numeric_limits<std::uint64_t>::max(), bytesOf({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
+        {std::numeric_limits<std::uint64_t>::max(),
+         bytesOf({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
     };
     for (const Case& c : cases) {
         Bytes out;
@@ -62,8 +63,10 @@ TEST(Leb128, SignedEncodingsAreTwosComplementAndRoundTrip) {
         {-65, bytesOf({0xbf, 0x7f})},
         {100, bytesOf({0xe4, 0x00})},
         {1700000000, bytesOf({0x80, 0xe2, 0xcf, 0xaa, 0x06})},
-        {std::numeric_limits<std::int64_t>::min(), bytesOf({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7f})},
-        {std::numeric_limits<std::int64_t>::max(), bytesOf({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00})},
+        {std::numeric_limits<std::int64_t>::min(),
+         bytesOf({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7f})},
+        {std::numeric_limits<std::int64_t>::max(),
+         bytesOf({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00})},
     };
     for (const Case& c : cases) {
         Bytes out;
@@ -86,9 +89,11 @@ TEST(Leb128, MalformedInputsAreRefused) {
     const Case cases[] = {
         {"overlong unsigned zero", false, bytesOf({0x80, 0x00}), "overlong LEB128 encoding"},
         {"overlong unsigned one", false, bytesOf({0x81, 0x80, 0x00}), "overlong LEB128 encoding"},
-        {"unsigned past 64 bits", false, bytesOf({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02}),
+        {"unsigned past 64 bits", false,
+         bytesOf({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02}),
          "LEB128 value does not fit in 64 bits"},
-        {"unsigned eleven bytes", false, bytesOf({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 0x00}),
+        {"unsigned eleven bytes", false,
+         bytesOf({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 0x00}),
          "LEB128 value does not fit in 64 bits"},
         {"unsigned cut short", false, bytesOf({0x80}), "not enough data"},
         {"empty", false, Bytes{}, "not enough data"},
@@ -219,12 +224,12 @@ TEST(Values, MetadataHoldsLengthAndTypeCode) {
 
 TEST(Values, MalformedValuesAreRefused) {
     const std::pair<std::uint64_t, Bytes> cases[] = {
-        {(1 << 4) | kTrue, bytesOf({0x01})},         // boolean with data
-        {(2 << 4) | kInt, bytesOf({0x80, 0x00})},    // overlong int
-        {(1 << 4) | kUint, bytesOf({0x80})},         // int cut short
-        {(3 << 4) | kF64, bytesOf({1, 2, 3})},       // float not 8 bytes
-        {(1 << 4) | kStr, bytesOf({0xff})},          // not UTF-8
-        {(9 << 4) | kBytes, bytesOf({1, 2})},        // runs past the raw column
+        {(1 << 4) | kTrue, bytesOf({0x01})},      // boolean with data
+        {(2 << 4) | kInt, bytesOf({0x80, 0x00})}, // overlong int
+        {(1 << 4) | kUint, bytesOf({0x80})},      // int cut short
+        {(3 << 4) | kF64, bytesOf({1, 2, 3})},    // float not 8 bytes
+        {(1 << 4) | kStr, bytesOf({0xff})},       // not UTF-8
+        {(9 << 4) | kBytes, bytesOf({1, 2})},     // runs past the raw column
     };
     for (const auto& [meta, raw] : cases) {
         Bytes metaBytes = bytesOf({0x7f});

@@ -12,7 +12,9 @@ namespace {
 const ActorId kA = ActorId::fromHex("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 const ActorId kB = ActorId::fromHex("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
 
-std::string str(const std::optional<Value>& v) { return v ? v->scalar().asStr() : "<none>"; }
+std::string str(const std::optional<Value>& v) {
+    return v ? v->scalar().asStr() : "<none>";
+}
 
 TEST(Document, NewDocumentSavesAsTheReferenceEmptyDocument) {
     Document doc(kA);
@@ -25,7 +27,8 @@ TEST(Document, MapKeysComeInUtf8ByteOrder) {
     Document doc(kA);
     for (const char* key : {"\xF0\x9F\x98\x80 emoji", "\xEF\xAC\x81 ligature", "b", "B", "a", "\xC3\xA9"})
         doc.put(ROOT, key, ScalarValue::str(key));
-    std::vector<std::string> expected = {"B", "a", "b", "\xC3\xA9", "\xEF\xAC\x81 ligature", "\xF0\x9F\x98\x80 emoji"};
+    std::vector<std::string> expected = {
+        "B", "a", "b", "\xC3\xA9", "\xEF\xAC\x81 ligature", "\xF0\x9F\x98\x80 emoji"};
     EXPECT_EQ(doc.keys(ROOT), expected);
     EXPECT_EQ(doc.length(ROOT), expected.size());
     auto entries = doc.entries(ROOT);
@@ -179,7 +182,8 @@ TEST(Document, ForeignTextCountersAndUnknownKindsSurviveOurEdits) {
     ASSERT_TRUE(doc.commit(1767230000));
     Document again = Document::load(doc.save());
     ObjId text = again.get(ROOT, "text")->objId();
-    EXPECT_EQ(again.text(text), "aN\xF0\x9F\x98\x80" "c");
+    EXPECT_EQ(again.text(text), "aN\xF0\x9F\x98\x80"
+                                "c");
     EXPECT_EQ(again.get(ROOT, "counter")->scalar().asCounter(), 14);
     EXPECT_EQ(again.get(ROOT, "added")->scalar().asStr(), "by us");
     EXPECT_EQ(again.changes().size(), 3u);

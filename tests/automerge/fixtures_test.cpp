@@ -46,8 +46,9 @@ TEST_P(Fixture, LoadsWithTheReferenceContentHeadsAndChanges) {
         const auto& entries = dump.at("root").at("entries").items();
         EXPECT_EQ(entries.size(), sidecar.at("rootKeyCount").asUint());
         for (const Json& sample : sidecar.at("rootSample").items()) {
-            auto it = std::find_if(entries.begin(), entries.end(),
-                                   [&](const Json& e) { return e.at("key").asString() == sample.at("key").asString(); });
+            auto it = std::find_if(entries.begin(), entries.end(), [&](const Json& e) {
+                return e.at("key").asString() == sample.at("key").asString();
+            });
             ASSERT_NE(it, entries.end()) << sample.at("key").asString();
             EXPECT_EQ(it->dump(), sample.dump());
         }
@@ -71,7 +72,8 @@ TEST_P(Fixture, LoadsWithTheReferenceContentHeadsAndChanges) {
         EXPECT_EQ(c.seq, e.at("seq").asUint());
         EXPECT_EQ(c.startOp, e.at("startOp").asUint());
         EXPECT_EQ(c.time, e.at("time").asInt());
-        EXPECT_EQ(c.message.value_or("<none>"), e.at("message").isNull() ? "<none>" : e.at("message").asString());
+        EXPECT_EQ(c.message.value_or("<none>"),
+                  e.at("message").isNull() ? "<none>" : e.at("message").asString());
         EXPECT_EQ(c.numOps, e.at("numOps").asUint());
         std::vector<std::string> deps;
         for (const auto& d : c.deps)
@@ -91,12 +93,9 @@ TEST_P(Fixture, UnreadableFilesFailWithADescription) {
     if (isLoadable(sidecar))
         GTEST_SKIP() << "readable fixture";
     static const std::map<std::string, std::string> expected = {
-        {"corrupt-checksum", "bad checksum"},
-        {"corrupt-truncated", "not enough data"},
-        {"corrupt-garbage", "Invalid magic bytes"},
-        {"corrupt-heads", "mismatching heads"},
-        {"corrupt-deflate", "corrupt deflate stream"},
-        {"corrupt-empty", "the file is empty"},
+        {"corrupt-checksum", "bad checksum"},          {"corrupt-truncated", "not enough data"},
+        {"corrupt-garbage", "Invalid magic bytes"},    {"corrupt-heads", "mismatching heads"},
+        {"corrupt-deflate", "corrupt deflate stream"}, {"corrupt-empty", "the file is empty"},
         {"corrupt-trailing", "not enough data"},
     };
     ASSERT_TRUE(expected.count(GetParam())) << "no expected error for " << GetParam();
@@ -115,7 +114,8 @@ TEST_P(Fixture, ReplayedScriptSavesTheReferenceBytes) {
         GTEST_SKIP() << "no replayable script";
     Document doc = tool::replayScript(sidecar); // checks every commit's hash
     auto reference = readFixture(GetParam() + ".automerge");
-    auto uncompressed = GetParam() == "large" ? readFixture("large-nocompress.automerge") : inflateDocument(reference);
+    auto uncompressed =
+        GetParam() == "large" ? readFixture("large-nocompress.automerge") : inflateDocument(reference);
 
     EXPECT_EQ(toHex(doc.saveNoCompress()), toHex(uncompressed));
     auto save = doc.save();
@@ -139,12 +139,11 @@ TEST_P(Fixture, OurSaveOfALoadedFileIsTheReferenceSave) {
     EXPECT_EQ(toHex(doc.saveNoCompress()), toHex(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, Fixture, ::testing::ValuesIn(fixtureNames()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Reference, Fixture, ::testing::ValuesIn(fixtureNames()), [](const auto& info) {
+    std::string n = info.param;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 } // namespace
 } // namespace automerge::test

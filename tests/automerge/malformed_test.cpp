@@ -27,7 +27,8 @@ std::string loadError(const Bytes& file) {
 }
 
 // A document chunk body from raw pieces: actors, heads, then (spec, data) op columns.
-Bytes documentBody(const std::vector<ActorId>& actors, const std::vector<std::pair<std::uint32_t, Bytes>>& opColumns) {
+Bytes documentBody(const std::vector<ActorId>& actors,
+                   const std::vector<std::pair<std::uint32_t, Bytes>>& opColumns) {
     Bytes body;
     writeUleb(body, actors.size());
     for (const auto& a : actors)
@@ -100,28 +101,38 @@ TEST(Malformed, CraftedDocumentsFailWithTheirReason) {
                                                    {86, repeat(kHuge, u(0))},
                                                });
     Bytes endlessSuccessors = documentBody({kActor}, {
-                                                         {21, repeat(1, str("a"))},
-                                                         {33, repeat(1, u(0))},
-                                                         {35, repeat(1, s(1))},
-                                                         {66, repeat(1, u(1))},
-                                                         {86, repeat(1, u(0))},
-                                                         {128, repeat(1, u(std::uint64_t{1} << 60))},
+                                                         {21, repeat(-1, str("a"))},
+                                                         {33, repeat(-1, u(0))},
+                                                         {35, repeat(-1, s(1))},
+                                                         {66, repeat(-1, u(1))},
+                                                         {86, repeat(-1, u(0))},
+                                                         {128, repeat(-1, u(std::uint64_t{1} << 60))},
                                                          {129, repeat(kHuge, u(0))},
                                                          {131, repeat(kHuge, s(1))},
                                                      });
-    Bytes outOfOrder = documentBody({}, {{66, repeat(1, u(1))}, {35, repeat(1, s(1))}});
-    Bytes unknownColumn = documentBody({}, {{66, repeat(1, u(1))}, {0x7f1, Bytes{0}}});
-    Bytes badActorNumber = documentBody({kActor}, {{21, repeat(1, str("a"))},
-                                                   {33, repeat(1, u(5))},
-                                                   {35, repeat(1, s(1))},
-                                                   {66, repeat(1, u(1))},
-                                                   {86, repeat(1, u(0))}});
-    Bytes opWithoutChange = documentBody({kActor}, {{21, repeat(1, str("a"))},
-                                                    {33, repeat(1, u(0))},
-                                                    {35, repeat(1, s(1))},
-                                                    {66, repeat(1, u(1))},
-                                                    {86, repeat(1, u(0))}});
+    Bytes outOfOrder = documentBody({}, {{66, repeat(-1, u(1))}, {35, repeat(-1, s(1))}});
+    Bytes unknownColumn = documentBody({}, {{66, repeat(-1, u(1))}, {0x7f1, Bytes{0}}});
+    Bytes badActorNumber = documentBody({kActor}, {{21, repeat(-1, str("a"))},
+                                                   {33, repeat(-1, u(5))},
+                                                   {35, repeat(-1, s(1))},
+                                                   {66, repeat(-1, u(1))},
+                                                   {86, repeat(-1, u(0))}});
+    Bytes opWithoutChange = documentBody({kActor}, {{21, repeat(-1, str("a"))},
+                                                    {33, repeat(-1, u(0))},
+                                                    {35, repeat(-1, s(1))},
+                                                    {66, repeat(-1, u(1))},
+                                                    {86, repeat(-1, u(0))}});
     Bytes unsortedActors = documentBody({ActorId::fromHex("bb"), ActorId::fromHex("aa")}, {});
+    // Two rows in every column but one.
+    Bytes shortColumn = documentBody({kActor}, {{21, repeat(2, str("a"))},
+                                                {33, repeat(2, u(0))},
+                                                {35, repeat(2, s(1))},
+                                                {66, repeat(2, u(1))},
+                                                {86, repeat(-1, u(0))}});
+    // A lone value written as a repeat run of one, which the reference refuses.
+    Bytes repeatOfOne = documentBody({kActor}, {{21, repeat(1, str("a"))}});
+    Bytes leftover = documentBody({}, {});
+    leftover.insert(leftover.end(), {0x00, 0x00});
 
     const std::pair<Bytes, const char*> cases[] = {
         {absurdActorCount, "not enough data"},
@@ -134,6 +145,9 @@ TEST(Malformed, CraftedDocumentsFailWithTheirReason) {
         {badActorNumber, "invalid actor number in a document"},
         {opWithoutChange, "operations that belong to no change"},
         {unsortedActors, "actor table not sorted"},
+        {shortColumn, "operation columns have different lengths"},
+        {repeatOfOne, "repeat run with count < 2"},
+        {leftover, "data left over after the document"},
     };
     for (const auto& [body, error] : cases)
         EXPECT_EQ(loadError(writeChunk(ChunkType::Document, body)), error);
@@ -212,13 +226,16 @@ TEST(Malformed, CraftedChangesFailWithTheirReason) {
 TEST(Malformed, EveryTruncationFails) {
     Bytes tags = readFixture("tags.automerge");
     for (std::size_t n = 1; n < tags.size(); ++n)
-        EXPECT_EQ(loadError(Bytes(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(n))), "not enough data") << n;
+        EXPECT_EQ(loadError(Bytes(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(n))),
+                  "not enough data")
+            << n;
 }
 
 // Damage inside a chunk whose checksum still matches: the loader must notice or load a
 // document that saves and loads again.
 TEST(Malformed, DamagedBodiesWithValidChecksumsFailCleanly) {
-    for (const char* name : {"tags.automerge", "all-kinds.automerge", "three-actors.automerge", "changes-only.automerge"}) {
+    for (const char* name :
+         {"tags.automerge", "all-kinds.automerge", "three-actors.automerge", "changes-only.automerge"}) {
         Bytes file = readFixture(name);
         auto chunks = splitChunks(file);
         std::size_t offset = 0;
@@ -238,7 +255,8 @@ TEST(Malformed, DamagedBodiesWithValidChecksumsFailCleanly) {
                     } else {
                         append(out, writeChunk(type, damaged));
                     }
-                    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(offset + headerSize + body.size()),
+                    out.insert(out.end(),
+                               file.begin() + static_cast<std::ptrdiff_t>(offset + headerSize + body.size()),
                                file.end());
                     try {
                         Document doc = Document::load(out);

@@ -10,18 +10,26 @@ namespace automerge::test {
 
 using namespace codec;
 
-std::string fixturePath(const std::string& name) { return std::string(QUORVA_FIXTURES_DIR) + "/automerge/" + name; }
+std::string fixturePath(const std::string& name) {
+    return std::string(QUORVA_FIXTURES_DIR) + "/automerge/" + name;
+}
 
-std::vector<std::uint8_t> readFixture(const std::string& name) { return tool::readFile(fixturePath(name)); }
+std::vector<std::uint8_t> readFixture(const std::string& name) {
+    return tool::readFile(fixturePath(name));
+}
 
 tool::Json readSidecar(const std::string& fixtureName) {
     auto bytes = readFixture(fixtureName + ".json");
     return tool::Json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::vector<std::uint8_t> fromHex(const std::string& hex) { return ActorId::fromHex(hex).bytes(); }
+std::vector<std::uint8_t> fromHex(const std::string& hex) {
+    return ActorId::fromHex(hex).bytes();
+}
 
-std::string toHex(const std::vector<std::uint8_t>& bytes) { return ActorId(bytes).hex(); }
+std::string toHex(const std::vector<std::uint8_t>& bytes) {
+    return ActorId(bytes).hex();
+}
 
 namespace {
 
@@ -43,7 +51,8 @@ Bytes rewrite(const Bytes& chunk, bool inflate, bool* sawCompressed) {
         r.lengthPrefixed();
     std::uint64_t heads = r.uleb();
     r.take(heads * 32);
-    Bytes out(body.begin() + static_cast<std::ptrdiff_t>(start), body.begin() + static_cast<std::ptrdiff_t>(r.position()));
+    Bytes out(body.begin() + static_cast<std::ptrdiff_t>(start),
+              body.begin() + static_cast<std::ptrdiff_t>(r.position()));
     std::vector<Column> dirs[2];
     std::vector<std::uint64_t> lengths[2];
     for (int d = 0; d < 2; ++d) {

@@ -50,7 +50,8 @@ private:
 class BooleanDecoder {
 public:
     BooleanDecoder() = default;
-    explicit BooleanDecoder(ByteView data) : reader_(data) {}
+    // `canonical`: only the first count may be 0 (document columns).
+    explicit BooleanDecoder(ByteView data, bool canonical = false) : reader_(data), canonical_(canonical) {}
 
     bool hasMore() const { return remaining_ > 0 || !reader_.atEnd(); }
     // An exhausted column reads as false.
@@ -59,6 +60,8 @@ public:
             if (reader_.atEnd())
                 return false;
             remaining_ = reader_.uleb();
+            if (canonical_ && remaining_ == 0 && started_)
+                throw Error("boolean run of length 0");
             value_ = started_ ? !value_ : false;
             started_ = true;
         }
@@ -71,6 +74,7 @@ private:
     std::uint64_t remaining_ = 0;
     bool value_ = false;
     bool started_ = false;
+    bool canonical_ = false;
 };
 
 } // namespace automerge::codec

@@ -16,7 +16,9 @@ inline std::string_view asText(ByteView b) {
 inline ByteView asBytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-inline void append(Bytes& out, ByteView b) { out.insert(out.end(), b.begin(), b.end()); }
+inline void append(Bytes& out, ByteView b) {
+    out.insert(out.end(), b.begin(), b.end());
+}
 
 bool isValidUtf8(std::string_view s);
 

@@ -22,13 +22,22 @@ constexpr std::size_t kMaxInflateRatio = 1100;
 } // namespace
 
 Sha256 sha256(ByteView a, ByteView b, ByteView c) {
+    // One fetched digest and one context per thread: every loaded change is hashed.
+    struct Hasher {
+        EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ~Hasher() {
+            EVP_MD_CTX_free(ctx);
+            EVP_MD_free(md);
+        }
+    };
+    thread_local Hasher h;
     Sha256 out{};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned int len = 0;
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), a.data(), a.size()) != 1 ||
-        EVP_DigestUpdate(ctx.get(), b.data(), b.size()) != 1 ||
-        EVP_DigestUpdate(ctx.get(), c.data(), c.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1)
+    if (!h.md || !h.ctx || EVP_DigestInit_ex(h.ctx, h.md, nullptr) != 1 ||
+        EVP_DigestUpdate(h.ctx, a.data(), a.size()) != 1 ||
+        EVP_DigestUpdate(h.ctx, b.data(), b.size()) != 1 ||
+        EVP_DigestUpdate(h.ctx, c.data(), c.size()) != 1 || EVP_DigestFinal_ex(h.ctx, out.data(), &len) != 1)
         throw Error("SHA-256 failed");
     return out;
 }
@@ -75,7 +84,8 @@ std::vector<Chunk> splitChunks(ByteView file) {
         if (chunk.type == ChunkType::Bundle)
             throw Error("bundle chunks are not supported");
         if (chunk.type == ChunkType::CompressedChange) {
-            chunk.inflatedBody = inflateRaw(chunk.view, std::max<std::size_t>(chunk.view.size(), 64) * kMaxInflateRatio);
+            chunk.inflatedBody =
+                inflateRaw(chunk.view, std::max<std::size_t>(chunk.view.size(), 64) * kMaxInflateRatio);
             chunk.wasCompressed = true;
             chunk.type = ChunkType::Change;
         }
@@ -106,6 +116,11 @@ Bytes deflateRaw(ByteView data) {
 }
 
 Bytes inflateRaw(ByteView data, std::size_t limit) {
+    InflatedBuffer b = inflateRawBuffer(data, limit);
+    return Bytes(b.data.get(), b.data.get() + b.size);
+}
+
+InflatedBuffer inflateRawBuffer(ByteView data, std::size_t limit) {
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK)
         throw Error("inflate initialisation failed");
@@ -113,7 +128,7 @@ Bytes inflateRaw(ByteView data, std::size_t limit) {
     zs.next_in = const_cast<Bytef*>(data.data());
     zs.avail_in = static_cast<uInt>(data.size());
     // Grown by hand: a vector would zero every byte before zlib overwrites it.
-    std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(data.size() * 4, 4096), limit + 1);
+    std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(data.size() * 8, 4096), limit + 1);
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
     std::size_t size = 0;
     for (;;) {
@@ -139,7 +154,7 @@ Bytes inflateRaw(ByteView data, std::size_t limit) {
                 throw Error("corrupt deflate stream");
             if (size > limit)
                 throw Error("inflated data too large");
-            return Bytes(buffer.get(), buffer.get() + size);
+            return {std::move(buffer), size};
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             throw Error("corrupt deflate stream");

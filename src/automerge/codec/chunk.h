@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace automerge::codec {
@@ -38,6 +39,12 @@ Sha256 sha256(ByteView a, ByteView b, ByteView c);
 Bytes deflateRaw(ByteView data);
 // Inflates a raw DEFLATE stream; fails on damaged data, trailing data or more than `limit` bytes.
 Bytes inflateRaw(ByteView data, std::size_t limit);
+struct InflatedBuffer {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    ByteView view() const { return {data.get(), size}; }
+};
+InflatedBuffer inflateRawBuffer(ByteView data, std::size_t limit);
 
 void randomBytes(std::uint8_t* out, std::size_t n);
 

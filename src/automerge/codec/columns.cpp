@@ -37,9 +37,9 @@ void Columns::load(const std::vector<Entry>& directory, Reader& data, std::size_
     for (const Entry& e : directory) {
         ByteView bytes = data.take(e.length);
         if (e.spec.deflated()) {
-            inflated_.push_back(inflateRaw(bytes, inflateLimit));
-            inflateLimit -= inflated_.back().size();
-            bytes = inflated_.back();
+            inflated_.push_back(inflateRawBuffer(bytes, inflateLimit));
+            inflateLimit -= inflated_.back().size;
+            bytes = inflated_.back().view();
         }
         columns_.emplace_back(e.spec.normalized(), bytes);
     }
@@ -68,7 +68,8 @@ void ColumnWriter::compress(std::size_t threshold) {
     std::vector<std::future<Bytes>> jobs(columns_.size());
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].second.size() >= kParallelFrom)
-            jobs[i] = std::async(std::launch::async, [data = ByteView(columns_[i].second)] { return deflateRaw(data); });
+            jobs[i] = std::async(std::launch::async,
+                                 [data = ByteView(columns_[i].second)] { return deflateRaw(data); });
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         auto& [spec, data] = columns_[i];
         if (data.size() < threshold)

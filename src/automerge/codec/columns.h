@@ -2,6 +2,7 @@
 
 // Column specs and the column directory shared by change chunks and document chunks.
 
+#include "automerge/codec/chunk.h"
 #include "automerge/codec/leb128.h"
 
 #include <deque>
@@ -10,14 +11,24 @@
 
 namespace automerge::codec {
 
-enum class ColumnType : std::uint8_t { Group = 0, Actor = 1, Uint = 2, Delta = 3, Boolean = 4, String = 5, ValueMeta = 6, ValueRaw = 7 };
+enum class ColumnType : std::uint8_t {
+    Group = 0,
+    Actor = 1,
+    Uint = 2,
+    Delta = 3,
+    Boolean = 4,
+    String = 5,
+    ValueMeta = 6,
+    ValueRaw = 7
+};
 
 struct ColumnSpec {
     std::uint32_t raw = 0;
 
     static constexpr std::uint32_t kDeflate = 0x08;
     constexpr ColumnSpec() = default;
-    constexpr ColumnSpec(std::uint32_t id, ColumnType type) : raw((id << 4) | static_cast<std::uint32_t>(type)) {}
+    constexpr ColumnSpec(std::uint32_t id, ColumnType type)
+        : raw((id << 4) | static_cast<std::uint32_t>(type)) {}
     static constexpr ColumnSpec fromRaw(std::uint32_t r) {
         ColumnSpec s;
         s.raw = r;
@@ -75,7 +86,8 @@ public:
         ColumnSpec spec;
         std::uint64_t length = 0;
     };
-    static std::vector<Entry> readDirectory(Reader& header, std::span<const ColumnSpec> known, bool allowDeflate);
+    static std::vector<Entry> readDirectory(Reader& header, std::span<const ColumnSpec> known,
+                                            bool allowDeflate);
 
     // Takes each column's data from `data` in directory order, inflating compressed ones.
     void load(const std::vector<Entry>& directory, Reader& data, std::size_t inflateLimit);
@@ -92,7 +104,7 @@ public:
 
 private:
     std::vector<std::pair<std::uint32_t, ByteView>> columns_;
-    std::deque<Bytes> inflated_;
+    std::deque<InflatedBuffer> inflated_;
 };
 
 // Collects encoded columns and writes them in ascending spec order, leaving out empty ones.

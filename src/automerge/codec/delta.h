@@ -37,7 +37,7 @@ private:
 class DeltaDecoder {
 public:
     DeltaDecoder() = default;
-    explicit DeltaDecoder(ByteView data) : rle_(data) {}
+    explicit DeltaDecoder(ByteView data, bool canonical = false) : rle_(data, canonical) {}
 
     bool hasMore() const { return rle_.hasMore(); }
     std::optional<std::uint64_t> next() {

@@ -37,8 +37,7 @@ struct StringValues {
     }
 };
 
-template <class Values>
-class RleEncoder {
+template <class Values> class RleEncoder {
 public:
     using Value = typename Values::Value;
 
@@ -82,6 +81,7 @@ public:
         flushLiteral();
         return out_;
     }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
     void reset() {
         out_.clear();
         current_.reset();
@@ -123,13 +123,13 @@ private:
     bool nonNull_ = false;
 };
 
-template <class Values>
-class RleDecoder {
+template <class Values> class RleDecoder {
 public:
     using Value = typename Values::Value;
 
     RleDecoder() = default;
-    explicit RleDecoder(ByteView data) : reader_(data) {}
+    // `canonical`: refuse any encoding other than the one RleEncoder writes (document columns).
+    explicit RleDecoder(ByteView data, bool canonical = false) : reader_(data), canonical_(canonical) {}
 
     bool hasMore() const { return remaining_ > 0 || !reader_.atEnd(); }
 
@@ -145,8 +145,15 @@ public:
         switch (kind_) {
         case Kind::Repeat:
             return value_;
-        case Kind::Literal:
-            return Values::read(reader_);
+        case Kind::Literal: {
+            Value v = Values::read(reader_);
+            if (canonical_) {
+                if (last_ && *last_ == v)
+                    throw Error("literal run has equal neighbouring values");
+                last_ = v;
+            }
+            return v;
+        }
         case Kind::Null:
             break;
         }
@@ -173,19 +180,34 @@ private:
     enum class Kind { Repeat, Literal, Null };
 
     void startRun() {
+        bool hadRun = started_;
+        Kind previous = kind_;
+        started_ = true;
         std::int64_t n = reader_.sleb();
         if (n > 0) {
             kind_ = Kind::Repeat;
             remaining_ = static_cast<std::uint64_t>(n);
             value_ = Values::read(reader_);
+            if (canonical_) {
+                if (n < 2)
+                    throw Error("repeat run with count < 2");
+                if (last_ && *last_ == value_)
+                    throw Error("adjacent runs with the same value");
+                last_ = value_;
+            }
         } else if (n < 0) {
             kind_ = Kind::Literal;
             remaining_ = 0 - static_cast<std::uint64_t>(n);
+            if (canonical_ && hadRun && previous == Kind::Literal)
+                throw Error("adjacent literal runs");
         } else {
             kind_ = Kind::Null;
             remaining_ = reader_.uleb();
             if (remaining_ == 0)
                 throw Error("run of zero nulls in a column");
+            if (canonical_ && hadRun && previous == Kind::Null)
+                throw Error("adjacent null runs");
+            last_.reset();
         }
     }
 
@@ -193,6 +215,9 @@ private:
     std::uint64_t remaining_ = 0;
     Kind kind_ = Kind::Null;
     Value value_{};
+    bool canonical_ = false;
+    bool started_ = false;
+    std::optional<Value> last_; // the value before the next one, for the canonical checks
 };
 
 using UintEncoder = RleEncoder<UintValues>;

@@ -6,8 +6,7 @@ namespace automerge::codec {
 
 namespace {
 
-template <class F>
-auto decodeExactly(const RawValue& v, F read) {
+template <class F> auto decodeExactly(const RawValue& v, F read) {
     Reader r(v.bytes());
     auto out = read(r);
     if (!r.atEnd())

@@ -39,7 +39,7 @@ struct RawValue {
 
 // Checks that the raw bytes are a well-formed value of their type; throws Error otherwise.
 void validateValue(const RawValue& v);
-std::int64_t decodeSigned(const RawValue& v);   // int, counter, timestamp
+std::int64_t decodeSigned(const RawValue& v);    // int, counter, timestamp
 std::uint64_t decodeUnsigned(const RawValue& v); // uint
 double decodeF64(const RawValue& v);
 
@@ -57,6 +57,7 @@ public:
         meta_.reset();
         raw_.clear();
     }
+    void reserveRaw(std::size_t bytes) { raw_.reserve(bytes); }
 
 private:
     static void append(Bytes& out, ByteView b) { out.insert(out.end(), b.begin(), b.end()); }
@@ -67,11 +68,12 @@ private:
 class ValueDecoder {
 public:
     ValueDecoder() = default;
-    ValueDecoder(ByteView meta, ByteView raw) : meta_(meta), raw_(raw) {}
+    ValueDecoder(ByteView meta, ByteView raw, bool canonical = false) : meta_(meta, canonical), raw_(raw) {}
 
     bool hasMore() const { return meta_.hasMore(); }
     // A missing metadata entry reads as null.
-    RawValue next() {
+    // `validate` = false takes the bytes whatever the type code says (opaque extra data).
+    RawValue next(bool validate = true) {
         auto m = meta_.next();
         if (!m)
             return {};
@@ -82,7 +84,8 @@ public:
         v.code = static_cast<std::uint8_t>(*m & 0x0f);
         v.size = static_cast<std::uint32_t>(size);
         v.data = raw_.take(size).data();
-        validateValue(v);
+        if (validate)
+            validateValue(v);
         return v;
     }
     bool rawExhausted() const { return raw_.atEnd(); }

@@ -18,9 +18,9 @@ using detail::Id;
 namespace {
 
 constexpr ColumnSpec kChangeOpColumns[] = {
-    opcol::kObjActor,  opcol::kObjCounter, opcol::kKeyActor,  opcol::kKeyCounter, opcol::kKeyString,
-    opcol::kInsert,    opcol::kAction,     opcol::kValueMeta, opcol::kValueRaw,   opcol::kPredCount,
-    opcol::kPredActor, opcol::kPredCounter, opcol::kExpand,   opcol::kMarkName,
+    opcol::kObjActor,  opcol::kObjCounter,  opcol::kKeyActor,  opcol::kKeyCounter, opcol::kKeyString,
+    opcol::kInsert,    opcol::kAction,      opcol::kValueMeta, opcol::kValueRaw,   opcol::kPredCount,
+    opcol::kPredActor, opcol::kPredCounter, opcol::kExpand,    opcol::kMarkName,
 };
 
 // The most operations one change chunk may claim per byte of its body; far above what real
@@ -60,7 +60,8 @@ Bytes encodeChangeBody(const ChangeData& change) {
     writeUleb(out, change.seq);
     writeUleb(out, change.startOp);
     writeSleb(out, change.time);
-    writeLengthPrefixed(out, asBytes(change.message ? std::string_view(*change.message) : std::string_view()));
+    writeLengthPrefixed(out,
+                        asBytes(change.message ? std::string_view(*change.message) : std::string_view()));
     writeUleb(out, others.size());
     for (std::uint32_t a : others)
         writeLengthPrefixed(out, actors[a].bytes());
@@ -263,8 +264,9 @@ ChangeData parseChangeBody(ByteView body) {
         change.ops.push_back(op);
     }
     if (objActor.hasMore() || objCounter.hasMore() || keyActor.hasMore() || keyCounter.hasMore() ||
-        keyString.hasMore() || insert.hasMore() || value.hasMore() || !value.rawExhausted() || predCount.hasMore() ||
-        predActor.hasMore() || predCounter.hasMore() || expand.hasMore() || markName.hasMore())
+        keyString.hasMore() || insert.hasMore() || value.hasMore() || !value.rawExhausted() ||
+        predCount.hasMore() || predActor.hasMore() || predCounter.hasMore() || expand.hasMore() ||
+        markName.hasMore())
         throw Error("change columns have different lengths");
     if (!change.ops.empty() && change.startOp + change.ops.size() - 1 < change.startOp)
         throw Error("operation counter overflow");

@@ -20,10 +20,10 @@ constexpr ColumnSpec kChangeColumns[] = {
 };
 
 constexpr ColumnSpec kOpColumns[] = {
-    opcol::kObjActor, opcol::kObjCounter, opcol::kKeyActor,  opcol::kKeyCounter, opcol::kKeyString,
-    opcol::kIdActor,  opcol::kIdCounter,  opcol::kInsert,    opcol::kAction,     opcol::kValueMeta,
-    opcol::kValueRaw, opcol::kSuccCount,  opcol::kSuccActor, opcol::kSuccCounter, opcol::kExpand,
-    opcol::kMarkName,
+    opcol::kObjActor,  opcol::kObjCounter,  opcol::kKeyActor,  opcol::kKeyCounter,
+    opcol::kKeyString, opcol::kIdActor,     opcol::kIdCounter, opcol::kInsert,
+    opcol::kAction,    opcol::kValueMeta,   opcol::kValueRaw,  opcol::kSuccCount,
+    opcol::kSuccActor, opcol::kSuccCounter, opcol::kExpand,    opcol::kMarkName,
 };
 
 // Runs let a few bytes stand for any number of rows. Real documents stay far below this many
@@ -73,7 +73,14 @@ DocumentChunk parseDocumentChunk(ByteView body) {
     std::size_t limit = std::max<std::size_t>(body.size(), 1024) * kMaxInflateRatio;
     chunk.changeColumns.load(changeDir, r, limit);
     chunk.opColumns.load(opDir, r, limit);
-    // Head indexes follow; they only repeat what the heads say and are not needed.
+    // Head indexes follow; they only repeat what the heads say and may be left out, but when
+    // present they must be whole and end the chunk.
+    if (!r.atEnd()) {
+        for (std::size_t i = 0; i < chunk.heads.size(); ++i)
+            r.uleb();
+        if (!r.atEnd())
+            throw Error("data left over after the document");
+    }
     std::uint64_t dataBytes = chunk.changeColumns.totalBytes() + chunk.opColumns.totalBytes();
     chunk.entryBudget = std::min(kMaxEntries, dataBytes * kMaxEntriesPerByte + 1024);
     return chunk;
@@ -105,26 +112,27 @@ struct ChangeRowReader::State {
     std::size_t actorCount = 0;
     std::uint64_t budget = 0;
     std::uint64_t row = 0;
+    bool present[7] = {}; // actor, seq, max op, time, message, dep count, extra metadata
 };
 
 ChangeRowReader::ChangeRowReader(const DocumentChunk& chunk) : s_(std::make_shared<State>()) {
     const Columns& c = chunk.changeColumns;
-    s_->actor = UintDecoder(c.get(changecol::kActor));
-    s_->seq = DeltaDecoder(c.get(changecol::kSeq));
-    s_->maxOp = DeltaDecoder(c.get(changecol::kMaxOp));
-    s_->time = DeltaDecoder(c.get(changecol::kTime));
-    s_->message = StringDecoder(c.get(changecol::kMessage));
-    s_->depCount = UintDecoder(c.get(changecol::kDepCount));
-    s_->deps = DeltaDecoder(c.get(changecol::kDeps));
-    s_->extra = ValueDecoder(c.get(changecol::kExtraMeta), c.get(changecol::kExtraRaw));
+    s_->actor = UintDecoder(c.get(changecol::kActor), true);
+    s_->seq = DeltaDecoder(c.get(changecol::kSeq), true);
+    s_->maxOp = DeltaDecoder(c.get(changecol::kMaxOp), true);
+    s_->time = DeltaDecoder(c.get(changecol::kTime), true);
+    s_->message = StringDecoder(c.get(changecol::kMessage), true);
+    s_->depCount = UintDecoder(c.get(changecol::kDepCount), true);
+    s_->deps = DeltaDecoder(c.get(changecol::kDeps), true);
+    s_->extra = ValueDecoder(c.get(changecol::kExtraMeta), c.get(changecol::kExtraRaw), true);
     s_->actorCount = chunk.actors.size();
     s_->budget = chunk.entryBudget;
 }
 
 bool ChangeRowReader::next(ChangeRow& row) {
     State& s = *s_;
-    if (!(s.actor.hasMore() || s.seq.hasMore() || s.maxOp.hasMore() || s.time.hasMore() || s.message.hasMore() ||
-          s.depCount.hasMore() || s.extra.hasMore())) {
+    if (!(s.actor.hasMore() || s.seq.hasMore() || s.maxOp.hasMore() || s.time.hasMore() ||
+          s.message.hasMore() || s.depCount.hasMore() || s.extra.hasMore())) {
         if (s.deps.hasMore() || !s.extra.rawExhausted())
             throw Error("change columns have different lengths");
         return false;
@@ -148,10 +156,8 @@ bool ChangeRowReader::next(ChangeRow& row) {
             throw Error("change depends on a change that comes after it");
         row.deps.push_back(*d);
     }
-    RawValue extra = s.extra.next();
-    if (extra.code != kBytes && extra.code != kNull)
-        throw Error("change extra data of the wrong type");
-    row.extra = extra.bytes();
+    // Extra data is opaque: whatever its type code says, only its bytes count.
+    row.extra = s.extra.next(false).bytes();
     ++s.row;
     return true;
 }
@@ -171,40 +177,53 @@ struct OpRowReader::State {
     StringDecoder markName;
     std::size_t actorCount = 0;
     std::uint64_t budget = 0;
+    bool present[13] = {};
 };
 
 OpRowReader::OpRowReader(const DocumentChunk& chunk) : s_(std::make_shared<State>()) {
     const Columns& c = chunk.opColumns;
     State& s = *s_;
-    s.objActor = UintDecoder(c.get(opcol::kObjActor));
-    s.objCounter = UintDecoder(c.get(opcol::kObjCounter));
-    s.keyActor = UintDecoder(c.get(opcol::kKeyActor));
-    s.keyCounter = DeltaDecoder(c.get(opcol::kKeyCounter));
-    s.keyString = StringDecoder(c.get(opcol::kKeyString));
-    s.idActor = UintDecoder(c.get(opcol::kIdActor));
-    s.idCounter = DeltaDecoder(c.get(opcol::kIdCounter));
-    s.insert = BooleanDecoder(c.get(opcol::kInsert));
-    s.action = UintDecoder(c.get(opcol::kAction));
-    s.value = ValueDecoder(c.get(opcol::kValueMeta), c.get(opcol::kValueRaw));
-    s.succCount = UintDecoder(c.get(opcol::kSuccCount));
-    s.succActor = UintDecoder(c.get(opcol::kSuccActor));
-    s.succCounter = DeltaDecoder(c.get(opcol::kSuccCounter));
-    s.expand = BooleanDecoder(c.get(opcol::kExpand));
-    s.markName = StringDecoder(c.get(opcol::kMarkName));
+    s.objActor = UintDecoder(c.get(opcol::kObjActor), true);
+    s.objCounter = UintDecoder(c.get(opcol::kObjCounter), true);
+    s.keyActor = UintDecoder(c.get(opcol::kKeyActor), true);
+    s.keyCounter = DeltaDecoder(c.get(opcol::kKeyCounter), true);
+    s.keyString = StringDecoder(c.get(opcol::kKeyString), true);
+    s.idActor = UintDecoder(c.get(opcol::kIdActor), true);
+    s.idCounter = DeltaDecoder(c.get(opcol::kIdCounter), true);
+    s.insert = BooleanDecoder(c.get(opcol::kInsert), true);
+    s.action = UintDecoder(c.get(opcol::kAction), true);
+    s.value = ValueDecoder(c.get(opcol::kValueMeta), c.get(opcol::kValueRaw), true);
+    s.succCount = UintDecoder(c.get(opcol::kSuccCount), true);
+    s.succActor = UintDecoder(c.get(opcol::kSuccActor), true);
+    s.succCounter = DeltaDecoder(c.get(opcol::kSuccCounter), true);
+    s.expand = BooleanDecoder(c.get(opcol::kExpand), true);
+    s.markName = StringDecoder(c.get(opcol::kMarkName), true);
     s.actorCount = chunk.actors.size();
     s.budget = chunk.entryBudget;
+    const ColumnSpec specs[13] = {opcol::kObjActor, opcol::kObjCounter, opcol::kKeyActor,  opcol::kKeyCounter,
+                                  opcol::kKeyString, opcol::kIdActor,   opcol::kIdCounter, opcol::kInsert,
+                                  opcol::kAction,    opcol::kValueMeta, opcol::kSuccCount, opcol::kExpand,
+                                  opcol::kMarkName};
+    for (int i = 0; i < 13; ++i)
+        s.present[i] = !c.get(specs[i]).empty();
 }
 
 bool OpRowReader::next(OpRow& row) {
     State& s = *s_;
-    if (!(s.objActor.hasMore() || s.objCounter.hasMore() || s.keyActor.hasMore() || s.keyCounter.hasMore() ||
-          s.keyString.hasMore() || s.idActor.hasMore() || s.idCounter.hasMore() || s.insert.hasMore() ||
-          s.action.hasMore() || s.value.hasMore() || s.succCount.hasMore() || s.expand.hasMore() ||
-          s.markName.hasMore())) {
+    const bool more[13] = {s.objActor.hasMore(), s.objCounter.hasMore(), s.keyActor.hasMore(), s.keyCounter.hasMore(),
+                           s.keyString.hasMore(), s.idActor.hasMore(),  s.idCounter.hasMore(), s.insert.hasMore(),
+                           s.action.hasMore(),    s.value.hasMore(),    s.succCount.hasMore(), s.expand.hasMore(),
+                           s.markName.hasMore()};
+    if (std::none_of(std::begin(more), std::end(more), [](bool m) { return m; })) {
         if (s.succActor.hasMore() || s.succCounter.hasMore() || !s.value.rawExhausted())
             throw Error("operation columns have different lengths");
         return false;
     }
+    // A column that is present must have an entry for every row (the reference refuses
+    // shorter columns rather than read defaults).
+    for (int i = 0; i < 13; ++i)
+        if (s.present[i] && !more[i])
+            throw Error("operation columns have different lengths");
     useEntry(s.budget);
     auto oa = s.objActor.next();
     auto oc = s.objCounter.next();
@@ -257,8 +276,8 @@ bool OpRowReader::next(OpRow& row) {
     return true;
 }
 
-Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history, detail::PendingRange pending,
-                         std::size_t compressThreshold) {
+Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history,
+                         detail::PendingRange pending, std::size_t compressThreshold) {
     const auto& changes = history.changes();
     // The actor table holds exactly the authors of the changes, sorted by bytes.
     std::vector<std::uint32_t> authors;
@@ -328,6 +347,9 @@ Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& histor
         ValueEncoder value;
         std::vector<Id> succ;
         std::size_t rows = 0;
+        // Untouched reserved memory costs nothing; growing these large columns copies them.
+        keyString.reserve(ops.arena.bytesUsed());
+        value.reserveRaw(ops.arena.bytesUsed());
         for (std::uint32_t objIdx : ops.objectsInOrder()) {
             const detail::Object& object = ops.object(objIdx);
             for (std::uint32_t opIdx : object.ops) {

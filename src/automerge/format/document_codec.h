@@ -77,7 +77,7 @@ private:
 
 // Serialises the committed state: the changes, the operations not in `pending`, the heads.
 // Columns of `compressThreshold` bytes or more are raw-DEFLATEd (0 = none).
-codec::Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history, detail::PendingRange pending,
-                                std::size_t compressThreshold);
+codec::Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history,
+                                detail::PendingRange pending, std::size_t compressThreshold);
 
 } // namespace automerge::format

@@ -6,8 +6,30 @@
 
 namespace automerge::detail {
 
-void History::add(ChangeRecord record) {
-    auto idx = static_cast<std::uint32_t>(changes_.size());
+void History::adopt(std::vector<ChangeRecord> records) {
+    if (!changes_.empty()) {
+        for (auto& r : records)
+            add(std::move(r));
+        return;
+    }
+    changes_ = std::move(records);
+    index_.reserve(changes_.size());
+    for (std::uint32_t i = 0; i < changes_.size(); ++i)
+        record(i);
+}
+
+void History::add(ChangeRecord rec) {
+    changes_.push_back(std::move(rec));
+    try {
+        record(static_cast<std::uint32_t>(changes_.size() - 1));
+    } catch (...) {
+        changes_.pop_back();
+        throw;
+    }
+}
+
+void History::record(std::uint32_t idx) {
+    const ChangeRecord& record = changes_[idx];
     for (std::uint32_t d : record.deps)
         if (d >= idx)
             throw Error("change depends on a change that comes after it");
@@ -20,7 +42,8 @@ void History::add(ChangeRecord record) {
         throw Error("changes out of order: expected sequence number " +
                     std::to_string(lastSeq_[record.actor] + 1) + ", found " + std::to_string(record.seq));
     if (record.startOp == 0 || record.maxOp + 1 < record.startOp ||
-        (record.numOps() > 0 && record.startOp <= lastMaxOp_[record.actor]) || record.maxOp < lastMaxOp_[record.actor])
+        (record.numOps() > 0 && record.startOp <= lastMaxOp_[record.actor]) ||
+        record.maxOp < lastMaxOp_[record.actor])
         throw Error("change reuses operation counters");
     if (!index_.emplace(record.hash, idx).second)
         throw Error("duplicate change");
@@ -32,7 +55,6 @@ void History::add(ChangeRecord record) {
         return std::find(record.deps.begin(), record.deps.end(), h) != record.deps.end();
     });
     heads_.push_back(idx);
-    changes_.push_back(std::move(record));
 }
 
 std::vector<std::uint32_t> History::headIndexes() const {

@@ -39,7 +39,9 @@ struct ChangeHashHasher {
 struct PendingRange {
     std::uint32_t actor = kNone;
     std::uint64_t fromCounter = 0;
-    bool contains(std::uint64_t counter, std::uint32_t a) const { return a == actor && counter >= fromCounter; }
+    bool contains(std::uint64_t counter, std::uint32_t a) const {
+        return a == actor && counter >= fromCounter;
+    }
 };
 
 class History {
@@ -55,10 +57,17 @@ public:
     // Adds a change whose dependencies are all present. Checks that the author's sequence
     // numbers and operation counters only go up; throws Error otherwise.
     void add(ChangeRecord record);
-    void reserve(std::size_t n) { changes_.reserve(n); index_.reserve(n); }
+    // Adds a whole list (a loaded document's changes) to an empty history, checked as add() does.
+    void adopt(std::vector<ChangeRecord> records);
+    void reserve(std::size_t n) {
+        changes_.reserve(n);
+        index_.reserve(n);
+    }
 
     std::uint64_t lastSeq(std::uint32_t actor) const { return actor < lastSeq_.size() ? lastSeq_[actor] : 0; }
-    std::uint64_t lastMaxOp(std::uint32_t actor) const { return actor < lastMaxOp_.size() ? lastMaxOp_[actor] : 0; }
+    std::uint64_t lastMaxOp(std::uint32_t actor) const {
+        return actor < lastMaxOp_.size() ? lastMaxOp_[actor] : 0;
+    }
     std::uint64_t maxOp() const { return maxOp_; }
     // Index of the actor's latest change, or kNone.
     std::uint32_t lastChange(std::uint32_t actor) const {
@@ -70,6 +79,9 @@ public:
     std::vector<ChangeHash> heads() const;
 
 private:
+    // Checks and indexes changes_[idx].
+    void record(std::uint32_t idx);
+
     std::vector<ChangeRecord> changes_;
     std::unordered_map<ChangeHash, std::uint32_t, ChangeHashHasher> index_;
     std::vector<std::uint64_t> lastSeq_;

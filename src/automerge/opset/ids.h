@@ -26,8 +26,65 @@ struct Id {
 
 struct IdHash {
     std::size_t operator()(const Id& id) const noexcept {
-        return std::hash<std::uint64_t>{}(id.counter * 0x9e3779b97f4a7c15ull ^ id.actor);
+        std::uint64_t h = (id.counter ^ (std::uint64_t{id.actor} << 40)) * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
     }
+};
+
+// Id -> index, open addressing with linear probing: one allocation for the whole table
+// instead of one per entry (documents hold tens of thousands of objects).
+class IdMap {
+public:
+    void reserve(std::size_t n) {
+        std::size_t want = 16;
+        while (want < n * 2)
+            want *= 2;
+        if (want > slots_.size())
+            rehash(want);
+    }
+    std::uint32_t find(const Id& id) const {
+        if (slots_.empty())
+            return kNone;
+        for (std::size_t i = slot(id);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (s.value == kNone)
+                return kNone;
+            if (s.key == id)
+                return s.value;
+        }
+    }
+    // False if the id is already present.
+    bool insert(const Id& id, std::uint32_t value) {
+        if ((size_ + 1) * 2 > slots_.size())
+            rehash(slots_.empty() ? 16 : slots_.size() * 2);
+        for (std::size_t i = slot(id);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.value == kNone) {
+                s = {id, value};
+                ++size_;
+                return true;
+            }
+            if (s.key == id)
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        Id key;
+        std::uint32_t value = kNone;
+    };
+    std::size_t slot(const Id& id) const { return IdHash{}(id) & (slots_.size() - 1); }
+    void rehash(std::size_t capacity) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(capacity, Slot{});
+        size_ = 0;
+        for (const Slot& s : old)
+            if (s.value != kNone)
+                insert(s.key, s.value);
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
 };
 
 class ActorTable {

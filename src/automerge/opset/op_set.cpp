@@ -37,38 +37,48 @@ std::uint64_t incrementAmount(const codec::RawValue& v) {
 
 } // namespace
 
-OpSet::OpSet() { objects_.push_back(Object{}); }
+OpSet::OpSet() {
+    objects_.push_back(Object{});
+}
 
 std::uint32_t OpSet::findObject(Id id) const {
     if (id.counter == 0)
         return 0;
-    auto it = objectIndex_.find(id);
-    return it == objectIndex_.end() ? kNone : it->second;
+    return objectIndex_.find(id);
 }
 
-std::vector<std::uint32_t> OpSet::objectsInOrder() const {
-    std::vector<std::uint32_t> order(objects_.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+const std::vector<std::uint32_t>& OpSet::objectsInOrder() const {
+    if (orderValid_)
+        return order_;
+    order_.resize(objects_.size());
+    for (std::uint32_t i = 0; i < order_.size(); ++i)
+        order_[i] = i;
     auto less = [&](std::uint32_t a, std::uint32_t b) { return actors.less(objects_[a].id, objects_[b].id); };
-    // Objects loaded from a document arrive in order already.
-    if (!std::is_sorted(order.begin() + 1, order.end(), less))
-        std::sort(order.begin() + 1, order.end(), less);
-    return order;
+    if (!std::is_sorted(order_.begin() + 1, order_.end(), less))
+        std::sort(order_.begin() + 1, order_.end(), less);
+    orderValid_ = true;
+    return order_;
 }
 
 void OpSet::createObject(Id id, std::uint8_t action) {
     auto idx = static_cast<std::uint32_t>(objects_.size());
-    if (!objectIndex_.emplace(id, idx).second)
+    if (!objectIndex_.insert(id, idx))
         throw Error("two objects with the same id");
     objects_.push_back(Object{id, objTypeForAction(action), {}});
+    if (orderValid_) {
+        auto pos = std::lower_bound(order_.begin() + 1, order_.end(), id, [&](std::uint32_t o, const Id& v) {
+            return actors.less(objects_[o].id, v);
+        });
+        order_.insert(pos, idx);
+    }
 }
 
 void OpSet::successors(std::uint32_t opIdx, std::vector<Id>& out) const {
     out.clear();
     for (std::uint32_t s = ops_[opIdx].succHead; s != kNone; s = succ_[s].next)
         out.push_back({succ_[s].counter, succ_[s].actor});
-    std::sort(out.begin(), out.end(), [&](const Id& a, const Id& b) { return actors.less(a, b); });
+    if (out.size() > 1)
+        std::sort(out.begin(), out.end(), [&](const Id& a, const Id& b) { return actors.less(a, b); });
 }
 
 void OpSet::addSuccessor(std::uint32_t opIdx, Id succ, bool isIncrement) {
@@ -85,13 +95,15 @@ std::int64_t OpSet::counterValue(std::uint32_t opIdx) const {
     auto total = static_cast<std::uint64_t>(codec::decodeSigned(op.value()));
     if (op.succCount == 0)
         return static_cast<std::int64_t>(total);
-    std::pair<std::size_t, std::size_t> range = op.isMapOp() ? keyRange(op.obj, keys[static_cast<std::uint32_t>(op.keyCounter)])
-                                                             : elementRange(op.obj, op.insert ? op.id() : op.elem());
+    std::pair<std::size_t, std::size_t> range =
+        op.isMapOp() ? keyRange(op.obj, keys[static_cast<std::uint32_t>(op.keyCounter)])
+                     : elementRange(op.obj, op.insert ? op.id() : op.elem());
     const auto& v = objects_[op.obj].ops;
     for (std::uint32_t s = op.succHead; s != kNone; s = succ_[s].next) {
         for (std::size_t i = range.first; i < range.second; ++i) {
             const Op& inc = ops_[v[i]];
-            if (inc.action == kIncrement && inc.idCounter == succ_[s].counter && inc.idActor == succ_[s].actor) {
+            if (inc.action == kIncrement && inc.idCounter == succ_[s].counter &&
+                inc.idActor == succ_[s].actor) {
                 total += incrementAmount(inc.value());
                 break;
             }
@@ -113,7 +125,8 @@ void OpSet::recountCounterSuccessors() {
         for (std::uint32_t s = op.succHead; s != kNone; s = succ_[s].next)
             for (std::size_t i = range.first; i < range.second; ++i) {
                 const Op& inc = ops_[v[i]];
-                if (inc.action == kIncrement && inc.idCounter == succ_[s].counter && inc.idActor == succ_[s].actor) {
+                if (inc.action == kIncrement && inc.idCounter == succ_[s].counter &&
+                    inc.idActor == succ_[s].actor) {
                     ++increments;
                     break;
                 }
@@ -300,6 +313,8 @@ std::uint32_t OpSet::appendRow(const Op& op) {
     }
     auto idx = static_cast<std::uint32_t>(ops_.size());
     ops_.push_back(op);
+    if (object.ops.empty())
+        object.ops.reserve(8); // one allocation for a typical record map instead of four
     object.ops.push_back(idx);
     return idx;
 }

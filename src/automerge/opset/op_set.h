@@ -23,7 +23,7 @@ struct Op {
     std::uint64_t keyCounter = 0; // map ops: the interned key; sequence ops: element counter
     const std::uint8_t* valueData = nullptr;
     std::uint32_t idActor = 0;
-    std::uint32_t obj = 0;        // object index
+    std::uint32_t obj = 0; // object index
     std::uint32_t keyActor = kMapKey;
     std::uint32_t valueSize = 0;
     std::uint32_t succHead = kNone; // newest first in a list threaded through OpSet::succ
@@ -67,7 +67,7 @@ public:
     std::size_t objectCount() const { return objects_.size(); }
     std::uint32_t findObject(Id id) const;
     // Object indexes: the root first, then ascending OpId.
-    std::vector<std::uint32_t> objectsInOrder() const;
+    const std::vector<std::uint32_t>& objectsInOrder() const;
 
     // Successors of an op, ascending OpId.
     void successors(std::uint32_t opIdx, std::vector<Id>& out) const;
@@ -90,7 +90,8 @@ public:
 
     // Applies one operation of a change. `preds` use this set's actor numbers. Deletes only
     // mark their predecessors. Throws Error if the operation does not fit the document.
-    void apply(Id id, const ChangeOp& op, std::span<const Id> preds, std::uint32_t keyIdx, std::uint32_t markIdx);
+    void apply(Id id, const ChangeOp& op, std::span<const Id> preds, std::uint32_t keyIdx,
+               std::uint32_t markIdx);
 
     // Appends an operation read from a document chunk at the end of its object (rows arrive
     // in document order; the order is checked). Returns the op index.
@@ -105,8 +106,8 @@ public:
     // Sizes the tables for a document of about this many operations.
     void reserve(std::size_t ops) {
         ops_.reserve(ops);
-        objects_.reserve(ops / 4 + 1);
-        objectIndex_.reserve(ops / 4 + 1);
+        objects_.reserve(ops / 3 + 1);
+        objectIndex_.reserve(ops / 3 + 1);
     }
 
     bool isSequence(std::uint32_t obj) const {
@@ -121,7 +122,10 @@ private:
     std::vector<Op> ops_;
     std::vector<SuccNode> succ_;
     std::vector<Object> objects_;
-    std::unordered_map<Id, std::uint32_t, IdHash> objectIndex_;
+    IdMap objectIndex_;
+    // objectsInOrder(), kept up to date once built (new objects are inserted in place).
+    mutable std::vector<std::uint32_t> order_;
+    mutable bool orderValid_ = false;
 };
 
 ObjType objTypeForAction(std::uint8_t action);

@@ -34,7 +34,8 @@ struct Edge {
 } // namespace
 
 void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
-                    const std::vector<bool>* wanted, const std::function<void(std::uint32_t, ChangeData&)>& fn) {
+                    const std::vector<bool>* wanted,
+                    const std::function<void(std::uint32_t, ChangeData&)>& fn) {
     const ActorTable& actors = ops.actors;
     std::vector<OpRef> refs;
     refs.reserve(ops.ops().size() + ops.ops().size() / 4);
@@ -59,7 +60,17 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
                 if (!pending.contains(s.counter, s.actor))
                     edges.push_back({s, ops.op(opIdx).id()});
         }
-        std::stable_sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return idLess(a.target, b.target); });
+        // Insertion sort for the usual small group (std::stable_sort allocates on every call).
+        auto byTarget = [&](const Edge& a, const Edge& b) { return idLess(a.target, b.target); };
+        if (edges.size() > 32)
+            std::stable_sort(edges.begin(), edges.end(), byTarget);
+        for (std::size_t i = 1; i < edges.size() && edges.size() <= 32; ++i) {
+            Edge moving = edges[i];
+            std::size_t j = i;
+            for (; j > 0 && idLess(moving.target, edges[j - 1].target); --j)
+                edges[j] = edges[j - 1];
+            edges[j] = moving;
+        }
         const Op& first = ops.op(group.front());
         std::uint32_t keyIdx = first.isMapOp() ? static_cast<std::uint32_t>(first.keyCounter) : kNone;
         Id elem = first.isMapOp() ? Id{} : (first.insert ? first.id() : first.elem());
@@ -70,7 +81,8 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
                 auto begin = static_cast<std::uint32_t>(predPool.size());
                 for (; e < edges.size() && edges[e].target == target; ++e)
                     predPool.push_back(edges[e].pred);
-                refs.push_back({target.counter, target.actor, static_cast<std::uint32_t>(deletes.size()) | kDeleteBit, begin,
+                refs.push_back({target.counter, target.actor,
+                                static_cast<std::uint32_t>(deletes.size()) | kDeleteBit, begin,
                                 static_cast<std::uint32_t>(predPool.size()) - begin});
                 deletes.push_back({objIdx, keyIdx, elem});
             }
@@ -81,7 +93,8 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
             auto begin = static_cast<std::uint32_t>(predPool.size());
             for (; e < edges.size() && edges[e].target == id; ++e)
                 predPool.push_back(edges[e].pred);
-            refs.push_back({id.counter, id.actor, opIdx, begin, static_cast<std::uint32_t>(predPool.size()) - begin});
+            refs.push_back(
+                {id.counter, id.actor, opIdx, begin, static_cast<std::uint32_t>(predPool.size()) - begin});
         }
         emitDeletesBefore(nullptr);
         group.clear();
@@ -135,8 +148,9 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
     std::vector<std::uint32_t> count(records.size() + 1, 0);
     for (std::size_t r = 0; r < refs.size(); ++r) {
         const auto& list = changesOf[refs[r].actor];
-        auto it = std::lower_bound(list.begin(), list.end(), refs[r].counter,
-                                   [&](std::uint32_t c, std::uint64_t counter) { return records[c].maxOp < counter; });
+        auto it = std::lower_bound(
+            list.begin(), list.end(), refs[r].counter,
+            [&](std::uint32_t c, std::uint64_t counter) { return records[c].maxOp < counter; });
         if (it == list.end() || refs[r].counter < low[*it])
             throw Error("operations that belong to no change");
         changeOfRef[r] = *it;

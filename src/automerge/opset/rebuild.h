@@ -19,6 +19,7 @@ namespace automerge::detail {
 // into exactly one change (throws Error otherwise). Records' startOp is not read: it is
 // derived from the dependencies' max op, as the document format requires.
 void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
-                    const std::vector<bool>* wanted, const std::function<void(std::uint32_t, ChangeData&)>& fn);
+                    const std::vector<bool>* wanted,
+                    const std::function<void(std::uint32_t, ChangeData&)>& fn);
 
 } // namespace automerge::detail

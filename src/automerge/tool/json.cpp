@@ -25,7 +25,8 @@ private:
         throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(pos_));
     }
     void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
             ++pos_;
     }
     bool consume(std::string_view word) {
@@ -94,8 +95,9 @@ private:
         if (pos_ < s_.size() && s_[pos_] == '-')
             ++pos_;
         bool any = false;
-        while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.' ||
-                                    s_[pos_] == 'e' || s_[pos_] == 'E' || s_[pos_] == '+' || s_[pos_] == '-')) {
+        while (pos_ < s_.size() &&
+               (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.' || s_[pos_] == 'e' ||
+                s_[pos_] == 'E' || s_[pos_] == '+' || s_[pos_] == '-')) {
             ++pos_;
             any = true;
         }
@@ -160,14 +162,30 @@ private:
                 fail("bad escape");
             char e = s_[pos_++];
             switch (e) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u': {
                 std::uint32_t cp = hex4();
                 if (cp >= 0xd800 && cp < 0xdc00 && s_.substr(pos_, 2) == "\\u") {
@@ -192,7 +210,9 @@ private:
 
 } // namespace
 
-Json Json::parse(std::string_view text) { return Parser(text).document(); }
+Json Json::parse(std::string_view text) {
+    return Parser(text).document();
+}
 
 Json Json::boolean(bool b) {
     Json j;
@@ -201,8 +221,12 @@ Json Json::boolean(bool b) {
     return j;
 }
 
-Json Json::integer(std::int64_t v) { return numberLiteral(std::to_string(v)); }
-Json Json::unsignedInteger(std::uint64_t v) { return numberLiteral(std::to_string(v)); }
+Json Json::integer(std::int64_t v) {
+    return numberLiteral(std::to_string(v));
+}
+Json Json::unsignedInteger(std::uint64_t v) {
+    return numberLiteral(std::to_string(v));
+}
 
 Json Json::number(double v) {
     if (!std::isfinite(v))
@@ -239,7 +263,9 @@ Json Json::object() {
 }
 
 namespace {
-[[noreturn]] void typeError(const char* wanted) { throw std::runtime_error(std::string("JSON: expected ") + wanted); }
+[[noreturn]] void typeError(const char* wanted) {
+    throw std::runtime_error(std::string("JSON: expected ") + wanted);
+}
 } // namespace
 
 bool Json::asBool() const {
@@ -339,13 +365,27 @@ void writeString(std::string& out, const std::string& s) {
     out.push_back('"');
     for (char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 out += "\\u00";

@@ -37,7 +37,7 @@ public:
     bool isObject() const { return type_ == Type::Object; }
 
     bool asBool() const;
-    std::int64_t asInt() const;   // exact for integers written without fraction or exponent
+    std::int64_t asInt() const; // exact for integers written without fraction or exponent
     std::uint64_t asUint() const;
     double asDouble() const;
     const std::string& asString() const;
@@ -48,8 +48,8 @@ public:
     const Json* find(std::string_view key) const;
     const Json& at(std::string_view key) const; // throws when missing
 
-    Json& push(Json v);                          // arrays
-    Json& set(std::string key, Json v);          // objects, keeps insertion order
+    Json& push(Json v);                 // arrays
+    Json& set(std::string key, Json v); // objects, keeps insertion order
 
     std::string dump() const;
 

@@ -20,7 +20,8 @@ int dump(const std::string& path) {
 
 int replay(const std::string& scriptPath, const std::string& outPath, bool compress) {
     auto bytes = automerge::tool::readFile(scriptPath);
-    auto script = automerge::tool::Json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto script = automerge::tool::Json::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     automerge::Document doc = automerge::tool::replayScript(script);
     automerge::tool::writeFile(outPath, compress ? doc.save() : doc.saveNoCompress());
     return 0;

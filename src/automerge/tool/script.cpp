@@ -22,7 +22,9 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-std::vector<std::uint8_t> unhex(const std::string& s) { return automerge::ActorId::fromHex(s).bytes(); }
+std::vector<std::uint8_t> unhex(const std::string& s) {
+    return automerge::ActorId::fromHex(s).bytes();
+}
 
 // Length of a UTF-8 string in UTF-16 code units.
 std::size_t utf16Length(std::string_view s) {
@@ -37,8 +39,8 @@ std::size_t utf16Length(std::string_view s) {
 }
 
 std::size_t scalarCount(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
 // ---- dump
@@ -196,7 +198,8 @@ ObjType objTypeFrom(const std::string& kind) {
 ObjId resolve(const Document& doc, const Json& path) {
     ObjId obj = automerge::ROOT;
     for (const Json& step : path.items()) {
-        std::optional<Value> v = step.isString() ? doc.get(obj, step.asString()) : doc.get(obj, step.asUint());
+        std::optional<Value> v =
+            step.isString() ? doc.get(obj, step.asString()) : doc.get(obj, step.asUint());
         if (!v || !v->isObject())
             throw std::runtime_error("path does not lead to an object");
         obj = v->objId();
@@ -308,7 +311,8 @@ void runStep(std::map<std::string, Document>& docs, const Json& step, std::size_
             std::string got = hash ? hash->hex() : "null";
             std::string want = expected->isNull() ? "null" : expected->asString();
             if (got != want)
-                throw std::runtime_error("step " + std::to_string(index) + ": commit hash " + got + " differs from " + want);
+                throw std::runtime_error("step " + std::to_string(index) + ": commit hash " + got +
+                                         " differs from " + want);
         }
     } else if (op == "merge") {
         auto from = docs.find(step.at("from").asString());
@@ -334,7 +338,8 @@ Document replayScript(const Json& script) {
             std::string what = e.what();
             if (what.rfind("step ", 0) == 0)
                 throw;
-            throw std::runtime_error("step " + std::to_string(i) + " (" + steps[i].at("op").asString() + "): " + what);
+            throw std::runtime_error("step " + std::to_string(i) + " (" + steps[i].at("op").asString() +
+                                     "): " + what);
         }
     }
     const Json* saved = script.find("savedDoc");
@@ -361,4 +366,3 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 } // namespace automerge::tool
-

@@ -13,10 +13,11 @@ SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
         return std::make_shared<automerge::Document>(
             automerge::Document::load(std::span<const std::uint8_t>(data, size_t(bytes.size()))));
-    } catch (const automerge::Error& error) {
-        throw AutomergeError::deserializationFailed(error);
     } catch (const std::bad_alloc&) {
         throw AutomergeError::deserializationFailed(std::runtime_error("the document is too large to load"));
+    } catch (const std::exception& error) {
+        // Whatever the engine rejects a file with, the caller gets one kind of error to report.
+        throw AutomergeError::deserializationFailed(error);
     }
 }
 

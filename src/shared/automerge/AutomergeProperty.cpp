@@ -17,7 +17,7 @@ std::optional<Value> getQuietly(const automerge::Document& document, const autom
                                 const std::string& key) {
     try {
         return document.get(object, key);
-    } catch (const automerge::Error&) {
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }
@@ -77,14 +77,14 @@ QStringList AutomergeProperty::stringList() const {
     std::size_t length = 0;
     try {
         length = m_document->length(list);
-    } catch (const automerge::Error&) {
+    } catch (const std::exception&) {
         return result;
     }
     for (std::size_t index = 0; index < length; ++index) {
         std::optional<Value> item;
         try {
             item = m_document->get(list, index);
-        } catch (const automerge::Error&) {
+        } catch (const std::exception&) {
             continue;
         }
         if (item && item->isScalar() && item->scalar().kind() == ScalarKind::Str)
@@ -103,7 +103,7 @@ QMap<QString, QString> AutomergeProperty::stringMap() const {
             if (entry.isScalar() && entry.scalar().kind() == ScalarKind::Str)
                 result.insert(fromEngineText(key), fromEngineText(entry.scalar().asStr()));
         }
-    } catch (const automerge::Error&) {
+    } catch (const std::exception&) {
         return {};
     }
     return result;
@@ -145,7 +145,7 @@ void AutomergeProperty::setOptionalIdentifier(const std::optional<QUuid>& value)
 void AutomergeProperty::setStringList(const QStringList& values) const {
     try {
         m_document->remove(m_objectId, m_key);
-    } catch (const automerge::Error&) {
+    } catch (const std::exception&) {
         // Replaced by the new list right below; a failing delete changes nothing that matters.
     }
     const automerge::ObjId list = m_document->putObject(m_objectId, m_key, ObjType::List);
@@ -175,6 +175,23 @@ void AutomergeProperty::setStringMap(const QMap<QString, QString>& values) const
         if (stored == current.cend() || stored.value() != it.value())
             m_document->put(map, toEngineText(it.key()), ScalarValue::str(toEngineText(it.value())));
     }
+}
+
+std::optional<QUuid> identifierFromKey(std::string_view key) {
+    if (key.size() != 36)
+        return std::nullopt;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        const bool hyphenPosition = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (hyphenPosition ? c != '-' : !hexDigit)
+            return std::nullopt;
+    }
+    return QUuid::fromString(QLatin1StringView(key.data(), qsizetype(key.size())));
+}
+
+std::string keyOf(const QUuid& id) {
+    return toEngineText(UuidText::format(id));
 }
 
 automerge::ScalarValue AutomergeProperty::timestamp(const QDateTime& date) {

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <string_view>
 
 #include "shared/automerge/AutomergeDocument.h"
 
@@ -62,5 +63,12 @@ inline std::string toEngineText(const QString& text) {
 inline QString fromEngineText(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// The identifier a root key names: the 8-4-4-4-12 hexadecimal form in either letter case, nothing
+// else. Month documents hold a thousand keys and are indexed at every save, so this reads the engine's
+// bytes directly instead of going through a QString.
+std::optional<QUuid> identifierFromKey(std::string_view key);
+// The canonical (upper-case) key of an identifier.
+std::string keyOf(const QUuid& id);
 
 } // namespace quorva

@@ -21,9 +21,16 @@ namespace {
 // Every root key naming the record, in any letter case: a copy written elsewhere under a lower-case
 // key is the same record and must go when the record moves or is deleted.
 std::vector<std::string> keysOfRecord(const automerge::Document& document, const QUuid& id) {
+    const std::string canonical = keyOf(id);
+    const auto sameIgnoringCase = [&](const std::string& key) {
+        return key.size() == canonical.size() &&
+               std::equal(key.begin(), key.end(), canonical.begin(), [](char a, char b) {
+                   return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+               });
+    };
     std::vector<std::string> keys;
     for (const std::string& key : document.keys(automerge::ROOT)) {
-        if (UuidText::parse(fromEngineText(key)) == id)
+        if (sameIgnoringCase(key))
             keys.push_back(key);
     }
     return keys;
@@ -79,7 +86,7 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
 
 void AutomergeStorageService::writeRecordIntoMonth(const TimeRecord& record, YearMonth month) {
     const SharedDocument document = m_months.loadRecordDocument(month, true);
-    const std::string key = toEngineText(UuidText::format(record.id()));
+    const std::string key = keyOf(record.id());
     try {
         std::optional<automerge::Value> entry;
         try {
@@ -213,7 +220,7 @@ QHash<QUuid, QStringList> AutomergeStorageService::recordIdsInMultipleMonths() {
             continue;
         const QString key = DataFolderLayout::monthKey(month);
         for (const std::string& rootKey : document->keys(automerge::ROOT)) {
-            if (const std::optional<QUuid> id = UuidText::parse(fromEngineText(rootKey)))
+            if (const std::optional<QUuid> id = identifierFromKey(rootKey))
                 months[*id].insert(key);
         }
     }

@@ -99,7 +99,7 @@ void AutomergeStorageService::appendRecordsOfMonth(YearMonth month, QList<TimeRe
     if (!document)
         return;
     for (const std::string& key : document->keys(automerge::ROOT)) {
-        const std::optional<QUuid> id = UuidText::parse(fromEngineText(key));
+        const std::optional<QUuid> id = identifierFromKey(key);
         if (!id)
             continue;
         const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);

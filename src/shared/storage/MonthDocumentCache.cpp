@@ -37,7 +37,7 @@ bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {
 void MonthDocumentCache::indexMonth(const QString& monthKey, const automerge::Document& document) {
     QSet<QUuid> ids;
     for (const std::string& key : document.keys(automerge::ROOT)) {
-        if (const std::optional<QUuid> id = UuidText::parse(fromEngineText(key)))
+        if (const std::optional<QUuid> id = identifierFromKey(key))
             ids.insert(*id);
     }
     m_index.indexMonth(monthKey, ids);

@@ -86,7 +86,7 @@ Resolution resolve(const QString& primaryPath, const QString& recoveryPath) {
 void merge(const SharedDocument& recovery, const SharedDocument& target) {
     target->merge(*recovery);
     for (const std::string& key : recovery->keys(automerge::ROOT)) {
-        const std::optional<QUuid> id = UuidText::parse(fromEngineText(key));
+        const std::optional<QUuid> id = identifierFromKey(key);
         if (!id)
             continue;
         const std::optional<automerge::Value> value = recovery->get(automerge::ROOT, key);

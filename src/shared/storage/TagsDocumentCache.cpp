@@ -71,7 +71,7 @@ QList<Tag> TagsDocumentCache::loadTagsFromDocument() {
     const SharedDocument document = loadTagsDocument();
     QList<Tag> tags;
     for (const std::string& key : document->keys(automerge::ROOT)) {
-        const std::optional<QUuid> id = UuidText::parse(fromEngineText(key));
+        const std::optional<QUuid> id = identifierFromKey(key);
         if (!id)
             continue;
         const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);

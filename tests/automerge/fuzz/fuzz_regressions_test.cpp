@@ -17,8 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> regressionFiles()
-{
+std::vector<fs::path> regressionFiles() {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(QUORVA_FUZZ_REGRESSIONS_DIR))
         if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
@@ -27,16 +26,14 @@ std::vector<fs::path> regressionFiles()
     return files;
 }
 
-std::vector<std::uint8_t> readFile(const fs::path& path)
-{
+std::vector<std::uint8_t> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class FuzzRegression : public testing::TestWithParam<fs::path> {};
 
-TEST_P(FuzzRegression, LoadsCleanly)
-{
+TEST_P(FuzzRegression, LoadsCleanly) {
     const auto bytes = readFile(GetParam());
     if (GetParam().filename().string().starts_with("valid-")) {
         const auto doc = automerge::Document::load(bytes);
@@ -52,10 +49,10 @@ TEST_P(FuzzRegression, LoadsCleanly)
     }
 }
 
-std::string testName(const testing::TestParamInfo<fs::path>& info)
-{
+std::string testName(const testing::TestParamInfo<fs::path>& info) {
     std::string name = info.param.stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -11,6 +11,8 @@
 //   random     seeded random scripts; QUORVA_INTEROP_SEED (first seed, default 1) and
 //              QUORVA_INTEROP_COUNT (default 200) widen a local run;
 //   mutate     (by hand only) damaged reference saves: both loaders must agree.
+// A failing case keeps its files (scripts, the reference's saves and dumps, our saves) under
+// --work; QUORVA_INTEROP_KEEP=1 keeps them for passing cases too.
 // For every script and every document in it: our replay reproduces each commit hash and the
 // reference's save (bytes when the reference wrote no compressed column, otherwise the
 // reference's uncompressed re-save of our file); the reference loads our save; the tool dumps
@@ -18,7 +20,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFile } from 'node:child_process';
+import { fork } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { isDeepStrictEqual } from 'node:util';
 import { loadReference, referenceVersion, runScript, dumpDoc, loadDoc } from './reference.mjs';
@@ -38,6 +40,30 @@ function parseArgs(argv) {
 }
 
 const args = parseArgs(process.argv.slice(2));
+const WIDTH = Math.max(2, Math.min(8, os.cpus().length));
+
+// Started before the reference is loaded, while this process is still small.
+const runners = Array.from({ length: WIDTH }, () =>
+  fork(new URL('./tool-runner.mjs', import.meta.url), [], { serialization: 'advanced' }),
+);
+const pending = new Map();
+let nextCall = 0;
+for (const runner of runners) {
+  runner.on('message', (m) => {
+    const resolve = pending.get(m.id);
+    pending.delete(m.id);
+    resolve({ code: m.code, signal: m.signal, stdout: Buffer.from(m.stdout), stderr: m.stderr });
+  });
+}
+
+function runTool(toolArgs) {
+  return new Promise((resolve) => {
+    const id = nextCall++;
+    pending.set(id, resolve);
+    runners[id % runners.length].send({ id, file: args.tool, args: toolArgs });
+  });
+}
+
 const EXPECTED_REFERENCE = '3.5.0';
 const version = referenceVersion(args['node-dir']);
 if (version !== EXPECTED_REFERENCE) {
@@ -47,15 +73,6 @@ if (version !== EXPECTED_REFERENCE) {
 loadReference(args['node-dir']);
 fs.mkdirSync(args.work, { recursive: true });
 const keepAll = process.env.QUORVA_INTEROP_KEEP === '1';
-
-function runTool(toolArgs) {
-  return new Promise((resolve) => {
-    execFile(args.tool, toolArgs, { encoding: 'buffer', maxBuffer: 256 << 20, timeout: 30000 }, (error, stdout, stderr) => {
-      const code = error ? (typeof error.code === 'number' ? error.code : -1) : 0;
-      resolve({ code, signal: error?.signal ?? null, stdout, stderr: stderr.toString() });
-    });
-  });
-}
 
 // The first place where two JSON values differ, as a readable path.
 function firstDifference(a, b, where = '$') {
@@ -222,8 +239,6 @@ async function pool(tasks, width) {
   await Promise.all(Array.from({ length: Math.min(width, tasks.length) }, worker));
   return results;
 }
-
-const WIDTH = Math.max(2, Math.min(8, os.cpus().length));
 
 async function runRandom() {
   const first = Number(process.env.QUORVA_INTEROP_SEED ?? 1);
@@ -415,6 +430,7 @@ if (!modes[args.mode]) {
 const started = Date.now();
 const { results, count } = await modes[args.mode]();
 const failed = results.filter(Boolean);
+for (const runner of runners) runner.disconnect();
 for (const f of failed) console.error(`FAIL ${f}\n`);
 console.log(`${args.mode}: ${count - failed.length}/${count} passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 process.exit(failed.length ? 1 : 0);

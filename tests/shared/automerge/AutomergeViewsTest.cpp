@@ -204,6 +204,30 @@ TEST(AutomergeDocumentTest, LoadFailuresAreDescribed) {
     }
 }
 
+// Root keys are read straight from the engine's bytes; they must name the same records the UUID text
+// rule names.
+TEST(AutomergeKeysTest, IdentifierFromKeyFollowsTheUuidTextRule) {
+    const std::string canonical = keyOf(QUuid("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"));
+    EXPECT_EQ(canonical, "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    const std::string cases[] = {
+        canonical,
+        "3f2504e0-4f89-11d3-9a0c-0305e82c3301",
+        "{3F2504E0-4F89-11D3-9A0C-0305E82C3301}",
+        "3F2504E0-4F89-11D3-9A0C-0305E82C330",
+        "3F2504E0-4F89-11D3-9A0C-0305E82C33012",
+        "3F2504E04F89-11D3-9A0C-0305E82C3301-",
+        "3G2504E0-4F89-11D3-9A0C-0305E82C3301",
+        "3F2504E0 4F89-11D3-9A0C-0305E82C3301",
+        "\xC3\xA9" "F2504E0-4F89-11D3-9A0C-0305E82C33",
+        "00000000-0000-0000-0000-000000000000",
+        "name",
+        "",
+    };
+    for (const std::string& key : cases)
+        EXPECT_EQ(identifierFromKey(key), UuidText::parse(QString::fromStdString(key))) << key;
+    EXPECT_EQ(identifierFromKey(canonical), QUuid("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"));
+}
+
 TEST(AutomergeErrorTest, Descriptions) {
     const std::runtime_error inner("boom");
     EXPECT_STREQ(AutomergeError::documentCorrupted("x").what(), "Document corrupted: x");

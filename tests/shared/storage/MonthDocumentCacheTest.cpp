@@ -120,6 +120,43 @@ TEST_F(MonthDocumentCacheTest, EmptyRecoveryDocumentIsNotWritten) {
     EXPECT_EQ(cache.cachedMonthKeys(), QStringList{"2025-03"});
 }
 
+TEST_F(MonthDocumentCacheTest, RecoveryCopyChangedMeanwhileIsKept) {
+    testing::writeMonthDocument(layout.recordDocumentPath(2025, 3), {makeRecord(utc(2025, 3, 1))});
+    testing::writeMonthDocument(layout.recoveryDocumentPath(2025, 3), {makeRecord(utc(2025, 3, 2))});
+    const SharedDocument document = cache.workingDocument({2025, 3}, false);
+    ASSERT_TRUE(cache.state("2025-03")->needsConsolidation);
+
+    // Another writer's recovery copy appeared after ours was merged: it must not be removed unread.
+    testing::writeMonthDocument(layout.recoveryDocumentPath(2025, 3),
+                                {makeRecord(utc(2025, 3, 2)), makeRecord(utc(2025, 3, 3))});
+    cache.saveRecordDocument(document, {2025, 3});
+    EXPECT_TRUE(QFileInfo::exists(layout.recoveryDocumentPath(2025, 3)));
+    EXPECT_TRUE(cache.state("2025-03")->needsConsolidation);
+    EXPECT_EQ(AutomergeDocument::load(testing::readFile(layout.recordDocumentPath(2025, 3)))
+                  ->keys(automerge::ROOT)
+                  .size(),
+              2u);
+
+    cache.workingDocument({2025, 3}, true);
+    cache.saveRecordDocument(cache.workingDocument({2025, 3}, false), {2025, 3});
+    EXPECT_FALSE(QFileInfo::exists(layout.recoveryDocumentPath(2025, 3)));
+    EXPECT_FALSE(cache.state("2025-03")->needsConsolidation);
+}
+
+// The store's clock only dates its own checks; commits carry the system time.
+TEST_F(MonthDocumentCacheTest, CheckTimesFollowTheStoreClockCommitsTheSystemClock) {
+    const SharedDocument document = cache.workingDocument({2025, 3}, false);
+    AutomergeTimeRecord::create(document, automerge::ROOT, makeRecord(utc(2025, 3, 1)));
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    cache.saveRecordDocument(document, {2025, 3});
+    EXPECT_EQ(cache.state("2025-03")->checkedAt, clock.function()());
+    const auto changes =
+        AutomergeDocument::load(testing::readFile(layout.recordDocumentPath(2025, 3)))->changes();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_GE(changes[0].time, before);
+    EXPECT_LE(changes[0].time, QDateTime::currentSecsSinceEpoch());
+}
+
 // The whole life of a damaged month: writes go to the recovery copy while the month document is
 // unreadable, reads report it, and once the document reads again the two are consolidated.
 TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -43,6 +44,26 @@ TEST_F(RecordWritesTest, SaveIntoAnEmptyFolderCreatesTheLayout) {
         QStringList{"03.automerge"});
     EXPECT_EQ(keysIn(monthFile(2025, 3)), std::vector<std::string>{key(record)});
     EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
+}
+
+// The folder is shared with other machines and tools: nothing but these names may appear in it.
+TEST_F(RecordWritesTest, FolderHoldsExactlyTheExpectedFiles) {
+    store.saveTags({testing::makeTag("Work")});
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9), utc(2025, 3, 7, 10), {"photo.jpg"});
+    store.saveRecord(record);
+    store.saveImage("jpeg", record, "photo.jpg");
+    store.saveRecord(makeRecord(utc(2024, 12, 31, 23, 59)));
+    record.setComment(QString("edited"));
+    store.updateRecord(record);
+
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next().mid(folder.size() + 1));
+    files.sort();
+    EXPECT_EQ(files,
+              (QStringList{".quorva.writelock.nosync", "records/2024/12.automerge",
+                           "records/2025/03.automerge", "records/2025/03/photo.jpg", "tags.automerge"}));
 }
 
 TEST_F(RecordWritesTest, SecondSaveUpdatesTheSameEntry) {

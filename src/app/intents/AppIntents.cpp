@@ -1,0 +1,56 @@
+#include "app/intents/AppIntents.h"
+
+#include "app/intents/WidgetIntentService.h"
+#include "shared/utilities/DateFormatters.h"
+#include "shared/utilities/Logger.h"
+
+namespace quorva {
+
+namespace {
+
+QByteArray orNil(const std::optional<QString>& text) {
+    return text ? text->toUtf8() : QByteArrayLiteral("nil");
+}
+
+} // namespace
+
+QCoro::Task<QString> StartTimerIntent::perform() const {
+    qCInfo(AppLogger::intents, "StartTimerIntent: starting with tag=%s, comment=%s", orNil(tagName).constData(),
+           orNil(comment).constData());
+    WidgetIntentService service = WidgetIntentService::live();
+    QCoro::Task<TimeRecord> started = service.start(tagName, comment);
+    const TimeRecord record = co_await started;
+    qCInfo(AppLogger::intents, "StartTimerIntent: timer started successfully");
+    co_return QStringLiteral("Timer started at ") + DateFormatters::time24h().format(record.startTime());
+}
+
+QCoro::Task<QString> StopTimerIntent::perform() const {
+    qCInfo(AppLogger::intents, "StopTimerIntent: stopping timers");
+    WidgetIntentService service = WidgetIntentService::live();
+    QCoro::Task<qsizetype> stopping = service.stopAll();
+    const qsizetype stopped = co_await stopping;
+    if (stopped > 0) {
+        qCInfo(AppLogger::intents, "StopTimerIntent: stopped %ld timer(s)", static_cast<long>(stopped));
+        co_return QStringLiteral("Stopped %1 timer(s)").arg(stopped);
+    }
+    qCInfo(AppLogger::intents, "StopTimerIntent: no running timers found");
+    co_return QStringLiteral("No running timers");
+}
+
+QList<AppShortcut> QuorvaShortcuts::appShortcuts() {
+    const auto phrases = [](std::initializer_list<const char*> openings) {
+        QStringList result;
+        for (const char* opening : openings)
+            result.append(QLatin1StringView(opening) + applicationName);
+        return result;
+    };
+    return {
+        AppShortcut{StartTimerIntent::title,
+                    phrases({"Start timer in ", "Start tracking time in ", "Track time in "}),
+                    QStringLiteral("Start Timer"), QStringLiteral("play.fill")},
+        AppShortcut{StopTimerIntent::title, phrases({"Stop timer in ", "Stop tracking in "}),
+                    QStringLiteral("Stop Timer"), QStringLiteral("stop.fill")},
+    };
+}
+
+} // namespace quorva

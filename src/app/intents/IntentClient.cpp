@@ -1,0 +1,38 @@
+#include "app/intents/IntentClient.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+
+namespace quorva {
+
+IntentClient::Outcome IntentClient::send(const IntentRequest& request, const QString& socketName,
+                                         int replyTimeout) {
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return Outcome{Outcome::Kind::noHost, {}};
+
+    socket.write(request.encoded());
+    if (!socket.waitForBytesWritten(connectTimeoutMs))
+        return Outcome{Outcome::Kind::lost, {}};
+
+    QByteArray received;
+    const QDeadlineTimer deadline(replyTimeout);
+    while (!received.contains('\n')) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        received += socket.readAll();
+        if (deadline.hasExpired())
+            break;
+    }
+    received += socket.readAll();
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0)
+        return Outcome{Outcome::Kind::lost, {}};
+    const std::optional<IntentReply> reply = IntentReply::decode(received.left(end));
+    if (!reply)
+        return Outcome{Outcome::Kind::lost, {}};
+    return Outcome{Outcome::Kind::answered, *reply};
+}
+
+} // namespace quorva

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/intents/IntentRequest.h"
+
+#include <QString>
+
+namespace quorva {
+
+// The command line's side of the intent socket. Blocking; needs no event loop.
+class IntentClient {
+public:
+    struct Outcome {
+        enum class Kind {
+            // The application answered; see reply.
+            answered,
+            // No application listens: the caller runs the intent itself, or does nothing.
+            noHost,
+            // The application took the request but gave no answer; it may or may not have acted.
+            lost,
+        };
+        Kind kind = Kind::noHost;
+        IntentReply reply;
+    };
+
+    static constexpr int connectTimeoutMs = 2000;
+    static constexpr int replyTimeoutMs = 60000;
+
+    static Outcome send(const IntentRequest& request, const QString& socketName,
+                        int replyTimeout = replyTimeoutMs);
+
+    IntentClient() = delete;
+};
+
+} // namespace quorva

@@ -1,0 +1,208 @@
+#include "app/intents/IntentCommandLine.h"
+
+#include "app/intents/AppIntents.h"
+#include "app/intents/WidgetIntents.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QMap>
+
+namespace quorva {
+
+namespace {
+
+bool isHelp(const QString& argument) {
+    return argument == u"--help" || argument == u"-h";
+}
+
+IntentCommandLine usageError(const QString& error) {
+    IntentCommandLine command;
+    command.kind = IntentCommandLine::Kind::usageError;
+    command.error = error;
+    return command;
+}
+
+IntentCommandLine intent(IntentRequest request) {
+    IntentCommandLine command;
+    command.kind = IntentCommandLine::Kind::intent;
+    command.request = std::move(request);
+    return command;
+}
+
+// Reads "--name VALUE" and "--name=VALUE" options, each at most once, and nothing else.
+struct Options {
+    QMap<QString, QString> values;
+    QString error;
+    bool help = false;
+
+    static Options read(const QStringList& arguments, const QStringList& allowed) {
+        Options options;
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            const QString& argument = arguments[i];
+            if (isHelp(argument)) {
+                options.help = true;
+                continue;
+            }
+            QString name = argument;
+            std::optional<QString> value;
+            if (const qsizetype equals = argument.indexOf(u'='); argument.startsWith(u"--") && equals > 0) {
+                name = argument.left(equals);
+                value = argument.mid(equals + 1);
+            }
+            if (!allowed.contains(name)) {
+                options.error = argument.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(name)
+                                                          : QStringLiteral("unexpected argument %1").arg(argument);
+                return options;
+            }
+            if (!value) {
+                if (i + 1 >= arguments.size()) {
+                    options.error = QStringLiteral("%1 needs a value").arg(name);
+                    return options;
+                }
+                value = arguments[++i];
+            }
+            if (options.values.contains(name)) {
+                options.error = QStringLiteral("%1 given twice").arg(name);
+                return options;
+            }
+            options.values.insert(name, *value);
+        }
+        return options;
+    }
+
+    std::optional<QString> value(const QString& name) const {
+        const auto it = values.constFind(name);
+        return it == values.cend() ? std::nullopt : std::optional(*it);
+    }
+};
+
+IntentCommandLine timerCommand(const QStringList& arguments) {
+    const QString action = arguments.value(0);
+    const QStringList rest = arguments.mid(1);
+    if (action == u"start") {
+        const Options options = Options::read(rest, {QStringLiteral("--tag"), QStringLiteral("--comment")});
+        if (options.help)
+            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        if (!options.error.isEmpty())
+            return usageError(options.error);
+        IntentRequest request;
+        request.kind = IntentRequest::Kind::startTimer;
+        request.tagName = options.value(QStringLiteral("--tag"));
+        request.comment = options.value(QStringLiteral("--comment"));
+        return intent(request);
+    }
+    if (action == u"stop-all") {
+        const Options options = Options::read(rest, {});
+        if (options.help)
+            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        if (!options.error.isEmpty())
+            return usageError(options.error);
+        return intent(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    }
+    if (isHelp(action))
+        return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+    return usageError(action.isEmpty() ? QStringLiteral("timer needs start or stop-all")
+                                       : QStringLiteral("unknown timer command %1").arg(action));
+}
+
+IntentCommandLine widgetCommand(const QStringList& arguments) {
+    const QString action = arguments.value(0);
+    const QStringList rest = arguments.mid(1);
+    const auto parsedId = [](const Options& options, const QString& name) -> std::optional<QString> {
+        const std::optional<QString> text = options.value(name);
+        if (text && !UuidText::parse(*text))
+            return std::nullopt;
+        return text;
+    };
+    if (action == u"start") {
+        const QString name = QStringLiteral("--tag-id");
+        const Options options = Options::read(rest, {name});
+        if (options.help)
+            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        if (!options.error.isEmpty())
+            return usageError(options.error);
+        IntentRequest request;
+        request.kind = IntentRequest::Kind::startTimerFromWidget;
+        request.tagId = parsedId(options, name);
+        if (options.value(name) && !request.tagId)
+            return usageError(QStringLiteral("%1 is not a UUID: %2").arg(name, *options.value(name)));
+        return intent(request);
+    }
+    if (action == u"stop") {
+        const QString name = QStringLiteral("--timer-id");
+        const Options options = Options::read(rest, {name});
+        if (options.help)
+            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        if (!options.error.isEmpty())
+            return usageError(options.error);
+        if (!options.value(name))
+            return usageError(QStringLiteral("widget stop needs %1").arg(name));
+        if (!parsedId(options, name))
+            return usageError(QStringLiteral("%1 is not a UUID: %2").arg(name, *options.value(name)));
+        IntentRequest request;
+        request.kind = IntentRequest::Kind::stopTimerFromWidget;
+        request.timerId = *options.value(name);
+        return intent(request);
+    }
+    if (action == u"stop-all") {
+        const Options options = Options::read(rest, {});
+        if (options.help)
+            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        if (!options.error.isEmpty())
+            return usageError(options.error);
+        return intent(IntentRequest{IntentRequest::Kind::stopAllTimersFromWidget, {}, {}, {}, {}});
+    }
+    if (isHelp(action))
+        return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+    return usageError(action.isEmpty() ? QStringLiteral("widget needs start, stop or stop-all")
+                                       : QStringLiteral("unknown widget command %1").arg(action));
+}
+
+} // namespace
+
+IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
+    if (arguments.isEmpty())
+        return IntentCommandLine{};
+    const QString& first = arguments.first();
+    if (first == u"timer")
+        return timerCommand(arguments.mid(1));
+    if (first == u"widget")
+        return widgetCommand(arguments.mid(1));
+    if (first == u"help" || std::any_of(arguments.cbegin(), arguments.cend(), isHelp))
+        return IntentCommandLine{Kind::help, {}, {}};
+    if (std::all_of(arguments.cbegin(), arguments.cend(), [](const QString& a) { return a.startsWith(u'-'); }))
+        return IntentCommandLine{};
+    return usageError(QStringLiteral("unknown command %1").arg(first));
+}
+
+QString IntentCommandLine::help() {
+    QString text = QStringLiteral(
+        "Usage: quorva [COMMAND]\n"
+        "\n"
+        "Without a command, starts Quorva.\n"
+        "\n"
+        "Shortcuts (run in Quorva when it is running, else on the same data folder here):\n");
+    const QList<AppShortcut> shortcuts = QuorvaShortcuts::appShortcuts();
+    const QStringList syntax{QStringLiteral("quorva timer start [--tag NAME] [--comment TEXT]"),
+                             QStringLiteral("quorva timer stop-all")};
+    for (qsizetype i = 0; i < shortcuts.size() && i < syntax.size(); ++i) {
+        text += QStringLiteral("  %1\n      %2: \"%3\"\n")
+                    .arg(syntax[i], shortcuts[i].shortTitle, shortcuts[i].phrases.join(QStringLiteral("\", \"")));
+    }
+    text += QStringLiteral(
+                "\n"
+                "Widget actions (act only on a running Quorva; without it they do nothing):\n"
+                "  quorva widget start [--tag-id UUID]\n      %1: %2\n"
+                "  quorva widget stop --timer-id UUID\n      %3: %4\n"
+                "  quorva widget stop-all\n      %5: %6\n"
+                "\n"
+                "  -h, --help    Show this text.\n"
+                "\n"
+                "Exit status: 0 on success, 1 when the action failed (the reason is on standard error),\n"
+                "2 for arguments that are not understood.\n")
+                .arg(StartTimerFromWidgetIntent::title, StartTimerFromWidgetIntent::description,
+                     StopTimerFromWidgetIntent::title, StopTimerFromWidgetIntent::description,
+                     StopAllTimersFromWidgetIntent::title, StopAllTimersFromWidgetIntent::description);
+    return text;
+}
+
+} // namespace quorva

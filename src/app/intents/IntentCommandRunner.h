@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/intents/IntentRequest.h"
+
+#include <QString>
+
+namespace quorva {
+
+// Carries out a subcommand's request: through the running application when one listens on the
+// socket, else here (shortcuts, on the data folder of the same user settings) or not at all
+// (widget actions, which only act on a running application). Needs a QCoreApplication.
+class IntentCommandRunner {
+public:
+    struct Result {
+        int exitCode = 0;
+        // Each ends in a line feed unless empty.
+        QString standardOutput;
+        QString standardError;
+    };
+
+    static inline const QString noHostNotice =
+        QStringLiteral("Quorva is not running: widget actions only act on the running app, so nothing was done.");
+    static inline const QString lostReplyMessage =
+        QStringLiteral("Quorva took the request but gave no answer; it may or may not have been carried out.");
+
+    static Result execute(const IntentRequest& request, const QString& socketName);
+    // Runs the request in this process, blocking in a local event loop until it is done.
+    static Result executeHere(const IntentRequest& request);
+
+    IntentCommandRunner() = delete;
+};
+
+} // namespace quorva

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/intents/IntentRequest.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace quorva {
+
+// Performs a request's intent in this process: the result text (empty for widget actions), or the
+// intent's error thrown unchanged.
+class IntentRunner {
+public:
+    static QCoro::Task<QString> run(IntentRequest request);
+    // The error's message, whatever was thrown.
+    static QString messageOf(const std::exception_ptr& error);
+
+    IntentRunner() = delete;
+};
+
+} // namespace quorva

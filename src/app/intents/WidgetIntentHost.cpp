@@ -1,0 +1,134 @@
+#include "app/intents/WidgetIntentHost.h"
+
+#include "app/intents/IntentRequest.h"
+#include "app/intents/IntentRunner.h"
+#include "shared/utilities/Logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace quorva {
+
+namespace {
+
+std::shared_ptr<WidgetIntentPerforming>& sharedPerformer() {
+    static std::shared_ptr<WidgetIntentPerforming> performer;
+    return performer;
+}
+
+} // namespace
+
+std::shared_ptr<WidgetIntentPerforming> WidgetIntentHost::shared() {
+    return sharedPerformer();
+}
+
+void WidgetIntentHost::setShared(std::shared_ptr<WidgetIntentPerforming> performer) {
+    sharedPerformer() = std::move(performer);
+}
+
+QString WidgetIntentHost::defaultSocketName() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(QStringLiteral("quorva-intents"));
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("quorva-intents-%1").arg(::getuid()));
+}
+
+WidgetIntentHost::WidgetIntentHost(QString socketName, QObject* parent)
+    : QObject(parent), m_socketName(std::move(socketName)) {
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &WidgetIntentHost::accept);
+}
+
+WidgetIntentHost::~WidgetIntentHost() {
+    m_server.close();
+}
+
+bool WidgetIntentHost::listen() {
+    if (m_server.isListening())
+        return true;
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_socketName);
+        if (probe.waitForConnected(500)) {
+            qCWarning(AppLogger::intents, "Intent socket %s is already served by another process",
+                      qUtf8Printable(m_socketName));
+            return false;
+        }
+    }
+    // Nobody answers: whatever file is there was left by a process that ended.
+    QLocalServer::removeServer(m_socketName);
+    if (!m_server.listen(m_socketName)) {
+        qCCritical(AppLogger::intents, "Cannot listen on intent socket %s: %s", qUtf8Printable(m_socketName),
+                   qUtf8Printable(m_server.errorString()));
+        return false;
+    }
+    qCInfo(AppLogger::intents, "Listening for intents on %s", qUtf8Printable(m_server.fullServerName()));
+    return true;
+}
+
+void WidgetIntentHost::accept() {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto* timeout = new QTimer(socket);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        timeout->start(requestTimeoutMs);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        readRequest(socket);
+    }
+}
+
+void WidgetIntentHost::readRequest(QLocalSocket* socket) {
+    if (socket->property("quorvaRequestTaken").toBool())
+        return;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxRequestBytes) {
+            qCWarning(AppLogger::intents, "Intent request too long; refused");
+            reply(socket, IntentReply{false, QStringLiteral("The request is too long")}.encoded());
+        }
+        return;
+    }
+    socket->setProperty("quorvaRequestTaken", true);
+    const QByteArray line = socket->readLine(maxRequestBytes + 1);
+    if (QTimer* timeout = socket->findChild<QTimer*>())
+        timeout->stop();
+    answer(QPointer<QLocalSocket>(socket), line);
+}
+
+QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray line) {
+    const QPointer<WidgetIntentHost> self(this);
+    const std::optional<IntentRequest> request = IntentRequest::decode(line);
+    if (!request) {
+        qCWarning(AppLogger::intents, "Malformed intent request refused");
+        if (socket)
+            reply(socket, IntentReply{false, QStringLiteral("The request is not understood")}.encoded());
+        co_return;
+    }
+    IntentReply result;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QString> run = IntentRunner::run(*request);
+        result.text = co_await run;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        result = IntentReply{false, IntentRunner::messageOf(failure)};
+    // A client that gave up still had its intent performed; there is just nobody to tell.
+    if (self && socket)
+        self->reply(socket, result.encoded());
+}
+
+void WidgetIntentHost::reply(QLocalSocket* socket, const QByteArray& line) {
+    socket->setProperty("quorvaRequestTaken", true);
+    socket->write(line);
+    socket->flush();
+    socket->disconnectFromServer();
+    emit requestAnswered();
+}
+
+} // namespace quorva

@@ -1,0 +1,249 @@
+#include "app/intents/WidgetIntentService.h"
+
+#include "shared/tracking/StorageLocationManager.h"
+#include "shared/utilities/Logger.h"
+#include "shared/utilities/UuidText.h"
+#include "shared/widgets/LiveActivityService.h"
+#include "shared/widgets/WidgetDataConstants.h"
+#include "shared/widgets/WidgetDataService.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace quorva {
+
+namespace {
+
+WidgetIntentService::Factory& liveFactory() {
+    static WidgetIntentService::Factory factory;
+    return factory;
+}
+
+QByteArray idText(const QUuid& id) {
+    return UuidText::format(id).toUtf8();
+}
+
+QList<QUuid> idsOf(const QList<TimeRecord>& records) {
+    QList<QUuid> ids;
+    ids.reserve(records.size());
+    for (const TimeRecord& record : records)
+        ids.append(record.id());
+    return ids;
+}
+
+} // namespace
+
+WidgetIntentService::WidgetIntentService(ServiceGraph services, std::shared_ptr<WidgetDataService> widgetDataService,
+                                         RecentTagsStore recentTags,
+                                         std::shared_ptr<LiveActivityService> liveActivities,
+                                         NotificationCenter& notifications)
+    : m_services(std::move(services)), m_widgetDataService(std::move(widgetDataService)),
+      m_recentTags(std::move(recentTags)), m_liveActivities(std::move(liveActivities)),
+      m_notifications(&notifications) {}
+
+WidgetIntentService WidgetIntentService::live() {
+    if (const Factory& factory = liveFactory())
+        return factory();
+    return onFolder(StorageLocationManager::shared().storageURL(), NotificationCenter::defaultCenter(),
+                    openAppGroupSettings());
+}
+
+void WidgetIntentService::setLiveFactory(Factory factory) {
+    liveFactory() = std::move(factory);
+}
+
+WidgetIntentService WidgetIntentService::onFolder(const QString& folder, NotificationCenter& notifications,
+                                                  std::shared_ptr<QSettings> appGroupSettings,
+                                                  const ServiceGraph::Options& options) {
+    return WidgetIntentService(ServiceGraph::forFolder(folder, options), std::make_shared<WidgetDataService>(),
+                               RecentTagsStore(std::move(appGroupSettings)), std::make_shared<LiveActivityService>(),
+                               notifications);
+}
+
+std::shared_ptr<QSettings> WidgetIntentService::openAppGroupSettings() {
+    return std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       WidgetDataConstants::appGroupIdentifier);
+}
+
+// Every co_await below waits on a named object: g++ 12 destroys some temporaries of an awaited
+// expression twice (a lambda's captures, for one), which corrupts the heap.
+
+QCoro::Task<> WidgetIntentService::checkMigration() {
+    QFuture<void> checked = m_services.storage->checkAndMigrate();
+    co_await checked;
+}
+
+QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QString> tagName, std::optional<QString> comment) {
+    QCoro::Task<> migration = checkMigration();
+    co_await migration;
+    std::optional<QUuid> tagId;
+    if (tagName && !tagName->isEmpty()) {
+        QFuture<Tag> lookup = m_services.tracking->getOrCreateTag(*tagName);
+        const Tag tag = co_await lookup;
+        tagId = tag.id();
+    }
+    QCoro::Task<TimeRecord> started = startResolved(tagId, std::move(comment));
+    co_return co_await started;
+}
+
+QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QUuid> tagId) {
+    QCoro::Task<> migration = checkMigration();
+    co_await migration;
+    if (tagId) {
+        std::optional<ServiceError> failure;
+        QList<Tag> tags;
+        QFuture<QList<Tag>> tagsRead = m_services.tracking->getAllTags();
+        try {
+            tags = co_await tagsRead;
+        } catch (const ServiceError& error) {
+            failure = error;
+        }
+        if (failure) {
+            if (failure->kind() != ServiceError::Kind::tagsFileUnreadable)
+                throw *failure;
+            qCCritical(AppLogger::intents, "Widget start: tags unreadable, tag %s not checked",
+                       idText(*tagId).constData());
+        } else if (std::none_of(tags.cbegin(), tags.cend(), [&](const Tag& tag) { return tag.id() == *tagId; })) {
+            qCCritical(AppLogger::intents, "Widget start: unknown tag %s, starting untagged",
+                       idText(*tagId).constData());
+            tagId.reset();
+        }
+    }
+    QCoro::Task<TimeRecord> started = startResolved(tagId, std::nullopt);
+    co_return co_await started;
+}
+
+QCoro::Task<TimeRecord> WidgetIntentService::startResolved(std::optional<QUuid> tagId,
+                                                           std::optional<QString> comment) {
+    QFuture<TimeRecord> start = m_services.tracking->startTimer(tagId, comment);
+    const TimeRecord record = co_await start;
+    m_recentTags.track(tagId);
+    qCInfo(AppLogger::intents, "Intent start: timer %s", idText(record.id()).constData());
+    QCoro::Task<> published = publish();
+    co_await published;
+    co_return record;
+}
+
+QCoro::Task<std::optional<TimeRecord>> WidgetIntentService::stop(QUuid timerId) {
+    QCoro::Task<> migration = checkMigration();
+    co_await migration;
+    QFuture<QList<TimeRecord>> runningRead = m_services.tracking->getRunningTimers();
+    const QList<TimeRecord> running = co_await runningRead;
+    QList<TimeRecord> toStop;
+    for (const TimeRecord& record : running) {
+        if (record.id() == timerId) {
+            toStop.append(record);
+            break;
+        }
+    }
+    std::optional<TimeRecord> stopped;
+    if (toStop.isEmpty()) {
+        qCCritical(AppLogger::intents, "Widget stop: timer %s is not running", idText(timerId).constData());
+    } else {
+        QCoro::Task<QList<TimeRecord>> stopping = announcingStop(std::move(toStop));
+        stopped = (co_await stopping).first();
+        qCInfo(AppLogger::intents, "Widget stop: timer %s", idText(timerId).constData());
+    }
+    QCoro::Task<> published = publish();
+    co_await published;
+    co_return stopped;
+}
+
+QCoro::Task<qsizetype> WidgetIntentService::stopAll() {
+    QCoro::Task<> migration = checkMigration();
+    co_await migration;
+    QFuture<QList<TimeRecord>> runningRead = m_services.tracking->getRunningTimers();
+    const QList<TimeRecord> running = co_await runningRead;
+    if (!running.isEmpty()) {
+        QCoro::Task<QList<TimeRecord>> stopping = announcingStop(running);
+        co_await stopping;
+        qCInfo(AppLogger::intents, "Intent stop all: %ld timers", static_cast<long>(running.size()));
+    }
+    QCoro::Task<> published = publish();
+    co_await published;
+    co_return running.size();
+}
+
+QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRecord> records) {
+    const QList<QUuid> ids = idsOf(records);
+    // Delivered inside this call: the state hides the timers before the first stop is written.
+    m_notifications->postTimersStopping(ids);
+    QList<TimeRecord> stopped;
+    std::optional<ServiceError> failure;
+    try {
+        for (const TimeRecord& record : records) {
+            QFuture<TimeRecord> stop = m_services.tracking->stopTimer(record);
+            stopped.append(co_await stop);
+        }
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    m_notifications->postTimersStopped(ids);
+    if (failure) {
+        // The state has dropped every announced timer, and the failed one and those after it still
+        // run: without a reload it would show them stopped until something else changed on disk.
+        QCoro::Task<> published = publish();
+        co_await published;
+        throw *failure;
+    }
+    co_return stopped;
+}
+
+QCoro::Task<> WidgetIntentService::publish() {
+    // All four go to the graph's one executor and run there one after another.
+    QFuture<QList<Tag>> tagsRead = m_services.tracking->getAllTags();
+    QFuture<QList<TimeRecord>> todayRead = m_services.tracking->getTodayRecords();
+    QFuture<QList<TimeRecord>> runningRead = m_services.tracking->getRunningTimers();
+    QFuture<QList<TimeRecord>> periodRead =
+        WidgetDataService::periodRecords(*m_services.tracking, QDateTime::currentDateTimeUtc());
+
+    std::optional<ServiceError> failure;
+    QList<TimeRecord> running;
+    QList<Tag> tags;
+    QList<TimeRecord> today;
+    QList<TimeRecord> period;
+    try {
+        running = co_await runningRead;
+        tags = co_await tagsRead;
+        if (m_liveActivities) {
+            QFuture<void> synced = m_liveActivities->sync(running, tags);
+            co_await synced;
+        }
+        today = co_await todayRead;
+        period = co_await periodRead;
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    if (failure) {
+        // Reads still queued finish on their own: each holds the service it runs on.
+        qCCritical(AppLogger::intents, "Widget publish failed: %s", qUtf8Printable(failure->message()));
+    } else {
+        const QList<QUuid> recentTagIds = m_recentTags.load();
+        auto update = [widgetData = m_widgetDataService, running, today, period, tags,
+                       recentTagIds](HybridStorageService&) {
+            return widgetData->updateWidgetData(running, today, period, tags, recentTagIds);
+        };
+        QFuture<bool> updated = m_services.storage->run(std::move(update));
+        co_await updated;
+    }
+    m_notifications->postDataChanged();
+}
+
+QCoro::Task<> WidgetIntentService::Host::startTimer(std::optional<QUuid> tagId) {
+    WidgetIntentService service = live();
+    QCoro::Task<TimeRecord> started = service.start(tagId);
+    co_await started;
+}
+
+QCoro::Task<> WidgetIntentService::Host::stopTimer(QUuid timerId) {
+    WidgetIntentService service = live();
+    QCoro::Task<std::optional<TimeRecord>> stopped = service.stop(timerId);
+    co_await stopped;
+}
+
+QCoro::Task<> WidgetIntentService::Host::stopAllTimers() {
+    WidgetIntentService service = live();
+    QCoro::Task<qsizetype> stopped = service.stopAll();
+    co_await stopped;
+}
+
+} // namespace quorva

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/intents/WidgetIntentPerforming.h"
+#include "shared/models/TimeRecord.h"
+#include "shared/tracking/NotificationCenter.h"
+#include "shared/tracking/RecentTagsStore.h"
+#include "shared/tracking/ServiceGraph.h"
+
+#include <QCoro/QCoroTask>
+#include <QSettings>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorva {
+
+class LiveActivityService;
+class WidgetDataService;
+
+// The road by which shortcuts and widget actions start and stop timers beside the application
+// state: every call gets a service graph of its own on the current data folder, makes its change,
+// refreshes the widget data and tells the state what happened only through the notification
+// centre. Runs on the main thread; storage work runs on the graph's executor and is awaited.
+class WidgetIntentService {
+public:
+    using Factory = std::function<WidgetIntentService()>;
+
+    WidgetIntentService(ServiceGraph services, std::shared_ptr<WidgetDataService> widgetDataService,
+                        RecentTagsStore recentTags, std::shared_ptr<LiveActivityService> liveActivities,
+                        NotificationCenter& notifications);
+
+    // A fresh graph on the folder the storage location service names now, posting to the default
+    // centre; or whatever setLiveFactory installed.
+    static WidgetIntentService live();
+    // For the composition root and tests; an empty factory restores the default.
+    static void setLiveFactory(Factory factory);
+    // A graph on `folder` without snapshot location or live-activity controller.
+    static WidgetIntentService onFolder(const QString& folder, NotificationCenter& notifications,
+                                        std::shared_ptr<QSettings> appGroupSettings,
+                                        const ServiceGraph::Options& options = {});
+    // The settings suite shared with the application state (recent tags).
+    static std::shared_ptr<QSettings> openAppGroupSettings();
+
+    const ServiceGraph& services() const { return m_services; }
+
+    // An empty name starts an untagged timer; any other name is looked up case-insensitively and
+    // created when missing, as given (not trimmed). The comment is stored as given.
+    QCoro::Task<TimeRecord> start(std::optional<QString> tagName, std::optional<QString> comment);
+    // A tag id no stored tag has starts an untagged timer; when the tags cannot be read the id is
+    // kept unverified.
+    QCoro::Task<TimeRecord> start(std::optional<QUuid> tagId);
+    // Nothing when no running timer has the id.
+    QCoro::Task<std::optional<TimeRecord>> stop(QUuid timerId);
+    // The number of timers stopped. On a failure the timers stopped before it stay stopped and the
+    // error is thrown after the state has been told to reload.
+    QCoro::Task<qsizetype> stopAll();
+
+    // The performer that the running application installs for widget actions.
+    class Host : public WidgetIntentPerforming {
+    public:
+        QCoro::Task<> startTimer(std::optional<QUuid> tagId) override;
+        QCoro::Task<> stopTimer(QUuid timerId) override;
+        QCoro::Task<> stopAllTimers() override;
+    };
+
+private:
+    QCoro::Task<> checkMigration();
+    QCoro::Task<TimeRecord> startResolved(std::optional<QUuid> tagId, std::optional<QString> comment);
+    QCoro::Task<> publish();
+    // Stops the records in order between the stopping and stopped notifications and returns the
+    // stopped copies. A failure ends the stops, is announced like a success and also publishes, so
+    // that the state reloads the timers that still run; then it is thrown.
+    QCoro::Task<QList<TimeRecord>> announcingStop(QList<TimeRecord> records);
+
+    ServiceGraph m_services;
+    std::shared_ptr<WidgetDataService> m_widgetDataService;
+    RecentTagsStore m_recentTags;
+    std::shared_ptr<LiveActivityService> m_liveActivities;
+    NotificationCenter* m_notifications;
+};
+
+} // namespace quorva

@@ -1,0 +1,364 @@
+#include "app/state/AppState.h"
+
+#include "app/state/TagRemovalMessage.h"
+#include "shared/tracking/SystemClock.h"
+#include "shared/tracking/standin/WidgetDataConstants.h"
+#include "shared/utilities/TagColorGenerator.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace quorva {
+
+std::shared_ptr<QSettings> AppStateEnvironment::openAppGroupSettings() {
+    return std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       standin::WidgetDataConstants::appGroupIdentifier);
+}
+
+AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment,
+                   QObject* parent)
+    : QObject(parent), m_storageLocationManager(storageLocationManager), m_environment(std::move(environment)),
+      m_exportService(m_environment.timeZone.value_or(QTimeZone::systemTimeZone())) {
+    if (!m_environment.clock)
+        m_environment.clock = std::make_shared<SystemClock>();
+    if (!m_environment.makeServices) {
+        m_environment.makeServices = [clock = m_environment.clock, zone = m_environment.timeZone](const QString& folder) {
+            return ServiceGraph::forFolder(folder, {nullptr, [clock] { return clock->now(); }, zone});
+        };
+    }
+    if (!m_environment.notifications)
+        m_environment.notifications = &NotificationCenter::defaultCenter();
+    if (!m_environment.appGroupSettings)
+        m_environment.appGroupSettings = AppStateEnvironment::openAppGroupSettings();
+
+    m_services = m_environment.makeServices(m_storageLocationManager.storageURL());
+    // Both stand-ins stay inert: no snapshot location, no live-activity controller.
+    m_recentTagsStore = RecentTagsStore(m_environment.appGroupSettings);
+    startCleanupTimer();
+    m_recentTagIds = m_recentTagsStore.load();
+    configureChangeMonitor();
+
+    NotificationCenter* center = m_environment.notifications;
+    // A data change posted by an intent starts a reload after the poster has gone on.
+    m_dataChangedObserver = connect(
+        center, &NotificationCenter::dataChanged, this, [this] { loadData(); }, Qt::QueuedConnection);
+    // The stop notifications are handled inside the posting call: the timers must be hidden before
+    // the intent writes its stop.
+    m_stopObservers.append(connect(center, &NotificationCenter::timersStopping, this,
+                                   [this](const QList<QUuid>& ids) { timersStoppingElsewhere(ids); },
+                                   Qt::DirectConnection));
+    m_stopObservers.append(connect(center, &NotificationCenter::timersStopped, this,
+                                   [this](const QList<QUuid>& ids) { timersStoppedElsewhere(ids); },
+                                   Qt::DirectConnection));
+}
+
+AppState::~AppState() {
+    m_cleanupTimer.reset();
+    disconnect(m_dataChangedObserver);
+    for (const QMetaObject::Connection& observer : m_stopObservers)
+        disconnect(observer);
+    // A check still running holds the monitor; it must not go on polling for a state that is gone.
+    if (m_changeMonitor)
+        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
+}
+
+QDateTime AppState::now() const {
+    return m_environment.clock->now();
+}
+
+QLocale AppState::locale() const {
+    return m_environment.locale.value_or(QLocale::system());
+}
+
+// --- Observed fields ----------------------------------------------------------------------------
+
+void AppState::setTags(const QList<Tag>& tags) {
+    if (m_tags == tags)
+        return;
+    m_tags = tags;
+    emit tagsChanged();
+}
+
+void AppState::setTodayRecords(const QList<TimeRecord>& records) {
+    if (m_todayRecords == records)
+        return;
+    m_todayRecords = records;
+    emit todayRecordsChanged();
+}
+
+void AppState::setRunningTimers(const QList<TimeRecord>& records) {
+    if (m_runningTimers == records)
+        return;
+    m_runningTimers = records;
+    emit runningTimersChanged();
+}
+
+void AppState::setPendingDeletions(const QList<PendingDeletion>& deletions) {
+    // Pending deletions have no equality: every write notifies.
+    m_pendingDeletions = deletions;
+    emit pendingDeletionsChanged();
+}
+
+void AppState::setErrorMessage(const std::optional<QString>& message) {
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void AppState::setErrorNotices(const QList<ErrorNotice>& notices) {
+    if (m_errorNotices == notices)
+        return;
+    m_errorNotices = notices;
+    emit errorNoticesChanged();
+}
+
+void AppState::setStorageWarnings(const QList<UnreadableStorageFile>& warnings) {
+    if (m_storageWarnings == warnings)
+        return;
+    m_storageWarnings = warnings;
+    emit storageWarningsChanged();
+}
+
+void AppState::setTagsUnavailable(bool unavailable) {
+    if (m_tagsUnavailable == unavailable)
+        return;
+    m_tagsUnavailable = unavailable;
+    emit tagsUnavailableChanged();
+}
+
+void AppState::setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed) {
+    if (m_tagLastUsedAt == lastUsed)
+        return;
+    m_tagLastUsedAt = lastUsed;
+    emit tagLastUsedAtChanged();
+}
+
+void AppState::raiseHistoryRevision() {
+    ++m_historyRevision;
+    emit historyRevisionChanged();
+}
+
+void AppState::setIsLoadingFromCount() {
+    const bool loading = m_loadsInFlight > 0;
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+// --- Derived tag lists --------------------------------------------------------------------------
+
+QList<Tag> AppState::activeTags() const {
+    QList<Tag> active;
+    for (const Tag& tag : m_tags) {
+        if (!tag.isArchived())
+            active.append(tag);
+    }
+    return active;
+}
+
+QList<Tag> AppState::activeTagsByLastUsage() const {
+    QList<Tag> sorted = activeTags();
+    QCollator collator(locale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Tag& a, const Tag& b) {
+        const auto usedA = m_tagLastUsedAt.constFind(a.id());
+        const auto usedB = m_tagLastUsedAt.constFind(b.id());
+        const bool hasA = usedA != m_tagLastUsedAt.constEnd();
+        const bool hasB = usedB != m_tagLastUsedAt.constEnd();
+        if (hasA && hasB)
+            return *usedA > *usedB;
+        if (hasA != hasB)
+            return hasA;
+        return collator.compare(a.name(), b.name()) < 0;
+    });
+    return sorted;
+}
+
+std::optional<QString> AppState::tagRemovalBlockedMessage(const QStringList& hiddenMonths) const {
+    return TagRemovalMessage::forHiddenMonths(hiddenMonths, locale());
+}
+
+std::optional<QString> AppState::tagRemovalBlockedMessage() const {
+    return tagRemovalBlockedMessage(UnreadableStorageFile::monthsWithHiddenRecords(m_storageWarnings));
+}
+
+void AppState::rebuildTagsByID() {
+    QHash<QUuid, Tag> byId;
+    for (const Tag& tag : m_tags) {
+        if (!byId.contains(tag.id()))
+            byId.insert(tag.id(), tag);
+    }
+    if (byId == m_tagsByID)
+        return;
+    m_tagsByID = byId;
+    emit tagsByIDChanged();
+}
+
+void AppState::recolorTags(const QList<Tag>& tags) {
+    setTags(TagColorGenerator::colored(tags));
+    rebuildTagsByID();
+}
+
+void AppState::noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& at) {
+    if (!tagId)
+        return;
+    const auto known = m_tagLastUsedAt.constFind(*tagId);
+    if (known != m_tagLastUsedAt.constEnd() && *known >= at)
+        return;
+    m_tagLastUsedAt.insert(*tagId, at);
+    emit tagLastUsedAtChanged();
+}
+
+// --- Folder switch ------------------------------------------------------------------------------
+
+void AppState::reinitializeStorage() {
+    const QString folder = m_storageLocationManager.storageURL();
+    const std::shared_ptr<TrackingActor> previousService = m_services.tracking;
+    const QList<PendingDeletion> previousDeletions = m_pendingDeletions;
+
+    m_services = m_environment.makeServices(folder);
+    emit storageChanged();
+    m_migrationChecked = false;
+
+    setTags({});
+    rebuildTagsByID();
+    setTagLastUsedAt({});
+    setTodayRecords({});
+    setRunningTimers({});
+    setPendingDeletions({});
+    setStorageWarnings({});
+    setTagsUnavailable(false);
+
+    QList<ErrorNotice> transient = m_errorNotices;
+    transient.removeIf([](const ErrorNotice& notice) { return notice.isSticky(); });
+    setErrorNotices(transient);
+    m_dismissedLoadError.reset();
+
+    ++m_loadGeneration;
+    // The undo window ends with the folder: the kept images go from the old folder now.
+    purgeImages(previousDeletions, previousService);
+    configureChangeMonitor();
+    loadData();
+}
+
+// --- Housekeeping -------------------------------------------------------------------------------
+
+void AppState::startCleanupTimer() {
+    m_cleanupTimer = m_environment.clock->startRepeating(cleanupInterval, [this] {
+        // The timer is released with the state, so `this` is alive whenever it fires.
+        const QDateTime tick = now();
+        expirePendingDeletions(tick);
+        expireErrorNotices(tick);
+    });
+}
+
+void AppState::configureChangeMonitor() {
+    std::shared_ptr<StorageActor> storage = m_services.storage;
+    QPointer<AppState> self(this);
+    // The probe asks the facade this monitor was made for, even after a folder switch.
+    auto probe = [storage]() -> QCoro::Task<bool> {
+        co_return co_await FutureAwaiter<bool>(QCoreApplication::instance(), storage->hasExternalChanges());
+    };
+    auto onChange = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->reloadFromExternalChanges();
+    };
+    if (m_changeMonitor)
+        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
+    m_changeMonitor = ExternalChangeMonitor::create(probe, onChange, m_environment.clock);
+    m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
+}
+
+std::optional<QFuture<void>> AppState::expirePendingDeletions(const QDateTime& now) {
+    QList<PendingDeletion> expired;
+    for (const PendingDeletion& deletion : m_pendingDeletions) {
+        if (deletion.isExpired(now))
+            expired.append(deletion);
+    }
+    if (expired.isEmpty())
+        return std::nullopt;
+    QList<PendingDeletion> remaining = m_pendingDeletions;
+    remaining.removeIf([&now](const PendingDeletion& deletion) { return deletion.isExpired(now); });
+    setPendingDeletions(remaining);
+    return purgeImages(expired, m_services.tracking);
+}
+
+std::optional<QFuture<void>> AppState::purgeImages(const QList<PendingDeletion>& deletions,
+                                                   std::shared_ptr<TrackingActor> service) {
+    QList<TimeRecord> withImages;
+    for (const PendingDeletion& deletion : deletions) {
+        if (!deletion.record.images().isEmpty())
+            withImages.append(deletion.record);
+    }
+    if (withImages.isEmpty())
+        return std::nullopt;
+    // One job on the service's executor, records in order; it holds the service, not the state.
+    return service->run([withImages](TimeTrackingService& tracking) {
+        for (const TimeRecord& record : withImages)
+            tracking.purgeImages(record);
+    });
+}
+
+// --- Notices ------------------------------------------------------------------------------------
+
+void AppState::reportError(const QString& message) {
+    setErrorMessage(message);
+    showNotice({QUuid::createUuid(), message, now().addMSecs(noticeLifetimeMs)});
+}
+
+void AppState::showNotice(const ErrorNotice& notice) {
+    QList<ErrorNotice> notices = m_errorNotices;
+    notices.removeIf([&notice](const ErrorNotice& shown) {
+        return shown.message == notice.message && shown.isSticky() == notice.isSticky();
+    });
+    notices.append(notice);
+    while (notices.size() > 3)
+        notices.removeFirst();
+    m_errorNotices = notices;
+    emit errorNoticesChanged();
+}
+
+void AppState::dismissError(const ErrorNotice& notice) {
+    const auto found = std::find_if(m_errorNotices.begin(), m_errorNotices.end(),
+                                    [&notice](const ErrorNotice& shown) { return shown.id == notice.id; });
+    if (found == m_errorNotices.end())
+        return;
+    const ErrorNotice removed = *found;
+    m_errorNotices.erase(found);
+    emit errorNoticesChanged();
+    if (removed.isSticky())
+        m_dismissedLoadError = removed.message;
+}
+
+void AppState::expireErrorNotices(const QDateTime& now) {
+    const auto isDue = [&now](const ErrorNotice& notice) { return notice.expiresAt && *notice.expiresAt <= now; };
+    if (std::none_of(m_errorNotices.cbegin(), m_errorNotices.cend(), isDue))
+        return;
+    m_errorNotices.removeIf(isDue);
+    emit errorNoticesChanged();
+}
+
+void AppState::reportLoadFailure(const QString& message) {
+    setErrorMessage(message);
+    if (m_dismissedLoadError == message)
+        return;
+    const auto firstSticky = std::find_if(m_errorNotices.cbegin(), m_errorNotices.cend(),
+                                          [](const ErrorNotice& notice) { return notice.isSticky(); });
+    if (firstSticky != m_errorNotices.cend() && firstSticky->message == message)
+        return;
+    m_errorNotices.removeIf([](const ErrorNotice& notice) { return notice.isSticky(); });
+    showNotice({QUuid::createUuid(), message, std::nullopt});
+}
+
+void AppState::clearLoadFailure() {
+    setErrorMessage(std::nullopt);
+    m_dismissedLoadError.reset();
+    QList<ErrorNotice> transient = m_errorNotices;
+    transient.removeIf([](const ErrorNotice& notice) { return notice.isSticky(); });
+    setErrorNotices(transient);
+}
+
+} // namespace quorva

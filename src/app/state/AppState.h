@@ -1,0 +1,241 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "app/state/AppStateEnvironment.h"
+#include "app/state/ErrorNotice.h"
+#include "app/state/ExternalChangeMonitor.h"
+#include "app/state/FutureAwaiter.h"
+#include "app/state/PendingDeletion.h"
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
+#include "shared/reports/DefaultExportService.h"
+#include "shared/storage/UnreadableStorageFile.h"
+#include "shared/tracking/RecentTagsStore.h"
+#include "shared/tracking/StorageLocationManagerProtocol.h"
+#include "shared/tracking/standin/LiveActivityService.h"
+#include "shared/tracking/standin/WidgetDataService.h"
+
+namespace quorva {
+
+// The state every window shows and the commands that change it: tags, today's records, running
+// timers, deletions that can still be undone, error notices and storage warnings. It lives on the
+// main thread; storage work runs on the data folder's executor and is awaited. Because other work
+// runs at every await (other commands, loads, notifications, a folder switch), loads carry
+// generations, and every step after an await checks that its services are still the current ones.
+//
+// Observed fields are properties with change signals; a write that changes nothing notifies nobody.
+// The C++ commands are coroutines; AppStateCommands offers them to QML.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<quorva::Tag> tags READ tags NOTIFY tagsChanged)
+    Q_PROPERTY(QList<quorva::TimeRecord> todayRecords READ todayRecords NOTIFY todayRecordsChanged)
+    Q_PROPERTY(QList<quorva::TimeRecord> runningTimers READ runningTimers NOTIFY runningTimersChanged)
+    Q_PROPERTY(QList<quorva::PendingDeletion> pendingDeletions READ pendingDeletions NOTIFY pendingDeletionsChanged)
+    Q_PROPERTY(qint64 historyRevision READ historyRevision NOTIFY historyRevisionChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(QList<quorva::ErrorNotice> errorNotices READ errorNotices NOTIFY errorNoticesChanged)
+    Q_PROPERTY(QList<quorva::UnreadableStorageFile> storageWarnings READ storageWarnings NOTIFY storageWarningsChanged)
+    Q_PROPERTY(bool tagsUnavailable READ tagsUnavailable NOTIFY tagsUnavailableChanged)
+    Q_PROPERTY(QString tagRemovalBlockedMessage READ tagRemovalBlockedMessageText NOTIFY storageWarningsChanged)
+
+public:
+    enum class ScenePhase { active, inactive, background, other };
+    Q_ENUM(ScenePhase)
+
+    static constexpr qint64 noticeLifetimeMs = 10000;
+    static constexpr std::chrono::milliseconds cleanupInterval{1000};
+
+    explicit AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment = {},
+                      QObject* parent = nullptr);
+    ~AppState() override;
+
+    // --- Observed state -------------------------------------------------------------------------
+    const std::shared_ptr<StorageActor>& storage() const { return m_services.storage; }
+    const std::shared_ptr<TrackingActor>& trackingService() const { return m_services.tracking; }
+    const DefaultExportService& exportService() const { return m_exportService; }
+    StorageLocationManagerProtocol& storageLocationManager() const { return m_storageLocationManager; }
+
+    const QList<Tag>& tags() const { return m_tags; }
+    void setTags(const QList<Tag>& tags);
+    const QHash<QUuid, Tag>& tagsByID() const { return m_tagsByID; }
+    const QHash<QUuid, QDateTime>& tagLastUsedAt() const { return m_tagLastUsedAt; }
+    const QList<TimeRecord>& todayRecords() const { return m_todayRecords; }
+    void setTodayRecords(const QList<TimeRecord>& records);
+    const QList<TimeRecord>& runningTimers() const { return m_runningTimers; }
+    void setRunningTimers(const QList<TimeRecord>& records);
+    const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions; }
+    void setPendingDeletions(const QList<PendingDeletion>& deletions);
+    qint64 historyRevision() const { return m_historyRevision; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& message);
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const QList<ErrorNotice>& errorNotices() const { return m_errorNotices; }
+    const QList<UnreadableStorageFile>& storageWarnings() const { return m_storageWarnings; }
+    bool tagsUnavailable() const { return m_tagsUnavailable; }
+    const QList<QUuid>& recentTagIds() const { return m_recentTagIds; }
+
+    QList<Tag> activeTags() const;
+    // Active tags, most recently used first, never-used ones by name.
+    QList<Tag> activeTagsByLastUsage() const;
+    // From the last load's warnings; reads nothing from disk.
+    std::optional<QString> tagRemovalBlockedMessage() const;
+    QString tagRemovalBlockedMessageText() const { return tagRemovalBlockedMessage().value_or(QString()); }
+    std::optional<QString> tagRemovalBlockedMessage(const QStringList& hiddenMonths) const;
+
+    // --- Housekeeping and notices ---------------------------------------------------------------
+    // Rebuilds storage, tracking service and change monitor for the folder the location manager now
+    // names, forgets everything read from the old one and starts loading the new one.
+    void reinitializeStorage();
+    void reportError(const QString& message);
+    void dismissError(const ErrorNotice& notice);
+    void expireErrorNotices(const QDateTime& now);
+    // The started purge of the expired deletions' images, if any had images.
+    std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now);
+
+    // --- Loading and external changes -----------------------------------------------------------
+    QCoro::Task<> loadData();
+    QCoro::Task<> resolveConflictsIfNeeded();
+    QCoro::Task<> reloadFromExternalChanges();
+    void updateChangeMonitorCadence(ScenePhase phase);
+    ExternalChangeMonitor* changeMonitor() const { return m_changeMonitor.get(); }
+
+    // --- Timer commands -------------------------------------------------------------------------
+    // Failures become a notice.
+    QCoro::Task<> startTimer(std::optional<QUuid> tagId, std::optional<QString> comment);
+    // Finds or creates the tag; errors are thrown to the caller, nothing is reported.
+    QCoro::Task<> startTimerWithTagName(QString tagName, std::optional<QString> comment);
+    // Nothing on success, else the error text.
+    QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record);
+    QCoro::Task<> stopAllTimers();
+    QCoro::Task<std::optional<QUuid>> tagId(QString name);
+    std::optional<QUuid> findTagId(const QString& name) const;
+    QCoro::Task<> syncWidgetData();
+
+    // --- Tag commands ---------------------------------------------------------------------------
+    QCoro::Task<std::optional<Tag>> createTag(QString name);
+    QCoro::Task<Tag> createTagThrowing(QString name);
+    QCoro::Task<std::optional<QString>> deleteTag(Tag tag);
+    QCoro::Task<> archiveTag(Tag tag);
+    QCoro::Task<> unarchiveTag(Tag tag);
+    QCoro::Task<> toggleArchiveTag(Tag tag);
+    QCoro::Task<std::optional<QString>> renameTag(Tag tag, QString newName);
+
+    // --- Records --------------------------------------------------------------------------------
+    // Whether the running timer was written; refused while it is being stopped or deleted here or
+    // by a shortcut.
+    QCoro::Task<bool> autoSaveRunningTimer(TimeRecord record);
+    QCoro::Task<> updateRecordThrowing(TimeRecord record);
+    void updateRecordInState(const TimeRecord& record);
+    QCoro::Task<std::optional<QString>> softDeleteRecord(TimeRecord record);
+    QCoro::Task<> undoDelete(PendingDeletion deletion);
+    std::optional<QFuture<void>> confirmDelete(const PendingDeletion& deletion);
+
+signals:
+    void storageChanged();
+    void tagsChanged();
+    void tagsByIDChanged();
+    void tagLastUsedAtChanged();
+    void todayRecordsChanged();
+    void runningTimersChanged();
+    void pendingDeletionsChanged();
+    void historyRevisionChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void errorNoticesChanged();
+    void storageWarningsChanged();
+    void tagsUnavailableChanged();
+
+private:
+    QDateTime now() const;
+    QLocale locale() const;
+    void startCleanupTimer();
+    void configureChangeMonitor();
+    void markLocalChange() { m_localChangeGeneration = m_loadGeneration; }
+    void setIsLoadingFromCount();
+    void setStorageWarnings(const QList<UnreadableStorageFile>& warnings);
+    void setTagsUnavailable(bool unavailable);
+    void setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed);
+    void raiseHistoryRevision();
+    void setErrorNotices(const QList<ErrorNotice>& notices);
+
+    void reportError(const ServiceError& error) { reportError(error.message()); }
+    void reportLoadFailure(const QString& message);
+    void clearLoadFailure();
+    void showNotice(const ErrorNotice& notice);
+    std::optional<QFuture<void>> purgeImages(const QList<PendingDeletion>& deletions,
+                                            std::shared_ptr<TrackingActor> service);
+    void rebuildTagsByID();
+    void recolorTags(const QList<Tag>& tags);
+    void noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& at);
+
+    void timersStoppingElsewhere(const QList<QUuid>& ids);
+    void timersStoppedElsewhere(const QList<QUuid>& ids);
+
+    QCoro::Task<> startTimerThrowing(std::optional<QUuid> tagId, std::optional<QString> comment);
+    QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record, bool syncWidgets);
+    QCoro::Task<std::optional<QString>> tagRemovalBlockedAfterFreshLoad();
+    QCoro::Task<std::optional<QString>> mergeTag(Tag source, Tag target);
+    QCoro::Task<> performSoftDelete(TimeRecord record, std::shared_ptr<TrackingActor> service,
+                                    std::shared_ptr<QPromise<std::optional<QString>>> result);
+
+    template <typename T>
+    auto await(QFuture<T> future);
+
+    StorageLocationManagerProtocol& m_storageLocationManager;
+    AppStateEnvironment m_environment;
+    ServiceGraph m_services;
+    DefaultExportService m_exportService;
+    standin::WidgetDataService m_widgetDataService;
+    standin::LiveActivityService m_liveActivityService;
+    bool m_migrationChecked = false;
+    QList<Tag> m_tags;
+    QHash<QUuid, Tag> m_tagsByID;
+    QHash<QUuid, QDateTime> m_tagLastUsedAt;
+    QList<QUuid> m_recentTagIds;
+    RecentTagsStore m_recentTagsStore;
+    QList<TimeRecord> m_todayRecords;
+    QList<TimeRecord> m_runningTimers;
+    QList<PendingDeletion> m_pendingDeletions;
+    qint64 m_historyRevision = 0;
+    QHash<QUuid, QFuture<std::optional<QString>>> m_softDeletesInFlight;
+    QSet<QUuid> m_timersLeavingRunning;
+    QHash<QUuid, qint64> m_timersStoppedElsewhere;
+    qint64 m_loadGeneration = 0;
+    qint64 m_publishedGeneration = 0;
+    qint64 m_localChangeGeneration = 0;
+    int m_loadsInFlight = 0;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    QList<ErrorNotice> m_errorNotices;
+    std::optional<QString> m_dismissedLoadError;
+    QList<UnreadableStorageFile> m_storageWarnings;
+    bool m_tagsUnavailable = false;
+    std::unique_ptr<RepeatingTimer> m_cleanupTimer;
+    QMetaObject::Connection m_dataChangedObserver;
+    QList<QMetaObject::Connection> m_stopObservers;
+    std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
+};
+
+template <typename T>
+auto AppState::await(QFuture<T> future) {
+    return FutureAwaiter<T>(this, std::move(future));
+}
+
+} // namespace quorva

@@ -1,0 +1,199 @@
+// Loading the data folder into the state, and the reactions to changes made outside the process.
+
+#include "app/state/AppState.h"
+
+#include "shared/storage/ConflictResolutionService.h"
+#include "shared/utilities/Logger.h"
+#include "shared/utilities/TagColorGenerator.h"
+
+#include <limits>
+
+namespace quorva {
+
+namespace {
+
+QString printed(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& text : texts)
+        quoted.append(u'"' + text + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+} // namespace
+
+QCoro::Task<> AppState::loadData() {
+    ++m_loadsInFlight;
+    setIsLoadingFromCount();
+    const ServiceGraph services = m_services;
+    const qint64 generation = ++m_loadGeneration;
+    const auto isCurrentFacade = [this, &services] { return m_services.storage == services.storage; };
+
+    std::optional<QString> failure;
+    bool repeat = false;
+    try {
+        if (!m_migrationChecked) {
+            co_await await(services.storage->checkAndMigrate([](const QString& progress) {
+                qCInfo(AppLogger::storage, "Migration: %s", qUtf8Printable(progress));
+            }));
+            if (isCurrentFacade())
+                m_migrationChecked = true;
+        }
+
+        // The three reads overlap on the folder's executor.
+        QFuture<QList<Tag>> tagsRead = services.tracking->getAllTags();
+        QFuture<QList<TimeRecord>> todayRead = services.tracking->getTodayRecords();
+        QFuture<QList<TimeRecord>> allRead = services.storage->loadAllRecords();
+
+        std::optional<QList<Tag>> tags;
+        std::optional<ServiceError> tagsError;
+        try {
+            tags = co_await await(tagsRead);
+        } catch (const ServiceError& error) {
+            tagsError = error;
+        }
+        QList<TimeRecord> today;
+        std::optional<ServiceError> todayError;
+        try {
+            today = co_await await(todayRead);
+        } catch (const ServiceError& error) {
+            todayError = error;
+        }
+        if (todayError) {
+            // A queued read cannot be called back; it is waited for and its result dropped.
+            try {
+                co_await await(allRead);
+            } catch (const ServiceError&) {
+            }
+            throw *todayError;
+        }
+        const QList<TimeRecord> all = co_await await(allRead);
+
+        if (!isCurrentFacade() || m_publishedGeneration >= generation) {
+            // Dropped: another folder, or newer data are shown already.
+        } else if (m_localChangeGeneration >= generation) {
+            // A command edited the lists after this load began; its results would undo that edit.
+            repeat = true;
+        } else {
+            if (tags) {
+                setTags(TagColorGenerator::colored(*tags));
+                rebuildTagsByID();
+                setTagsUnavailable(false);
+            } else if (tagsError->kind() == ServiceError::Kind::tagsFileUnreadable) {
+                setTagsUnavailable(true);
+            } else {
+                throw *tagsError;
+            }
+            m_publishedGeneration = generation;
+            m_timersStoppedElsewhere.removeIf(
+                [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
+            setTodayRecords(today);
+
+            QList<TimeRecord> running;
+            QHash<QUuid, QDateTime> lastUsed;
+            for (const TimeRecord& record : all) {
+                if (record.isRunning() && !m_timersStoppedElsewhere.contains(record.id()))
+                    running.append(record);
+                if (record.tagId()) {
+                    auto known = lastUsed.find(*record.tagId());
+                    if (known == lastUsed.end())
+                        lastUsed.insert(*record.tagId(), record.startTime());
+                    else if (*known < record.startTime())
+                        *known = record.startTime();
+                }
+            }
+            setRunningTimers(running);
+            setTagLastUsedAt(lastUsed);
+            raiseHistoryRevision();
+            clearLoadFailure();
+            co_await syncWidgetData();
+        }
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+
+    if (failure && isCurrentFacade() && m_publishedGeneration < generation)
+        reportLoadFailure(*failure);
+
+    if (repeat) {
+        co_await loadData();
+        --m_loadsInFlight;
+        setIsLoadingFromCount();
+        co_return;
+    }
+
+    // Only the newest load refreshes the warnings, whatever its outcome.
+    if (isCurrentFacade() && generation == m_loadGeneration) {
+        try {
+            const QList<UnreadableStorageFile> warnings = co_await await(services.storage->unreadableFiles());
+            if (isCurrentFacade() && generation == m_loadGeneration)
+                setStorageWarnings(warnings);
+        } catch (const ServiceError&) {
+        }
+    }
+    --m_loadsInFlight;
+    setIsLoadingFromCount();
+}
+
+QCoro::Task<> AppState::resolveConflictsIfNeeded() {
+    const std::shared_ptr<StorageActor> storage = m_services.storage;
+    const QString folder = storage->storagePath();
+    ConflictResolutionService::ResolutionResult result;
+    try {
+        result = co_await await(runOn(*storage->executor(), [folder] {
+            return ConflictResolutionService(folder).resolveConflicts();
+        }));
+    } catch (const ServiceError& error) {
+        qCCritical(AppLogger::storage, "Conflict resolution failed: %s", qUtf8Printable(error.message()));
+        co_return;
+    }
+    if (result.conflictsResolved > 0) {
+        qCInfo(AppLogger::storage, "Resolved %ld sync conflicts", long(result.conflictsResolved));
+        ++m_loadGeneration;
+        try {
+            co_await await(m_services.storage->invalidateCache());
+        } catch (const ServiceError&) {
+        }
+    }
+    if (!result.errors.isEmpty())
+        qCCritical(AppLogger::storage, "Conflict resolution errors: %s", qUtf8Printable(printed(result.errors)));
+}
+
+QCoro::Task<> AppState::reloadFromExternalChanges() {
+    qCInfo(AppLogger::storage, "external change detected - reloading");
+    ++m_loadGeneration;
+    try {
+        co_await await(m_services.storage->invalidateCache());
+    } catch (const ServiceError&) {
+    }
+    co_await resolveConflictsIfNeeded();
+    co_await loadData();
+}
+
+void AppState::updateChangeMonitorCadence(ScenePhase phase) {
+    if (!m_changeMonitor)
+        return;
+    if (phase == ScenePhase::active) {
+        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
+        m_changeMonitor->checkNow();
+    } else {
+        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::inactive);
+    }
+}
+
+void AppState::timersStoppingElsewhere(const QList<QUuid>& ids) {
+    for (const QUuid& id : ids)
+        m_timersStoppedElsewhere.insert(id, std::numeric_limits<qint64>::max());
+    QList<TimeRecord> running = m_runningTimers;
+    running.removeIf([&ids](const TimeRecord& record) { return ids.contains(record.id()); });
+    setRunningTimers(running);
+}
+
+void AppState::timersStoppedElsewhere(const QList<QUuid>& ids) {
+    for (const QUuid& id : ids) {
+        auto entry = m_timersStoppedElsewhere.find(id);
+        if (entry != m_timersStoppedElsewhere.end())
+            *entry = m_loadGeneration;
+    }
+}
+
+} // namespace quorva

@@ -1,0 +1,196 @@
+// Writing edited records, and deleting records with a 60 s undo.
+
+#include "app/state/AppState.h"
+
+#include "shared/utilities/Logger.h"
+#include "shared/utilities/UuidText.h"
+
+namespace quorva {
+
+namespace {
+
+QString printed(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(u'"' + name + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+bool holdsRecord(const QList<TimeRecord>& records, const QUuid& id) {
+    return std::any_of(records.cbegin(), records.cend(), [&id](const TimeRecord& record) { return record.id() == id; });
+}
+
+} // namespace
+
+QCoro::Task<bool> AppState::autoSaveRunningTimer(TimeRecord record) {
+    const QUuid id = record.id();
+    // Somebody else is ending or removing this timer; saving it now would bring it back as running.
+    if (!holdsRecord(m_runningTimers, id) || m_timersLeavingRunning.contains(id) ||
+        m_timersStoppedElsewhere.contains(id))
+        co_return false;
+    co_await updateRecordThrowing(record);
+    co_return true;
+}
+
+QCoro::Task<> AppState::updateRecordThrowing(TimeRecord record) {
+    std::optional<ServiceError> failure;
+    try {
+        co_await await(m_services.tracking->updateRecord(record));
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    if (failure) {
+        setErrorMessage(failure->message());
+        throw *failure;
+    }
+    updateRecordInState(record);
+    noteTagUsage(record.tagId(), record.startTime());
+    co_await syncWidgetData();
+}
+
+void AppState::updateRecordInState(const TimeRecord& record) {
+    const QString id = UuidText::format(record.id());
+    qCInfo(AppLogger::app, "[AppState] updateRecordInState: ENTER - record=%s, images=%s", qUtf8Printable(id),
+           qUtf8Printable(printed(record.images())));
+    markLocalChange();
+
+    struct Target {
+        QList<TimeRecord>& records;
+        const char* name;
+        void (AppState::*changed)();
+    };
+    const Target targets[] = {{m_todayRecords, "todayRecords", &AppState::todayRecordsChanged},
+                              {m_runningTimers, "runningTimers", &AppState::runningTimersChanged}};
+    for (const Target& target : targets) {
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < target.records.size(); ++i) {
+            if (target.records[i].id() == record.id()) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0) {
+            qCInfo(AppLogger::app, "[AppState] updateRecordInState: NOT found in %s", target.name);
+            continue;
+        }
+        qCInfo(AppLogger::app, "[AppState] updateRecordInState: found in %s at index %ld", target.name, long(index));
+        target.records[index] = record;
+        emit(this->*target.changed)();
+        qCInfo(AppLogger::app, "[AppState] updateRecordInState: updated %s, now images=%s", target.name,
+               qUtf8Printable(printed(target.records[index].images())));
+    }
+    qCInfo(AppLogger::app, "[AppState] updateRecordInState: EXIT");
+}
+
+QCoro::Task<std::optional<QString>> AppState::softDeleteRecord(TimeRecord record) {
+    const QUuid id = record.id();
+    const bool alreadyPending = std::any_of(m_pendingDeletions.cbegin(), m_pendingDeletions.cend(),
+                                            [&id](const PendingDeletion& deletion) { return deletion.id == id; });
+    if (alreadyPending)
+        co_return std::nullopt;
+    // A second request while the first is being written shares its deletion and its result.
+    if (m_softDeletesInFlight.contains(id))
+        co_return co_await await(m_softDeletesInFlight.value(id));
+
+    auto result = std::make_shared<QPromise<std::optional<QString>>>();
+    result->start();
+    QFuture<std::optional<QString>> deletion = result->future();
+    m_softDeletesInFlight.insert(id, deletion);
+    m_timersLeavingRunning.insert(id);
+    performSoftDelete(record, m_services.tracking, result);
+    const std::optional<QString> outcome = co_await await(deletion);
+    m_softDeletesInFlight.remove(id);
+    m_timersLeavingRunning.remove(id);
+    co_return outcome;
+}
+
+QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<TrackingActor> service,
+                                          std::shared_ptr<QPromise<std::optional<QString>>> result) {
+    std::optional<QString> failure;
+    try {
+        co_await await(service->deleteRecord(record, true));
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (failure) {
+        setErrorMessage(failure);
+    } else if (service != m_services.tracking) {
+        // The folder was switched meanwhile: there is no undo to offer in the new one, so the kept
+        // images go now.
+        co_await await(service->purgeImages(record));
+    } else {
+        markLocalChange();
+        m_todayRecords.removeIf([&record](const TimeRecord& shown) { return shown.id() == record.id(); });
+        emit todayRecordsChanged();
+        m_runningTimers.removeIf([&record](const TimeRecord& shown) { return shown.id() == record.id(); });
+        emit runningTimersChanged();
+        m_pendingDeletions.append({record.id(), record, now()});
+        emit pendingDeletionsChanged();
+        co_await syncWidgetData();
+    }
+    result->addResult(failure);
+    result->finish();
+}
+
+QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_pendingDeletions.size(); ++i) {
+        if (m_pendingDeletions[i].id == deletion.id) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        co_return;
+    const PendingDeletion pending = m_pendingDeletions.takeAt(index);
+    emit pendingDeletionsChanged();
+
+    const std::shared_ptr<TrackingActor> service = m_services.tracking;
+    std::optional<ServiceError> failure;
+    try {
+        co_await await(service->restoreRecord(pending.record));
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    const bool sameFolder = service == m_services.tracking;
+    if (!failure) {
+        if (!sameFolder)
+            co_return;
+        markLocalChange();
+        const TimeRecord& record = pending.record;
+        if (record.isRunning()) {
+            m_runningTimers.append(record);
+            emit runningTimersChanged();
+        }
+        const QTimeZone zone = m_environment.timeZone.value_or(QTimeZone::systemTimeZone());
+        if (record.startTime().toTimeZone(zone).date() == now().toTimeZone(zone).date()) {
+            m_todayRecords.prepend(record);
+            std::stable_sort(m_todayRecords.begin(), m_todayRecords.end(),
+                             [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
+            emit todayRecordsChanged();
+        }
+        raiseHistoryRevision();
+        co_await syncWidgetData();
+        co_return;
+    }
+    if (sameFolder) {
+        m_pendingDeletions.insert(std::min(index, m_pendingDeletions.size()), pending);
+        emit pendingDeletionsChanged();
+    } else {
+        co_await await(service->purgeImages(pending.record));
+    }
+    reportError(*failure);
+}
+
+std::optional<QFuture<void>> AppState::confirmDelete(const PendingDeletion& deletion) {
+    for (qsizetype i = 0; i < m_pendingDeletions.size(); ++i) {
+        if (m_pendingDeletions[i].id == deletion.id) {
+            const PendingDeletion removed = m_pendingDeletions.takeAt(i);
+            emit pendingDeletionsChanged();
+            return purgeImages({removed}, m_services.tracking);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quorva

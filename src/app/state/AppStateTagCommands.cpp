@@ -1,0 +1,184 @@
+// Creating, archiving, renaming, merging and deleting tags.
+
+#include "app/state/AppState.h"
+
+namespace quorva {
+
+namespace {
+
+const QString tagsUnreadableRefusal = QStringLiteral("Tags can't be changed until the tags file is readable again.");
+
+// Spaces, tabs and the other space separators; line breaks are kept.
+QString trimmedOfSpaces(const QString& text) {
+    const auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QList<Tag> replacingTag(QList<Tag> tags, const Tag& replacement) {
+    for (Tag& tag : tags) {
+        if (tag.id() == replacement.id())
+            tag = replacement;
+    }
+    return tags;
+}
+
+QList<Tag> withoutTag(QList<Tag> tags, const QUuid& id) {
+    tags.removeIf([&id](const Tag& tag) { return tag.id() == id; });
+    return tags;
+}
+
+} // namespace
+
+QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
+    const Tag created = co_await await(m_services.tracking->createTag(name));
+    markLocalChange();
+    recolorTags(m_tags + QList<Tag>{created});
+    co_return m_tagsByID.value(created.id(), created);
+}
+
+QCoro::Task<std::optional<Tag>> AppState::createTag(QString name) {
+    std::optional<ServiceError> failure;
+    try {
+        co_return co_await createTagThrowing(name);
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    reportError(*failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AppState::tagRemovalBlockedAfterFreshLoad() {
+    const std::shared_ptr<StorageActor> storage = m_services.storage;
+    co_await await(storage->loadAllRecords());
+    const QList<UnreadableStorageFile> files = co_await await(storage->unreadableFiles());
+    co_return tagRemovalBlockedMessage(UnreadableStorageFile::monthsWithHiddenRecords(files));
+}
+
+QCoro::Task<std::optional<QString>> AppState::deleteTag(Tag tag) {
+    std::optional<QString> failure;
+    try {
+        failure = co_await tagRemovalBlockedAfterFreshLoad();
+        if (!failure)
+            co_await await(m_services.tracking->deleteTag(tag));
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        co_return failure;
+    }
+    markLocalChange();
+    recolorTags(withoutTag(m_tags, tag.id()));
+    co_await syncWidgetData();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::archiveTag(Tag tag) {
+    std::optional<ServiceError> failure;
+    try {
+        co_await await(m_services.tracking->archiveTag(tag));
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    if (failure) {
+        reportError(*failure);
+        co_return;
+    }
+    markLocalChange();
+    Tag archived = tag;
+    archived.setArchived(true);
+    recolorTags(replacingTag(m_tags, archived));
+    co_await syncWidgetData();
+}
+
+QCoro::Task<> AppState::unarchiveTag(Tag tag) {
+    std::optional<ServiceError> failure;
+    try {
+        co_await await(m_services.tracking->unarchiveTag(tag));
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    if (failure) {
+        reportError(*failure);
+        co_return;
+    }
+    markLocalChange();
+    Tag restored = tag;
+    restored.setArchived(false);
+    recolorTags(replacingTag(m_tags, restored));
+    co_await syncWidgetData();
+}
+
+QCoro::Task<> AppState::toggleArchiveTag(Tag tag) {
+    if (tag.isArchived())
+        co_await unarchiveTag(tag);
+    else
+        co_await archiveTag(tag);
+}
+
+QCoro::Task<std::optional<QString>> AppState::renameTag(Tag tag, QString newName) {
+    const QString name = trimmedOfSpaces(newName);
+    if (name.isEmpty() || name == tag.name())
+        co_return std::nullopt;
+    if (m_tagsUnavailable) {
+        setErrorMessage(tagsUnreadableRefusal);
+        co_return tagsUnreadableRefusal;
+    }
+    if (const std::optional<Tag> other = findByName(m_tags, name, tag.id()))
+        co_return co_await mergeTag(tag, *other);
+
+    Tag renamed = tag;
+    renamed.setName(name);
+    std::optional<QString> failure;
+    try {
+        co_await await(m_services.tracking->updateTag(renamed));
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        co_return failure;
+    }
+    markLocalChange();
+    recolorTags(replacingTag(m_tags, renamed));
+    co_await syncWidgetData();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
+    const std::shared_ptr<StorageActor> storage = m_services.storage;
+    std::optional<QString> failure;
+    try {
+        const QList<TimeRecord> records = co_await await(storage->loadAllRecords());
+        const QList<UnreadableStorageFile> files = co_await await(storage->unreadableFiles());
+        failure = tagRemovalBlockedMessage(UnreadableStorageFile::monthsWithHiddenRecords(files));
+        if (!failure) {
+            for (const TimeRecord& record : records) {
+                if (record.tagId() != source.id())
+                    continue;
+                TimeRecord moved = record;
+                moved.setTagId(target.id());
+                co_await await(m_services.tracking->updateRecord(moved));
+            }
+            co_await await(m_services.tracking->deleteTag(source));
+        }
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        co_return failure;
+    }
+    markLocalChange();
+    recolorTags(withoutTag(m_tags, source.id()));
+    co_await loadData();
+    co_return std::nullopt;
+}
+
+} // namespace quorva

@@ -1,0 +1,124 @@
+// Starting and stopping timers, turning typed tag names into tags, and the widget refresh.
+
+#include "app/state/AppState.h"
+
+namespace quorva {
+
+namespace {
+
+qsizetype indexOfRecord(const QList<TimeRecord>& records, const QUuid& id) {
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records[i].id() == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QCoro::Task<> AppState::startTimerThrowing(std::optional<QUuid> tagId, std::optional<QString> comment) {
+    const TimeRecord record = co_await await(m_services.tracking->startTimer(tagId, comment));
+    markLocalChange();
+    m_runningTimers.append(record);
+    emit runningTimersChanged();
+    m_todayRecords.prepend(record);
+    emit todayRecordsChanged();
+    noteTagUsage(record.tagId(), record.startTime());
+    m_recentTagIds = m_recentTagsStore.track(tagId);
+    co_await syncWidgetData();
+}
+
+QCoro::Task<> AppState::startTimer(std::optional<QUuid> tagId, std::optional<QString> comment) {
+    std::optional<ServiceError> failure;
+    try {
+        co_await startTimerThrowing(tagId, comment);
+    } catch (const ServiceError& error) {
+        failure = error;
+    }
+    if (failure)
+        reportError(*failure);
+}
+
+QCoro::Task<> AppState::startTimerWithTagName(QString tagName, std::optional<QString> comment) {
+    const std::optional<QUuid> id = co_await tagId(tagName);
+    co_await startTimerThrowing(id, comment);
+}
+
+QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record) {
+    co_return co_await stopTimer(std::move(record), true);
+}
+
+QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool syncWidgets) {
+    const QUuid id = record.id();
+    m_timersLeavingRunning.insert(id);
+    std::optional<TimeRecord> stopped;
+    std::optional<QString> failure;
+    try {
+        stopped = co_await await(m_services.tracking->stopTimer(record));
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        m_timersLeavingRunning.remove(id);
+        co_return failure;
+    }
+    markLocalChange();
+    const qsizetype running = indexOfRecord(m_runningTimers, id);
+    if (running >= 0) {
+        m_runningTimers.removeAt(running);
+        emit runningTimersChanged();
+    }
+    const qsizetype today = indexOfRecord(m_todayRecords, id);
+    if (today >= 0) {
+        m_todayRecords[today] = *stopped;
+        emit todayRecordsChanged();
+    }
+    if (syncWidgets)
+        co_await syncWidgetData();
+    m_timersLeavingRunning.remove(id);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::stopAllTimers() {
+    const QList<TimeRecord> timers = m_runningTimers;
+    QStringList failures;
+    for (const TimeRecord& timer : timers) {
+        if (const std::optional<QString> failure = co_await stopTimer(timer, false))
+            failures.append(*failure);
+    }
+    co_await syncWidgetData();
+    if (failures.size() == 1)
+        reportError(failures.first());
+    else if (failures.size() > 1)
+        reportError(QString::number(failures.size()) + QStringLiteral(" timers could not be stopped. ") + failures.first());
+}
+
+QCoro::Task<std::optional<QUuid>> AppState::tagId(QString name) {
+    if (name.isEmpty())
+        co_return std::nullopt;
+    if (const std::optional<Tag> found = findByName(m_tags, name))
+        co_return found->id();
+    const Tag created = co_await createTagThrowing(name);
+    co_return created.id();
+}
+
+std::optional<QUuid> AppState::findTagId(const QString& name) const {
+    if (name.isEmpty())
+        return std::nullopt;
+    if (const std::optional<Tag> found = findByName(m_tags, name))
+        return found->id();
+    return std::nullopt;
+}
+
+QCoro::Task<> AppState::syncWidgetData() {
+    m_recentTagIds = m_recentTagsStore.load();
+    m_liveActivityService.sync(m_runningTimers, m_tags);
+    if (!m_widgetDataService.fileURL())
+        co_return;
+    // Only a service with a snapshot location gets here, and this build makes none; the records of
+    // the widget's periods are read once the widgets exist.
+    m_widgetDataService.updateWidgetData(m_runningTimers, m_todayRecords, m_todayRecords, m_tags, m_recentTagIds);
+}
+
+} // namespace quorva

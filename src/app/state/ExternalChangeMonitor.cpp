@@ -1,0 +1,45 @@
+#include "app/state/ExternalChangeMonitor.h"
+
+namespace quorva {
+
+std::shared_ptr<ExternalChangeMonitor> ExternalChangeMonitor::create(Probe probe, Reaction onChange,
+                                                                     std::shared_ptr<Clock> clock) {
+    return std::shared_ptr<ExternalChangeMonitor>(
+        new ExternalChangeMonitor(std::move(probe), std::move(onChange), std::move(clock)));
+}
+
+ExternalChangeMonitor::ExternalChangeMonitor(Probe probe, Reaction onChange, std::shared_ptr<Clock> clock)
+    : m_probe(std::move(probe)), m_onChange(std::move(onChange)), m_clock(std::move(clock)) {}
+
+void ExternalChangeMonitor::setCadence(Cadence cadence) {
+    if (cadence == m_currentCadence)
+        return;
+    m_currentCadence = cadence;
+    m_timer.reset();
+    if (cadence == Cadence::paused)
+        return;
+    const auto interval = cadence == Cadence::active ? activeInterval : inactiveInterval;
+    // The timer holds the monitor weakly: a released monitor stops polling, and a tick that comes
+    // after its release checks nothing.
+    std::weak_ptr<ExternalChangeMonitor> weak = weak_from_this();
+    m_timer = m_clock->startRepeating(interval, [weak] {
+        if (std::shared_ptr<ExternalChangeMonitor> self = weak.lock())
+            check(std::move(self));
+    });
+}
+
+void ExternalChangeMonitor::checkNow() {
+    check(shared_from_this());
+}
+
+QCoro::Task<> ExternalChangeMonitor::check(std::shared_ptr<ExternalChangeMonitor> self) {
+    if (self->m_inFlight)
+        co_return;
+    self->m_inFlight = true;
+    const bool changed = co_await self->m_probe();
+    if (changed)
+        co_await self->m_onChange();
+    self->m_inFlight = false;
+}
+
+} // namespace quorva

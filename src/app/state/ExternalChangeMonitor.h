@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+#include "shared/tracking/Clock.h"
+
+namespace quorva {
+
+// Polls for changes made to the data folder outside this object's owner: on a 5 s period while the
+// application is in front, 60 s while it is not, never while paused, and at once on request. A check
+// asks the probe and, on yes, awaits the reaction. Checks never overlap: one that comes while
+// another runs is dropped, not queued. Main thread only.
+class ExternalChangeMonitor : public std::enable_shared_from_this<ExternalChangeMonitor> {
+public:
+    enum class Cadence { active, inactive, paused };
+    using Probe = std::function<QCoro::Task<bool>()>;
+    using Reaction = std::function<QCoro::Task<>()>;
+
+    static constexpr std::chrono::milliseconds activeInterval{5000};
+    static constexpr std::chrono::milliseconds inactiveInterval{60000};
+
+    // Starts paused; nothing is polled until setCadence.
+    static std::shared_ptr<ExternalChangeMonitor> create(Probe probe, Reaction onChange, std::shared_ptr<Clock> clock);
+
+    // The same cadence again keeps the running timer's schedule; a new one restarts the period from
+    // now, without checking.
+    void setCadence(Cadence cadence);
+    // Checks at once (also while paused); returns without waiting for the answer.
+    void checkNow();
+
+    Cadence currentCadence() const { return m_currentCadence; }
+    bool isChecking() const { return m_inFlight; }
+
+private:
+    ExternalChangeMonitor(Probe probe, Reaction onChange, std::shared_ptr<Clock> clock);
+    // Holds the monitor for the whole check, whoever started it.
+    static QCoro::Task<> check(std::shared_ptr<ExternalChangeMonitor> self);
+
+    Probe m_probe;
+    Reaction m_onChange;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<RepeatingTimer> m_timer;
+    Cadence m_currentCadence = Cadence::paused;
+    bool m_inFlight = false;
+};
+
+} // namespace quorva

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "shared/tracking/ServiceError.h"
+
+namespace quorva {
+
+// Runs posted jobs one at a time, in the order they were posted. Every data folder's storage and
+// tracking service live on one of these, so their synchronous operations never overlap.
+class SerialExecutor {
+public:
+    using Job = std::function<void()>;
+
+    virtual ~SerialExecutor() = default;
+    // May be called from any thread.
+    virtual void post(Job job) = 0;
+};
+
+// Runs `work` on the executor and hands back its result. Whatever the work throws reaches the
+// future as a ServiceError.
+template <typename Work>
+auto runOn(SerialExecutor& executor, Work work) -> QFuture<std::invoke_result_t<Work&>> {
+    using Result = std::invoke_result_t<Work&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    executor.post([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            promise->setException(ServiceError::fromException(std::current_exception()));
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace quorva

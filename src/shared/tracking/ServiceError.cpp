@@ -1,0 +1,42 @@
+#include "shared/tracking/ServiceError.h"
+
+#include "shared/models/TagError.h"
+#include "shared/models/TimeRecordError.h"
+#include "shared/storage/AutomergeStorageError.h"
+
+namespace quorva {
+
+ServiceError::ServiceError(Kind kind, const QString& message)
+    : m_kind(kind), m_message(message), m_utf8(message.toUtf8()) {}
+
+ServiceError ServiceError::emptyTagName() {
+    return ServiceError(Kind::emptyTagName, TagError::emptyName().message());
+}
+
+ServiceError ServiceError::endTimeBeforeStartTime(const TimeRecordError& error) {
+    return ServiceError(Kind::endTimeBeforeStartTime, error.message());
+}
+
+ServiceError ServiceError::cancelled() {
+    return ServiceError(Kind::cancelled, QStringLiteral("The operation was cancelled"));
+}
+
+ServiceError ServiceError::fromException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServiceError& serviceError) {
+        return serviceError;
+    } catch (const AutomergeStorageError& storageError) {
+        const Kind kind = storageError.kind() == AutomergeStorageError::Kind::tagsFileUnreadable
+                              ? Kind::tagsFileUnreadable
+                              : Kind::storage;
+        return ServiceError(kind, QString::fromUtf8(storageError.what()));
+    } catch (const std::exception& other) {
+        // Storage, lock and file-system errors all carry their message as what().
+        return ServiceError(Kind::storage, QString::fromUtf8(other.what()));
+    } catch (...) {
+        return ServiceError(Kind::unknown, QStringLiteral("An unknown error occurred"));
+    }
+}
+
+} // namespace quorva

@@ -1,0 +1,30 @@
+#include "shared/tracking/StorageActor.h"
+
+namespace quorva {
+
+StorageActor::StorageActor(std::shared_ptr<HybridStorageService> storage, std::shared_ptr<SerialExecutor> executor)
+    : m_storage(std::move(storage)), m_executor(std::move(executor)), m_storagePath(m_storage->storagePath()) {}
+
+QFuture<void> StorageActor::checkAndMigrate(HybridStorageService::ProgressHandler progressHandler) {
+    return run([progressHandler = std::move(progressHandler)](HybridStorageService& storage) {
+        storage.checkAndMigrate(progressHandler);
+    });
+}
+
+QFuture<QList<TimeRecord>> StorageActor::loadAllRecords() {
+    return run([](HybridStorageService& storage) { return storage.loadAllRecords(); });
+}
+
+QFuture<QList<UnreadableStorageFile>> StorageActor::unreadableFiles() {
+    return run([](HybridStorageService& storage) { return storage.unreadableFiles(); });
+}
+
+QFuture<void> StorageActor::invalidateCache() {
+    return run([](HybridStorageService& storage) { storage.invalidateCache(); });
+}
+
+QFuture<bool> StorageActor::hasExternalChanges() {
+    return run([](HybridStorageService& storage) { return storage.hasExternalChanges(); });
+}
+
+} // namespace quorva

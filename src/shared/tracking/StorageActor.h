@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "shared/storage/HybridStorageService.h"
+#include "shared/storage/UnreadableStorageFile.h"
+#include "shared/tracking/SerialExecutor.h"
+
+namespace quorva {
+
+// A data folder's storage facade, reached from the main thread: each call runs on the folder's
+// serial executor and answers with a future. Errors arrive as ServiceError.
+class StorageActor {
+public:
+    StorageActor(std::shared_ptr<HybridStorageService> storage, std::shared_ptr<SerialExecutor> executor);
+
+    // Readable without going through the executor: it never changes.
+    const QString& storagePath() const { return m_storagePath; }
+    const std::shared_ptr<SerialExecutor>& executor() const { return m_executor; }
+
+    QFuture<void> checkAndMigrate(HybridStorageService::ProgressHandler progressHandler = {});
+    QFuture<QList<TimeRecord>> loadAllRecords();
+    QFuture<QList<UnreadableStorageFile>> unreadableFiles();
+    QFuture<void> invalidateCache();
+    QFuture<bool> hasExternalChanges();
+
+    // For work that needs the facade itself (conflict repair, tests).
+    template <typename Work>
+    auto run(Work work) {
+        return runOn(*m_executor, [storage = m_storage, work = std::move(work)]() mutable { return work(*storage); });
+    }
+
+private:
+    std::shared_ptr<HybridStorageService> m_storage;
+    std::shared_ptr<SerialExecutor> m_executor;
+    QString m_storagePath;
+};
+
+} // namespace quorva

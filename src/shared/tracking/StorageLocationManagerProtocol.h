@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quorva {
+
+// Where the data folder is, and the choices that change it.
+class StorageLocationManagerProtocol {
+public:
+    virtual ~StorageLocationManagerProtocol() = default;
+
+    // The chosen folder; absent while the default folder is in use.
+    virtual std::optional<QString> currentURL() const = 0;
+    virtual bool hasSelectedLocation() const = 0;
+    // The data folder in use, always present.
+    virtual QString storageURL() const = 0;
+    // Throws StorageLocationError.
+    virtual void saveBookmark(const QString& folder) = 0;
+    virtual QString restoreBookmark() = 0;
+    virtual void useDefaultLocation() = 0;
+    virtual bool isCurrentLocationAccessible() const = 0;
+};
+
+} // namespace quorva

@@ -1,0 +1,281 @@
+#include "shared/tracking/TimeTrackingService.h"
+
+#include "shared/tracking/ServiceError.h"
+#include "shared/utilities/Logger.h"
+#include "shared/utilities/TagColorGenerator.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QStringList>
+
+namespace quorva {
+
+namespace {
+
+// A list of names as the log shows it: ["a.jpg", "b.jpg"].
+QString printed(const QStringList& names) {
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString& name : names)
+        quoted.append(u'"' + name + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+std::optional<Tag> firstWithId(const QList<Tag>& tags, const QUuid& id) {
+    for (const Tag& tag : tags) {
+        if (tag.id() == id)
+            return tag;
+    }
+    return std::nullopt;
+}
+
+std::optional<Tag> firstNamedCaseInsensitively(const QList<Tag>& tags, const QString& name) {
+    for (const Tag& tag : tags) {
+        if (tag.name().compare(name, Qt::CaseInsensitive) == 0)
+            return tag;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TimeTrackingService::TimeTrackingService(std::shared_ptr<FileStorageServiceProtocol> storage, Now now,
+                                         const std::optional<QTimeZone>& timeZone)
+    : m_storage(std::move(storage)), m_now(std::move(now)), m_timeZone(timeZone) {}
+
+QDateTime TimeTrackingService::now() const {
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
+}
+
+QTimeZone TimeTrackingService::timeZone() const {
+    return m_timeZone.value_or(QTimeZone::systemTimeZone());
+}
+
+void TimeTrackingService::validateName(const Tag& tag) {
+    if (tag.validateName())
+        throw ServiceError::emptyTagName();
+}
+
+void TimeTrackingService::validateTimeRange(const TimeRecord& record) {
+    if (const std::optional<TimeRecordError> error = record.validateTimeRange())
+        throw ServiceError::endTimeBeforeStartTime(*error);
+}
+
+QList<Tag> TimeTrackingService::getAllTags() {
+    return TagColorGenerator::colored(m_storage->loadTags());
+}
+
+Tag TimeTrackingService::createTag(const QString& name) {
+    Tag tag(QUuid::createUuid(), name, QString(), now(), false);
+    validateName(tag);
+    m_storage->mutateTags([&tag](const QList<Tag>& stored) {
+        tag.setColor(TagColorGenerator::color(tag.name(), stored));
+        QList<Tag> result = stored;
+        result.append(tag);
+        return result;
+    });
+    // The tag was written; if another writer removed it before the read-back, it is still the tag
+    // this call created, not a refusal of its name.
+    return firstWithId(getAllTags(), tag.id()).value_or(tag);
+}
+
+Tag TimeTrackingService::getOrCreateTag(const QString& name) {
+    const QDateTime createdAt = now();
+    std::optional<Tag> settled;
+    m_storage->mutateTags([&](const QList<Tag>& stored) {
+        if (const std::optional<Tag> existing = firstNamedCaseInsensitively(stored, name)) {
+            settled = existing;
+            return stored;
+        }
+        Tag created(QUuid::createUuid(), name, TagColorGenerator::color(name, stored), createdAt, false);
+        settled = created;
+        QList<Tag> result = stored;
+        result.append(created);
+        return result;
+    });
+    if (const std::optional<Tag> found = firstNamedCaseInsensitively(getAllTags(), name))
+        return *found;
+    // Found or written under the lock, then removed by another writer before the read-back.
+    if (settled)
+        return *settled;
+    throw ServiceError::emptyTagName();
+}
+
+void TimeTrackingService::storeTag(const Tag& tag) {
+    m_storage->mutateTags([tag](const QList<Tag>& stored) {
+        QList<Tag> result = stored;
+        for (Tag& candidate : result) {
+            if (candidate.id() == tag.id()) {
+                candidate = tag;
+                break;
+            }
+        }
+        return result;
+    });
+}
+
+void TimeTrackingService::updateTag(const Tag& tag) {
+    validateName(tag);
+    storeTag(tag);
+}
+
+void TimeTrackingService::deleteTag(const Tag& tag) {
+    const QUuid id = tag.id();
+    m_storage->mutateTags([id](const QList<Tag>& stored) {
+        QList<Tag> result = stored;
+        result.removeIf([&id](const Tag& candidate) { return candidate.id() == id; });
+        return result;
+    });
+}
+
+void TimeTrackingService::archiveTag(const Tag& tag) {
+    Tag archived = tag;
+    archived.setArchived(true);
+    validateName(archived);
+    storeTag(archived);
+}
+
+void TimeTrackingService::unarchiveTag(const Tag& tag) {
+    Tag restored = tag;
+    restored.setArchived(false);
+    validateName(restored);
+    storeTag(restored);
+}
+
+TimeRecord TimeTrackingService::startTimer(const std::optional<QUuid>& tagId,
+                                           const std::optional<QString>& comment) {
+    TimeRecord record(QUuid::createUuid(), now(), std::nullopt, tagId, comment, {}, {});
+    m_storage->saveRecord(record);
+    return record;
+}
+
+TimeRecord TimeTrackingService::stopTimer(const TimeRecord& record) {
+    TimeRecord stopped = record;
+    const QDateTime end = now();
+    // A start moved into the future (the editor allows it for a running timer) would otherwise end
+    // before it began, and the stored record could never be edited again. Ending at the very start
+    // is allowed: it is a timer stopped at once.
+    if (end < record.startTime())
+        throw ServiceError::endTimeBeforeStartTime(TimeRecordError::endTimeBeforeStartTime(record.startTime(), end));
+    stopped.setEndTime(end);
+    m_storage->updateRecord(stopped);
+    return stopped;
+}
+
+QList<TimeRecord> TimeTrackingService::getRunningTimers() {
+    return m_storage->loadRunningRecords();
+}
+
+QList<TimeRecord> TimeTrackingService::getRecords(const QDateTime& from, const QDateTime& to) {
+    return m_storage->loadRecords(from, to);
+}
+
+QList<TimeRecord> TimeTrackingService::getTodayRecords() {
+    const QTimeZone zone = timeZone();
+    const QDate today = now().toTimeZone(zone).date();
+    const QDateTime start = today.startOfDay(zone);
+    const QDateTime end = today.addDays(1).startOfDay(zone);
+    return m_storage->loadRecords(start, end);
+}
+
+void TimeTrackingService::updateRecord(const TimeRecord& record) {
+    validateTimeRange(record);
+    m_storage->updateRecord(record);
+}
+
+void TimeTrackingService::restoreRecord(const TimeRecord& record) {
+    validateTimeRange(record);
+    m_storage->saveRecord(record);
+}
+
+void TimeTrackingService::deleteRecord(const TimeRecord& record) {
+    m_storage->deleteRecord(record);
+}
+
+void TimeTrackingService::deleteRecord(const TimeRecord& record, bool keepingImages) {
+    if (!keepingImages) {
+        deleteRecord(record);
+        return;
+    }
+    TimeRecord withoutImages = record;
+    withoutImages.setImages({});
+    m_storage->deleteRecord(withoutImages);
+}
+
+void TimeTrackingService::purgeImages(const TimeRecord& record) noexcept {
+    for (const QString& filename : record.images()) {
+        try {
+            m_storage->deleteImage(filename, record);
+        } catch (...) {
+            // The next file may still go; a file left behind costs only disk space.
+        }
+    }
+}
+
+TimeRecord TimeTrackingService::createManualRecord(const QDateTime& startTime,
+                                                   const std::optional<QDateTime>& endTime,
+                                                   const std::optional<QUuid>& tagId,
+                                                   const std::optional<QString>& comment,
+                                                   const TimeRecord::Metadata& metadata) {
+    TimeRecord record(QUuid::createUuid(), startTime, endTime, tagId, comment, {}, metadata);
+    validateTimeRange(record);
+    m_storage->saveRecord(record);
+    return record;
+}
+
+TimeRecord TimeTrackingService::addImage(const QByteArray& data, const TimeRecord& record, const QString& ext) {
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: ENTER - record=%s, dataSize=%ld, ext=%s",
+           qUtf8Printable(UuidText::format(record.id())), long(data.size()), qUtf8Printable(ext));
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: current images=%s",
+           qUtf8Printable(printed(record.images())));
+    const QString filename = UuidText::format(record.id()) + u'_' + UuidText::format(QUuid::createUuid()) + u'.' + ext;
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: generated filename=%s", qUtf8Printable(filename));
+
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: calling storage.saveImage");
+    m_storage->saveImage(data, record, filename);
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: storage.saveImage completed");
+
+    TimeRecord updated = record;
+    updated.setImages(record.images() + QStringList{filename});
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: updated images=%s",
+           qUtf8Printable(printed(updated.images())));
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: calling storage.updateRecord");
+    try {
+        m_storage->updateRecord(updated);
+    } catch (...) {
+        try {
+            m_storage->deleteImage(filename, record);
+        } catch (...) {
+            // The update's error is the one the caller needs; an orphaned file is harmless.
+        }
+        throw;
+    }
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: storage.updateRecord completed");
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: EXIT - returning record with %ld images",
+           long(updated.images().size()));
+    return updated;
+}
+
+TimeRecord TimeTrackingService::removeImage(qsizetype index, const TimeRecord& record) {
+    if (index < 0 || index >= record.images().size())
+        return record;
+    const QString filename = record.images().at(index);
+    TimeRecord updated = record;
+    QStringList images = record.images();
+    images.removeAt(index);
+    updated.setImages(images);
+    // The record stops naming the file before the file goes, so a failure can leave an unreferenced
+    // file but never a reference to a missing one.
+    m_storage->updateRecord(updated);
+    try {
+        m_storage->deleteImage(filename, record);
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::tracking, "[TimeTrackingService] removeImage: %s not removed - %s",
+                   qUtf8Printable(filename), error.what());
+    } catch (...) {
+        qCCritical(AppLogger::tracking, "[TimeTrackingService] removeImage: %s not removed - %s",
+                   qUtf8Printable(filename), "unknown error");
+    }
+    return updated;
+}
+
+} // namespace quorva

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "shared/storage/FileStorageServiceProtocol.h"
+#include "shared/tracking/TimeTrackingServiceProtocol.h"
+
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorva {
+
+// Tags, timers, records and images over one storage back end: name and time-range validation, tag
+// colours and the naming of image files. It keeps nothing between calls; every operation reads or
+// writes the storage. Not thread-safe: run it on its data folder's serial executor.
+class TimeTrackingService : public TimeTrackingServiceProtocol {
+public:
+    using Now = std::function<QDateTime()>;
+
+    // Without `now`, the system clock; without a zone, the system's zone at each call decides what
+    // "today" is.
+    explicit TimeTrackingService(std::shared_ptr<FileStorageServiceProtocol> storage, Now now = {},
+                                 const std::optional<QTimeZone>& timeZone = std::nullopt);
+
+    const std::shared_ptr<FileStorageServiceProtocol>& storage() const { return m_storage; }
+
+    QList<Tag> getAllTags() override;
+    Tag createTag(const QString& name) override;
+    Tag getOrCreateTag(const QString& name) override;
+    void updateTag(const Tag& tag) override;
+    void deleteTag(const Tag& tag) override;
+    void archiveTag(const Tag& tag) override;
+    void unarchiveTag(const Tag& tag) override;
+
+    TimeRecord startTimer(const std::optional<QUuid>& tagId, const std::optional<QString>& comment) override;
+    // Never stores an end before the start: a timer whose start still lies ahead is refused.
+    TimeRecord stopTimer(const TimeRecord& record) override;
+    QList<TimeRecord> getRunningTimers() override;
+    QList<TimeRecord> getRecords(const QDateTime& from, const QDateTime& to) override;
+    // The records that start within the current calendar day (23 or 25 hours on clock changes).
+    QList<TimeRecord> getTodayRecords() override;
+    void updateRecord(const TimeRecord& record) override;
+    void deleteRecord(const TimeRecord& record) override;
+    TimeRecord createManualRecord(const QDateTime& startTime, const std::optional<QDateTime>& endTime,
+                                  const std::optional<QUuid>& tagId, const std::optional<QString>& comment,
+                                  const TimeRecord::Metadata& metadata) override;
+
+    // Writes a soft-deleted record back with its own identifier, images and metadata.
+    void restoreRecord(const TimeRecord& record);
+    // With keepingImages, the record leaves storage and its image files stay for a later undo.
+    void deleteRecord(const TimeRecord& record, bool keepingImages);
+    // Deletes the record's image files; failures are skipped.
+    void purgeImages(const TimeRecord& record) noexcept;
+
+    TimeRecord addImage(const QByteArray& data, const TimeRecord& record, const QString& ext) override;
+    // An index outside the list returns the record unchanged.
+    TimeRecord removeImage(qsizetype index, const TimeRecord& record) override;
+
+private:
+    QDateTime now() const;
+    QTimeZone timeZone() const;
+    static void validateName(const Tag& tag);
+    static void validateTimeRange(const TimeRecord& record);
+    void storeTag(const Tag& tag);
+
+    std::shared_ptr<FileStorageServiceProtocol> m_storage;
+    Now m_now;
+    std::optional<QTimeZone> m_timeZone;
+};
+
+} // namespace quorva

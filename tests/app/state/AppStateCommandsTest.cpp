@@ -1,0 +1,248 @@
+#include "AppStateTestSupport.h"
+
+#include "app/state/AppStateCommands.h"
+
+using namespace quorva;
+using namespace quorva::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Commands : public StateOnFolder {
+protected:
+    void SetUp() override {
+        StateOnFolder::SetUp();
+        start();
+        run(state->loadData());
+    }
+
+    TimeRecord startTimer(const QString& comment) {
+        run(state->startTimer(std::nullopt, comment));
+        return state->runningTimers().last();
+    }
+
+    TimeRecord recordWithImage() {
+        TimeTrackingService side = sideService();
+        TimeRecord record = side.createManualRecord(utc(2025, 3, 7, 7), utc(2025, 3, 7, 8), std::nullopt,
+                                                    QString("photo"), {});
+        record = side.addImage("jpeg bytes", record, "jpg");
+        run(state->loadData());
+        return record;
+    }
+
+    QString imageFile(const QString& base, const TimeRecord& record) const {
+        return base + "/records/2025/03/" + record.images().first();
+    }
+};
+
+} // namespace
+
+TEST_F(Commands, StartingATimerShowsItAtOnceAndRemembersItsTag) {
+    std::optional<Tag> work;
+    run([&]() -> QCoro::Task<> { work = co_await state->createTag("Work"); }());
+    ASSERT_TRUE(work);
+    run(state->startTimer(work->id(), QString("coding")));
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_EQ(state->todayRecords().first().id(), state->runningTimers().first().id());
+    EXPECT_EQ(state->recentTagIds(), QList<QUuid>{work->id()});
+    EXPECT_EQ(state->tagLastUsedAt().value(work->id()), clock->now());
+
+    run(state->startTimer(std::nullopt, std::nullopt));
+    EXPECT_EQ(state->runningTimers().size(), 2);
+    EXPECT_EQ(state->recentTagIds(), QList<QUuid>{work->id()});
+}
+
+TEST_F(Commands, StoppingAllReportsHowManyFailedWithTheFirstReason) {
+    const TimeRecord first = startTimer("first");
+    const TimeRecord second = startTimer("second");
+    const TimeRecord third = startTimer("third");
+    facade().failUpdatesOf = {first.id(), third.id()};
+    clock->advance(2min);
+    run(state->stopAllTimers());
+    EXPECT_EQ(ids(state->runningTimers()), (QList<QUuid>{first.id(), third.id()}));
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_EQ(state->errorNotices()[0].message, QString("2 timers could not be stopped. Record first is locked"));
+    EXPECT_EQ(state->errorNotices()[0].expiresAt, std::optional<QDateTime>(clock->now().addSecs(10)));
+
+    facade().failUpdatesOf = {third.id()};
+    run(state->stopAllTimers());
+    EXPECT_EQ(state->errorNotices().last().message, QString("Record third is locked"));
+    EXPECT_TRUE(state->todayRecords().at(1).endTime().has_value());
+}
+
+// A timer whose start was moved past now cannot be stopped: its record would end before it starts.
+TEST_F(Commands, StoppingATimerThatStartsLaterIsRefusedWithTheTimeRangeError) {
+    TimeRecord timer = startTimer("early");
+    timer.setStartTime(clock->now().addSecs(3600));
+    run(state->updateRecordThrowing(timer));
+    std::optional<QString> error;
+    run([&]() -> QCoro::Task<> { error = co_await state->stopTimer(timer); }());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, TimeRecordError::endTimeBeforeStartTime(timer.startTime(), clock->now()).message());
+    EXPECT_EQ(state->runningTimers().size(), 1);
+    EXPECT_EQ(state->errorMessage(), error);
+}
+
+TEST_F(Commands, NoticesKeepTheNewestThreeAndExpireOnTheirTick) {
+    for (const char* text : {"one", "two", "three", "four", "three"})
+        state->reportError(text);
+    ASSERT_EQ(state->errorNotices().size(), 3);
+    EXPECT_EQ(state->errorNotices()[0].message, QString("two"));
+    EXPECT_EQ(state->errorNotices()[2].message, QString("three"));
+    clock->advance(9999ms);
+    EXPECT_EQ(state->errorNotices().size(), 3);
+    clock->advance(1ms);
+    deliver();
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+}
+
+TEST_F(Commands, UndoIsPossibleFor60SecondsThenTheImagesGo) {
+    const TimeRecord record = recordWithImage();
+    const QString image = imageFile(folder, record);
+    ASSERT_TRUE(QFile::exists(image));
+    run(state->softDeleteRecord(record));
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_TRUE(state->todayRecords().isEmpty());
+
+    clock->advance(59900ms);
+    settle();
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_EQ(state->pendingDeletions()[0].remainingSeconds(clock->now()), 1);
+    EXPECT_TRUE(QFile::exists(image));
+
+    clock->advance(100ms);
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    settle();
+    EXPECT_FALSE(QFile::exists(image));
+}
+
+TEST_F(Commands, UndoBringsTheRecordBackWithItsImages) {
+    const TimeRecord record = recordWithImage();
+    const TimeRecord timer = startTimer("running");
+    run(state->softDeleteRecord(record));
+    run(state->softDeleteRecord(timer));
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    const qint64 revision = state->historyRevision();
+
+    run(state->undoDelete(state->pendingDeletions()[0]));
+    run(state->undoDelete(state->pendingDeletions()[0]));
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{timer.id()});
+    EXPECT_EQ(ids(state->todayRecords()), (QList<QUuid>{timer.id(), record.id()}));
+    EXPECT_EQ(state->historyRevision(), revision + 2);
+    EXPECT_TRUE(QFile::exists(imageFile(folder, record)));
+}
+
+TEST_F(Commands, TwoDeleteRequestsShareOneDeletion) {
+    const TimeRecord timer = startTimer("twice");
+    std::optional<QString> first = QString("unset"), second = QString("unset");
+    auto a = [&]() -> QCoro::Task<> { first = co_await state->softDeleteRecord(timer); };
+    auto b = [&]() -> QCoro::Task<> { second = co_await state->softDeleteRecord(timer); };
+    a();
+    b();
+    // The editor's automatic save is refused while the deletion is being written.
+    bool saved = true;
+    auto c = [&]() -> QCoro::Task<> { saved = co_await state->autoSaveRunningTimer(timer); };
+    c();
+    settle();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(first, std::nullopt);
+    EXPECT_EQ(second, std::nullopt);
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+
+    std::optional<QString> again = QString("unset");
+    run([&]() -> QCoro::Task<> { again = co_await state->softDeleteRecord(timer); }());
+    EXPECT_EQ(again, std::nullopt);
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+}
+
+TEST_F(Commands, AFailedDeletionKeepsTheRecordAndSaysWhy) {
+    const TimeRecord timer = startTimer("kept");
+    facade().failDeletesOf = {timer.id()};
+    std::optional<QString> error;
+    run([&]() -> QCoro::Task<> { error = co_await state->softDeleteRecord(timer); }());
+    EXPECT_EQ(error, std::optional<QString>("The record could not be deleted"));
+    EXPECT_EQ(state->runningTimers().size(), 1);
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+}
+
+// The user moves the data folder while a deletion is being written: there is no undo in the new
+// folder, so the images kept for it are deleted from the old one at once.
+TEST_F(Commands, AFolderSwitchDuringADeletePurgesTheImagesThroughTheOldService) {
+    const TimeRecord record = recordWithImage();
+    const QString image = imageFile(folder, record);
+    state->softDeleteRecord(record);
+    ASSERT_EQ(executor(folder).pending(), 1);
+
+    location.folder = otherFolder;
+    state->reinitializeStorage();
+    settle();
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_TRUE(HybridStorageService(folder, QTimeZone::utc()).loadAllRecords().isEmpty());
+}
+
+TEST_F(Commands, AFolderSwitchEndsPendingUndosAndPurgesTheirImages) {
+    const TimeRecord record = recordWithImage();
+    run(state->softDeleteRecord(record));
+    location.folder = otherFolder;
+    state->reinitializeStorage();
+    settle();
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    EXPECT_FALSE(QFile::exists(imageFile(folder, record)));
+}
+
+TEST_F(Commands, RenamingOntoAnotherTagsNameMergesTheRecords) {
+    std::optional<Tag> a, b;
+    run([&]() -> QCoro::Task<> {
+        a = co_await state->createTag("Writing");
+        b = co_await state->createTag("Docs");
+    }());
+    run(state->startTimer(a->id(), QString("draft")));
+    std::optional<QString> result = QString("unset");
+    run([&]() -> QCoro::Task<> { result = co_await state->renameTag(*a, "  DOCS "); }());
+    EXPECT_EQ(result, std::nullopt);
+    ASSERT_EQ(state->tags().size(), 1);
+    EXPECT_EQ(state->tags()[0].id(), b->id());
+    EXPECT_EQ(state->runningTimers()[0].tagId(), std::optional<QUuid>(b->id()));
+
+    run([&]() -> QCoro::Task<> { result = co_await state->renameTag(state->tags()[0], "Docs\t"); }());
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(state->tags()[0].name(), QString("Docs"));
+}
+
+TEST_F(Commands, TagNamesTurnIntoTagsOnlyWhenAsked) {
+    std::optional<QUuid> id;
+    run([&]() -> QCoro::Task<> { id = co_await state->tagId(""); }());
+    EXPECT_EQ(id, std::nullopt);
+    EXPECT_EQ(state->findTagId("Work"), std::nullopt);
+    run([&]() -> QCoro::Task<> { id = co_await state->tagId("Work"); }());
+    ASSERT_TRUE(id);
+    EXPECT_EQ(state->findTagId("work"), id);
+
+    std::optional<QString> error;
+    run([&]() -> QCoro::Task<> {
+        try {
+            co_await state->tagId("  ");
+        } catch (const ServiceError& failure) {
+            error = failure.message();
+        }
+    }());
+    EXPECT_EQ(error, std::optional<QString>("Tag name cannot be empty"));
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+}
+
+TEST_F(Commands, QmlCommandsReportTheirErrorText) {
+    AppStateCommands commands(*state);
+    std::unique_ptr<CommandResult> created(commands.createTag(" "));
+    settle();
+    EXPECT_TRUE(created->isDone());
+    EXPECT_EQ(created->error(), QString("Tag name cannot be empty"));
+
+    std::unique_ptr<CommandResult> started(commands.startTimer({}, "from qml"));
+    settle();
+    EXPECT_TRUE(started->isDone());
+    EXPECT_EQ(started->error(), QString());
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_EQ(state->runningTimers()[0].comment(), std::optional<QString>("from qml"));
+}

@@ -1,0 +1,182 @@
+#include "AppStateTestSupport.h"
+
+using namespace quorva;
+using namespace quorva::test;
+
+namespace {
+
+class Loading : public StateOnFolder {
+protected:
+    Tag work = Tag(QUuid::createUuid(), "Work", "#000000", utc(2025, 1, 1), false);
+    TimeRecord yesterday{QUuid::createUuid(), utc(2025, 3, 6, 8), utc(2025, 3, 6, 9), work.id(), QString("review"), {}, {}};
+    TimeRecord running{QUuid::createUuid(), utc(2025, 3, 7, 8), std::nullopt, work.id(), QString("coding"), {}, {}};
+
+    void SetUp() override {
+        StateOnFolder::SetUp();
+        HybridStorageService seed(folder, QTimeZone::utc());
+        seed.saveTags({work});
+        seed.saveRecord(yesterday);
+        seed.saveRecord(running);
+        start();
+    }
+};
+
+} // namespace
+
+TEST_F(Loading, AppliesTagsTodayAndRunningTimers) {
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    state->loadData();
+    EXPECT_TRUE(state->isLoading());
+    settle();
+    EXPECT_FALSE(state->isLoading());
+    ASSERT_EQ(state->tags().size(), 1);
+    EXPECT_EQ(state->tagsByID().value(work.id(), work).name(), QString("Work"));
+    EXPECT_EQ(ids(state->todayRecords()), QList<QUuid>{running.id()});
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(state->tagLastUsedAt().value(work.id()), running.startTime());
+    EXPECT_EQ(state->historyRevision(), 1);
+}
+
+// Loads overlap freely; the one that began later wins even when the earlier one finishes last.
+TEST_F(Loading, ALateOlderLoadChangesNothing) {
+    run(state->loadData());
+    state->loadData(); // older: its reads are queued first
+    state->loadData(); // newer
+    ASSERT_EQ(executor().pending(), 6);
+    for (int i = 0; i < 3; ++i)
+        executor().runAt(3);
+    deliver();
+    EXPECT_EQ(state->historyRevision(), 2);
+
+    // The older load now reads a folder where the timer has been deleted meanwhile.
+    sideService().deleteRecord(running);
+    executor().runAll();
+    deliver();
+    settle();
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(state->historyRevision(), 2);
+    EXPECT_FALSE(state->isLoading());
+}
+
+// A timer started while a load was reading: the load's lists lack it, so the load runs again.
+TEST_F(Loading, ALoadOverlappingALocalChangeRunsAgain) {
+    run(state->loadData());
+    state->loadData();
+    state->startTimer(std::nullopt, QString("new"));
+    executor().runAll();
+    deliver();
+    EXPECT_TRUE(state->isLoading());
+    EXPECT_EQ(state->runningTimers().size(), 2);
+    settle();
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(state->runningTimers().size(), 2);
+    EXPECT_EQ(state->todayRecords().size(), 2);
+    EXPECT_EQ(state->historyRevision(), 2);
+}
+
+TEST_F(Loading, AFailingLoadShowsOneStickyNoticeUntilDismissedOrSucceeded) {
+    facade().failRecordReads = QString("The month cannot be read");
+    run(state->loadData());
+    run(state->loadData());
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_TRUE(state->errorNotices()[0].isSticky());
+    EXPECT_EQ(state->errorNotices()[0].message, QString("The month cannot be read"));
+    EXPECT_EQ(state->errorMessage(), std::optional<QString>("The month cannot be read"));
+
+    state->dismissError(state->errorNotices()[0]);
+    run(state->loadData());
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+    EXPECT_EQ(state->errorMessage(), std::optional<QString>("The month cannot be read"));
+
+    facade().failRecordReads.reset();
+    run(state->loadData());
+    EXPECT_EQ(state->errorMessage(), std::nullopt);
+    facade().failRecordReads = QString("The month cannot be read");
+    run(state->loadData());
+    EXPECT_EQ(state->errorNotices().size(), 1);
+}
+
+TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
+    run(state->loadData());
+    QFile tags(folder + "/tags.automerge");
+    ASSERT_TRUE(tags.open(QIODevice::WriteOnly));
+    tags.write("garbage");
+    tags.close();
+    run(state->reloadFromExternalChanges());
+    EXPECT_TRUE(state->tagsUnavailable());
+    EXPECT_EQ(state->tags().size(), 1);
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+
+    Tag renamed = state->tags()[0];
+    std::optional<QString> refusal;
+    run([&]() -> QCoro::Task<> { refusal = co_await state->renameTag(renamed, "Client"); }());
+    EXPECT_EQ(refusal, std::optional<QString>("Tags can't be changed until the tags file is readable again."));
+}
+
+// A shortcut stops a timer while a slow load is under way: the timer goes at once and the load, which
+// read the folder before the stop was written, does not bring it back.
+TEST_F(Loading, ATimerStoppedByAnIntentStaysHiddenDuringASlowLoad) {
+    run(state->loadData());
+    state->loadData();
+    executor().runAll(); // the slow load has read the timer as running
+
+    notifications.postTimersStopping({running.id()});
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    clock->advance(std::chrono::minutes(5));
+    sideService().stopTimer(running);
+    notifications.postTimersStopped({running.id()});
+    settle();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+
+    // A running timer the intent stopped is no longer saved by the editor.
+    bool saved = true;
+    run([&]() -> QCoro::Task<> { saved = co_await state->autoSaveRunningTimer(running); }());
+    EXPECT_FALSE(saved);
+
+    notifications.postDataChanged();
+    settle();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_TRUE(state->todayRecords()[0].endTime().has_value());
+}
+
+TEST_F(Loading, AStoppedNotificationForATimerNeverAnnouncedChangesNothing) {
+    run(state->loadData());
+    notifications.post(NotificationCenter::timersStoppedName, {{"ids", QVariantList{running.id()}}});
+    notifications.post(NotificationCenter::timersStoppingName, {{"ids", 42}});
+    run(state->loadData());
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+}
+
+TEST_F(Loading, AFolderSwitchDuringALoadIgnoresItsResults) {
+    run(state->loadData());
+    state->loadData();
+    location.folder = otherFolder;
+    state->reinitializeStorage();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    settle();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_TRUE(state->tags().isEmpty());
+    EXPECT_FALSE(state->isLoading());
+}
+
+TEST_F(Loading, TheBlockingMessageNamesTheUnreadableMonths) {
+    run(state->loadData());
+    for (const char* month : {"04", "03"}) {
+        QDir().mkpath(folder + "/records/2025");
+        QFile file(folder + "/records/2025/" + month + ".automerge");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a document");
+    }
+    // The property reads the last load's warnings only; the command reads the folder afresh.
+    EXPECT_EQ(state->tagRemovalBlockedMessage(), std::nullopt);
+    std::optional<QString> refusal;
+    run([&]() -> QCoro::Task<> { refusal = co_await state->deleteTag(work); }());
+    EXPECT_EQ(refusal, std::optional<QString>("Tags can't be deleted or merged while March 2025 and April 2025 can't be "
+                                              "read: hidden entries would keep a tag that no longer exists."));
+    EXPECT_EQ(state->errorMessage(), refusal);
+    EXPECT_EQ(HybridStorageService(folder, QTimeZone::utc()).loadTags().size(), 1);
+
+    run(state->loadData());
+    EXPECT_EQ(state->tagRemovalBlockedMessage(), refusal);
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+// An application state on a temporary data folder, with a manual executor per folder and a manual
+// clock, so that a test decides when every storage operation runs and when its result arrives.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "app/state/AppState.h"
+#include "shared/tracking/ManualClock.h"
+#include "shared/tracking/ManualExecutor.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace quorva::test {
+
+inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+}
+
+// The real facade, with reads and record writes that fail on request.
+class FaultyFacade : public HybridStorageService {
+public:
+    using HybridStorageService::HybridStorageService;
+
+    std::optional<QString> failRecordReads;
+    std::optional<QString> failTagReads;
+    QSet<QUuid> failUpdatesOf;
+    QSet<QUuid> failDeletesOf;
+
+    QList<Tag> loadTags() override {
+        if (failTagReads)
+            throw std::runtime_error(failTagReads->toStdString());
+        return HybridStorageService::loadTags();
+    }
+    QList<TimeRecord> loadRecords(const QDateTime& from, const QDateTime& to) override {
+        if (failRecordReads)
+            throw std::runtime_error(failRecordReads->toStdString());
+        return HybridStorageService::loadRecords(from, to);
+    }
+    void updateRecord(const TimeRecord& record) override {
+        if (failUpdatesOf.contains(record.id()))
+            throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() + " is locked");
+        HybridStorageService::updateRecord(record);
+    }
+    void deleteRecord(const TimeRecord& record) override {
+        if (failDeletesOf.contains(record.id()))
+            throw std::runtime_error("The record could not be deleted");
+        HybridStorageService::deleteRecord(record);
+    }
+};
+
+class FixedLocation : public StorageLocationManagerProtocol {
+public:
+    QString folder;
+    std::optional<QString> currentURL() const override { return folder; }
+    bool hasSelectedLocation() const override { return true; }
+    QString storageURL() const override { return folder; }
+    void saveBookmark(const QString& chosen) override { folder = chosen; }
+    QString restoreBookmark() override { return folder; }
+    void useDefaultLocation() override {}
+    bool isCurrentLocationAccessible() const override { return true; }
+};
+
+// Runs everything that is ready: queued results reach their coroutines, queued jobs run.
+inline void deliver() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class StateOnFolder : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString folder = root.filePath("Quorva");
+    QString otherFolder = root.filePath("Elsewhere");
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(utc(2025, 3, 7, 9));
+    NotificationCenter notifications;
+    FixedLocation location;
+    std::map<QString, std::shared_ptr<ManualExecutor>> executors;
+    std::map<QString, std::shared_ptr<FaultyFacade>> facades;
+    std::unique_ptr<AppState> state;
+
+    void SetUp() override {
+        QDir().mkpath(folder);
+        QDir().mkpath(otherFolder);
+        location.folder = folder;
+    }
+    void TearDown() override {
+        settle();
+        state.reset();
+    }
+
+    ManualExecutor& executor(const QString& path) {
+        auto& slot = executors[path];
+        if (!slot)
+            slot = std::make_shared<ManualExecutor>();
+        return *slot;
+    }
+    ManualExecutor& executor() { return executor(folder); }
+    FaultyFacade& facade() { return *facades.at(folder); }
+
+    AppStateEnvironment environment() {
+        AppStateEnvironment env;
+        env.clock = clock;
+        env.notifications = &notifications;
+        env.appGroupSettings = std::make_shared<QSettings>(root.filePath("group.conf"), QSettings::IniFormat);
+        env.timeZone = QTimeZone::utc();
+        env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.makeServices = [this](const QString& path) {
+            auto storage = std::make_shared<FaultyFacade>(path, QTimeZone::utc());
+            facades[path] = storage;
+            executor(path);
+            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, QTimeZone::utc()});
+        };
+        return env;
+    }
+
+    void start() { state = std::make_unique<AppState>(location, environment()); }
+
+    // Runs every job of every folder and delivers every result until nothing is left.
+    void settle() {
+        for (int round = 0; round < 1000; ++round) {
+            deliver();
+            bool ran = false;
+            for (auto& [path, queue] : executors)
+                ran = queue->runAll() > 0 || ran;
+            if (!ran) {
+                deliver();
+                bool more = false;
+                for (auto& [path, queue] : executors)
+                    more = more || queue->pending() > 0;
+                if (!more)
+                    return;
+            }
+        }
+        ADD_FAILURE() << "the state never settled";
+    }
+
+    // Runs a command or load to its end.
+    template <typename Task>
+    void run(Task&& task) {
+        auto pending = std::forward<Task>(task);
+        settle();
+    }
+
+    // Writes through a tracking service of its own, as a shortcut would.
+    TimeTrackingService sideService(const QString& path = {}) {
+        return TimeTrackingService(std::make_shared<HybridStorageService>(path.isEmpty() ? folder : path, QTimeZone::utc()),
+                                   [this] { return clock->now(); }, QTimeZone::utc());
+    }
+
+    static QList<QUuid> ids(const QList<TimeRecord>& records) {
+        QList<QUuid> result;
+        for (const TimeRecord& record : records)
+            result.append(record.id());
+        return result;
+    }
+};
+
+} // namespace quorva::test

@@ -1,0 +1,140 @@
+#include "shared/tracking/StorageLocationManager.h"
+
+#include "shared/storage/CLIConfigService.h"
+#include "shared/storage/StorageVersionMarker.h"
+#include "shared/tracking/StorageLocationError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorva;
+
+namespace {
+
+// A home folder, a documents folder and user settings of the test's own.
+class LocationManager : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString home = root.filePath("home");
+    QString documents = root.filePath("home/Documents");
+    std::shared_ptr<QSettings> settings = std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
+    QProcessEnvironment environment;
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(documents)); }
+
+    std::unique_ptr<StorageLocationManager> start() {
+        return std::make_unique<StorageLocationManager>(settings, QStringList{}, environment,
+                                                        std::make_shared<DefaultStoragePathPublisher>(home), documents);
+    }
+    std::optional<QString> publishedPath() const { return CLIConfigService::readStoragePath(home); }
+    QString defaultFolder() const { return documents + "/Quorva"; }
+    QString makeFolder(const QString& name) const {
+        const QString path = root.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(LocationManager, FirstStartPublishesTheDefaultFolder) {
+    const auto manager = start();
+    EXPECT_FALSE(manager->hasSelectedLocation());
+    EXPECT_EQ(manager->storageURL(), defaultFolder());
+    EXPECT_TRUE(QFileInfo(defaultFolder()).isDir());
+    EXPECT_EQ(StorageVersionMarker::status(defaultFolder()), StorageVersionMarker::Status::present(1));
+    EXPECT_EQ(publishedPath(), std::optional<QString>(defaultFolder()));
+}
+
+TEST_F(LocationManager, AChosenFolderIsRememberedAcrossStarts) {
+    const QString chosen = makeFolder("Sync/Quorva");
+    start()->saveBookmark(chosen);
+    EXPECT_TRUE(settings->value("hasSelectedStorageLocation").toBool());
+
+    const auto next = start();
+    EXPECT_TRUE(next->hasSelectedLocation());
+    EXPECT_EQ(next->storageURL(), chosen);
+    EXPECT_EQ(next->accessedFolder(), std::optional<QString>(chosen));
+    EXPECT_EQ(publishedPath(), std::optional<QString>(chosen));
+}
+
+TEST_F(LocationManager, TheDefaultChosenExplicitlyStaysChosen) {
+    settings->setValue("hasSelectedStorageLocation", true);
+    const auto manager = start();
+    EXPECT_TRUE(manager->hasSelectedLocation());
+    EXPECT_EQ(manager->currentURL(), std::nullopt);
+    EXPECT_EQ(manager->storageURL(), defaultFolder());
+}
+
+TEST_F(LocationManager, ADeletedFolderSendsTheUserBackToTheSetup) {
+    const QString chosen = makeFolder("Gone");
+    start()->saveBookmark(chosen);
+    ASSERT_TRUE(QDir(chosen).removeRecursively());
+
+    const auto manager = start();
+    EXPECT_FALSE(manager->hasSelectedLocation());
+    EXPECT_EQ(manager->storageURL(), defaultFolder());
+    EXPECT_FALSE(settings->value("hasSelectedStorageLocation").toBool());
+    // The path stays remembered: the folder may come back.
+    EXPECT_EQ(settings->value("storageLocationBookmark").toString(), chosen);
+}
+
+TEST_F(LocationManager, ASandboxedProcessWritesNoPathFileButStillTheMarker) {
+    environment.insert("APP_SANDBOX_CONTAINER_ID", "");
+    const auto manager = start();
+    EXPECT_TRUE(manager->isSandboxed());
+    EXPECT_EQ(publishedPath(), std::nullopt);
+    EXPECT_EQ(StorageVersionMarker::status(defaultFolder()), StorageVersionMarker::Status::present(1));
+}
+
+TEST_F(LocationManager, OnlyTheLatestChosenFolderIsOpen) {
+    const auto manager = start();
+    int urlChanges = 0;
+    QObject::connect(manager.get(), &StorageLocationManager::currentURLChanged, [&urlChanges] { ++urlChanges; });
+    const QString first = makeFolder("First");
+    const QString second = makeFolder("Second");
+    manager->saveBookmark(first);
+    manager->saveBookmark(second);
+    EXPECT_EQ(manager->accessedFolder(), std::optional<QString>(second));
+    EXPECT_EQ(urlChanges, 2);
+
+    manager->saveBookmark(second);
+    EXPECT_EQ(urlChanges, 2);
+
+    try {
+        manager->saveBookmark(root.filePath("Missing"));
+        FAIL() << "no error";
+    } catch (const StorageLocationError& error) {
+        EXPECT_EQ(error.kind(), StorageLocationError::Kind::accessDenied);
+        EXPECT_EQ(error.errorDescription(), QString("Access to the selected folder was denied"));
+    }
+    EXPECT_EQ(manager->currentURL(), std::optional<QString>(second));
+    EXPECT_EQ(manager->accessedFolder(), std::nullopt);
+
+    manager->useDefaultLocation();
+    EXPECT_EQ(manager->currentURL(), std::nullopt);
+    EXPECT_TRUE(manager->hasSelectedLocation());
+    EXPECT_FALSE(settings->contains("storageLocationBookmark"));
+    EXPECT_EQ(publishedPath(), std::optional<QString>(defaultFolder()));
+}
+
+TEST_F(LocationManager, ANewerVersionMarkerIsLeftAloneAndTheFolderStillServes) {
+    QDir().mkpath(defaultFolder());
+    QFile marker(defaultFolder() + "/.quorva-version");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("7\n");
+    marker.close();
+    const auto manager = start();
+    EXPECT_EQ(StorageVersionMarker::status(defaultFolder()), StorageVersionMarker::Status::present(7));
+    EXPECT_EQ(publishedPath(), std::optional<QString>(defaultFolder()));
+}
+
+TEST_F(LocationManager, AFolderNotYetCreatedIsAccessibleWhenItsParentIsWritable) {
+    const auto manager = start();
+    manager->saveBookmark(makeFolder("Parent"));
+    ASSERT_TRUE(QDir(manager->storageURL()).removeRecursively());
+    EXPECT_TRUE(manager->isCurrentLocationAccessible());
+}

@@ -1,0 +1,326 @@
+#include "shared/tracking/TimeTrackingService.h"
+
+#include "TrackingTestSupport.h"
+#include "shared/storage/HybridStorageService.h"
+#include "shared/tracking/ServiceError.h"
+#include "shared/utilities/TagColorGenerator.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorva;
+using quorva::test::MemoryStorage;
+using quorva::test::utc;
+
+namespace {
+
+template <typename Call>
+ServiceError errorOf(Call call) {
+    // Translated as the executor translates it on the way to the main thread.
+    try {
+        call();
+    } catch (...) {
+        return ServiceError::fromException(std::current_exception());
+    }
+    ADD_FAILURE() << "nothing was thrown";
+    return ServiceError(ServiceError::Kind::unknown, {});
+}
+
+// The service over the real storage facade in a temporary folder, with a clock the test sets.
+class TrackingOnFolder : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QDateTime clock = utc(2025, 3, 7, 9, 0);
+    std::shared_ptr<HybridStorageService> storage = std::make_shared<HybridStorageService>(dir.path(), QTimeZone::utc());
+    TimeTrackingService service{storage, [this] { return clock; }, QTimeZone::utc()};
+
+    QString imagePath(const TimeRecord&, const QString& name) const {
+        return dir.filePath(QStringLiteral("records/2025/03/") + name);
+    }
+};
+
+// The same service over the in-memory back end, where failures can be ordered.
+class TrackingOnMemory : public testing::Test {
+protected:
+    std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
+    QDateTime clock = utc(2025, 3, 7, 9, 0);
+    TimeTrackingService service{storage, [this] { return clock; }, QTimeZone::utc()};
+
+    TimeRecord recordWithImages(const QStringList& images) {
+        TimeRecord record(QUuid::createUuid(), utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt, std::nullopt,
+                          images, {});
+        storage->records.append(record);
+        for (const QString& image : images)
+            storage->images.insert(MemoryStorage::key(image, record), "bytes");
+        storage->calls.clear();
+        return record;
+    }
+};
+
+} // namespace
+
+TEST_F(TrackingOnFolder, TagNamesAreValidatedButStoredAsTyped) {
+    struct Case {
+        const char* name;
+        bool refused;
+    } cases[] = {{"", true}, {"   ", true}, {" \t ", true}, {"  Deep work  ", false}, {"\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = storage->loadTags().size();
+        if (c.refused) {
+            const ServiceError error = errorOf([&] { service.createTag(c.name); });
+            EXPECT_EQ(error.kind(), ServiceError::Kind::emptyTagName);
+            EXPECT_EQ(error.message(), QString("Tag name cannot be empty"));
+            EXPECT_EQ(storage->loadTags().size(), before);
+        } else {
+            const Tag created = service.createTag(c.name);
+            EXPECT_EQ(created.name(), QString(c.name));
+            const QList<Tag> stored = storage->loadTags();
+            EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const Tag& tag) {
+                return tag.id() == created.id() && tag.name() == QString(c.name);
+            }));
+        }
+    }
+}
+
+TEST_F(TrackingOnFolder, CreatingAnExistingNameAddsASecondTagWithTheListsDisplayColour) {
+    const Tag first = service.createTag("Work");
+    const Tag second = service.createTag("Work");
+    EXPECT_NE(first.id(), second.id());
+    const QList<Tag> stored = storage->loadTags();
+    ASSERT_EQ(stored.size(), 2);
+    const qsizetype index = stored[0].id() == second.id() ? 0 : 1;
+    EXPECT_EQ(stored[index].id(), second.id());
+    EXPECT_EQ(second.color(), TagColorGenerator::colored(stored)[index].color());
+}
+
+TEST_F(TrackingOnFolder, GetOrCreateMatchesAnyLetterCaseIncludingArchivedTags) {
+    const Tag work = service.createTag("Work");
+    service.archiveTag(work);
+    const Tag found = service.getOrCreateTag("WORK");
+    EXPECT_EQ(found.id(), work.id());
+    EXPECT_TRUE(found.isArchived());
+    EXPECT_EQ(storage->loadTags().size(), 1);
+
+    const Tag created = service.getOrCreateTag("Reading");
+    EXPECT_EQ(storage->loadTags().size(), 2);
+    for (const Tag& tag : service.getAllTags()) {
+        if (tag.id() == created.id()) {
+            EXPECT_EQ(created.color(), tag.color());
+        }
+    }
+}
+
+TEST_F(TrackingOnFolder, TagUpdatesReplaceTheWholeTagAndIgnoreUnknownIdentifiers) {
+    Tag work = service.createTag("Work");
+    work.setName("Client work");
+    work.setColor("#123456");
+    service.updateTag(work);
+    EXPECT_EQ(storage->loadTags(), QList<Tag>{work});
+
+    service.updateTag(Tag(QUuid::createUuid(), "Ghost", "#000000", clock, false));
+    EXPECT_EQ(storage->loadTags(), QList<Tag>{work});
+
+    service.unarchiveTag(work);
+    service.archiveTag(work);
+    EXPECT_TRUE(storage->loadTags()[0].isArchived());
+    Tag blank = work;
+    blank.setName(" ");
+    EXPECT_EQ(errorOf([&] { service.archiveTag(blank); }).kind(), ServiceError::Kind::emptyTagName);
+    EXPECT_EQ(storage->loadTags()[0].name(), QString("Client work"));
+}
+
+TEST_F(TrackingOnFolder, DeletingATagLeavesItsRecordsPointingAtIt) {
+    const Tag work = service.createTag("Work");
+    const TimeRecord record = service.startTimer(work.id(), QString("notes"));
+    service.deleteTag(work);
+    EXPECT_TRUE(storage->loadTags().isEmpty());
+    EXPECT_EQ(storage->loadAllRecords().at(0).tagId(), std::optional<QUuid>(work.id()));
+    EXPECT_EQ(storage->loadAllRecords().at(0).id(), record.id());
+}
+
+TEST_F(TrackingOnFolder, TimersStartNowAndStopNowReplacingAnyEnd) {
+    const TimeRecord started = service.startTimer(std::nullopt, std::nullopt);
+    EXPECT_EQ(started.startTime(), clock);
+    EXPECT_TRUE(started.isRunning());
+    EXPECT_EQ(service.getRunningTimers(), QList<TimeRecord>{started});
+
+    clock = clock.addSecs(90);
+    const TimeRecord stopped = service.stopTimer(started);
+    EXPECT_EQ(stopped.endTime(), std::optional<QDateTime>(clock));
+    clock = clock.addSecs(60);
+    EXPECT_EQ(service.stopTimer(stopped).endTime(), std::optional<QDateTime>(clock));
+    EXPECT_EQ(storage->loadAllRecords().at(0).endTime(), std::optional<QDateTime>(clock));
+    EXPECT_TRUE(service.getRunningTimers().isEmpty());
+}
+
+// A running timer's start may be moved later than now in the editor; stopping it then must not store
+// an end before the start.
+TEST_F(TrackingOnFolder, StoppingATimerThatStartsInTheFutureIsRefused) {
+    TimeRecord timer = service.startTimer(std::nullopt, std::nullopt);
+    timer.setStartTime(clock.addSecs(600));
+    service.updateRecord(timer);
+
+    const ServiceError error = errorOf([&] { service.stopTimer(timer); });
+    EXPECT_EQ(error.kind(), ServiceError::Kind::endTimeBeforeStartTime);
+    EXPECT_EQ(error.message(), TimeRecordError::endTimeBeforeStartTime(timer.startTime(), clock).message());
+    EXPECT_TRUE(storage->loadAllRecords().at(0).isRunning());
+
+    clock = timer.startTime();
+    EXPECT_EQ(service.stopTimer(timer).endTime(), std::optional<QDateTime>(timer.startTime()));
+}
+
+TEST_F(TrackingOnFolder, RecordWritesCheckTheTimeRange) {
+    TimeRecord record = service.createManualRecord(utc(2025, 3, 6, 8), utc(2025, 3, 6, 9), std::nullopt,
+                                                   QString("standup"), {{"source", "manual"}});
+    struct Case {
+        const char* label;
+        std::optional<QDateTime> end;
+        bool refused;
+    } cases[] = {{"end equal to start", utc(2025, 3, 6, 8), true},
+                 {"end before start", utc(2025, 3, 6, 7), true},
+                 {"no end", std::nullopt, false},
+                 {"end after start", utc(2025, 3, 6, 10), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TimeRecord edited = record;
+        edited.setEndTime(c.end);
+        if (c.refused) {
+            EXPECT_EQ(errorOf([&] { service.updateRecord(edited); }).kind(), ServiceError::Kind::endTimeBeforeStartTime);
+            EXPECT_EQ(errorOf([&] { service.restoreRecord(edited); }).kind(), ServiceError::Kind::endTimeBeforeStartTime);
+            EXPECT_NE(storage->loadAllRecords().at(0).endTime(), c.end);
+        } else {
+            service.updateRecord(edited);
+            EXPECT_EQ(storage->loadAllRecords().at(0).endTime(), c.end);
+        }
+    }
+    EXPECT_EQ(errorOf([&] {
+                  service.createManualRecord(utc(2025, 3, 6, 8), utc(2025, 3, 6, 8), std::nullopt, std::nullopt, {});
+              }).kind(),
+              ServiceError::Kind::endTimeBeforeStartTime);
+    EXPECT_EQ(storage->loadAllRecords().size(), 1);
+}
+
+TEST_F(TrackingOnFolder, SoftDeletionKeepsImagesForUndoUntilTheyArePurged) {
+    TimeRecord record = service.createManualRecord(utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt, std::nullopt, {});
+    record = service.addImage("first", record, "jpg");
+    record = service.addImage("second", record, "jpg");
+    ASSERT_EQ(record.images().size(), 2);
+
+    service.deleteRecord(record, true);
+    EXPECT_TRUE(storage->loadAllRecords().isEmpty());
+    for (const QString& image : record.images())
+        EXPECT_TRUE(QFile::exists(imagePath(record, image))) << image.toStdString();
+
+    service.restoreRecord(record);
+    EXPECT_EQ(storage->loadAllRecords(), QList<TimeRecord>{record});
+    EXPECT_EQ(storage->loadImage(record.images()[1], record), QByteArray("second"));
+
+    service.deleteRecord(record, true);
+    service.purgeImages(record);
+    for (const QString& image : record.images())
+        EXPECT_FALSE(QFile::exists(imagePath(record, image))) << image.toStdString();
+}
+
+TEST_F(TrackingOnFolder, EachImageGetsAFileNamedAfterItsRecord) {
+    TimeRecord record = service.startTimer(std::nullopt, std::nullopt);
+    record = service.addImage("same", record, "jpg");
+    record = service.addImage("same", record, "JPEG");
+    ASSERT_EQ(record.images().size(), 2);
+    EXPECT_NE(record.images()[0], record.images()[1]);
+    const QString prefix = UuidText::format(record.id()) + u'_';
+    EXPECT_TRUE(record.images()[0].startsWith(prefix) && record.images()[0].endsWith(".jpg"));
+    EXPECT_TRUE(record.images()[1].startsWith(prefix) && record.images()[1].endsWith(".JPEG"));
+    EXPECT_EQ(storage->loadAllRecords().at(0).images(), record.images());
+
+    const TimeRecord shorter = service.removeImage(0, record);
+    EXPECT_EQ(shorter.images(), QStringList{record.images()[1]});
+    EXPECT_FALSE(QFile::exists(imagePath(record, record.images()[0])));
+}
+
+TEST_F(TrackingOnFolder, ErrorsOfTheStorageArriveWithTheirOwnMessage) {
+    QFile tags(dir.filePath("tags.automerge"));
+    ASSERT_TRUE(tags.open(QIODevice::WriteOnly));
+    tags.write("not an automerge document");
+    tags.close();
+    const ServiceError error = errorOf([&] { service.getAllTags(); });
+    EXPECT_EQ(error.kind(), ServiceError::Kind::tagsFileUnreadable);
+    EXPECT_TRUE(error.message().contains("tags.automerge")) << error.message().toStdString();
+}
+
+TEST_F(TrackingOnMemory, TodayIsTheWholeCalendarDayAcrossClockChanges) {
+    struct Case {
+        QDateTime now;
+        QDateTime from;
+        QDateTime to;
+    } cases[] = {
+        // 23 hours: clocks go forward in Berlin on 30 March 2025.
+        {utc(2025, 3, 30, 12), utc(2025, 3, 29, 23), utc(2025, 3, 30, 22)},
+        // 25 hours: and back on 26 October.
+        {utc(2025, 10, 26, 12), utc(2025, 10, 25, 22), utc(2025, 10, 26, 23)},
+    };
+    for (const Case& c : cases) {
+        TimeTrackingService berlin(storage, [&] { return c.now; }, QTimeZone("Europe/Berlin"));
+        storage->calls.clear();
+        berlin.getTodayRecords();
+        EXPECT_EQ(storage->calls, QStringList{QStringLiteral("loadRecords %1 %2")
+                                                  .arg(c.from.toUTC().toString(Qt::ISODate), c.to.toUTC().toString(Qt::ISODate))});
+    }
+}
+
+// Another writer deletes the new tag between its write and the read-back: the tag was created all
+// the same, so the caller gets it rather than a complaint about its name.
+TEST_F(TrackingOnMemory, ACreatedTagRemovedBeforeTheReadBackIsStillReturned) {
+    storage->afterMutate = [this] { storage->tags.clear(); };
+    const Tag created = service.createTag("Focus");
+    EXPECT_EQ(created.name(), QString("Focus"));
+    EXPECT_EQ(created.color(), TagColorGenerator::color("Focus", {}));
+    EXPECT_FALSE(created.isArchived());
+
+    const Tag fetched = service.getOrCreateTag("Focus");
+    EXPECT_EQ(fetched.name(), QString("Focus"));
+}
+
+TEST_F(TrackingOnMemory, AnImageWhoseRecordCannotBeUpdatedIsRemovedAgain) {
+    const TimeRecord record = recordWithImages({});
+    storage->failing.insert("updateRecord");
+    EXPECT_EQ(errorOf([&] { service.addImage("bytes", record, "jpg"); }).message(), QString("updateRecord failed"));
+    EXPECT_TRUE(storage->images.isEmpty());
+    EXPECT_TRUE(storage->records.at(0).images().isEmpty());
+
+    // A failing clean-up does not hide the update's error.
+    storage->failing.insert("deleteImage");
+    EXPECT_EQ(errorOf([&] { service.addImage("bytes", record, "jpg"); }).message(), QString("updateRecord failed"));
+}
+
+TEST_F(TrackingOnMemory, RemovingAnImageNeverLeavesAReferenceToAMissingFile) {
+    const TimeRecord record = recordWithImages({"a.jpg", "b.jpg"});
+    for (const qsizetype index : {qsizetype(5), qsizetype(2), qsizetype(-1)}) {
+        EXPECT_EQ(service.removeImage(index, record), record);
+        EXPECT_TRUE(storage->calls.isEmpty());
+    }
+
+    storage->failing.insert("deleteImage");
+    const TimeRecord updated = service.removeImage(0, record);
+    EXPECT_EQ(updated.images(), QStringList{"b.jpg"});
+    EXPECT_EQ(storage->records.at(0).images(), QStringList{"b.jpg"});
+    EXPECT_EQ(storage->calls, (QStringList{"updateRecord", "deleteImage a.jpg"}));
+
+    storage->failing = {"updateRecord"};
+    EXPECT_THROW(service.removeImage(0, updated), std::runtime_error);
+    EXPECT_TRUE(storage->images.contains(MemoryStorage::key("b.jpg", record)));
+}
+
+TEST_F(TrackingOnMemory, PurgingGoesOnPastFilesThatCannotBeDeleted) {
+    const TimeRecord record = recordWithImages({"a.jpg", "b.jpg"});
+    storage->failing.insert("deleteImage");
+    service.purgeImages(record);
+    EXPECT_EQ(storage->calls, (QStringList{"deleteImage a.jpg", "deleteImage b.jpg"}));
+    storage->calls.clear();
+    service.purgeImages(recordWithImages({}));
+    EXPECT_TRUE(storage->calls.isEmpty());
+}
