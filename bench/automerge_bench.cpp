@@ -122,22 +122,28 @@ int generate(const std::string& spec) {
 }
 
 // Peak memory of the whole edit cycle; the baseline is the process before the file is read.
+// The peak after each step shows which one sets it.
 int peakRss(const std::string& path) {
     const long baseline = maxRssKiB();
     const auto bytes = readFile(path);
     std::size_t savedSize = 0;
+    long afterLoad = 0, afterRead = 0, afterCommit = 0;
     {
         auto doc = automerge::Document::load(bytes);
+        afterLoad = maxRssKiB();
         const auto sum = bench::readAllRecords(doc);
         benchmark::DoNotOptimize(sum);
+        afterRead = maxRssKiB();
         const auto record = doc.get(automerge::ROOT, doc.keys(automerge::ROOT).front())->objId();
         bench::updateRecord(doc, record, 1769904000000, 1769904060000, "edited");
         doc.commit(1769904060);
+        afterCommit = maxRssKiB();
         savedSize = doc.save().size();
     }
     const long peak = maxRssKiB();
-    std::printf("{\"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"peakKiB\": %ld}\n",
-                bytes.size(), savedSize, baseline, peak);
+    std::printf("{\"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"afterLoadKiB\": %ld, "
+                "\"afterReadKiB\": %ld, \"afterCommitKiB\": %ld, \"peakKiB\": %ld}\n",
+                bytes.size(), savedSize, baseline, afterLoad, afterRead, afterCommit, peak);
     return 0;
 }
 

@@ -63,6 +63,8 @@ console.log(`\npeak memory, 10,000 records, file ${op.fileBytes} bytes (${(op.fi
 const growth = (op.peakKiB - op.baselineKiB) * 1024 / op.fileBytes;
 console.log(`  ours:      peak RSS ${mib(op.peakKiB)} MiB (${(op.peakKiB * 1024 / op.fileBytes).toFixed(1)}x file), ` +
   `growth over the idle process ${mib(op.peakKiB - op.baselineKiB)} MiB (${growth.toFixed(1)}x file)`);
+console.log(`             peak after load ${mib(op.afterLoadKiB)}, after reading all ${mib(op.afterReadKiB)}, ` +
+  `after modify + commit ${mib(op.afterCommitKiB)}, after save ${mib(op.peakKiB)} MiB`);
 console.log(`  reference: peak RSS ${mib(rp.peakKiB)} MiB, growth ${mib(rp.peakKiB - rp.baselineKiB)} MiB (Node + WASM)`);
 console.log('\ngoals:');
 for (const [label, ratio] of goals) console.log(`  ${label}: ${ratio.toFixed(2)}x ${ratio >= 3 ? 'ok' : 'BELOW 3x'}`);

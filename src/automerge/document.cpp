@@ -66,13 +66,13 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
 }
 
 void Document::Impl::loadDocumentChunk(codec::ByteView body) {
-    format::DocumentChunk chunk = format::parseDocumentChunk(body);
-    for (std::size_t i = 0; i < chunk.actors.size(); ++i)
-        if (ops.actors.intern(chunk.actors[i]) != i)
+    auto chunk = std::make_unique<format::DocumentChunk>(format::parseDocumentChunk(body));
+    for (std::size_t i = 0; i < chunk->actors.size(); ++i)
+        if (ops.actors.intern(chunk->actors[i]) != i)
             throw Error("actor table not sorted");
 
-    ops.reserve(format::estimateOpRows(chunk));
-    format::OpRowReader opRows(chunk);
+    ops.reserve(format::estimateOpRows(*chunk));
+    format::OpRowReader opRows(*chunk);
     format::OpRow row;
     // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
     detail::IdMap elements;
@@ -116,8 +116,8 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     ops.recountCounterSuccessors();
 
     std::vector<ChangeRecord> records;
-    records.reserve(format::estimateChangeRows(chunk));
-    format::ChangeRowReader changeRows(chunk);
+    records.reserve(format::estimateChangeRows(*chunk));
+    format::ChangeRowReader changeRows(*chunk);
     format::ChangeRow crow;
     while (changeRows.next(crow)) {
         ChangeRecord rec;
@@ -132,6 +132,10 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
         rec.extra.assign(crow.extra.begin(), crow.extra.end());
         records.push_back(std::move(rec));
     }
+
+    // The column data is no longer needed; free it before the rebuild needs its own memory.
+    std::vector<ChangeHash> storedHeads = std::move(chunk->heads);
+    chunk.reset();
 
     // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
     // stored heads, or the document is not what was saved.
@@ -151,7 +155,7 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
         if (!hasDependents[i])
             heads.push_back(records[i].hash);
     std::sort(heads.begin(), heads.end());
-    if (heads != chunk.heads)
+    if (heads != storedHeads)
         throw Error("mismatching heads");
     history.adopt(std::move(records));
 }

@@ -2,6 +2,7 @@
 // merging, counters, kept unknown values, and the actor a loaded document writes with.
 
 #include "automerge/document.h"
+#include "script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,21 @@ TEST(Document, ForeignTextCountersAndUnknownKindsSurviveOurEdits) {
     EXPECT_EQ(again.get(ROOT, "counter")->scalar().asCounter(), 14);
     EXPECT_EQ(again.get(ROOT, "added")->scalar().asStr(), "by us");
     EXPECT_EQ(again.changes().size(), 3u);
+}
+
+// Made by the reference: a text with two marks (bold, link), a splice, and a counter.
+TEST(Document, ForeignMarksSurviveOurEdits) {
+    auto original = tool::readFile(std::string(QUORVA_TEST_DATA_DIR) + "/marks.automerge");
+    Document doc = Document::load(original);
+    ObjId text = doc.get(ROOT, "text")->objId();
+    EXPECT_EQ(doc.text(text), "hello_world");
+    EXPECT_EQ(inflateDocument(doc.save()), inflateDocument(original));
+    doc.put(ROOT, "added", ScalarValue::str("by us"));
+    doc.commit(2000);
+    Document again = Document::load(doc.save());
+    EXPECT_EQ(again.text(again.get(ROOT, "text")->objId()), "hello_world");
+    EXPECT_EQ(again.get(ROOT, "n")->scalar().asCounter(), 8);
+    EXPECT_EQ(again.heads(), doc.heads());
 }
 
 TEST(Document, LoadedDocumentsWriteWithAFreshActor) {

@@ -169,7 +169,8 @@ IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
         return widgetCommand(arguments.mid(1));
     if (first == u"help" || std::any_of(arguments.cbegin(), arguments.cend(), isHelp))
         return IntentCommandLine{Kind::help, {}, {}};
-    if (std::all_of(arguments.cbegin(), arguments.cend(), [](const QString& a) { return a.startsWith(u'-'); }))
+    // Options first (-platform offscreen, --test-storage=...) are the application's and Qt's.
+    if (first.startsWith(u'-'))
         return IntentCommandLine{};
     return usageError(QStringLiteral("unknown command %1").arg(first));
 }

@@ -17,8 +17,8 @@ struct IntentCommandLine {
     // For usageError: what was wrong, one line.
     QString error;
 
-    // The arguments after the program name. Arguments that all begin with "-" (Qt's own, the test
-    // storage switch) leave them to the application.
+    // The arguments after the program name. A subcommand comes first; arguments that begin with an
+    // option (Qt's own, the test storage switch) are left to the application.
     static IntentCommandLine parse(const QStringList& arguments);
     // The subcommands with their shortcut phrases.
     static QString help();

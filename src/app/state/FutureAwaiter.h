@@ -2,9 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFuture>
-#include <QMetaObject>
+#include <QFutureWatcher>
 #include <QObject>
-#include <QPointer>
 
 #include <coroutine>
 #include <type_traits>
@@ -25,12 +24,15 @@ public:
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> handle) {
-        QPointer<QObject> context = m_context;
-        auto resume = [context, handle] {
-            if (context)
-                QMetaObject::invokeMethod(context.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        m_future.then([resume](const QFuture<T>&) { resume(); }).onCanceled([resume] { resume(); });
+        // A watcher, not a continuation: a future has room for one continuation only, and several
+        // coroutines may await one future. The watcher lives on the context's thread and dies with
+        // it, which is what keeps a dead context from being resumed.
+        auto* watcher = new QFutureWatcher<T>(m_context ? m_context : QCoreApplication::instance());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle] {
+            watcher->deleteLater();
+            handle.resume();
+        });
+        watcher->setFuture(m_future);
     }
 
     T await_resume() {

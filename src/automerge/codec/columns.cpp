@@ -64,7 +64,7 @@ void ColumnWriter::compress(std::size_t threshold) {
     if (threshold == 0)
         return;
     // Large columns are compressed on their own threads; small ones here.
-    constexpr std::size_t kParallelFrom = 128 * 1024;
+    constexpr std::size_t kParallelFrom = 32 * 1024;
     std::vector<std::future<Bytes>> jobs(columns_.size());
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].second.size() >= kParallelFrom)

@@ -53,6 +53,7 @@ Bytes encodeChangeBody(const ChangeData& change) {
     };
 
     Bytes out;
+    out.reserve(64 + 33 * change.deps.size() + 16 * change.ops.size());
     writeUleb(out, change.deps.size());
     for (const ChangeHash& d : change.deps)
         out.insert(out.end(), d.bytes.begin(), d.bytes.end());

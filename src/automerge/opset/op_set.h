@@ -106,8 +106,8 @@ public:
     // Sizes the tables for a document of about this many operations.
     void reserve(std::size_t ops) {
         ops_.reserve(ops);
-        objects_.reserve(ops / 3 + 1);
-        objectIndex_.reserve(ops / 3 + 1);
+        objects_.reserve(ops / 2 + 1); // record maps with a list and a map: one object per two ops
+        objectIndex_.reserve(ops / 2 + 1);
     }
 
     bool isSequence(std::uint32_t obj) const {

@@ -14,7 +14,7 @@ using automerge::Value;
 namespace {
 
 std::optional<Value> getQuietly(const automerge::Document& document, const automerge::ObjId& object,
-                                const std::string& key) {
+                                std::string_view key) {
     try {
         return document.get(object, key);
     } catch (const std::exception&) {
@@ -24,11 +24,12 @@ std::optional<Value> getQuietly(const automerge::Document& document, const autom
 
 } // namespace
 
-AutomergeProperty::AutomergeProperty(SharedDocument document, automerge::ObjId objectId, QString key)
-    : m_document(std::move(document)), m_objectId(std::move(objectId)), m_key(toEngineText(key)) {}
+AutomergeProperty::AutomergeProperty(automerge::Document& document, const automerge::ObjId& objectId,
+                                     std::string_view key)
+    : m_document(document), m_objectId(objectId), m_key(key) {}
 
 std::optional<ScalarValue> AutomergeProperty::scalar() const {
-    const std::optional<Value> value = getQuietly(*m_document, m_objectId, m_key);
+    const std::optional<Value> value = getQuietly(m_document, m_objectId, m_key);
     if (!value || !value->isScalar())
         return std::nullopt;
     return value->scalar();
@@ -70,20 +71,20 @@ std::optional<QUuid> AutomergeProperty::optionalIdentifier() const {
 
 QStringList AutomergeProperty::stringList() const {
     QStringList result;
-    const std::optional<Value> value = getQuietly(*m_document, m_objectId, m_key);
+    const std::optional<Value> value = getQuietly(m_document, m_objectId, m_key);
     if (!value || !value->isObject() || value->objType() != ObjType::List)
         return result;
     const automerge::ObjId list = value->objId();
     std::size_t length = 0;
     try {
-        length = m_document->length(list);
+        length = m_document.length(list);
     } catch (const std::exception&) {
         return result;
     }
     for (std::size_t index = 0; index < length; ++index) {
         std::optional<Value> item;
         try {
-            item = m_document->get(list, index);
+            item = m_document.get(list, index);
         } catch (const std::exception&) {
             continue;
         }
@@ -95,11 +96,11 @@ QStringList AutomergeProperty::stringList() const {
 
 QMap<QString, QString> AutomergeProperty::stringMap() const {
     QMap<QString, QString> result;
-    const std::optional<Value> value = getQuietly(*m_document, m_objectId, m_key);
+    const std::optional<Value> value = getQuietly(m_document, m_objectId, m_key);
     if (!value || !value->isObject() || value->objType() != ObjType::Map)
         return result;
     try {
-        for (const auto& [key, entry] : m_document->entries(value->objId())) {
+        for (const auto& [key, entry] : m_document.entries(value->objId())) {
             if (entry.isScalar() && entry.scalar().kind() == ScalarKind::Str)
                 result.insert(fromEngineText(key), fromEngineText(entry.scalar().asStr()));
         }
@@ -110,84 +111,101 @@ QMap<QString, QString> AutomergeProperty::stringMap() const {
 }
 
 void AutomergeProperty::setString(const QString& value) const {
-    m_document->put(m_objectId, m_key, ScalarValue::str(toEngineText(value)));
+    m_document.put(m_objectId, m_key, ScalarValue::str(toEngineText(value)));
 }
 
 void AutomergeProperty::setBoolean(bool value) const {
-    m_document->put(m_objectId, m_key, ScalarValue::boolean(value));
+    m_document.put(m_objectId, m_key, ScalarValue::boolean(value));
 }
 
 void AutomergeProperty::setDate(const QDateTime& value) const {
-    m_document->put(m_objectId, m_key, timestamp(value));
+    m_document.put(m_objectId, m_key, timestamp(value));
 }
 
 void AutomergeProperty::setOptionalString(const std::optional<QString>& value) const {
     if (value)
         setString(*value);
     else
-        m_document->remove(m_objectId, m_key);
+        m_document.remove(m_objectId, m_key);
 }
 
 void AutomergeProperty::setOptionalDate(const std::optional<QDateTime>& value) const {
     if (value)
         setDate(*value);
     else
-        m_document->remove(m_objectId, m_key);
+        m_document.remove(m_objectId, m_key);
 }
 
 void AutomergeProperty::setOptionalIdentifier(const std::optional<QUuid>& value) const {
     if (value)
         setString(UuidText::format(*value));
     else
-        m_document->remove(m_objectId, m_key);
+        m_document.remove(m_objectId, m_key);
 }
 
 void AutomergeProperty::setStringList(const QStringList& values) const {
     try {
-        m_document->remove(m_objectId, m_key);
+        m_document.remove(m_objectId, m_key);
     } catch (const std::exception&) {
         // Replaced by the new list right below; a failing delete changes nothing that matters.
     }
-    const automerge::ObjId list = m_document->putObject(m_objectId, m_key, ObjType::List);
+    const automerge::ObjId list = m_document.putObject(m_objectId, m_key, ObjType::List);
     std::size_t index = 0;
     for (const QString& item : values)
-        m_document->insert(list, index++, ScalarValue::str(toEngineText(item)));
+        m_document.insert(list, index++, ScalarValue::str(toEngineText(item)));
 }
 
 void AutomergeProperty::setStringMap(const QMap<QString, QString>& values) const {
-    const std::optional<Value> value = m_document->get(m_objectId, m_key);
+    const std::optional<Value> value = m_document.get(m_objectId, m_key);
     automerge::ObjId map;
     if (value && value->isObject() && value->objType() == ObjType::Map) {
         map = value->objId();
     } else {
         if (values.isEmpty())
             return;
-        map = m_document->putObject(m_objectId, m_key, ObjType::Map);
+        map = m_document.putObject(m_objectId, m_key, ObjType::Map);
     }
-    const QMap<QString, QString> current =
-        AutomergeProperty(m_document, m_objectId, fromEngineText(m_key)).stringMap();
+    const QMap<QString, QString> current = stringMap();
     for (auto it = current.cbegin(); it != current.cend(); ++it) {
         if (!values.contains(it.key()))
-            m_document->remove(map, toEngineText(it.key()));
+            m_document.remove(map, toEngineText(it.key()));
     }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const auto stored = current.constFind(it.key());
         if (stored == current.cend() || stored.value() != it.value())
-            m_document->put(map, toEngineText(it.key()), ScalarValue::str(toEngineText(it.value())));
+            m_document.put(map, toEngineText(it.key()), ScalarValue::str(toEngineText(it.value())));
     }
 }
 
 std::optional<QUuid> identifierFromKey(std::string_view key) {
     if (key.size() != 36)
         return std::nullopt;
+    // 16 bytes from 32 hexadecimal digits, hyphens at 8, 13, 18 and 23.
+    uchar bytes[16];
+    int nibbles = 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
         const char c = key[i];
-        const bool hyphenPosition = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (hyphenPosition ? c != '-' : !hexDigit)
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return std::nullopt;
+            continue;
+        }
+        int value;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
             return std::nullopt;
+        if (nibbles % 2 == 0)
+            bytes[nibbles / 2] = uchar(value << 4);
+        else
+            bytes[nibbles / 2] = uchar(bytes[nibbles / 2] | value);
+        ++nibbles;
     }
-    return QUuid::fromString(QLatin1StringView(key.data(), qsizetype(key.size())));
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
 std::string keyOf(const QUuid& id) {

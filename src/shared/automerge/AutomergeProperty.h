@@ -15,9 +15,12 @@ namespace quorva {
 
 // Typed access to one key of one map. Reads never fail: a missing key, a value of another kind or a
 // failing get gives the default. Writes pass the engine's error on unchanged.
+//
+// A short-lived handle, like a string view: it names the document, the map and the key it is given and
+// must not outlive them. Records are read by the thousand, and a handle copies nothing.
 class AutomergeProperty {
 public:
-    AutomergeProperty(SharedDocument document, automerge::ObjId objectId, QString key);
+    AutomergeProperty(automerge::Document& document, const automerge::ObjId& objectId, std::string_view key);
 
     QString string(const QString& defaultValue) const;
     std::optional<QString> optionalString() const;
@@ -51,9 +54,9 @@ public:
 private:
     std::optional<automerge::ScalarValue> scalar() const;
 
-    SharedDocument m_document;
-    automerge::ObjId m_objectId;
-    std::string m_key;
+    automerge::Document& m_document;
+    const automerge::ObjId& m_objectId;
+    std::string_view m_key;
 };
 
 // Map keys and texts cross into the engine as UTF-8.

@@ -7,10 +7,10 @@ namespace quorva {
 
 namespace {
 
-const QString nameKey = QStringLiteral("name");
-const QString colorKey = QStringLiteral("color");
-const QString createdAtKey = QStringLiteral("createdAt");
-const QString isArchivedKey = QStringLiteral("isArchived");
+constexpr std::string_view nameKey = "name";
+constexpr std::string_view colorKey = "color";
+constexpr std::string_view createdAtKey = "createdAt";
+constexpr std::string_view isArchivedKey = "isArchived";
 
 } // namespace
 
@@ -18,37 +18,37 @@ AutomergeTag::AutomergeTag(SharedDocument document, automerge::ObjId objectId, Q
     : m_document(std::move(document)), m_objectId(std::move(objectId)), m_tagId(tagId) {}
 
 QString AutomergeTag::name() const {
-    return AutomergeProperty(m_document, m_objectId, nameKey).string(QString());
+    return AutomergeProperty(*m_document, m_objectId, nameKey).string(QString());
 }
 
 QString AutomergeTag::color() const {
-    return AutomergeProperty(m_document, m_objectId, colorKey).string(QStringLiteral("#808080"));
+    return AutomergeProperty(*m_document, m_objectId, colorKey).string(QStringLiteral("#808080"));
 }
 
 QDateTime AutomergeTag::createdAt() const {
     const std::optional<QDateTime> stored =
-        AutomergeProperty(m_document, m_objectId, createdAtKey).optionalDate();
+        AutomergeProperty(*m_document, m_objectId, createdAtKey).optionalDate();
     return stored ? *stored : QDateTime::currentDateTimeUtc();
 }
 
 bool AutomergeTag::isArchived() const {
-    return AutomergeProperty(m_document, m_objectId, isArchivedKey).boolean(false);
+    return AutomergeProperty(*m_document, m_objectId, isArchivedKey).boolean(false);
 }
 
 void AutomergeTag::setName(const QString& name) const {
-    AutomergeProperty(m_document, m_objectId, nameKey).setString(name);
+    AutomergeProperty(*m_document, m_objectId, nameKey).setString(name);
 }
 
 void AutomergeTag::setColor(const QString& color) const {
-    AutomergeProperty(m_document, m_objectId, colorKey).setString(color);
+    AutomergeProperty(*m_document, m_objectId, colorKey).setString(color);
 }
 
 void AutomergeTag::setCreatedAt(const QDateTime& createdAt) const {
-    AutomergeProperty(m_document, m_objectId, createdAtKey).setDate(createdAt);
+    AutomergeProperty(*m_document, m_objectId, createdAtKey).setDate(createdAt);
 }
 
 void AutomergeTag::setIsArchived(bool isArchived) const {
-    AutomergeProperty(m_document, m_objectId, isArchivedKey).setBoolean(isArchived);
+    AutomergeProperty(*m_document, m_objectId, isArchivedKey).setBoolean(isArchived);
 }
 
 void AutomergeTag::update(const Tag& tag) const {

@@ -7,12 +7,12 @@ namespace quorva {
 
 namespace {
 
-const QString startTimeKey = QStringLiteral("startTime");
-const QString endTimeKey = QStringLiteral("endTime");
-const QString tagIdKey = QStringLiteral("tagId");
-const QString commentKey = QStringLiteral("comment");
-const QString imagesKey = QStringLiteral("images");
-const QString metadataKey = QStringLiteral("metadata");
+constexpr std::string_view startTimeKey = "startTime";
+constexpr std::string_view endTimeKey = "endTime";
+constexpr std::string_view tagIdKey = "tagId";
+constexpr std::string_view commentKey = "comment";
+constexpr std::string_view imagesKey = "images";
+constexpr std::string_view metadataKey = "metadata";
 
 } // namespace
 
@@ -21,52 +21,52 @@ AutomergeTimeRecord::AutomergeTimeRecord(SharedDocument document, automerge::Obj
 
 QDateTime AutomergeTimeRecord::startTime() const {
     const std::optional<QDateTime> stored =
-        AutomergeProperty(m_document, m_objectId, startTimeKey).optionalDate();
+        AutomergeProperty(*m_document, m_objectId, startTimeKey).optionalDate();
     return stored ? *stored : QDateTime::currentDateTimeUtc();
 }
 
 std::optional<QDateTime> AutomergeTimeRecord::endTime() const {
-    return AutomergeProperty(m_document, m_objectId, endTimeKey).optionalDate();
+    return AutomergeProperty(*m_document, m_objectId, endTimeKey).optionalDate();
 }
 
 std::optional<QUuid> AutomergeTimeRecord::tagId() const {
-    return AutomergeProperty(m_document, m_objectId, tagIdKey).optionalIdentifier();
+    return AutomergeProperty(*m_document, m_objectId, tagIdKey).optionalIdentifier();
 }
 
 std::optional<QString> AutomergeTimeRecord::comment() const {
-    return AutomergeProperty(m_document, m_objectId, commentKey).optionalString();
+    return AutomergeProperty(*m_document, m_objectId, commentKey).optionalString();
 }
 
 QStringList AutomergeTimeRecord::images() const {
-    return AutomergeProperty(m_document, m_objectId, imagesKey).stringList();
+    return AutomergeProperty(*m_document, m_objectId, imagesKey).stringList();
 }
 
 TimeRecord::Metadata AutomergeTimeRecord::metadata() const {
-    return AutomergeProperty(m_document, m_objectId, metadataKey).stringMap();
+    return AutomergeProperty(*m_document, m_objectId, metadataKey).stringMap();
 }
 
 void AutomergeTimeRecord::setStartTime(const QDateTime& startTime) const {
-    AutomergeProperty(m_document, m_objectId, startTimeKey).setDate(startTime);
+    AutomergeProperty(*m_document, m_objectId, startTimeKey).setDate(startTime);
 }
 
 void AutomergeTimeRecord::setEndTime(const std::optional<QDateTime>& endTime) const {
-    AutomergeProperty(m_document, m_objectId, endTimeKey).setOptionalDate(endTime);
+    AutomergeProperty(*m_document, m_objectId, endTimeKey).setOptionalDate(endTime);
 }
 
 void AutomergeTimeRecord::setTagId(const std::optional<QUuid>& tagId) const {
-    AutomergeProperty(m_document, m_objectId, tagIdKey).setOptionalIdentifier(tagId);
+    AutomergeProperty(*m_document, m_objectId, tagIdKey).setOptionalIdentifier(tagId);
 }
 
 void AutomergeTimeRecord::setComment(const std::optional<QString>& comment) const {
-    AutomergeProperty(m_document, m_objectId, commentKey).setOptionalString(comment);
+    AutomergeProperty(*m_document, m_objectId, commentKey).setOptionalString(comment);
 }
 
 void AutomergeTimeRecord::setImages(const QStringList& images) const {
-    AutomergeProperty(m_document, m_objectId, imagesKey).setStringList(images);
+    AutomergeProperty(*m_document, m_objectId, imagesKey).setStringList(images);
 }
 
 void AutomergeTimeRecord::setMetadata(const TimeRecord::Metadata& metadata) const {
-    AutomergeProperty(m_document, m_objectId, metadataKey).setStringMap(metadata);
+    AutomergeProperty(*m_document, m_objectId, metadataKey).setStringMap(metadata);
 }
 
 void AutomergeTimeRecord::update(const TimeRecord& record) const {

@@ -94,7 +94,9 @@ void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
 
 // ---- record reads
 
-void AutomergeStorageService::appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records) {
+void AutomergeStorageService::appendRecordsOfMonth(
+    YearMonth month, QList<TimeRecord>& records,
+    const std::optional<std::pair<QDateTime, QDateTime>>& range) {
     const SharedDocument document = m_months.workingDocument(month, false);
     if (!document)
         return;
@@ -105,7 +107,19 @@ void AutomergeStorageService::appendRecordsOfMonth(YearMonth month, QList<TimeRe
         const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);
         if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
             continue;
-        records.append(AutomergeTimeRecord(document, value->objId(), *id).asTimeRecord());
+        const AutomergeTimeRecord view(document, value->objId(), *id);
+        if (!range) {
+            records.append(view.asTimeRecord());
+            continue;
+        }
+        // Only the start decides; most records of the neighbouring months read for a range fall
+        // outside it and need not be built.
+        const QDateTime start = view.startTime();
+        if (start < range->first || range->second < start)
+            continue;
+        TimeRecord record = view.asTimeRecord();
+        record.setStartTime(start);
+        records.append(std::move(record));
     }
 }
 
@@ -115,13 +129,8 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
         return records;
     const auto months = DataFolderLayout::monthsBetween(from.addSecs(-monthPlacementMarginSeconds),
                                                         to.addSecs(monthPlacementMarginSeconds), timeZone());
-    QList<TimeRecord> candidates;
     for (const YearMonth& month : months)
-        appendRecordsOfMonth(month, candidates);
-    for (const TimeRecord& record : candidates) {
-        if (from <= record.startTime() && record.startTime() <= to)
-            records.append(record);
-    }
+        appendRecordsOfMonth(month, records, std::pair(from, to));
     sortLatestFirst(records);
     return records;
 }

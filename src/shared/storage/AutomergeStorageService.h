@@ -87,7 +87,9 @@ public:
 private:
     QTimeZone timeZone() const;
     YearMonth monthOf(const TimeRecord& record) const;
-    void appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records);
+    // Appends the month's records, or only those starting within [from, to] when a range is given.
+    void appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records,
+                              const std::optional<std::pair<QDateTime, QDateTime>>& range = std::nullopt);
 
     void upsertRecord(const TimeRecord& record, bool refreshIndex);
     void writeRecordIntoMonth(const TimeRecord& record, YearMonth month);

@@ -1,6 +1,24 @@
 #include "shared/storage/RecordMonthIndex.h"
 
+#include <algorithm>
+
 namespace quorva {
+
+void RecordMonthIndex::addMonth(const QUuid& id, const QString& monthKey) {
+    Months& months = m_recordMonths[id];
+    if (!months.contains(monthKey))
+        months.append(monthKey);
+}
+
+void RecordMonthIndex::dropMonth(const QUuid& id, const QString& monthKey) {
+    const auto found = m_recordMonths.find(id);
+    if (found == m_recordMonths.end())
+        return;
+    Months& months = found.value();
+    months.erase(std::remove(months.begin(), months.end(), monthKey), months.end());
+    if (months.isEmpty())
+        m_recordMonths.erase(found);
+}
 
 void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds) {
     // Months are indexed again after every save, usually with one record more or less: change only
@@ -9,22 +27,16 @@ void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& re
     if (existing == m_monthRecords.end()) {
         m_monthRecords.insert(monthKey, recordIds);
         for (const QUuid& id : recordIds)
-            m_recordMonths[id].insert(monthKey);
+            addMonth(id, monthKey);
         return;
     }
     for (const QUuid& id : std::as_const(existing.value())) {
-        if (recordIds.contains(id))
-            continue;
-        const auto months = m_recordMonths.find(id);
-        if (months == m_recordMonths.end())
-            continue;
-        months->remove(monthKey);
-        if (months->isEmpty())
-            m_recordMonths.erase(months);
+        if (!recordIds.contains(id))
+            dropMonth(id, monthKey);
     }
     for (const QUuid& id : recordIds) {
         if (!existing.value().contains(id))
-            m_recordMonths[id].insert(monthKey);
+            addMonth(id, monthKey);
     }
     existing.value() = recordIds;
 }
@@ -35,19 +47,20 @@ void RecordMonthIndex::removeMonth(const QString& monthKey) {
         return;
     const QSet<QUuid> ids = found.value();
     m_monthRecords.erase(found);
-    for (const QUuid& id : ids) {
-        const auto months = m_recordMonths.find(id);
-        if (months == m_recordMonths.end())
-            continue;
-        months->remove(monthKey);
-        if (months->isEmpty())
-            m_recordMonths.erase(months);
-    }
+    for (const QUuid& id : ids)
+        dropMonth(id, monthKey);
 }
 
 void RecordMonthIndex::clear() {
     m_recordMonths.clear();
     m_monthRecords.clear();
+}
+
+QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
+    const auto found = m_recordMonths.constFind(recordId);
+    if (found == m_recordMonths.constEnd())
+        return {};
+    return QSet<QString>(found.value().begin(), found.value().end());
 }
 
 } // namespace quorva

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QVarLengthArray>
 
 namespace quorva {
 
@@ -17,13 +18,19 @@ public:
     void removeMonth(const QString& monthKey);
     void clear();
 
-    QSet<QString> monthsOf(const QUuid& recordId) const { return m_recordMonths.value(recordId); }
+    QSet<QString> monthsOf(const QUuid& recordId) const;
     bool isIndexed(const QString& monthKey) const { return m_monthRecords.contains(monthKey); }
     QSet<QUuid> recordsOf(const QString& monthKey) const { return m_monthRecords.value(monthKey); }
     bool isEmpty() const { return m_monthRecords.isEmpty() && m_recordMonths.isEmpty(); }
 
 private:
-    QHash<QUuid, QSet<QString>> m_recordMonths;
+    // A record almost always lies in one month: keep that one without an allocation of its own.
+    using Months = QVarLengthArray<QString, 1>;
+
+    void addMonth(const QUuid& id, const QString& monthKey);
+    void dropMonth(const QUuid& id, const QString& monthKey);
+
+    QHash<QUuid, Months> m_recordMonths;
     QHash<QString, QSet<QUuid>> m_monthRecords;
 };
 

@@ -135,7 +135,31 @@ function boundaries(text) {
   return out;
 }
 
+const RECORD_IDS = [
+  '0F8FAD5B-D9CB-469F-A165-70867728950E', '1B4E28BA-2FA1-41D2-883F-0016D3CCA427',
+  '6FA459EA-EE8A-4CA4-894E-DB77E160355E',
+];
+
+// A time record written the way the storage layer creates one (replacing any map there).
+function randomRecord(rng) {
+  const start = 1767225600000 + rng.int(0, 2592000) * 1000 + rng.int(0, 999);
+  const images = [];
+  for (let n = rng.int(0, 2); n > 0; n--) images.push(`img_${rng.int(0, 99)}.png`);
+  const metadata = {};
+  for (let n = rng.int(0, 2); n > 0; n--) metadata[rng.pick(['source', 'project', 'row', 'é'])] = rng.pick(STRINGS);
+  return {
+    id: rng.pick(RECORD_IDS),
+    start,
+    end: rng.chance(0.7) ? start + rng.int(1, 7200) * 1000 : null,
+    tagId: rng.chance(0.6) ? rng.pick(['3F2504E0-4F89-41D3-9A0C-0305E82C3301', '7C9E6679-7425-40DE-944B-E07FC1F90AE7']) : null,
+    comment: rng.chance(0.5) ? rng.pick(STRINGS) : null,
+    images,
+    metadata,
+  };
+}
+
 function randomEdit(rng, doc, docName) {
+  if (rng.chance(0.04)) return { doc: docName, op: 'createRecord', record: randomRecord(rng) };
   const objects = objectsOf(doc);
   const target = rng.chance(0.3) ? objects[0] : rng.pick(objects);
   const { path } = target;

@@ -218,7 +218,8 @@ TEST(AutomergeKeysTest, IdentifierFromKeyFollowsTheUuidTextRule) {
         "3F2504E04F89-11D3-9A0C-0305E82C3301-",
         "3G2504E0-4F89-11D3-9A0C-0305E82C3301",
         "3F2504E0 4F89-11D3-9A0C-0305E82C3301",
-        "\xC3\xA9" "F2504E0-4F89-11D3-9A0C-0305E82C33",
+        "\xC3\xA9"
+        "F2504E0-4F89-11D3-9A0C-0305E82C33",
         "00000000-0000-0000-0000-000000000000",
         "name",
         "",

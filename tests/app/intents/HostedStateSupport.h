@@ -1,0 +1,78 @@
+#pragma once
+
+// A headless application state on the test's data folder, hearing the same notification centre as
+// the intents, and a host that answers on a socket of the test's own.
+
+#include "IntentTestSupport.h"
+
+#include "app/intents/IntentClient.h"
+#include "app/intents/WidgetIntentHost.h"
+#include "app/state/AppState.h"
+
+#include <future>
+#include <thread>
+
+namespace quorva::test {
+
+class FixedLocation : public StorageLocationManagerProtocol {
+public:
+    QString folder;
+    std::optional<QString> currentURL() const override { return folder; }
+    bool hasSelectedLocation() const override { return true; }
+    QString storageURL() const override { return folder; }
+    void saveBookmark(const QString& chosen) override { folder = chosen; }
+    QString restoreBookmark() override { return folder; }
+    void useDefaultLocation() override {}
+    bool isCurrentLocationAccessible() const override { return true; }
+};
+
+class HostedState : public IntentFolder {
+protected:
+    FixedLocation location;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<WidgetIntentHost> host;
+
+    void SetUp() override {
+        IntentFolder::SetUp();
+        location.folder = folder;
+    }
+    void TearDown() override {
+        host.reset();
+        state.reset();
+        IntentFolder::TearDown();
+    }
+
+    AppStateEnvironment environment() {
+        AppStateEnvironment env;
+        env.notifications = &notifications;
+        env.appGroupSettings = appGroup;
+        return env;
+    }
+
+    // The state loaded, the performer installed and the host listening on `socketName`.
+    void startApplication(const QString& socketName, AppStateEnvironment env) {
+        state = std::make_unique<AppState>(location, std::move(env));
+        WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
+        host = std::make_unique<WidgetIntentHost>(socketName);
+        ASSERT_TRUE(host->listen());
+        finish(state->loadData());
+    }
+    void startApplication(const QString& socketName) { startApplication(socketName, environment()); }
+
+    // Sends from another thread, as another process would, while this one serves.
+    IntentClient::Outcome send(const IntentRequest& request) {
+        std::packaged_task<IntentClient::Outcome()> task(
+            [request, name = host->socketName()] { return IntentClient::send(request, name, 20000); });
+        std::future<IntentClient::Outcome> outcome = task.get_future();
+        std::thread client(std::move(task));
+        spinUntil([&] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        client.join();
+        return outcome.get();
+    }
+
+    bool waitForRunning(qsizetype count) {
+        return spinUntil([&] { return state->runningTimers().size() == count && !state->isLoading(); });
+    }
+};
+
+} // namespace quorva::test

@@ -1,0 +1,130 @@
+#include "IntentTestSupport.h"
+
+#include "app/intents/IntentCommandLine.h"
+#include "app/intents/IntentRequest.h"
+
+namespace quorva {
+namespace {
+
+using Kind = IntentCommandLine::Kind;
+using Request = IntentRequest::Kind;
+
+struct ParseCase {
+    const char* label;
+    QStringList arguments;
+    Kind kind;
+    IntentRequest request = {};
+};
+
+IntentRequest startTimer(std::optional<QString> tag, std::optional<QString> comment) {
+    IntentRequest request;
+    request.tagName = std::move(tag);
+    request.comment = std::move(comment);
+    return request;
+}
+
+IntentRequest of(Request kind) {
+    IntentRequest request;
+    request.kind = kind;
+    return request;
+}
+
+IntentRequest widgetStart(std::optional<QString> tagId) {
+    IntentRequest request = of(Request::startTimerFromWidget);
+    request.tagId = std::move(tagId);
+    return request;
+}
+
+IntentRequest widgetStop(const QString& timerId) {
+    IntentRequest request = of(Request::stopTimerFromWidget);
+    request.timerId = timerId;
+    return request;
+}
+
+const QString someId = QStringLiteral("6f1c1b7e-3c1a-4e4b-9d1e-2b7a0c5d8e01");
+
+class CommandLineParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParse, ReadsTheSubcommand) {
+    const IntentCommandLine command = IntentCommandLine::parse(GetParam().arguments);
+    EXPECT_EQ(command.kind, GetParam().kind) << command.error.toStdString();
+    if (GetParam().kind == Kind::intent) {
+        EXPECT_EQ(command.request, GetParam().request);
+    }
+    EXPECT_EQ(command.error.isEmpty(), GetParam().kind != Kind::usageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Good, CommandLineParse,
+    testing::Values(
+        ParseCase{"no_arguments", {}, Kind::launchApplication},
+        ParseCase{"qt_options", {"-platform", "offscreen"}, Kind::launchApplication},
+        ParseCase{"test_storage", {"--test-storage=/tmp/x"}, Kind::launchApplication},
+        ParseCase{"help", {"--help"}, Kind::help},
+        ParseCase{"help_word", {"help"}, Kind::help},
+        ParseCase{"timer_help", {"timer", "start", "-h"}, Kind::help},
+        ParseCase{"start_plain", {"timer", "start"}, Kind::intent, startTimer({}, {})},
+        ParseCase{"start_tag_comment", {"timer", "start", "--tag", "work", "--comment", "Fix the -v flag"},
+                  Kind::intent, startTimer(QStringLiteral("work"), QStringLiteral("Fix the -v flag"))},
+        ParseCase{"start_equals_forms", {"timer", "start", "--comment=a=b", "--tag="}, Kind::intent,
+                  startTimer(QString(), QStringLiteral("a=b"))},
+        ParseCase{"stop_all", {"timer", "stop-all"}, Kind::intent, of(Request::stopTimer)},
+        ParseCase{"widget_start", {"widget", "start"}, Kind::intent, widgetStart({})},
+        ParseCase{"widget_start_tag", {"widget", "start", "--tag-id", someId}, Kind::intent, widgetStart(someId)},
+        ParseCase{"widget_stop", {"widget", "stop", "--timer-id", someId}, Kind::intent, widgetStop(someId)},
+        ParseCase{"widget_stop_all", {"widget", "stop-all"}, Kind::intent, of(Request::stopAllTimersFromWidget)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, CommandLineParse,
+    testing::Values(ParseCase{"unknown_command", {"timers"}, Kind::usageError},
+                    ParseCase{"timer_alone", {"timer"}, Kind::usageError},
+                    ParseCase{"unknown_timer_command", {"timer", "stop"}, Kind::usageError},
+                    ParseCase{"missing_value", {"timer", "start", "--tag"}, Kind::usageError},
+                    ParseCase{"repeated_option", {"timer", "start", "--tag", "a", "--tag", "b"}, Kind::usageError},
+                    ParseCase{"unknown_option", {"timer", "start", "--tags", "a"}, Kind::usageError},
+                    ParseCase{"stray_argument", {"timer", "stop-all", "now"}, Kind::usageError},
+                    ParseCase{"option_of_other_command", {"timer", "stop-all", "--tag", "a"}, Kind::usageError},
+                    ParseCase{"widget_stop_without_id", {"widget", "stop"}, Kind::usageError},
+                    ParseCase{"widget_stop_bad_id", {"widget", "stop", "--timer-id", "12"}, Kind::usageError},
+                    ParseCase{"widget_start_bad_id", {"widget", "start", "--tag-id", "work"}, Kind::usageError},
+                    ParseCase{"widget_start_braced_id", {"widget", "start", "--tag-id", "{" + someId + "}"},
+                              Kind::usageError}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CommandLineHelp, ListsEverySubcommandWithItsPhrases) {
+    const QString help = IntentCommandLine::help();
+    for (const char* expected :
+         {"quorva timer start [--tag NAME] [--comment TEXT]", "quorva timer stop-all",
+          "quorva widget start [--tag-id UUID]", "quorva widget stop --timer-id UUID", "quorva widget stop-all",
+          "\"Start tracking time in Quorva\"", "\"Stop tracking in Quorva\"", "Start a new timer from a widget"})
+        EXPECT_TRUE(help.contains(QLatin1StringView(expected))) << expected;
+}
+
+// --- the socket's lines ---
+
+TEST(IntentRequestCodec, RoundTripsEveryKind) {
+    for (const IntentRequest& request :
+         {startTimer(QStringLiteral("Wörk \"q\""), QStringLiteral("line\nbreak")), startTimer({}, QString()),
+          of(Request::stopTimer), widgetStart(someId), widgetStart({}), widgetStop(QString()),
+          of(Request::stopAllTimersFromWidget)}) {
+        const QByteArray line = request.encoded();
+        EXPECT_TRUE(line.endsWith('\n'));
+        EXPECT_EQ(line.count('\n'), 1) << "one request is one line";
+        EXPECT_EQ(IntentRequest::decode(line), request) << line.constData();
+    }
+    for (const IntentReply& reply : {IntentReply{true, QStringLiteral("Stopped 2 timer(s)")},
+                                     IntentReply{true, QString()}, IntentReply{false, QStringLiteral("Disk full")}})
+        EXPECT_EQ(IntentReply::decode(reply.encoded()), reply);
+}
+
+TEST(IntentRequestCodec, RefusesWhatItDoesNotUnderstand) {
+    for (const char* line : {"", "{", "[]", "{}", R"({"intent":"formatDisk"})", R"({"intent":3})",
+                             R"({"intent":"startTimer","tagName":5})", R"({"intent":"stopTimerFromWidget","timerId":[]})"})
+        EXPECT_FALSE(IntentRequest::decode(line).has_value()) << line;
+    for (const char* line : {"", "{}", R"({"result":1})", R"({"result":"a","error":"b"})"})
+        EXPECT_FALSE(IntentReply::decode(line).has_value()) << line;
+}
+
+} // namespace
+} // namespace quorva

@@ -1,0 +1,174 @@
+#include "HostedStateSupport.h"
+
+#include "app/intents/IntentRunner.h"
+#include "shared/tracking/ManualExecutor.h"
+#include "shared/utilities/UuidText.h"
+
+#include <QFile>
+#include <QLocalSocket>
+
+namespace quorva {
+namespace {
+
+using namespace test;
+
+class WidgetIntentHostTest : public HostedState {
+protected:
+    QString socketName() { return root.filePath(QStringLiteral("intents")); }
+};
+
+TEST_F(WidgetIntentHostTest, CommandsArriveOverTheSocketAndTheStateFollows) {
+    const Tag work = direct().createTag(QStringLiteral("Work"));
+    startApplication(socketName());
+    NotificationLog log(notifications);
+
+    IntentRequest start;
+    start.tagName = QStringLiteral("WORK");
+    const IntentClient::Outcome started = send(start);
+    ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_TRUE(started.reply.succeeded);
+    EXPECT_TRUE(started.reply.text.startsWith(QStringLiteral("Timer started at "))) << started.reply.text.toStdString();
+    ASSERT_TRUE(waitForRunning(1));
+    EXPECT_EQ(state->runningTimers().first().tagId(), work.id());
+
+    IntentRequest stop;
+    stop.kind = IntentRequest::Kind::stopTimerFromWidget;
+    stop.timerId = UuidText::format(state->runningTimers().first().id());
+    const IntentClient::Outcome stopped = send(stop);
+    ASSERT_EQ(stopped.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_EQ(stopped.reply, (IntentReply{true, QString()}));
+    ASSERT_TRUE(waitForRunning(0));
+    EXPECT_TRUE(running().isEmpty());
+    EXPECT_EQ(log.entries.first(), QStringLiteral("dataChanged"));
+}
+
+TEST_F(WidgetIntentHostTest, StopAllIsAnnouncedBeforeItsWritesAndTheStateHidesTheTimersAtOnce) {
+    direct().startTimer(std::nullopt, std::nullopt);
+    direct().startTimer(std::nullopt, std::nullopt);
+    startApplication(socketName());
+    ASSERT_EQ(state->runningTimers().size(), 2);
+    const QList<QUuid> ids = idsOf(running());
+    NotificationLog log(notifications);
+    std::optional<qsizetype> shownWhenStopping;
+    std::optional<qsizetype> onDiskWhenStopping;
+    QObject::connect(&notifications, &NotificationCenter::timersStopping, &log, [&](const QList<QUuid>&) {
+        shownWhenStopping = state->runningTimers().size();
+        onDiskWhenStopping = running().size();
+    });
+
+    const IntentClient::Outcome outcome = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+
+    ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_EQ(outcome.reply, (IntentReply{true, QStringLiteral("Stopped 2 timer(s)")}));
+    const QString joined = NotificationLog::joined(ids);
+    EXPECT_EQ(log.entries, (QStringList{"stopping:" + joined, "stopped:" + joined, QStringLiteral("dataChanged")}));
+    EXPECT_EQ(shownWhenStopping, 0) << "the state hid the timers inside the notification";
+    EXPECT_EQ(onDiskWhenStopping, 2) << "before any stop was written";
+    EXPECT_TRUE(waitForRunning(0));
+}
+
+TEST_F(WidgetIntentHostTest, PartialStopAllReportsTheErrorAndTheStateShowsTheTimersThatStillRun) {
+    for (int i = 0; i < 3; ++i)
+        direct().startTimer(std::nullopt, std::nullopt);
+    const QList<QUuid> order = idsOf(running());
+    faults().failUpdatesOf.insert(order[1]);
+    startApplication(socketName());
+    ASSERT_EQ(state->runningTimers().size(), 3);
+
+    const IntentClient::Outcome outcome = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+
+    ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_EQ(outcome.reply, (IntentReply{false, QStringLiteral("The disk is full")}));
+    EXPECT_EQ(idsOf(running()), (QList<QUuid>{order[1], order[2]}));
+    // Every announced timer left the state on "stopping"; the reload after the failure brings back
+    // exactly those that still run, and keeps the one that was stopped out.
+    ASSERT_TRUE(waitForRunning(2)) << "running timers shown: " << state->runningTimers().size();
+    QSet<QUuid> shown;
+    for (const TimeRecord& record : state->runningTimers())
+        shown.insert(record.id());
+    EXPECT_EQ(shown, (QSet<QUuid>{order[1], order[2]}));
+}
+
+TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack) {
+    direct().startTimer(std::nullopt, std::nullopt);
+    direct().startTimer(std::nullopt, std::nullopt);
+    auto executor = std::make_shared<ManualExecutor>();
+    const auto settle = [&] {
+        for (int round = 0; round < 200; ++round) {
+            QCoreApplication::processEvents();
+            if (executor->runAll() == 0) {
+                QCoreApplication::processEvents();
+                if (executor->pending() == 0 && !state->isLoading())
+                    return;
+            }
+        }
+        ADD_FAILURE() << "the state never settled";
+    };
+    AppStateEnvironment env = environment();
+    env.makeServices = [executor](const QString& path) { return ServiceGraph::forFolder(path, {executor, {}, {}}); };
+    state = std::make_unique<AppState>(location, env);
+    state->loadData();
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 2);
+
+    // A reload reads both timers as running; its result has not reached the state yet.
+    state->loadData();
+    ASSERT_GT(executor->runAll(), 0);
+
+    qsizetype mostShownAfterStop = 0;
+    QObject::connect(state.get(), &AppState::runningTimersChanged, &notifications,
+            [&] { mostShownAfterStop = std::max(mostShownAfterStop, state->runningTimers().size()); });
+    // The stop runs to its end at once on its own graph.
+    const auto stopped = finish(IntentRunner::run(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}}));
+    ASSERT_EQ(stopped.value, QStringLiteral("Stopped 2 timer(s)"));
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+
+    settle();
+    EXPECT_EQ(mostShownAfterStop, 0) << "the earlier load must not show the stopped timers again";
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+}
+
+TEST_F(WidgetIntentHostTest, RefusesMalformedAndOverlongRequests) {
+    startApplication(socketName());
+    const auto exchange = [&](const QByteArray& bytes) {
+        std::packaged_task<QByteArray()> task([bytes, name = host->socketName()] {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(2000))
+                return QByteArray("no connection");
+            socket.write(bytes);
+            socket.waitForBytesWritten(2000);
+            QByteArray answer;
+            while (!answer.contains('\n') && socket.waitForReadyRead(5000))
+                answer += socket.readAll();
+            return answer;
+        });
+        auto answer = task.get_future();
+        std::thread client(std::move(task));
+        spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        client.join();
+        return answer.get();
+    };
+    EXPECT_EQ(IntentReply::decode(exchange("{\"intent\":\"formatDisk\"}\n")),
+              (IntentReply{false, QStringLiteral("The request is not understood")}));
+    EXPECT_EQ(IntentReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x'))),
+              (IntentReply{false, QStringLiteral("The request is too long")}));
+    EXPECT_TRUE(running().isEmpty());
+}
+
+TEST_F(WidgetIntentHostTest, ASecondHostDoesNotTakeOverALiveSocketButReplacesAStaleOne) {
+    startApplication(socketName());
+    WidgetIntentHost second(socketName());
+    EXPECT_FALSE(second.listen());
+    host.reset();
+
+    // What a process that ended left behind at the socket's path.
+    QFile leftover(socketName());
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    WidgetIntentHost third(socketName());
+    EXPECT_TRUE(third.listen());
+}
+
+} // namespace
+} // namespace quorva
