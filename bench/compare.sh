@@ -22,7 +22,8 @@ for n in 1000 10000; do
 done
 
 echo "running our benchmark..." >&2
-QUORVA_BENCH_DIR="$work" "$bench" --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
+QUORVA_BENCH_DIR="$work" "$bench" --benchmark_repetitions=5 --benchmark_min_time=0.5 \
+  --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
 "$bench" --peak-rss="$work/month-10000.automerge" >"$work/ours-peak.json"
 echo "running the reference..." >&2
 node bench/reference_bench.mjs --node-dir "$node_dir" "$work/month-1000.automerge" "$work/month-10000.automerge" >"$work/reference.jsonl"
@@ -32,9 +33,12 @@ node - "$work" <<'JS'
 const fs = require('fs');
 const dir = process.argv[2];
 const ours = {};
+// The fastest repetition, as on the reference's side.
 for (const b of JSON.parse(fs.readFileSync(`${dir}/ours.json`)).benchmarks) {
+  if (b.run_type !== 'iteration') continue;
   const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[b.time_unit];
-  ours[b.name] = b.real_time * scale;
+  const name = b.run_name ?? b.name;
+  ours[name] = Math.min(ours[name] ?? Infinity, b.real_time * scale);
 }
 const reference = fs.readFileSync(`${dir}/reference.jsonl`, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
 const rows = [

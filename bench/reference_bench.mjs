@@ -4,7 +4,7 @@
 //
 //   node reference_bench.mjs --node-dir DIR [--peak] FILE...
 //
-// Prints one JSON object per file (times in milliseconds, medians), or with --peak the peak
+// Prints one JSON object per file (times in milliseconds), or with --peak the peak
 // resident set size of a load, read, modify, commit, save cycle.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -95,17 +95,23 @@ function recordMap(doc, index) {
   return doc.getWithType('_root', keys[index % keys.length])[1];
 }
 
-// Median time of fn in ms: at least 5 runs and about a second of work.
+// Like Google Benchmark with --benchmark_repetitions: the mean time of fn over about half a
+// second (at least 3 runs), repeated 5 times; the fastest repetition counts, which keeps the
+// figure steady on a busy machine (compare.sh takes the fastest repetition on our side too).
 function measure(fn) {
-  const times = [];
-  const started = process.hrtime.bigint();
-  while (times.length < 5 || (times.length < 1000 && Number(process.hrtime.bigint() - started) < 1e9)) {
-    const t0 = process.hrtime.bigint();
-    fn();
-    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  let best = Infinity;
+  for (let rep = 0; rep < 5; rep++) {
+    let runs = 0;
+    const started = process.hrtime.bigint();
+    let elapsed = 0;
+    while (runs < 3 || elapsed < 5e8) {
+      fn();
+      runs++;
+      elapsed = Number(process.hrtime.bigint() - started);
+    }
+    best = Math.min(best, elapsed / runs / 1e6);
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return best;
 }
 
 function benchFile(file) {

@@ -32,9 +32,11 @@ QCoro::Task<> AppState::loadData() {
     bool repeat = false;
     try {
         if (!m_migrationChecked) {
-            co_await await(services.storage->checkAndMigrate([](const QString& progress) {
-                qCInfo(AppLogger::storage, "Migration: %s", qUtf8Printable(progress));
-            }));
+            HybridStorageService::ProgressHandler progress = [](const QString& text) {
+                qCInfo(AppLogger::storage, "Migration: %s", qUtf8Printable(text));
+            };
+            QFuture<void> migrated = services.storage->checkAndMigrate(std::move(progress));
+            co_await await(migrated);
             if (isCurrentFacade())
                 m_migrationChecked = true;
         }
@@ -138,10 +140,11 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     const std::shared_ptr<StorageActor> storage = m_services.storage;
     const QString folder = storage->storagePath();
     ConflictResolutionService::ResolutionResult result;
+    // Named, not a temporary of the await expression: the compiler destroys such temporaries twice.
+    auto repair = [folder] { return ConflictResolutionService(folder).resolveConflicts(); };
+    QFuture<ConflictResolutionService::ResolutionResult> repaired = runOn(*storage->executor(), std::move(repair));
     try {
-        result = co_await await(runOn(*storage->executor(), [folder] {
-            return ConflictResolutionService(folder).resolveConflicts();
-        }));
+        result = co_await await(repaired);
     } catch (const ServiceError& error) {
         qCCritical(AppLogger::storage, "Conflict resolution failed: %s", qUtf8Printable(error.message()));
         co_return;

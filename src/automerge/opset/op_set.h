@@ -10,6 +10,8 @@
 #include "automerge/opset/ids.h"
 #include "automerge/types.h"
 
+#include <cstring>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -18,27 +20,74 @@ namespace automerge::detail {
 
 inline constexpr std::uint32_t kMapKey = kNone; // Op::keyActor of a map operation
 
+// 48 bytes: a month document holds tens of thousands of these. Values of up to eight bytes
+// (timestamps, small numbers, short strings) live inside the op; longer ones in the arena.
+// Ops never move once stored (see OpStore), so value() may point into the op itself.
 struct Op {
+    static constexpr std::uint32_t kInlineValue = 8;
+
     std::uint64_t idCounter = 0;
     std::uint64_t keyCounter = 0; // map ops: the interned key; sequence ops: element counter
-    const std::uint8_t* valueData = nullptr;
+    union {
+        const std::uint8_t* valueData = nullptr;
+        std::uint8_t valueInline[kInlineValue];
+    };
     std::uint32_t idActor = 0;
     std::uint32_t obj = 0; // object index
     std::uint32_t keyActor = kMapKey;
     std::uint32_t valueSize = 0;
     std::uint32_t succHead = kNone; // newest first in a list threaded through OpSet::succ
-    std::uint32_t succCount = 0;
-    std::uint32_t nonIncSucc = 0;   // successors that are not increments
-    std::uint32_t markName = kNone; // interned
     std::uint8_t action = kSet;
     std::uint8_t valueCode = 0;
     bool insert = false;
-    bool expand = false;
+    bool expand : 1 = false;
+    bool hasMarkName : 1 = false;   // the name is in OpSet::markName()
+    bool nonIncSucc : 1 = false;    // some successor is not an increment
 
     Id id() const { return {idCounter, idActor}; }
     bool isMapOp() const { return keyActor == kMapKey; }
     Id elem() const { return {keyCounter, keyActor}; }
-    codec::RawValue value() const { return {valueData, valueSize, valueCode}; }
+    bool hasSuccessors() const { return succHead != kNone; }
+    codec::RawValue value() const {
+        return {valueSize <= kInlineValue ? valueInline : valueData, valueSize, valueCode};
+    }
+    // Stores the value bytes inline or in `arena`.
+    void setValue(const codec::RawValue& v, Arena& arena) {
+        valueCode = v.code;
+        valueSize = v.size;
+        if (v.size <= kInlineValue) {
+            valueData = nullptr;
+            if (v.size)
+                std::memcpy(valueInline, v.data, v.size);
+        } else {
+            valueData = arena.copy(v.bytes());
+        }
+    }
+};
+static_assert(sizeof(Op) == 48);
+
+// Ops in fixed-size blocks: adding an op never moves the others (no copy of the whole set when
+// it outgrows its capacity, and references and value pointers stay valid).
+class OpStore {
+public:
+    static constexpr std::size_t kBlockBits = 10;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Op& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
+    const Op& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
+    void push_back(const Op& op) {
+        if ((size_ & (kBlockSize - 1)) == 0)
+            blocks_.push_back(std::unique_ptr<Op[]>(new Op[kBlockSize]));
+        blocks_.back()[size_ & (kBlockSize - 1)] = op;
+        ++size_;
+    }
+    void reserve(std::size_t n) { blocks_.reserve((n + kBlockSize - 1) >> kBlockBits); }
+
+private:
+    std::vector<std::unique_ptr<Op[]>> blocks_;
+    std::size_t size_ = 0;
 };
 
 struct SuccNode {
@@ -61,7 +110,7 @@ public:
     KeyTable keys;
     Arena arena;
 
-    const std::vector<Op>& ops() const { return ops_; }
+    const OpStore& ops() const { return ops_; }
     const Op& op(std::uint32_t idx) const { return ops_[idx]; }
     const Object& object(std::uint32_t idx) const { return objects_[idx]; }
     std::size_t objectCount() const { return objects_.size(); }
@@ -75,11 +124,13 @@ public:
         if (op.action == kIncrement || op.action == kDelete || op.action == kMark)
             return false;
         if (op.valueCode == codec::kCounter && op.action == kSet)
-            return op.nonIncSucc == 0;
-        return op.succCount == 0;
+            return !op.nonIncSucc;
+        return !op.hasSuccessors();
     }
     // Start value plus every increment applied to it.
     std::int64_t counterValue(std::uint32_t opIdx) const;
+    // The interned mark name of an op with hasMarkName.
+    std::uint32_t markName(std::uint32_t opIdx) const;
 
     // Positions in Object::ops of the operations at a map key.
     std::pair<std::size_t, std::size_t> keyRange(std::uint32_t obj, std::string_view key) const;
@@ -92,6 +143,8 @@ public:
     // mark their predecessors. Throws Error if the operation does not fit the document.
     void apply(Id id, const ChangeOp& op, std::span<const Id> preds, std::uint32_t keyIdx,
                std::uint32_t markIdx);
+    // Records the mark name of an op appended by appendRow().
+    void setMarkName(std::uint32_t opIdx, std::uint32_t nameIdx);
 
     // Appends an operation read from a document chunk at the end of its object (rows arrive
     // in document order; the order is checked). Returns the op index.
@@ -119,7 +172,9 @@ private:
     std::size_t mapPosition(std::uint32_t obj, std::string_view key, Id id) const;
     std::size_t insertPosition(std::uint32_t obj, Id after, Id id) const;
 
-    std::vector<Op> ops_;
+    OpStore ops_;
+    // Mark names are rare: kept beside the ops rather than in every one.
+    std::unordered_map<std::uint32_t, std::uint32_t> markNames_;
     std::vector<SuccNode> succ_;
     std::vector<Object> objects_;
     IdMap objectIndex_;

@@ -91,7 +91,7 @@ void AutomergeStorageService::writeRecordIntoMonth(const TimeRecord& record, Yea
         std::optional<automerge::Value> entry;
         try {
             entry = document->get(automerge::ROOT, key);
-        } catch (const automerge::Error&) {
+        } catch (const std::exception&) {
             entry.reset();
         }
         if (entry && entry->isObject() && entry->objType() == automerge::ObjType::Map)

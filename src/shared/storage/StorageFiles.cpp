@@ -171,10 +171,9 @@ void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = encoded(
-            join(folder, QStringLiteral(".%1.%2.tmp")
-                             .arg(fileName(path))
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 16);
+        temporary = encoded(join(folder, QLatin1Char('.') + fileName(path) + QLatin1Char('.') + suffix +
+                                             QStringLiteral(".tmp")));
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 16))
             fail(errno, "Cannot write", path);

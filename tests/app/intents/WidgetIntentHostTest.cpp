@@ -67,11 +67,12 @@ TEST_F(WidgetIntentHostTest, StopAllIsAnnouncedBeforeItsWritesAndTheStateHidesTh
     EXPECT_TRUE(waitForRunning(0));
 }
 
-TEST_F(WidgetIntentHostTest, PartialStopAllReportsTheErrorAndTheStateShowsTheTimersThatStillRun) {
+TEST_F(WidgetIntentHostTest, AFailedStopAllReportsTheErrorAndTheStateShowsTheTimersThatStillRun) {
     for (int i = 0; i < 3; ++i)
         direct().startTimer(std::nullopt, std::nullopt);
     const QList<QUuid> order = idsOf(running());
-    faults().failUpdatesOf.insert(order[1]);
+    // The first stop fails: nothing on disk changes, so no change poll would ever reload.
+    faults().failUpdatesOf.insert(order[0]);
     startApplication(socketName());
     ASSERT_EQ(state->runningTimers().size(), 3);
 
@@ -79,14 +80,10 @@ TEST_F(WidgetIntentHostTest, PartialStopAllReportsTheErrorAndTheStateShowsTheTim
 
     ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_EQ(outcome.reply, (IntentReply{false, QStringLiteral("The disk is full")}));
-    EXPECT_EQ(idsOf(running()), (QList<QUuid>{order[1], order[2]}));
-    // Every announced timer left the state on "stopping"; the reload after the failure brings back
-    // exactly those that still run, and keeps the one that was stopped out.
-    ASSERT_TRUE(waitForRunning(2)) << "running timers shown: " << state->runningTimers().size();
-    QSet<QUuid> shown;
-    for (const TimeRecord& record : state->runningTimers())
-        shown.insert(record.id());
-    EXPECT_EQ(shown, (QSet<QUuid>{order[1], order[2]}));
+    EXPECT_EQ(idsOf(running()), order);
+    // Every announced timer left the state on "stopping"; only the reload asked for after the
+    // failure brings them back.
+    EXPECT_TRUE(waitForRunning(3)) << "running timers shown: " << state->runningTimers().size();
 }
 
 TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack) {

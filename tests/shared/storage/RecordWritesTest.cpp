@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
+#include "shared/automerge/AutomergeProperty.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/FileStorageError.h"
@@ -90,6 +91,26 @@ TEST_F(RecordWritesTest, EntryThatIsNoMapIsReplaced) {
     store.updateRecord(record);
     EXPECT_EQ(AutomergeStorageService(folder, {}, QTimeZone::utc()).loadAllRecords(),
               QList<TimeRecord>{record});
+}
+
+// Another program may have written the key in lower case; it is the same record, and must not
+// survive as a second copy.
+TEST_F(RecordWritesTest, LowerCaseKeyOfTheRecordIsReplacedAndDeleted) {
+    TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    const SharedDocument document = AutomergeDocument::create();
+    const automerge::ObjId lower = document->putObject(
+        automerge::ROOT, UuidText::format(record.id()).toLower().toStdString(), automerge::ObjType::Map);
+    document->put(lower, "startTime", AutomergeProperty::timestamp(record.startTime()));
+    AutomergeDocument::commitNow(*document);
+    testing::writeFile(monthFile(2025, 3), AutomergeDocument::save(*document));
+    ASSERT_EQ(store.loadAllRecords().size(), 1);
+
+    record.setComment(QString("now upper case"));
+    store.saveRecord(record);
+    EXPECT_EQ(keysIn(monthFile(2025, 3)), std::vector<std::string>{key(record)});
+    EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
+    store.deleteRecord(record);
+    EXPECT_TRUE(keysIn(monthFile(2025, 3)).empty());
 }
 
 TEST_F(RecordWritesTest, UpdateMovesRecordAndImagesToTheNewMonth) {
