@@ -101,13 +101,11 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
         }
         op.insert = row.insert;
         op.action = row.action;
-        op.valueCode = row.value.code;
-        op.valueSize = row.value.size;
-        op.valueData = ops.arena.copy(row.value.bytes());
+        op.setValue(row.value, ops.arena);
         op.expand = row.expand;
-        if (row.markName)
-            op.markName = ops.keys.intern(*row.markName, ops.arena);
         std::uint32_t idx = ops.appendRow(op);
+        if (row.markName)
+            ops.setMarkName(idx, ops.keys.intern(*row.markName, ops.arena));
         for (const Id& s : row.succ)
             ops.addSuccessor(idx, s, false);
         if (detail::isMake(row.action))

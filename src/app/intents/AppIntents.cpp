@@ -15,8 +15,8 @@ QByteArray orNil(const std::optional<QString>& text) {
 } // namespace
 
 QCoro::Task<QString> StartTimerIntent::perform() const {
-    qCInfo(AppLogger::intents, "StartTimerIntent: starting with tag=%s, comment=%s", orNil(tagName).constData(),
-           orNil(comment).constData());
+    qCInfo(AppLogger::intents, "StartTimerIntent: starting with tag=%s, comment=%s",
+           orNil(tagName).constData(), orNil(comment).constData());
     WidgetIntentService service = WidgetIntentService::live();
     QCoro::Task<TimeRecord> started = service.start(tagName, comment);
     const TimeRecord record = co_await started;

@@ -19,7 +19,8 @@ IntentClient::Outcome IntentClient::send(const IntentRequest& request, const QSt
     QByteArray received;
     const QDeadlineTimer deadline(replyTimeout);
     while (!received.contains('\n')) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             break;
         received += socket.readAll();
         if (deadline.hasExpired())

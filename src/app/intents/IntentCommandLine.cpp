@@ -49,8 +49,9 @@ struct Options {
                 value = argument.mid(equals + 1);
             }
             if (!allowed.contains(name)) {
-                options.error = argument.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(name)
-                                                          : QStringLiteral("unexpected argument %1").arg(argument);
+                options.error = argument.startsWith(u'-')
+                                    ? QStringLiteral("unknown option %1").arg(name)
+                                    : QStringLiteral("unexpected argument %1").arg(argument);
                 return options;
             }
             if (!value) {
@@ -176,18 +177,19 @@ IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
 }
 
 QString IntentCommandLine::help() {
-    QString text = QStringLiteral(
-        "Usage: quorva [COMMAND]\n"
-        "\n"
-        "Without a command, starts Quorva.\n"
-        "\n"
-        "Shortcuts (run in Quorva when it is running, else on the same data folder here):\n");
+    QString text =
+        QStringLiteral("Usage: quorva [COMMAND]\n"
+                       "\n"
+                       "Without a command, starts Quorva.\n"
+                       "\n"
+                       "Shortcuts (run in Quorva when it is running, else on the same data folder here):\n");
     const QList<AppShortcut> shortcuts = QuorvaShortcuts::appShortcuts();
     const QStringList syntax{QStringLiteral("quorva timer start [--tag NAME] [--comment TEXT]"),
                              QStringLiteral("quorva timer stop-all")};
     for (qsizetype i = 0; i < shortcuts.size() && i < syntax.size(); ++i) {
-        text += QStringLiteral("  %1\n      %2: \"%3\"\n")
-                    .arg(syntax[i], shortcuts[i].shortTitle, shortcuts[i].phrases.join(QStringLiteral("\", \"")));
+        text +=
+            QStringLiteral("  %1\n      %2: \"%3\"\n")
+                .arg(syntax[i], shortcuts[i].shortTitle, shortcuts[i].phrases.join(QStringLiteral("\", \"")));
     }
     text += QStringLiteral(
                 "\n"

@@ -37,7 +37,8 @@ QCoro::Task<> runInto(IntentRequest request, IntentReply& reply, bool& done, QEv
 
 } // namespace
 
-IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& request, const QString& socketName) {
+IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& request,
+                                                         const QString& socketName) {
     const IntentClient::Outcome outcome = IntentClient::send(request, socketName);
     switch (outcome.kind) {
     case IntentClient::Outcome::Kind::answered:

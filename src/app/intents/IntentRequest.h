@@ -10,7 +10,13 @@ namespace quorva {
 // One shortcut or widget action, as the command line hands it to the running application: a
 // single line of JSON on the intent socket.
 struct IntentRequest {
-    enum class Kind { startTimer, stopTimer, startTimerFromWidget, stopTimerFromWidget, stopAllTimersFromWidget };
+    enum class Kind {
+        startTimer,
+        stopTimer,
+        startTimerFromWidget,
+        stopTimerFromWidget,
+        stopAllTimersFromWidget
+    };
 
     Kind kind = Kind::startTimer;
     // startTimer.

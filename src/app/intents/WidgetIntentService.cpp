@@ -32,7 +32,8 @@ QList<QUuid> idsOf(const QList<TimeRecord>& records) {
 
 } // namespace
 
-WidgetIntentService::WidgetIntentService(ServiceGraph services, std::shared_ptr<WidgetDataService> widgetDataService,
+WidgetIntentService::WidgetIntentService(ServiceGraph services,
+                                         std::shared_ptr<WidgetDataService> widgetDataService,
                                          RecentTagsStore recentTags,
                                          std::shared_ptr<LiveActivityService> liveActivities,
                                          NotificationCenter& notifications)
@@ -54,9 +55,9 @@ void WidgetIntentService::setLiveFactory(Factory factory) {
 WidgetIntentService WidgetIntentService::onFolder(const QString& folder, NotificationCenter& notifications,
                                                   std::shared_ptr<QSettings> appGroupSettings,
                                                   const ServiceGraph::Options& options) {
-    return WidgetIntentService(ServiceGraph::forFolder(folder, options), std::make_shared<WidgetDataService>(),
-                               RecentTagsStore(std::move(appGroupSettings)), std::make_shared<LiveActivityService>(),
-                               notifications);
+    return WidgetIntentService(
+        ServiceGraph::forFolder(folder, options), std::make_shared<WidgetDataService>(),
+        RecentTagsStore(std::move(appGroupSettings)), std::make_shared<LiveActivityService>(), notifications);
 }
 
 std::shared_ptr<QSettings> WidgetIntentService::openAppGroupSettings() {
@@ -72,7 +73,8 @@ QCoro::Task<> WidgetIntentService::checkMigration() {
     co_await checked;
 }
 
-QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QString> tagName, std::optional<QString> comment) {
+QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QString> tagName,
+                                                   std::optional<QString> comment) {
     QCoro::Task<> migration = checkMigration();
     co_await migration;
     std::optional<QUuid> tagId;
@@ -102,7 +104,8 @@ QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QUuid> tagId) {
                 throw *failure;
             qCCritical(AppLogger::intents, "Widget start: tags unreadable, tag %s not checked",
                        idText(*tagId).constData());
-        } else if (std::none_of(tags.cbegin(), tags.cend(), [&](const Tag& tag) { return tag.id() == *tagId; })) {
+        } else if (std::none_of(tags.cbegin(), tags.cend(),
+                                [&](const Tag& tag) { return tag.id() == *tagId; })) {
             qCCritical(AppLogger::intents, "Widget start: unknown tag %s, starting untagged",
                        idText(*tagId).constData());
             tagId.reset();

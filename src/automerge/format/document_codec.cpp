@@ -392,8 +392,8 @@ Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& histor
                 }
                 succCount.append(n);
                 expand.append(op.expand);
-                if (op.markName != detail::kNone)
-                    markName.append(ops.keys[op.markName]);
+                if (op.hasMarkName)
+                    markName.append(ops.keys[ops.markName(opIdx)]);
                 else
                     markName.appendNull();
             }

@@ -49,7 +49,7 @@ public:
             const Slot& s = slots_[i];
             if (s.value == kNone)
                 return kNone;
-            if (s.key == id)
+            if (s.counter == id.counter && s.actor == id.actor)
                 return s.value;
         }
     }
@@ -60,18 +60,19 @@ public:
         for (std::size_t i = slot(id);; i = (i + 1) & (slots_.size() - 1)) {
             Slot& s = slots_[i];
             if (s.value == kNone) {
-                s = {id, value};
+                s = {id.counter, id.actor, value};
                 ++size_;
                 return true;
             }
-            if (s.key == id)
+            if (s.counter == id.counter && s.actor == id.actor)
                 return false;
         }
     }
 
 private:
-    struct Slot {
-        Id key;
+    struct Slot { // 16 bytes, where an Id and a value would take 24
+        std::uint64_t counter = 0;
+        std::uint32_t actor = 0;
         std::uint32_t value = kNone;
     };
     std::size_t slot(const Id& id) const { return IdHash{}(id) & (slots_.size() - 1); }
@@ -81,7 +82,7 @@ private:
         size_ = 0;
         for (const Slot& s : old)
             if (s.value != kNone)
-                insert(s.key, s.value);
+                insert(Id{s.counter, s.actor}, s.value);
     }
     std::vector<Slot> slots_;
     std::size_t size_ = 0;

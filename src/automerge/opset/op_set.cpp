@@ -85,15 +85,14 @@ void OpSet::addSuccessor(std::uint32_t opIdx, Id succ, bool isIncrement) {
     Op& op = ops_[opIdx];
     succ_.push_back({succ.counter, succ.actor, op.succHead});
     op.succHead = static_cast<std::uint32_t>(succ_.size() - 1);
-    ++op.succCount;
     if (!isIncrement)
-        ++op.nonIncSucc;
+        op.nonIncSucc = true;
 }
 
 std::int64_t OpSet::counterValue(std::uint32_t opIdx) const {
     const Op& op = ops_[opIdx];
     auto total = static_cast<std::uint64_t>(codec::decodeSigned(op.value()));
-    if (op.succCount == 0)
+    if (!op.hasSuccessors())
         return static_cast<std::int64_t>(total);
     std::pair<std::size_t, std::size_t> range =
         op.isMapOp() ? keyRange(op.obj, keys[static_cast<std::uint32_t>(op.keyCounter)])
@@ -115,24 +114,34 @@ std::int64_t OpSet::counterValue(std::uint32_t opIdx) const {
 void OpSet::recountCounterSuccessors() {
     for (std::uint32_t idx = 0; idx < ops_.size(); ++idx) {
         Op& op = ops_[idx];
-        if (op.valueCode != codec::kCounter || op.action != kSet || op.succCount == 0)
+        if (op.valueCode != codec::kCounter || op.action != kSet || !op.hasSuccessors())
             continue;
         std::pair<std::size_t, std::size_t> range =
             op.isMapOp() ? keyRange(op.obj, keys[static_cast<std::uint32_t>(op.keyCounter)])
                          : elementRange(op.obj, op.insert ? op.id() : op.elem());
         const auto& v = objects_[op.obj].ops;
-        std::uint32_t increments = 0;
-        for (std::uint32_t s = op.succHead; s != kNone; s = succ_[s].next)
-            for (std::size_t i = range.first; i < range.second; ++i) {
+        bool allIncrements = true;
+        for (std::uint32_t s = op.succHead; s != kNone && allIncrements; s = succ_[s].next) {
+            bool found = false;
+            for (std::size_t i = range.first; i < range.second && !found; ++i) {
                 const Op& inc = ops_[v[i]];
-                if (inc.action == kIncrement && inc.idCounter == succ_[s].counter &&
-                    inc.idActor == succ_[s].actor) {
-                    ++increments;
-                    break;
-                }
+                found = inc.action == kIncrement && inc.idCounter == succ_[s].counter &&
+                        inc.idActor == succ_[s].actor;
             }
-        op.nonIncSucc = op.succCount - increments;
+            allIncrements = found;
+        }
+        op.nonIncSucc = !allIncrements;
     }
+}
+
+std::uint32_t OpSet::markName(std::uint32_t opIdx) const {
+    auto it = markNames_.find(opIdx);
+    return it == markNames_.end() ? kNone : it->second;
+}
+
+void OpSet::setMarkName(std::uint32_t opIdx, std::uint32_t nameIdx) {
+    ops_[opIdx].hasMarkName = true;
+    markNames_[opIdx] = nameIdx;
 }
 
 std::pair<std::size_t, std::size_t> OpSet::keyRange(std::uint32_t obj, std::string_view key) const {
@@ -244,11 +253,9 @@ void OpSet::apply(Id id, const ChangeOp& cop, std::span<const Id> preds, std::ui
     }
     op.insert = cop.insert;
     op.action = cop.action;
-    op.valueCode = cop.value.code;
-    op.valueSize = cop.value.size;
-    op.valueData = cop.value.size ? arena.copy(cop.value.bytes()) : nullptr;
+    op.setValue(cop.value, arena);
     op.expand = cop.expand;
-    op.markName = markIdx;
+    op.hasMarkName = markIdx != kNone;
 
     std::vector<std::uint32_t> predIdx;
     predIdx.reserve(preds.size());
@@ -279,6 +286,8 @@ void OpSet::apply(Id id, const ChangeOp& cop, std::span<const Id> preds, std::ui
     }
     auto idx = static_cast<std::uint32_t>(ops_.size());
     ops_.push_back(op);
+    if (markIdx != kNone)
+        markNames_[idx] = markIdx;
     auto& v = objects_[obj].ops;
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(pos), idx);
     for (std::uint32_t p : predIdx)

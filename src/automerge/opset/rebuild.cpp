@@ -214,9 +214,9 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
                 cop.action = op.action;
                 cop.value = op.value();
                 cop.expand = op.expand;
-                if (op.markName != kNone) {
+                if (op.hasMarkName) {
                     cop.hasMarkName = true;
-                    cop.markName = ops.keys[op.markName];
+                    cop.markName = ops.keys[ops.markName(ref.index)];
                 }
             }
             change.ops.push_back(cop);

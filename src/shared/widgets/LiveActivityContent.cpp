@@ -16,8 +16,8 @@ QJsonObject LiveActivityContent::toJson() const {
 LiveActivityContent LiveActivityContent::fromJson(const QJsonValue& json) {
     const JsonObjectReader reader(json);
     const QString timersKey = QStringLiteral("timers");
-    QList<WidgetTimer> timers =
-        widgetjson::decodeList<WidgetTimer>(reader.requiredArray(timersKey), timersKey, &WidgetTimer::fromJson);
+    QList<WidgetTimer> timers = widgetjson::decodeList<WidgetTimer>(reader.requiredArray(timersKey),
+                                                                    timersKey, &WidgetTimer::fromJson);
     return LiveActivityContent(std::move(timers),
                                widgetjson::requiredInteger(json.toObject(), QStringLiteral("runningCount")));
 }

@@ -51,8 +51,8 @@ QList<WidgetDayTotal> WidgetData::dailyTotalsFrom(const QList<TimeRecord>& recor
         const QDateTime day = calendar.startOfDay(record.startTime());
         const QString tagText = record.tagId() ? UuidText::format(*record.tagId()) : QString();
         const double seconds = static_cast<double>(record.startTime().msecsTo(*record.endTime())) / 1000.0;
-        auto [it, inserted] = groups.try_emplace({day.toMSecsSinceEpoch(), tagText},
-                                                 WidgetDayTotal{day, record.tagId(), 0.0});
+        auto [it, inserted] =
+            groups.try_emplace({day.toMSecsSinceEpoch(), tagText}, WidgetDayTotal{day, record.tagId(), 0.0});
         it->second.duration += seconds;
     }
     QList<WidgetDayTotal> totals;
@@ -150,7 +150,8 @@ WidgetData WidgetData::fromJson(const QJsonValue& json) {
 
     WidgetData data;
     data.runningTimers = list(QStringLiteral("runningTimers"), &WidgetTimer::fromJson);
-    data.todayRecordsCount = widgetjson::optionalInteger(object, QStringLiteral("todayRecordsCount")).value_or(0);
+    data.todayRecordsCount =
+        widgetjson::optionalInteger(object, QStringLiteral("todayRecordsCount")).value_or(0);
     if (const auto completed = widgetjson::optionalDouble(object, QStringLiteral("todayCompletedDuration")))
         data.todayCompletedDuration = *completed;
     else

@@ -44,10 +44,12 @@ struct WidgetData {
 
     // Completed records summed per start day and tag; a record past midnight counts whole on the
     // day it started. Ordered by day, then tag id text with untagged first.
-    static QList<WidgetDayTotal> dailyTotalsFrom(const QList<TimeRecord>& records, const WidgetCalendar& calendar);
+    static QList<WidgetDayTotal> dailyTotalsFrom(const QList<TimeRecord>& records,
+                                                 const WidgetCalendar& calendar);
     // Rows per tag of the period containing `at`: the daily totals inside it plus the running
     // timers that started inside it.
-    WidgetPeriodSummary summary(WidgetPeriod period, const QDateTime& at, const WidgetCalendar& calendar) const;
+    WidgetPeriodSummary summary(WidgetPeriod period, const QDateTime& at,
+                                const WidgetCalendar& calendar) const;
 
     // All seven keys, never the legacy "todayTotalDuration".
     QJsonObject toJson() const;

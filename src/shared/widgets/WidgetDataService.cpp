@@ -52,8 +52,8 @@ WidgetData WidgetDataService::makeSnapshot(const QList<TimeRecord>& runningTimer
             tagsById.insert(tag.id(), &tag);
     }
     // The limit counts identifiers, not tags found: a deleted tag among the first four leaves a gap.
-    for (const QUuid& id : recentTagIds.first(std::min<qsizetype>(recentTagIds.size(),
-                                                                  WidgetDataConstants::maxRecentTags))) {
+    for (const QUuid& id :
+         recentTagIds.first(std::min<qsizetype>(recentTagIds.size(), WidgetDataConstants::maxRecentTags))) {
         if (const Tag* tag = tagsById.value(id, nullptr))
             data.recentTags.append(WidgetTag::from(*tag));
     }
@@ -105,7 +105,8 @@ bool WidgetDataService::writeWidgetData(const WidgetData& snapshot) {
 
     QSaveFile file(*m_fileURL);
     if (!file.open(QIODevice::WriteOnly) || file.write(snapshot.encoded()) < 0 || !file.commit()) {
-        qCCritical(AppLogger::app, "WidgetDataService: failed to write - %s", qUtf8Printable(file.errorString()));
+        qCCritical(AppLogger::app, "WidgetDataService: failed to write - %s",
+                   qUtf8Printable(file.errorString()));
         return false;
     }
     qCInfo(AppLogger::app, "WidgetDataService: updated widget data");

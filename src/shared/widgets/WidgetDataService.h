@@ -30,8 +30,9 @@ public:
     using CalendarSource = std::function<WidgetCalendar()>;
 
     // `clock` and `calendar` are for tests: by default the current time and the user's calendar.
-    explicit WidgetDataService(std::optional<QString> fileURL = std::nullopt, Reload reload = &reloadWidgetKinds,
-                               Clock clock = {}, CalendarSource calendar = {});
+    explicit WidgetDataService(std::optional<QString> fileURL = std::nullopt,
+                               Reload reload = &reloadWidgetKinds, Clock clock = {},
+                               CalendarSource calendar = {});
 
     const std::optional<QString>& fileURL() const { return m_fileURL; }
     // Whether an update can write anything; callers that only refresh skip building the snapshot
@@ -45,7 +46,8 @@ public:
                           const QList<QUuid>& recentTagIds);
 
     // The snapshot an update would write, at `now` in `calendar`.
-    static WidgetData makeSnapshot(const QList<TimeRecord>& runningTimers, const QList<TimeRecord>& todayRecords,
+    static WidgetData makeSnapshot(const QList<TimeRecord>& runningTimers,
+                                   const QList<TimeRecord>& todayRecords,
                                    const QList<TimeRecord>& periodRecords, const QList<Tag>& tags,
                                    const QList<QUuid>& recentTagIds, const QDateTime& now,
                                    const WidgetCalendar& calendar);
@@ -55,7 +57,7 @@ public:
     // actor); its errors pass on.
     template <typename Tracking>
     static auto periodRecords(Tracking& tracking, const QDateTime& now,
-                                           const WidgetCalendar& calendar = WidgetCalendar::current()) {
+                              const WidgetCalendar& calendar = WidgetCalendar::current()) {
         return tracking.getRecords(WidgetPeriod::earliestStart(now, calendar),
                                    WidgetPeriod::latestEnd(now, calendar));
     }

@@ -19,7 +19,8 @@ QJsonObject WidgetDayTotal::toJson() const {
 WidgetDayTotal WidgetDayTotal::fromJson(const QJsonValue& json) {
     const JsonObjectReader reader(json);
     const QJsonObject object = json.toObject();
-    return WidgetDayTotal{reader.requiredDate(QStringLiteral("day")), reader.optionalUuid(QStringLiteral("tagId")),
+    return WidgetDayTotal{reader.requiredDate(QStringLiteral("day")),
+                          reader.optionalUuid(QStringLiteral("tagId")),
                           widgetjson::requiredDouble(object, QStringLiteral("duration"))};
 }
 

@@ -37,8 +37,7 @@ QList<T> decodeList(const QJsonArray& array, const QString& key, Decode decode) 
     return result;
 }
 
-template <typename T>
-QJsonArray encodeList(const QList<T>& values) {
+template <typename T> QJsonArray encodeList(const QList<T>& values) {
     QJsonArray array;
     for (const T& value : values)
         array.append(value.toJson());

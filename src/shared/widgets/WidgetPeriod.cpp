@@ -34,7 +34,8 @@ QString WidgetPeriod::title() const {
     return {};
 }
 
-WidgetPeriod::Interval WidgetPeriod::interval(const QDateTime& containing, const WidgetCalendar& calendar) const {
+WidgetPeriod::Interval WidgetPeriod::interval(const QDateTime& containing,
+                                              const WidgetCalendar& calendar) const {
     const QDate day = calendar.dayOf(containing);
     QDate first = day;
     QDate next = day.addDays(1);

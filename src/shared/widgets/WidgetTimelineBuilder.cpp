@@ -33,7 +33,7 @@ QDateTime WidgetTimelineBuilder::nextMinuteBoundary(const QDateTime& after, cons
 }
 
 QList<WidgetTimelineSlot> WidgetTimelineBuilder::timelineSlots(const WidgetData& data, const QDateTime& now,
-                                                       const WidgetCalendar& calendar) {
+                                                               const WidgetCalendar& calendar) {
     const QDateTime midnight = nextMidnight(now, calendar);
     const WidgetData rolled = data.rolledOver();
     if (data.runningTimers.isEmpty())

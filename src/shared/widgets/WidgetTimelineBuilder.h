@@ -25,7 +25,7 @@ public:
     // Ascending dates: 2 slots while idle, 61 or 62 while timers run. Slots at or after the next
     // midnight carry the rolled-over snapshot.
     static QList<WidgetTimelineSlot> timelineSlots(const WidgetData& data, const QDateTime& now,
-                                           const WidgetCalendar& calendar);
+                                                   const WidgetCalendar& calendar);
     // The first instant of the next day that begins strictly after `after`; when a daylight-saving
     // change skips midnight, the day's first existing instant.
     static QDateTime nextMidnight(const QDateTime& after, const WidgetCalendar& calendar);

@@ -62,12 +62,10 @@ QJsonObject WidgetTimer::toJson() const {
 
 WidgetTimer WidgetTimer::fromJson(const QJsonValue& json) {
     const JsonObjectReader reader(json);
-    return WidgetTimer{reader.requiredUuid(QStringLiteral("id")),
-                       reader.requiredDate(QStringLiteral("startTime")),
-                       reader.optionalUuid(QStringLiteral("tagId")),
-                       reader.optionalString(QStringLiteral("tagName")),
-                       reader.optionalString(QStringLiteral("tagColor")),
-                       reader.optionalString(QStringLiteral("comment"))};
+    return WidgetTimer{
+        reader.requiredUuid(QStringLiteral("id")),         reader.requiredDate(QStringLiteral("startTime")),
+        reader.optionalUuid(QStringLiteral("tagId")),      reader.optionalString(QStringLiteral("tagName")),
+        reader.optionalString(QStringLiteral("tagColor")), reader.optionalString(QStringLiteral("comment"))};
 }
 
 size_t qHash(const WidgetTimer& timer, size_t seed) {

@@ -16,6 +16,10 @@ struct ParseCase {
     IntentRequest request = {};
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 IntentRequest startTimer(std::optional<QString> tag, std::optional<QString> comment) {
     IntentRequest request;
     request.tagName = std::move(tag);
@@ -60,44 +64,50 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"no_arguments", {}, Kind::launchApplication},
         ParseCase{"qt_options", {"-platform", "offscreen"}, Kind::launchApplication},
         ParseCase{"test_storage", {"--test-storage=/tmp/x"}, Kind::launchApplication},
-        ParseCase{"help", {"--help"}, Kind::help},
-        ParseCase{"help_word", {"help"}, Kind::help},
+        ParseCase{"help", {"--help"}, Kind::help}, ParseCase{"help_word", {"help"}, Kind::help},
         ParseCase{"timer_help", {"timer", "start", "-h"}, Kind::help},
         ParseCase{"start_plain", {"timer", "start"}, Kind::intent, startTimer({}, {})},
-        ParseCase{"start_tag_comment", {"timer", "start", "--tag", "work", "--comment", "Fix the -v flag"},
-                  Kind::intent, startTimer(QStringLiteral("work"), QStringLiteral("Fix the -v flag"))},
-        ParseCase{"start_equals_forms", {"timer", "start", "--comment=a=b", "--tag="}, Kind::intent,
+        ParseCase{"start_tag_comment",
+                  {"timer", "start", "--tag", "work", "--comment", "Fix the -v flag"},
+                  Kind::intent,
+                  startTimer(QStringLiteral("work"), QStringLiteral("Fix the -v flag"))},
+        ParseCase{"start_equals_forms",
+                  {"timer", "start", "--comment=a=b", "--tag="},
+                  Kind::intent,
                   startTimer(QString(), QStringLiteral("a=b"))},
         ParseCase{"stop_all", {"timer", "stop-all"}, Kind::intent, of(Request::stopTimer)},
         ParseCase{"widget_start", {"widget", "start"}, Kind::intent, widgetStart({})},
-        ParseCase{"widget_start_tag", {"widget", "start", "--tag-id", someId}, Kind::intent, widgetStart(someId)},
+        ParseCase{
+            "widget_start_tag", {"widget", "start", "--tag-id", someId}, Kind::intent, widgetStart(someId)},
         ParseCase{"widget_stop", {"widget", "stop", "--timer-id", someId}, Kind::intent, widgetStop(someId)},
-        ParseCase{"widget_stop_all", {"widget", "stop-all"}, Kind::intent, of(Request::stopAllTimersFromWidget)}),
+        ParseCase{
+            "widget_stop_all", {"widget", "stop-all"}, Kind::intent, of(Request::stopAllTimersFromWidget)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
     Bad, CommandLineParse,
-    testing::Values(ParseCase{"unknown_command", {"timers"}, Kind::usageError},
-                    ParseCase{"timer_alone", {"timer"}, Kind::usageError},
-                    ParseCase{"unknown_timer_command", {"timer", "stop"}, Kind::usageError},
-                    ParseCase{"missing_value", {"timer", "start", "--tag"}, Kind::usageError},
-                    ParseCase{"repeated_option", {"timer", "start", "--tag", "a", "--tag", "b"}, Kind::usageError},
-                    ParseCase{"unknown_option", {"timer", "start", "--tags", "a"}, Kind::usageError},
-                    ParseCase{"stray_argument", {"timer", "stop-all", "now"}, Kind::usageError},
-                    ParseCase{"option_of_other_command", {"timer", "stop-all", "--tag", "a"}, Kind::usageError},
-                    ParseCase{"widget_stop_without_id", {"widget", "stop"}, Kind::usageError},
-                    ParseCase{"widget_stop_bad_id", {"widget", "stop", "--timer-id", "12"}, Kind::usageError},
-                    ParseCase{"widget_start_bad_id", {"widget", "start", "--tag-id", "work"}, Kind::usageError},
-                    ParseCase{"widget_start_braced_id", {"widget", "start", "--tag-id", "{" + someId + "}"},
-                              Kind::usageError}),
+    testing::Values(
+        ParseCase{"unknown_command", {"timers"}, Kind::usageError},
+        ParseCase{"timer_alone", {"timer"}, Kind::usageError},
+        ParseCase{"unknown_timer_command", {"timer", "stop"}, Kind::usageError},
+        ParseCase{"missing_value", {"timer", "start", "--tag"}, Kind::usageError},
+        ParseCase{"repeated_option", {"timer", "start", "--tag", "a", "--tag", "b"}, Kind::usageError},
+        ParseCase{"unknown_option", {"timer", "start", "--tags", "a"}, Kind::usageError},
+        ParseCase{"stray_argument", {"timer", "stop-all", "now"}, Kind::usageError},
+        ParseCase{"option_of_other_command", {"timer", "stop-all", "--tag", "a"}, Kind::usageError},
+        ParseCase{"widget_stop_without_id", {"widget", "stop"}, Kind::usageError},
+        ParseCase{"widget_stop_bad_id", {"widget", "stop", "--timer-id", "12"}, Kind::usageError},
+        ParseCase{"widget_start_bad_id", {"widget", "start", "--tag-id", "work"}, Kind::usageError},
+        ParseCase{
+            "widget_start_braced_id", {"widget", "start", "--tag-id", "{" + someId + "}"}, Kind::usageError}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CommandLineHelp, ListsEverySubcommandWithItsPhrases) {
     const QString help = IntentCommandLine::help();
-    for (const char* expected :
-         {"quorva timer start [--tag NAME] [--comment TEXT]", "quorva timer stop-all",
-          "quorva widget start [--tag-id UUID]", "quorva widget stop --timer-id UUID", "quorva widget stop-all",
-          "\"Start tracking time in Quorva\"", "\"Stop tracking in Quorva\"", "Start a new timer from a widget"})
+    for (const char* expected : {"quorva timer start [--tag NAME] [--comment TEXT]", "quorva timer stop-all",
+                                 "quorva widget start [--tag-id UUID]", "quorva widget stop --timer-id UUID",
+                                 "quorva widget stop-all", "\"Start tracking time in Quorva\"",
+                                 "\"Stop tracking in Quorva\"", "Start a new timer from a widget"})
         EXPECT_TRUE(help.contains(QLatin1StringView(expected))) << expected;
 }
 
@@ -113,14 +123,16 @@ TEST(IntentRequestCodec, RoundTripsEveryKind) {
         EXPECT_EQ(line.count('\n'), 1) << "one request is one line";
         EXPECT_EQ(IntentRequest::decode(line), request) << line.constData();
     }
-    for (const IntentReply& reply : {IntentReply{true, QStringLiteral("Stopped 2 timer(s)")},
-                                     IntentReply{true, QString()}, IntentReply{false, QStringLiteral("Disk full")}})
+    for (const IntentReply& reply :
+         {IntentReply{true, QStringLiteral("Stopped 2 timer(s)")}, IntentReply{true, QString()},
+          IntentReply{false, QStringLiteral("Disk full")}})
         EXPECT_EQ(IntentReply::decode(reply.encoded()), reply);
 }
 
 TEST(IntentRequestCodec, RefusesWhatItDoesNotUnderstand) {
-    for (const char* line : {"", "{", "[]", "{}", R"({"intent":"formatDisk"})", R"({"intent":3})",
-                             R"({"intent":"startTimer","tagName":5})", R"({"intent":"stopTimerFromWidget","timerId":[]})"})
+    for (const char* line :
+         {"", "{", "[]", "{}", R"({"intent":"formatDisk"})", R"({"intent":3})",
+          R"({"intent":"startTimer","tagName":5})", R"({"intent":"stopTimerFromWidget","timerId":[]})"})
         EXPECT_FALSE(IntentRequest::decode(line).has_value()) << line;
     for (const char* line : {"", "{}", R"({"result":1})", R"({"result":"a","error":"b"})"})
         EXPECT_FALSE(IntentReply::decode(line).has_value()) << line;

@@ -59,14 +59,12 @@ public:
 };
 
 // What a coroutine ended with.
-template <typename T>
-struct Ended {
+template <typename T> struct Ended {
     std::optional<T> value;
     std::optional<QString> error;
 };
 
-template <>
-struct Ended<void> {
+template <> struct Ended<void> {
     bool succeeded = false;
     std::optional<QString> error;
 };
@@ -81,8 +79,7 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
     return true;
 }
 
-template <typename T>
-QCoro::Task<> captureInto(QCoro::Task<T> task, Ended<T>& ended, bool& done) {
+template <typename T> QCoro::Task<> captureInto(QCoro::Task<T> task, Ended<T>& ended, bool& done) {
     std::optional<QString> error;
     try {
         if constexpr (std::is_void_v<T>) {
@@ -100,8 +97,7 @@ QCoro::Task<> captureInto(QCoro::Task<T> task, Ended<T>& ended, bool& done) {
 }
 
 // Runs the task to its end, pumping the event loop while it waits.
-template <typename T>
-Ended<T> finish(QCoro::Task<T> task) {
+template <typename T> Ended<T> finish(QCoro::Task<T> task) {
     Ended<T> ended;
     bool done = false;
     captureInto(std::move(task), ended, done);
@@ -113,10 +109,12 @@ Ended<T> finish(QCoro::Task<T> task) {
 class NotificationLog : public QObject {
 public:
     explicit NotificationLog(NotificationCenter& center) {
-        connect(&center, &NotificationCenter::timersStopping, this,
-                [this](const QList<QUuid>& ids) { entries.append(QStringLiteral("stopping:") + joined(ids)); });
-        connect(&center, &NotificationCenter::timersStopped, this,
-                [this](const QList<QUuid>& ids) { entries.append(QStringLiteral("stopped:") + joined(ids)); });
+        connect(&center, &NotificationCenter::timersStopping, this, [this](const QList<QUuid>& ids) {
+            entries.append(QStringLiteral("stopping:") + joined(ids));
+        });
+        connect(&center, &NotificationCenter::timersStopped, this, [this](const QList<QUuid>& ids) {
+            entries.append(QStringLiteral("stopped:") + joined(ids));
+        });
         connect(&center, &NotificationCenter::dataChanged, this,
                 [this] { entries.append(QStringLiteral("dataChanged")); });
     }
@@ -168,7 +166,9 @@ protected:
     }
 
     // Reads and writes beside the intents, as another process would.
-    TimeTrackingService direct() { return TimeTrackingService(std::make_shared<HybridStorageService>(folder)); }
+    TimeTrackingService direct() {
+        return TimeTrackingService(std::make_shared<HybridStorageService>(folder));
+    }
 
     QList<TimeRecord> running() { return direct().getRunningTimers(); }
     QList<TimeRecord> all() { return std::make_shared<HybridStorageService>(folder)->loadAllRecords(); }

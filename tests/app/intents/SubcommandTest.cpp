@@ -59,13 +59,14 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
             << "quorva " << arguments.join(u' ').toStdString() << " did not end";
         return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+                   QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
     }
 
     // The settings suite the subcommands share with the application.
     QList<QUuid> processRecentTagIds() {
-        const auto settings = std::make_shared<QSettings>(config + QStringLiteral("/group.dev.quorva.apps.conf"),
-                                                          QSettings::IniFormat);
+        const auto settings = std::make_shared<QSettings>(
+            config + QStringLiteral("/group.dev.quorva.apps.conf"), QSettings::IniFormat);
         return RecentTagsStore(settings).load();
     }
 };
@@ -93,7 +94,8 @@ TEST_F(Subcommand, StartWithATagReusesItIgnoringCaseOrCreatesItAndRemembersItFir
     ASSERT_TRUE(fresh);
     EXPECT_EQ(processRecentTagIds(), (QList<QUuid>{fresh->id(), work.id()}));
     const QList<TimeRecord> now = running();
-    const auto withComment = std::find_if(now.cbegin(), now.cend(), [](const TimeRecord& r) { return r.comment(); });
+    const auto withComment =
+        std::find_if(now.cbegin(), now.cend(), [](const TimeRecord& r) { return r.comment(); });
     ASSERT_NE(withComment, now.cend());
     EXPECT_EQ(withComment->comment(), QStringLiteral("a note"));
     EXPECT_EQ(withComment->tagId(), fresh->id());
@@ -118,7 +120,8 @@ TEST_F(Subcommand, StopAllStopsEveryTimerAndSaysHowMany) {
 TEST_F(Subcommand, WidgetActionsWithoutTheApplicationSucceedAndDoNothing) {
     const TimeRecord timer = direct().startTimer(std::nullopt, std::nullopt);
     for (const QStringList& arguments :
-         {QStringList{"widget", "start"}, QStringList{"widget", "stop", "--timer-id", UuidText::format(timer.id())},
+         {QStringList{"widget", "start"},
+          QStringList{"widget", "stop", "--timer-id", UuidText::format(timer.id())},
           QStringList{"widget", "stop-all"}}) {
         const Run run = quorva(arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments.join(u' ').toStdString();

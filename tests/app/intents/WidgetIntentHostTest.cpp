@@ -27,7 +27,8 @@ TEST_F(WidgetIntentHostTest, CommandsArriveOverTheSocketAndTheStateFollows) {
     const IntentClient::Outcome started = send(start);
     ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_TRUE(started.reply.succeeded);
-    EXPECT_TRUE(started.reply.text.startsWith(QStringLiteral("Timer started at "))) << started.reply.text.toStdString();
+    EXPECT_TRUE(started.reply.text.startsWith(QStringLiteral("Timer started at ")))
+        << started.reply.text.toStdString();
     ASSERT_TRUE(waitForRunning(1));
     EXPECT_EQ(state->runningTimers().first().tagId(), work.id());
 
@@ -61,7 +62,8 @@ TEST_F(WidgetIntentHostTest, StopAllIsAnnouncedBeforeItsWritesAndTheStateHidesTh
     ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_EQ(outcome.reply, (IntentReply{true, QStringLiteral("Stopped 2 timer(s)")}));
     const QString joined = NotificationLog::joined(ids);
-    EXPECT_EQ(log.entries, (QStringList{"stopping:" + joined, "stopped:" + joined, QStringLiteral("dataChanged")}));
+    EXPECT_EQ(log.entries,
+              (QStringList{"stopping:" + joined, "stopped:" + joined, QStringLiteral("dataChanged")}));
     EXPECT_EQ(shownWhenStopping, 0) << "the state hid the timers inside the notification";
     EXPECT_EQ(onDiskWhenStopping, 2) << "before any stop was written";
     EXPECT_TRUE(waitForRunning(0));
@@ -102,7 +104,9 @@ TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack
         ADD_FAILURE() << "the state never settled";
     };
     AppStateEnvironment env = environment();
-    env.makeServices = [executor](const QString& path) { return ServiceGraph::forFolder(path, {executor, {}, {}}); };
+    env.makeServices = [executor](const QString& path) {
+        return ServiceGraph::forFolder(path, {executor, {}, {}});
+    };
     state = std::make_unique<AppState>(location, env);
     state->loadData();
     settle();
@@ -113,10 +117,12 @@ TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack
     ASSERT_GT(executor->runAll(), 0);
 
     qsizetype mostShownAfterStop = 0;
-    QObject::connect(state.get(), &AppState::runningTimersChanged, &notifications,
-            [&] { mostShownAfterStop = std::max(mostShownAfterStop, state->runningTimers().size()); });
+    QObject::connect(state.get(), &AppState::runningTimersChanged, &notifications, [&] {
+        mostShownAfterStop = std::max(mostShownAfterStop, state->runningTimers().size());
+    });
     // The stop runs to its end at once on its own graph.
-    const auto stopped = finish(IntentRunner::run(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}}));
+    const auto stopped =
+        finish(IntentRunner::run(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}}));
     ASSERT_EQ(stopped.value, QStringLiteral("Stopped 2 timer(s)"));
     EXPECT_TRUE(state->runningTimers().isEmpty());
 

@@ -54,7 +54,8 @@ TEST_F(WidgetIntentServiceTest, StartOnATagPutsItFirstInTheRecentTags) {
     WidgetIntentService intents = service();
     for (const Tag& tag : created)
         ASSERT_TRUE(finish(intents.start(std::optional<QUuid>(tag.id()))).value);
-    EXPECT_EQ(recentTagIds(), (QList<QUuid>{created[4].id(), created[3].id(), created[2].id(), created[1].id()}));
+    EXPECT_EQ(recentTagIds(),
+              (QList<QUuid>{created[4].id(), created[3].id(), created[2].id(), created[1].id()}));
 }
 
 TEST_F(WidgetIntentServiceTest, StartByIdDropsUnknownTagsAndKeepsIdsItCannotCheck) {
@@ -108,7 +109,7 @@ TEST_F(WidgetIntentServiceTest, StopOneAnnouncesItAroundTheWrite) {
     NotificationLog log(notifications);
     QList<int> runningWhenStopping;
     QObject::connect(&notifications, &NotificationCenter::timersStopping, &log,
-            [&](const QList<QUuid>&) { runningWhenStopping.append(int(running().size())); });
+                     [&](const QList<QUuid>&) { runningWhenStopping.append(int(running().size())); });
 
     const auto stopped = finish(service().stop(first.id()));
 
@@ -153,7 +154,8 @@ TEST_F(WidgetIntentServiceTest, ShortcutIntentsAnswerWithTheirTexts) {
     const auto started = finish(StartTimerIntent{std::nullopt, std::nullopt}.perform());
     ASSERT_TRUE(started.value);
     const TimeRecord record = running().first();
-    EXPECT_EQ(*started.value, QStringLiteral("Timer started at ") + record.startTime().toUTC().toString(u"HH:mm"));
+    EXPECT_EQ(*started.value,
+              QStringLiteral("Timer started at ") + record.startTime().toUTC().toString(u"HH:mm"));
     finish(StartTimerIntent{QStringLiteral("Work"), QStringLiteral("note")}.perform());
 
     EXPECT_EQ(finish(StopTimerIntent{}.perform()).value, QStringLiteral("Stopped 2 timer(s)"));

@@ -1,4 +1,4 @@
-// Inputs on which the load fuzzer once found a fault. Each must now fail to load with a
+// Files on which the load fuzzer once found a fault. Each must now fail to load with a
 // readable automerge::Error (files named "valid-*" are acceptable documents and must instead
 // load, save and load again).
 #include "automerge/document.h"

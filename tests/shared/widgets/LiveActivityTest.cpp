@@ -52,6 +52,10 @@ struct DecideCase {
     Kind expected;
 };
 
+void PrintTo(const DecideCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class LiveActivityDecide : public ::testing::TestWithParam<DecideCase> {};
 
 TEST_P(LiveActivityDecide, PlansFromWhatIsShownAndWhatRuns) {
@@ -84,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"shown_nothing_runs", LiveActivityContent(timers(2)), {}, Kind::end},
         DecideCase{"shown_the_same", LiveActivityContent(timers(2)), timers(2), Kind::none},
         DecideCase{"shown_and_one_more_runs", LiveActivityContent(timers(2)), timers(3), Kind::update},
-        DecideCase{"shown_and_a_comment_changed", LiveActivityContent(timers(3)), threeWithComment(), Kind::update},
+        DecideCase{"shown_and_a_comment_changed", LiveActivityContent(timers(3)), threeWithComment(),
+                   Kind::update},
         DecideCase{"change_beyond_the_eighth_only", LiveActivityContent(timers(9)), nineWithChangedNinth(),
                    Kind::none},
         DecideCase{"a_ninth_timer_starts", LiveActivityContent(timers(8)), timers(9), Kind::update},
@@ -141,7 +146,8 @@ TEST(LiveActivityServiceTest, StartsUpdatesLeavesAloneAndEnds) {
     service.sync({early, late}, tags).waitForFinished();
     service.sync({}, tags).waitForFinished();
 
-    EXPECT_EQ(controller->calls, (QStringList{"current", "start", "current", "update", "current", "current", "end"}));
+    EXPECT_EQ(controller->calls,
+              (QStringList{"current", "start", "current", "update", "current", "current", "end"}));
     ASSERT_EQ(controller->contents.size(), 2);
     EXPECT_EQ(controller->contents[0].timers[0].tagName, QStringLiteral("Work"));
     // Earliest start first, whatever order the caller used.
@@ -154,7 +160,8 @@ TEST(LiveActivityServiceTest, EqualStartsKeepTheCallersOrder) {
     auto controller = std::make_shared<RecordingController>();
     LiveActivityService service(controller);
     const QDateTime start = utc(2025, 3, 5, 8);
-    service.sync({record(rid(7), start, std::nullopt), record(rid(3), start, std::nullopt)}, {}).waitForFinished();
+    service.sync({record(rid(7), start, std::nullopt), record(rid(3), start, std::nullopt)}, {})
+        .waitForFinished();
     ASSERT_EQ(controller->contents.size(), 1);
     EXPECT_EQ(controller->contents[0].timers[0].id, rid(7));
     EXPECT_EQ(controller->contents[0].timers[1].id, rid(3));

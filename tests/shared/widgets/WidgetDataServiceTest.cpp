@@ -52,9 +52,8 @@ TEST(WidgetDataSnapshot, CountsTodaysCompletedRecordsOnly) {
 
 TEST(WidgetDataSnapshot, RecentTagsTakeTheFirstFourIdsAndSkipUnknownOnes) {
     const QUuid gone = uuid("F0000000-0000-4000-8000-000000000001");
-    const WidgetData data = WidgetDataService::makeSnapshot({}, {}, {}, sampleTags(),
-                                                            {workId, gone, homeId, idleId, workId}, utc(2025, 3, 5),
-                                                            berlinMonday());
+    const WidgetData data = WidgetDataService::makeSnapshot(
+        {}, {}, {}, sampleTags(), {workId, gone, homeId, idleId, workId}, utc(2025, 3, 5), berlinMonday());
     QList<QUuid> ids;
     for (const WidgetTag& t : data.recentTags)
         ids.append(t.id);
@@ -146,7 +145,8 @@ TEST(WidgetDataServiceTest, AFailedWriteReportsFalseAndDoesNotReload) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     int reloads = 0;
-    WidgetDataService service(blocker + QStringLiteral("/") + WidgetDataConstants::filename, [&] { ++reloads; });
+    WidgetDataService service(blocker + QStringLiteral("/") + WidgetDataConstants::filename,
+                              [&] { ++reloads; });
     EXPECT_FALSE(service.updateWidgetData({}, {}, {}, {}, {}));
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("not-a-folder")});

@@ -48,9 +48,11 @@ TEST(WidgetDataJson, EncodesByteForByteWithSortedKeysUpperCaseIdsAndNoAbsentOpti
 }
 
 TEST(WidgetDataJson, EmptySnapshotWritesAllSevenKeys) {
-    EXPECT_EQ(WidgetData().encoded(),
-              QByteArray(R"({"dailyTotals":[],"lastUpdated":"0001-01-01T00:00:00Z","recentTags":[],)"
-                         R"("runningTimers":[],"summaryTags":[],"todayCompletedDuration":0,"todayRecordsCount":0})"));
+    EXPECT_EQ(
+        WidgetData().encoded(),
+        QByteArray(
+            R"({"dailyTotals":[],"lastUpdated":"0001-01-01T00:00:00Z","recentTags":[],)"
+            R"("runningTimers":[],"summaryTags":[],"todayCompletedDuration":0,"todayRecordsCount":0})"));
 }
 
 TEST(WidgetDataJson, DecodesWhatItEncodes) {
@@ -68,13 +70,18 @@ TEST(WidgetDataJson, EmptyObjectDecodesToDefaults) {
     EXPECT_TRUE(data.dailyTotals.isEmpty());
     EXPECT_TRUE(data.summaryTags.isEmpty());
     EXPECT_EQ(data.lastUpdated, utc(1, 1, 1));
-    EXPECT_EQ(WidgetData::decode(R"({"runningTimers":null,"lastUpdated":null,"unknown":[1,2]})"), WidgetData());
+    EXPECT_EQ(WidgetData::decode(R"({"runningTimers":null,"lastUpdated":null,"unknown":[1,2]})"),
+              WidgetData());
 }
 
 struct LegacyCase {
     const char* json;
     double completed;
 };
+
+void PrintTo(const LegacyCase& c, std::ostream* os) {
+    *os << c.json;
+}
 
 class WidgetDataLegacyKey : public ::testing::TestWithParam<LegacyCase> {};
 
@@ -86,18 +93,23 @@ TEST_P(WidgetDataLegacyKey, IsReadOnlyWhenTheCurrentKeyIsMissingOrNull) {
     EXPECT_TRUE(reencoded.contains("\"todayCompletedDuration\":"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WidgetDataLegacyKey,
-                         ::testing::Values(LegacyCase{R"({"todayTotalDuration":3600})", 3600},
-                                           LegacyCase{R"({"todayCompletedDuration":10,"todayTotalDuration":3600})", 10},
-                                           LegacyCase{R"({"todayCompletedDuration":null,"todayTotalDuration":5})", 5},
-                                           LegacyCase{R"({"todayTotalDuration":null})", 0},
-                                           // The legacy key is not even looked at when the current one is there.
-                                           LegacyCase{R"({"todayCompletedDuration":1,"todayTotalDuration":"x"})", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WidgetDataLegacyKey,
+    ::testing::Values(LegacyCase{R"({"todayTotalDuration":3600})", 3600},
+                      LegacyCase{R"({"todayCompletedDuration":10,"todayTotalDuration":3600})", 10},
+                      LegacyCase{R"({"todayCompletedDuration":null,"todayTotalDuration":5})", 5},
+                      LegacyCase{R"({"todayTotalDuration":null})", 0},
+                      // The legacy key is not even looked at when the current one is there.
+                      LegacyCase{R"({"todayCompletedDuration":1,"todayTotalDuration":"x"})", 1}));
 
 struct MalformedCase {
     const char* label;
     const char* json;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class WidgetDataMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -108,11 +120,11 @@ TEST_P(WidgetDataMalformed, FailsTheWholeDecode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WidgetDataMalformed,
     ::testing::Values(
-        MalformedCase{"not_json", "{"},
-        MalformedCase{"not_an_object", "[]"},
+        MalformedCase{"not_json", "{"}, MalformedCase{"not_an_object", "[]"},
         MalformedCase{"timer_without_start",
                       R"({"runningTimers":[{"id":"11111111-2222-4333-8444-5555555555AA"}]})"},
-        MalformedCase{"timer_with_bad_id", R"({"runningTimers":[{"id":"nope","startTime":"2025-03-01T09:30:00Z"}]})"},
+        MalformedCase{"timer_with_bad_id",
+                      R"({"runningTimers":[{"id":"nope","startTime":"2025-03-01T09:30:00Z"}]})"},
         MalformedCase{"tag_without_color",
                       R"({"recentTags":[{"id":"6F1C1B7E-3C1A-4E4B-9D1E-2B7A0C5D8E01","name":"Work"}]})"},
         MalformedCase{"day_total_without_duration", R"({"dailyTotals":[{"day":"2025-03-01T00:00:00Z"}]})"},
@@ -126,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WidgetDataJson, ReportsWhereTheDecodeFailed) {
     try {
-        WidgetData::decode(R"({"runningTimers":[{"id":"11111111-2222-4333-8444-5555555555AA",)"
-                           R"("startTime":"2025-03-01T09:30:00Z"},{"id":"11111111-2222-4333-8444-5555555555BB"}]})");
+        WidgetData::decode(
+            R"({"runningTimers":[{"id":"11111111-2222-4333-8444-5555555555AA",)"
+            R"("startTime":"2025-03-01T09:30:00Z"},{"id":"11111111-2222-4333-8444-5555555555BB"}]})");
         FAIL() << "decoded a timer without start";
     } catch (const JsonDecodingError& error) {
         EXPECT_EQ(error.codingPath(), QStringLiteral("runningTimers[1].startTime"));
@@ -171,9 +184,10 @@ TEST(WidgetTimerMake, LooksUpTagsKeepsOrderAndKeepsUnknownTagIds) {
     const QList<Tag> tags{tag(workId, QStringLiteral("Work"), QStringLiteral("#111111")),
                           tag(workId, QStringLiteral("Shadow"), QStringLiteral("#222222")),
                           tag(homeId, QStringLiteral("Home"), QStringLiteral("#333333"))};
-    const QList<TimeRecord> running{record(timerB, utc(2025, 3, 1, 10), {}, missingTag),
-                                    record(timerA, utc(2025, 3, 1, 9), {}, workId, QStringLiteral("note")),
-                                    record(uuid("11111111-2222-4333-8444-5555555555cc"), utc(2025, 3, 1, 8), {})};
+    const QList<TimeRecord> running{
+        record(timerB, utc(2025, 3, 1, 10), {}, missingTag),
+        record(timerA, utc(2025, 3, 1, 9), {}, workId, QStringLiteral("note")),
+        record(uuid("11111111-2222-4333-8444-5555555555cc"), utc(2025, 3, 1, 8), {})};
 
     const QList<WidgetTimer> timers = WidgetTimer::make(running, tags);
 

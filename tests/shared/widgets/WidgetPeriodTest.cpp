@@ -48,6 +48,10 @@ struct IntervalCase {
     QDateTime (*end)(const QTimeZone&);
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class WidgetPeriodInterval : public ::testing::TestWithParam<IntervalCase> {};
 
 TEST_P(WidgetPeriodInterval, RunsFromTheFirstInstantToTheNextUnitsFirstInstant) {
@@ -118,10 +122,10 @@ TEST(WidgetDailyTotals, SumsCompletedRecordsPerStartDayAndTagInOrder) {
     const QTimeZone z = calendar.timeZone();
     const QList<TimeRecord> records{
         record(rid(1), at(z, 2025, 3, 4, 9), at(z, 2025, 3, 4, 10), workId),
-        record(rid(2), at(z, 2025, 3, 3, 23), at(z, 2025, 3, 4, 1), homeId),  // counts whole on the 3rd
+        record(rid(2), at(z, 2025, 3, 3, 23), at(z, 2025, 3, 4, 1), homeId), // counts whole on the 3rd
         record(rid(3), at(z, 2025, 3, 4, 11), at(z, 2025, 3, 4, 11, 30), workId),
-        record(rid(4), at(z, 2025, 3, 4, 12), std::nullopt, workId),        // running: nothing
-        record(rid(5), at(z, 2025, 3, 4, 13), at(z, 2025, 3, 4, 13, 15)),   // untagged
+        record(rid(4), at(z, 2025, 3, 4, 12), std::nullopt, workId),      // running: nothing
+        record(rid(5), at(z, 2025, 3, 4, 13), at(z, 2025, 3, 4, 13, 15)), // untagged
         record(rid(6), at(z, 2025, 3, 4, 14), at(z, 2025, 3, 4, 14, 20), homeId),
     };
 
@@ -155,12 +159,11 @@ WidgetData summarySnapshot(const QTimeZone& z) {
                         WidgetTag{workId, QStringLiteral("Shadow"), QStringLiteral("#999999")},
                         WidgetTag{homeId, QStringLiteral("Home"), QStringLiteral("#222222")}};
     data.dailyTotals = {
-        {at(z, 2025, 3, 3), workId, 3600},   // Monday: this week, this month
-        {at(z, 2025, 3, 5), workId, 1800},   // today
-        {at(z, 2025, 3, 5), std::nullopt, 600},
-        {at(z, 2025, 3, 5), goneId, 60},
-        {at(z, 2025, 3, 6), homeId, 999},    // exactly at the end of today: outside it
-        {at(z, 2025, 2, 28), homeId, 7200},  // last month
+        {at(z, 2025, 3, 3), workId, 3600}, // Monday: this week, this month
+        {at(z, 2025, 3, 5), workId, 1800}, // today
+        {at(z, 2025, 3, 5), std::nullopt, 600}, {at(z, 2025, 3, 5), goneId, 60},
+        {at(z, 2025, 3, 6), homeId, 999},   // exactly at the end of today: outside it
+        {at(z, 2025, 2, 28), homeId, 7200}, // last month
     };
     return data;
 }
@@ -168,11 +171,14 @@ WidgetData summarySnapshot(const QTimeZone& z) {
 TEST(WidgetSummary, TodayTakesTheDaysTotalsAndNamesEveryRow) {
     const WidgetCalendar calendar = berlinMonday();
     const QTimeZone z = calendar.timeZone();
-    const WidgetPeriodSummary summary = summarySnapshot(z).summary(WidgetPeriod::today, at(z, 2025, 3, 5, 10), calendar);
+    const WidgetPeriodSummary summary =
+        summarySnapshot(z).summary(WidgetPeriod::today, at(z, 2025, 3, 5, 10), calendar);
     const QList<Row> expected{
-        Row{QStringLiteral("6F1C1B7E-3C1A-4E4B-9D1E-2B7A0C5D8E01"), QStringLiteral("Work"), QStringLiteral("#111111"), 1800},
+        Row{QStringLiteral("6F1C1B7E-3C1A-4E4B-9D1E-2B7A0C5D8E01"), QStringLiteral("Work"),
+            QStringLiteral("#111111"), 1800},
         Row{QStringLiteral("untagged"), QStringLiteral("Untagged"), std::nullopt, 600},
-        Row{QStringLiteral("F0000000-0000-4000-8000-000000000001"), QStringLiteral("Unknown tag"), std::nullopt, 60},
+        Row{QStringLiteral("F0000000-0000-4000-8000-000000000001"), QStringLiteral("Unknown tag"),
+            std::nullopt, 60},
     };
     EXPECT_EQ(summary.rows(), expected);
     EXPECT_EQ(summary.total(), 2460);
@@ -210,8 +216,8 @@ TEST(WidgetSummary, EqualDurationsAreOrderedByNameIgnoringCase) {
     WidgetData data;
     data.summaryTags = {WidgetTag{beta, QStringLiteral("beta"), QStringLiteral("#000000")},
                         WidgetTag{alpha, QStringLiteral("Alpha"), QStringLiteral("#000000")}};
-    data.dailyTotals = {{at(z, 2025, 3, 5), beta, 60}, {at(z, 2025, 3, 5), alpha, 60},
-                        {at(z, 2025, 3, 5), std::nullopt, 30}};
+    data.dailyTotals = {
+        {at(z, 2025, 3, 5), beta, 60}, {at(z, 2025, 3, 5), alpha, 60}, {at(z, 2025, 3, 5), std::nullopt, 30}};
     const auto rows = data.summary(WidgetPeriod::today, at(z, 2025, 3, 5, 12), calendar).rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].name, QStringLiteral("Alpha"));
@@ -225,7 +231,8 @@ WidgetPeriodSummary fourRows() {
     QList<Row> rows;
     int n = 0;
     for (double seconds : {50.0, 40.0, 30.0, 20.0})
-        rows.append(Row{QString::number(++n), QStringLiteral("Tag %1").arg(n), QStringLiteral("#000000"), seconds});
+        rows.append(
+            Row{QString::number(++n), QStringLiteral("Tag %1").arg(n), QStringLiteral("#000000"), seconds});
     return WidgetPeriodSummary(140, rows);
 }
 

@@ -11,7 +11,8 @@ using namespace test;
 
 WidgetData runningSnapshot() {
     WidgetData data;
-    data.runningTimers = {WidgetTimer{uuid("11111111-2222-4333-8444-5555555555AA"), utc(2025, 3, 5, 8), {}, {}, {}, {}}};
+    data.runningTimers = {
+        WidgetTimer{uuid("11111111-2222-4333-8444-5555555555AA"), utc(2025, 3, 5, 8), {}, {}, {}, {}}};
     data.todayRecordsCount = 3;
     data.todayCompletedDuration = 5400;
     data.lastUpdated = utc(2025, 3, 5, 9);
@@ -37,7 +38,8 @@ TEST(WidgetTimeline, RunningTimersGetOneSlotPerMinuteForAnHour) {
 TEST(WidgetTimeline, AStartOnAMinuteDoesNotRepeatIt) {
     const WidgetCalendar calendar = berlinMonday();
     const QTimeZone z = calendar.timeZone();
-    const auto timeline = WidgetTimelineBuilder::timelineSlots(runningSnapshot(), at(z, 2025, 3, 5, 10, 15), calendar);
+    const auto timeline =
+        WidgetTimelineBuilder::timelineSlots(runningSnapshot(), at(z, 2025, 3, 5, 10, 15), calendar);
     ASSERT_EQ(timeline.size(), 61);
     EXPECT_EQ(timeline[1].date, at(z, 2025, 3, 5, 10, 16));
 }
@@ -54,7 +56,8 @@ TEST(WidgetTimeline, SlotsFromMidnightOnCarryTheRolledOverSnapshot) {
     EXPECT_EQ(timeline[60].date, at(z, 2025, 3, 6, 0, 30));
     for (const auto& slot : timeline) {
         const bool afterMidnight = slot.date >= at(z, 2025, 3, 6);
-        EXPECT_EQ(slot.data, afterMidnight ? data.rolledOver() : data) << slot.date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(slot.data, afterMidnight ? data.rolledOver() : data)
+            << slot.date.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(slot.data.runningTimers, data.runningTimers);
     }
 }
@@ -81,7 +84,8 @@ TEST(WidgetTimeline, MidnightSkippedByDaylightSavingIsTheDaysFirstHour) {
 
     EXPECT_EQ(WidgetTimelineBuilder::nextMidnight(at(z, 2024, 9, 7, 23, 30), santiago), firstHour);
 
-    const auto timeline = WidgetTimelineBuilder::timelineSlots(runningSnapshot(), at(z, 2024, 9, 7, 23, 30, 10), santiago);
+    const auto timeline =
+        WidgetTimelineBuilder::timelineSlots(runningSnapshot(), at(z, 2024, 9, 7, 23, 30, 10), santiago);
     ASSERT_EQ(timeline.size(), 61);
     // 23:31 to 23:59 before the jump, then 01:00 onwards: 29 minutes of the old day.
     EXPECT_EQ(timeline[29].date, at(z, 2024, 9, 7, 23, 59));
@@ -95,8 +99,8 @@ TEST(WidgetTimeline, RepeatedHourBeforeMidnightStillEndsAtTheRealMidnight) {
     const WidgetCalendar santiago(zone("America/Santiago"), Qt::Monday);
     const QTimeZone z = santiago.timeZone();
     const QDateTime midnight = at(z, 2024, 4, 7);
-    const QDateTime firstElevenPm = utc(2024, 4, 7, 2);   // 23:00 -03:00
-    const QDateTime secondElevenPm = utc(2024, 4, 7, 3);  // 23:00 -04:00
+    const QDateTime firstElevenPm = utc(2024, 4, 7, 2);  // 23:00 -03:00
+    const QDateTime secondElevenPm = utc(2024, 4, 7, 3); // 23:00 -04:00
     EXPECT_EQ(WidgetTimelineBuilder::nextMidnight(firstElevenPm, santiago), midnight);
     EXPECT_EQ(WidgetTimelineBuilder::nextMidnight(secondElevenPm, santiago), midnight);
     EXPECT_EQ(midnight, utc(2024, 4, 7, 4));
@@ -106,13 +110,17 @@ TEST(WidgetTimeline, RepeatedHourBeforeMidnightStillEndsAtTheRealMidnight) {
 TEST(WidgetTimeline, MinuteBoundaryIsStrictlyLater) {
     const WidgetCalendar calendar = berlinMonday();
     const QTimeZone z = calendar.timeZone();
-    EXPECT_EQ(WidgetTimelineBuilder::nextMinuteBoundary(at(z, 2025, 3, 5, 10, 15), calendar), at(z, 2025, 3, 5, 10, 16));
-    EXPECT_EQ(WidgetTimelineBuilder::nextMinuteBoundary(at(z, 2025, 3, 5, 10, 15, 59).addMSecs(999), calendar),
+    EXPECT_EQ(WidgetTimelineBuilder::nextMinuteBoundary(at(z, 2025, 3, 5, 10, 15), calendar),
               at(z, 2025, 3, 5, 10, 16));
+    EXPECT_EQ(
+        WidgetTimelineBuilder::nextMinuteBoundary(at(z, 2025, 3, 5, 10, 15, 59).addMSecs(999), calendar),
+        at(z, 2025, 3, 5, 10, 16));
     // India is 5:30 ahead: its minutes are still whole minutes of UTC, its hours are not.
     const WidgetCalendar kolkata(zone("Asia/Kolkata"), Qt::Monday);
-    EXPECT_EQ(WidgetTimelineBuilder::nextMinuteBoundary(utc(2025, 3, 5, 4, 29, 40), kolkata), utc(2025, 3, 5, 4, 30));
-    EXPECT_EQ(WidgetTimelineBuilder::nextMidnight(utc(2025, 3, 5, 4, 29, 40), kolkata), utc(2025, 3, 5, 18, 30));
+    EXPECT_EQ(WidgetTimelineBuilder::nextMinuteBoundary(utc(2025, 3, 5, 4, 29, 40), kolkata),
+              utc(2025, 3, 5, 4, 30));
+    EXPECT_EQ(WidgetTimelineBuilder::nextMidnight(utc(2025, 3, 5, 4, 29, 40), kolkata),
+              utc(2025, 3, 5, 18, 30));
 }
 
 } // namespace
