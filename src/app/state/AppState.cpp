@@ -2,7 +2,7 @@
 
 #include "app/state/TagRemovalMessage.h"
 #include "shared/tracking/SystemClock.h"
-#include "shared/tracking/standin/WidgetDataConstants.h"
+#include "shared/widgets/WidgetDataConstants.h"
 #include "shared/utilities/TagColorGenerator.h"
 
 #include <QCollator>
@@ -13,7 +13,7 @@ namespace quorva {
 
 std::shared_ptr<QSettings> AppStateEnvironment::openAppGroupSettings() {
     return std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       standin::WidgetDataConstants::appGroupIdentifier);
+                                       WidgetDataConstants::appGroupIdentifier);
 }
 
 AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment,
@@ -33,7 +33,8 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
         m_environment.appGroupSettings = AppStateEnvironment::openAppGroupSettings();
 
     m_services = m_environment.makeServices(m_storageLocationManager.storageURL());
-    // Both stand-ins stay inert: no snapshot location, no live-activity controller.
+    // Both widget services stay inert (no snapshot location, no live-activity controller): no widget
+    // host reads a snapshot on this platform.
     m_recentTagsStore = RecentTagsStore(m_environment.appGroupSettings);
     startCleanupTimer();
     m_recentTagIds = m_recentTagsStore.load();

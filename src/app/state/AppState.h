@@ -27,8 +27,8 @@
 #include "shared/storage/UnreadableStorageFile.h"
 #include "shared/tracking/RecentTagsStore.h"
 #include "shared/tracking/StorageLocationManagerProtocol.h"
-#include "shared/tracking/standin/LiveActivityService.h"
-#include "shared/tracking/standin/WidgetDataService.h"
+#include "shared/widgets/LiveActivityService.h"
+#include "shared/widgets/WidgetDataService.h"
 
 namespace quorva {
 
@@ -202,8 +202,8 @@ private:
     AppStateEnvironment m_environment;
     ServiceGraph m_services;
     DefaultExportService m_exportService;
-    standin::WidgetDataService m_widgetDataService;
-    standin::LiveActivityService m_liveActivityService;
+    WidgetDataService m_widgetDataService;
+    LiveActivityService m_liveActivityService;
     bool m_migrationChecked = false;
     QList<Tag> m_tags;
     QHash<QUuid, Tag> m_tagsByID;

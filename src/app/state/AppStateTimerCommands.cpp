@@ -113,12 +113,28 @@ std::optional<QUuid> AppState::findTagId(const QString& name) const {
 
 QCoro::Task<> AppState::syncWidgetData() {
     m_recentTagIds = m_recentTagsStore.load();
-    m_liveActivityService.sync(m_runningTimers, m_tags);
-    if (!m_widgetDataService.fileURL())
+    // Awaits below wait on named futures: g++ 12 destroys temporaries built inside an awaited
+    // expression twice.
+    QFuture<void> synced = m_liveActivityService.sync(m_runningTimers, m_tags);
+    // Without a controller the sync is done at once; awaiting it anyway would give other work a turn.
+    if (!synced.isFinished())
+        co_await await(synced);
+    if (!m_widgetDataService.canPublish())
         co_return;
-    // Only a service with a snapshot location gets here, and this build makes none; the records of
-    // the widget's periods are read once the widgets exist.
-    m_widgetDataService.updateWidgetData(m_runningTimers, m_todayRecords, m_todayRecords, m_tags, m_recentTagIds);
+
+    const std::shared_ptr<TrackingActor> service = m_services.tracking;
+    QList<TimeRecord> periodRecords;
+    try {
+        QFuture<QList<TimeRecord>> periodRead = WidgetDataService::periodRecords(*service, now());
+        periodRecords = co_await await(periodRead);
+    } catch (const std::exception&) {
+        // The snapshot is still worth writing; its week and month fall back to today's records.
+        periodRecords = m_todayRecords;
+    }
+    // A folder switch during the read: the new folder's load refreshes the widgets itself.
+    if (m_services.tracking != service)
+        co_return;
+    m_widgetDataService.updateWidgetData(m_runningTimers, m_todayRecords, periodRecords, m_tags, m_recentTagIds);
 }
 
 } // namespace quorva

@@ -97,22 +97,52 @@ std::vector<Chunk> splitChunks(ByteView file) {
     return chunks;
 }
 
+namespace {
+
+// One deflate state per thread, reset between columns: a fresh state allocates and touches
+// about 256 KiB, more than the columns of a small document hold. A reset stream produces the
+// same bytes as a new one.
+class Deflater {
+public:
+    Deflater() {
+        // The fastest level: saves happen on every edit, and readers accept any valid stream.
+        if (deflateInit2(&zs_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw Error("deflate initialisation failed");
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() { deflateEnd(&zs_); }
+
+    Bytes run(ByteView data) {
+        if (deflateReset(&zs_) != Z_OK)
+            throw Error("deflate initialisation failed");
+        std::size_t bound = deflateBound(&zs_, static_cast<uLong>(data.size()));
+        // Scratch space is kept and never zeroed; only the result is copied out.
+        if (bound > capacity_) {
+            scratch_.reset(new std::uint8_t[bound]);
+            capacity_ = bound;
+        }
+        zs_.next_in = const_cast<Bytef*>(data.data());
+        zs_.avail_in = static_cast<uInt>(data.size());
+        zs_.next_out = scratch_.get();
+        zs_.avail_out = static_cast<uInt>(bound);
+        int rc = deflate(&zs_, Z_FINISH);
+        if (rc != Z_STREAM_END)
+            throw Error("deflate failed");
+        return Bytes(scratch_.get(), scratch_.get() + zs_.total_out);
+    }
+
+private:
+    z_stream zs_{};
+    std::unique_ptr<std::uint8_t[]> scratch_;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace
+
 Bytes deflateRaw(ByteView data) {
-    z_stream zs{};
-    // The fastest level: saves happen on every edit, and readers accept any valid stream.
-    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error("deflate initialisation failed");
-    Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())));
-    zs.next_in = const_cast<Bytef*>(data.data());
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    int rc = deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw Error("deflate failed");
-    return out;
+    thread_local Deflater deflater;
+    return deflater.run(data);
 }
 
 Bytes inflateRaw(ByteView data, std::size_t limit) {

@@ -13,7 +13,7 @@ void History::adopt(std::vector<ChangeRecord> records) {
         return;
     }
     changes_ = std::move(records);
-    index_.reserve(changes_.size());
+    reserveIndex(changes_.size());
     for (std::uint32_t i = 0; i < changes_.size(); ++i)
         record(i);
 }
@@ -45,8 +45,15 @@ void History::record(std::uint32_t idx) {
         (record.numOps() > 0 && record.startOp <= lastMaxOp_[record.actor]) ||
         record.maxOp < lastMaxOp_[record.actor])
         throw Error("change reuses operation counters");
-    if (!index_.emplace(record.hash, idx).second)
+    if (find(record.hash) != kNone)
         throw Error("duplicate change");
+    reserveIndex(indexed_ + 1);
+    std::size_t mask = index_.size() - 1;
+    std::size_t slot = ChangeHashHasher{}(record.hash) & mask;
+    while (index_[slot] != kNone)
+        slot = (slot + 1) & mask;
+    index_[slot] = idx;
+    ++indexed_;
     lastSeq_[record.actor] = record.seq;
     lastMaxOp_[record.actor] = record.maxOp;
     lastChange_[record.actor] = idx;
@@ -55,6 +62,33 @@ void History::record(std::uint32_t idx) {
         return std::find(record.deps.begin(), record.deps.end(), h) != record.deps.end();
     });
     heads_.push_back(idx);
+}
+
+std::uint32_t History::find(const ChangeHash& hash) const {
+    if (index_.empty())
+        return kNone;
+    std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = ChangeHashHasher{}(hash) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t idx = index_[slot];
+        if (idx == kNone || changes_[idx].hash == hash)
+            return idx;
+    }
+}
+
+void History::reserveIndex(std::size_t n) {
+    std::size_t want = 16;
+    while (want * 3 < n * 4)
+        want *= 2;
+    if (want <= index_.size())
+        return;
+    index_.assign(want, kNone);
+    std::size_t mask = want - 1;
+    for (std::uint32_t i = 0; i < indexed_; ++i) {
+        std::size_t slot = ChangeHashHasher{}(changes_[i].hash) & mask;
+        while (index_[slot] != kNone)
+            slot = (slot + 1) & mask;
+        index_[slot] = i;
+    }
 }
 
 std::vector<std::uint32_t> History::headIndexes() const {

@@ -48,11 +48,8 @@ class History {
 public:
     const std::vector<ChangeRecord>& changes() const { return changes_; }
     std::size_t size() const { return changes_.size(); }
-    std::uint32_t find(const ChangeHash& hash) const {
-        auto it = index_.find(hash);
-        return it == index_.end() ? kNone : it->second;
-    }
-    bool contains(const ChangeHash& hash) const { return index_.count(hash) != 0; }
+    std::uint32_t find(const ChangeHash& hash) const;
+    bool contains(const ChangeHash& hash) const { return find(hash) != kNone; }
 
     // Adds a change whose dependencies are all present. Checks that the author's sequence
     // numbers and operation counters only go up; throws Error otherwise.
@@ -61,7 +58,7 @@ public:
     void adopt(std::vector<ChangeRecord> records);
     void reserve(std::size_t n) {
         changes_.reserve(n);
-        index_.reserve(n);
+        reserveIndex(n);
     }
 
     std::uint64_t lastSeq(std::uint32_t actor) const { return actor < lastSeq_.size() ? lastSeq_[actor] : 0; }
@@ -81,9 +78,13 @@ public:
 private:
     // Checks and indexes changes_[idx].
     void record(std::uint32_t idx);
+    void reserveIndex(std::size_t n);
 
     std::vector<ChangeRecord> changes_;
-    std::unordered_map<ChangeHash, std::uint32_t, ChangeHashHasher> index_;
+    // Hash -> change index, open addressing over change indexes (the hashes are in changes_):
+    // 4 bytes a slot instead of a node per change.
+    std::vector<std::uint32_t> index_;
+    std::size_t indexed_ = 0;
     std::vector<std::uint64_t> lastSeq_;
     std::vector<std::uint64_t> lastMaxOp_;
     std::vector<std::uint32_t> lastChange_;

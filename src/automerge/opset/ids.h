@@ -37,7 +37,7 @@ class IdMap {
 public:
     void reserve(std::size_t n) {
         std::size_t want = 16;
-        while (want < n * 2)
+        while (want * 3 < n * 4)
             want *= 2;
         if (want > slots_.size())
             rehash(want);
@@ -55,7 +55,8 @@ public:
     }
     // False if the id is already present.
     bool insert(const Id& id, std::uint32_t value) {
-        if ((size_ + 1) * 2 > slots_.size())
+        // Up to three quarters full: probes stay short and the table half the size.
+        if ((size_ + 1) * 4 > slots_.size() * 3)
             rehash(slots_.empty() ? 16 : slots_.size() * 2);
         for (std::size_t i = slot(id);; i = (i + 1) & (slots_.size() - 1)) {
             Slot& s = slots_[i];
