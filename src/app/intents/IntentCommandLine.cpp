@@ -14,6 +14,10 @@ bool isHelp(const QString& argument) {
     return argument == u"--help" || argument == u"-h";
 }
 
+IntentCommandLine helpCommand() {
+    return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+}
+
 IntentCommandLine usageError(const QString& error) {
     IntentCommandLine command;
     command.kind = IntentCommandLine::Kind::usageError;
@@ -76,31 +80,37 @@ struct Options {
     }
 };
 
+// A subcommand's options read: a request for help or an unreadable option ends it before `build`
+// sees them.
+template <typename Build>
+IntentCommandLine withOptions(const QStringList& arguments, const QStringList& allowed, Build build) {
+    const Options options = Options::read(arguments, allowed);
+    if (options.help)
+        return helpCommand();
+    if (!options.error.isEmpty())
+        return usageError(options.error);
+    return build(options);
+}
+
 IntentCommandLine timerCommand(const QStringList& arguments) {
     const QString action = arguments.value(0);
     const QStringList rest = arguments.mid(1);
     if (action == u"start") {
-        const Options options = Options::read(rest, {QStringLiteral("--tag"), QStringLiteral("--comment")});
-        if (options.help)
-            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
-        if (!options.error.isEmpty())
-            return usageError(options.error);
-        IntentRequest request;
-        request.kind = IntentRequest::Kind::startTimer;
-        request.tagName = options.value(QStringLiteral("--tag"));
-        request.comment = options.value(QStringLiteral("--comment"));
-        return intent(request);
+        return withOptions(rest, {QStringLiteral("--tag"), QStringLiteral("--comment")}, [](const Options& options) {
+            IntentRequest request;
+            request.kind = IntentRequest::Kind::startTimer;
+            request.tagName = options.value(QStringLiteral("--tag"));
+            request.comment = options.value(QStringLiteral("--comment"));
+            return intent(request);
+        });
     }
     if (action == u"stop-all") {
-        const Options options = Options::read(rest, {});
-        if (options.help)
-            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
-        if (!options.error.isEmpty())
-            return usageError(options.error);
-        return intent(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+        return withOptions(rest, {}, [](const Options&) {
+            return intent(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+        });
     }
     if (isHelp(action))
-        return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        return helpCommand();
     return usageError(action.isEmpty() ? QStringLiteral("timer needs start or stop-all")
                                        : QStringLiteral("unknown timer command %1").arg(action));
 }
@@ -108,52 +118,41 @@ IntentCommandLine timerCommand(const QStringList& arguments) {
 IntentCommandLine widgetCommand(const QStringList& arguments) {
     const QString action = arguments.value(0);
     const QStringList rest = arguments.mid(1);
-    const auto parsedId = [](const Options& options, const QString& name) -> std::optional<QString> {
-        const std::optional<QString> text = options.value(name);
-        if (text && !UuidText::parse(*text))
-            return std::nullopt;
-        return text;
+    const auto notUuid = [](const QString& name, const QString& text) {
+        return usageError(QStringLiteral("%1 is not a UUID: %2").arg(name, text));
     };
     if (action == u"start") {
         const QString name = QStringLiteral("--tag-id");
-        const Options options = Options::read(rest, {name});
-        if (options.help)
-            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
-        if (!options.error.isEmpty())
-            return usageError(options.error);
-        IntentRequest request;
-        request.kind = IntentRequest::Kind::startTimerFromWidget;
-        request.tagId = parsedId(options, name);
-        if (options.value(name) && !request.tagId)
-            return usageError(QStringLiteral("%1 is not a UUID: %2").arg(name, *options.value(name)));
-        return intent(request);
+        return withOptions(rest, {name}, [&](const Options& options) {
+            IntentRequest request;
+            request.kind = IntentRequest::Kind::startTimerFromWidget;
+            request.tagId = options.value(name);
+            if (request.tagId && !UuidText::parse(*request.tagId))
+                return notUuid(name, *request.tagId);
+            return intent(request);
+        });
     }
     if (action == u"stop") {
         const QString name = QStringLiteral("--timer-id");
-        const Options options = Options::read(rest, {name});
-        if (options.help)
-            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
-        if (!options.error.isEmpty())
-            return usageError(options.error);
-        if (!options.value(name))
-            return usageError(QStringLiteral("widget stop needs %1").arg(name));
-        if (!parsedId(options, name))
-            return usageError(QStringLiteral("%1 is not a UUID: %2").arg(name, *options.value(name)));
-        IntentRequest request;
-        request.kind = IntentRequest::Kind::stopTimerFromWidget;
-        request.timerId = *options.value(name);
-        return intent(request);
+        return withOptions(rest, {name}, [&](const Options& options) {
+            const std::optional<QString> id = options.value(name);
+            if (!id)
+                return usageError(QStringLiteral("widget stop needs %1").arg(name));
+            if (!UuidText::parse(*id))
+                return notUuid(name, *id);
+            IntentRequest request;
+            request.kind = IntentRequest::Kind::stopTimerFromWidget;
+            request.timerId = *id;
+            return intent(request);
+        });
     }
     if (action == u"stop-all") {
-        const Options options = Options::read(rest, {});
-        if (options.help)
-            return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
-        if (!options.error.isEmpty())
-            return usageError(options.error);
-        return intent(IntentRequest{IntentRequest::Kind::stopAllTimersFromWidget, {}, {}, {}, {}});
+        return withOptions(rest, {}, [](const Options&) {
+            return intent(IntentRequest{IntentRequest::Kind::stopAllTimersFromWidget, {}, {}, {}, {}});
+        });
     }
     if (isHelp(action))
-        return IntentCommandLine{IntentCommandLine::Kind::help, {}, {}};
+        return helpCommand();
     return usageError(action.isEmpty() ? QStringLiteral("widget needs start, stop or stop-all")
                                        : QStringLiteral("unknown widget command %1").arg(action));
 }
@@ -169,7 +168,7 @@ IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
     if (first == u"widget")
         return widgetCommand(arguments.mid(1));
     if (first == u"help" || std::any_of(arguments.cbegin(), arguments.cend(), isHelp))
-        return IntentCommandLine{Kind::help, {}, {}};
+        return helpCommand();
     // Options first (-platform offscreen, --test-storage=...) are the application's and Qt's.
     if (first.startsWith(u'-'))
         return IntentCommandLine{};

@@ -303,6 +303,15 @@ std::optional<QFuture<void>> AppState::purgeImages(const QList<PendingDeletion>&
     });
 }
 
+QCoro::Task<std::optional<QString>> AppState::failureOf(QFuture<void> write) {
+    try {
+        co_await await(write);
+    } catch (const ServiceError& error) {
+        co_return error.message();
+    }
+    co_return std::nullopt;
+}
+
 // --- Notices ------------------------------------------------------------------------------------
 
 void AppState::reportError(const QString& message) {

@@ -190,6 +190,7 @@ private:
 
     QCoro::Task<> startTimerThrowing(std::optional<QUuid> tagId, std::optional<QString> comment);
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record, bool syncWidgets);
+    QCoro::Task<> setTagArchived(Tag tag, bool archived);
     QCoro::Task<std::optional<QString>> tagRemovalBlockedAfterFreshLoad();
     QCoro::Task<std::optional<QString>> mergeTag(Tag source, Tag target);
     QCoro::Task<> performSoftDelete(TimeRecord record, std::shared_ptr<TrackingActor> service,
@@ -197,6 +198,8 @@ private:
 
     template <typename T>
     auto await(QFuture<T> future);
+    // Waits for a storage write; nothing when it succeeded, else the text of its ServiceError.
+    QCoro::Task<std::optional<QString>> failureOf(QFuture<void> write);
 
     StorageLocationManagerProtocol& m_storageLocationManager;
     AppStateEnvironment m_environment;

@@ -10,17 +10,6 @@
 
 namespace quorva {
 
-namespace {
-
-QString printed(const QStringList& texts) {
-    QStringList quoted;
-    for (const QString& text : texts)
-        quoted.append(u'"' + text + u'"');
-    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
-}
-
-} // namespace
-
 QCoro::Task<> AppState::loadData() {
     ++m_loadsInFlight;
     setIsLoadingFromCount();
@@ -158,7 +147,7 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
         }
     }
     if (!result.errors.isEmpty())
-        qCCritical(AppLogger::storage, "Conflict resolution errors: %s", qUtf8Printable(printed(result.errors)));
+        qCCritical(AppLogger::storage, "Conflict resolution errors: %s", qUtf8Printable(AppLogger::printed(result.errors)));
 }
 
 QCoro::Task<> AppState::reloadFromExternalChanges() {

@@ -9,13 +9,6 @@ namespace quorva {
 
 namespace {
 
-QString printed(const QStringList& names) {
-    QStringList quoted;
-    for (const QString& name : names)
-        quoted.append(u'"' + name + u'"');
-    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
-}
-
 bool holdsRecord(const QList<TimeRecord>& records, const QUuid& id) {
     return std::any_of(records.cbegin(), records.cend(), [&id](const TimeRecord& record) { return record.id() == id; });
 }
@@ -51,7 +44,7 @@ QCoro::Task<> AppState::updateRecordThrowing(TimeRecord record) {
 void AppState::updateRecordInState(const TimeRecord& record) {
     const QString id = UuidText::format(record.id());
     qCInfo(AppLogger::app, "[AppState] updateRecordInState: ENTER - record=%s, images=%s", qUtf8Printable(id),
-           qUtf8Printable(printed(record.images())));
+           qUtf8Printable(AppLogger::printed(record.images())));
     markLocalChange();
 
     struct Target {
@@ -77,7 +70,7 @@ void AppState::updateRecordInState(const TimeRecord& record) {
         target.records[index] = record;
         emit(this->*target.changed)();
         qCInfo(AppLogger::app, "[AppState] updateRecordInState: updated %s, now images=%s", target.name,
-               qUtf8Printable(printed(target.records[index].images())));
+               qUtf8Printable(AppLogger::printed(target.records[index].images())));
     }
     qCInfo(AppLogger::app, "[AppState] updateRecordInState: EXIT");
 }
@@ -106,12 +99,8 @@ QCoro::Task<std::optional<QString>> AppState::softDeleteRecord(TimeRecord record
 
 QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<TrackingActor> service,
                                           std::shared_ptr<QPromise<std::optional<QString>>> result) {
-    std::optional<QString> failure;
-    try {
-        co_await await(service->deleteRecord(record, true));
-    } catch (const ServiceError& error) {
-        failure = error.message();
-    }
+    QFuture<void> deleted = service->deleteRecord(record, true);
+    const std::optional<QString> failure = co_await failureOf(deleted);
     if (failure) {
         setErrorMessage(failure);
     } else if (service != m_services.tracking) {
@@ -146,12 +135,8 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
     emit pendingDeletionsChanged();
 
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
-    std::optional<ServiceError> failure;
-    try {
-        co_await await(service->restoreRecord(pending.record));
-    } catch (const ServiceError& error) {
-        failure = error;
-    }
+    QFuture<void> restored = service->restoreRecord(pending.record);
+    const std::optional<QString> failure = co_await failureOf(restored);
     const bool sameFolder = service == m_services.tracking;
     if (!failure) {
         if (!sameFolder)

@@ -80,38 +80,23 @@ QCoro::Task<std::optional<QString>> AppState::deleteTag(Tag tag) {
 }
 
 QCoro::Task<> AppState::archiveTag(Tag tag) {
-    std::optional<ServiceError> failure;
-    try {
-        co_await await(m_services.tracking->archiveTag(tag));
-    } catch (const ServiceError& error) {
-        failure = error;
-    }
-    if (failure) {
-        reportError(*failure);
-        co_return;
-    }
-    markLocalChange();
-    Tag archived = tag;
-    archived.setArchived(true);
-    recolorTags(replacingTag(m_tags, archived));
-    co_await syncWidgetData();
+    return setTagArchived(std::move(tag), true);
 }
 
 QCoro::Task<> AppState::unarchiveTag(Tag tag) {
-    std::optional<ServiceError> failure;
-    try {
-        co_await await(m_services.tracking->unarchiveTag(tag));
-    } catch (const ServiceError& error) {
-        failure = error;
-    }
-    if (failure) {
+    return setTagArchived(std::move(tag), false);
+}
+
+QCoro::Task<> AppState::setTagArchived(Tag tag, bool archived) {
+    QFuture<void> written = archived ? m_services.tracking->archiveTag(tag) : m_services.tracking->unarchiveTag(tag);
+    if (const std::optional<QString> failure = co_await failureOf(written)) {
         reportError(*failure);
         co_return;
     }
     markLocalChange();
-    Tag restored = tag;
-    restored.setArchived(false);
-    recolorTags(replacingTag(m_tags, restored));
+    Tag changed = tag;
+    changed.setArchived(archived);
+    recolorTags(replacingTag(m_tags, changed));
     co_await syncWidgetData();
 }
 
@@ -135,13 +120,8 @@ QCoro::Task<std::optional<QString>> AppState::renameTag(Tag tag, QString newName
 
     Tag renamed = tag;
     renamed.setName(name);
-    std::optional<QString> failure;
-    try {
-        co_await await(m_services.tracking->updateTag(renamed));
-    } catch (const ServiceError& error) {
-        failure = error.message();
-    }
-    if (failure) {
+    QFuture<void> written = m_services.tracking->updateTag(renamed);
+    if (const std::optional<QString> failure = co_await failureOf(written)) {
         setErrorMessage(failure);
         co_return failure;
     }

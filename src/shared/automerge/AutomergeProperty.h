@@ -74,4 +74,18 @@ std::optional<QUuid> identifierFromKey(std::string_view key);
 // The canonical (upper-case) key of an identifier.
 std::string keyOf(const QUuid& id);
 
+// Calls visit(key, id, map) for every root entry that holds a map under an identifier's key: the
+// records of a month document, the tags of the tags document. Anything else at the root is skipped.
+template <typename Visit>
+void forEachIdentifiedMap(const automerge::Document& document, Visit&& visit) {
+    for (const std::string& key : document.keys(automerge::ROOT)) {
+        const std::optional<QUuid> id = identifierFromKey(key);
+        if (!id)
+            continue;
+        const std::optional<automerge::Value> value = document.get(automerge::ROOT, key);
+        if (value && value->isObject() && value->objType() == automerge::ObjType::Map)
+            visit(key, *id, value->objId());
+    }
+}
+
 } // namespace quorva

@@ -100,27 +100,21 @@ void AutomergeStorageService::appendRecordsOfMonth(
     const SharedDocument document = m_months.workingDocument(month, false);
     if (!document)
         return;
-    for (const std::string& key : document->keys(automerge::ROOT)) {
-        const std::optional<QUuid> id = identifierFromKey(key);
-        if (!id)
-            continue;
-        const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);
-        if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
-            continue;
-        const AutomergeTimeRecord view(document, value->objId(), *id);
+    forEachIdentifiedMap(*document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+        const AutomergeTimeRecord view(document, map, id);
         if (!range) {
             records.append(view.asTimeRecord());
-            continue;
+            return;
         }
         // Only the start decides; most records of the neighbouring months read for a range fall
         // outside it and need not be built.
         const QDateTime start = view.startTime();
         if (start < range->first || range->second < start)
-            continue;
+            return;
         TimeRecord record = view.asTimeRecord();
         record.setStartTime(start);
         records.append(std::move(record));
-    }
+    });
 }
 
 QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, const QDateTime& to) {

@@ -85,20 +85,14 @@ Resolution resolve(const QString& primaryPath, const QString& recoveryPath) {
 
 void merge(const SharedDocument& recovery, const SharedDocument& target) {
     target->merge(*recovery);
-    for (const std::string& key : recovery->keys(automerge::ROOT)) {
-        const std::optional<QUuid> id = identifierFromKey(key);
-        if (!id)
-            continue;
-        const std::optional<automerge::Value> value = recovery->get(automerge::ROOT, key);
-        if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
-            continue;
+    forEachIdentifiedMap(*recovery, [&](const std::string& key, const QUuid& id, const automerge::ObjId& map) {
         if (target->getAll(automerge::ROOT, key).size() < 2)
-            continue;
+            return;
         // Both files created this record on their own: keep the recovery copy's values, which are
         // the ones written while the month document could not be read.
-        const TimeRecord record = AutomergeTimeRecord(recovery, value->objId(), *id).asTimeRecord();
+        const TimeRecord record = AutomergeTimeRecord(recovery, map, id).asTimeRecord();
         AutomergeTimeRecord::create(target, automerge::ROOT, record);
-    }
+    });
 }
 
 } // namespace quorva::MonthRecovery

@@ -70,15 +70,9 @@ void TagsDocumentCache::saveTagsDocument() {
 QList<Tag> TagsDocumentCache::loadTagsFromDocument() {
     const SharedDocument document = loadTagsDocument();
     QList<Tag> tags;
-    for (const std::string& key : document->keys(automerge::ROOT)) {
-        const std::optional<QUuid> id = identifierFromKey(key);
-        if (!id)
-            continue;
-        const std::optional<automerge::Value> value = document->get(automerge::ROOT, key);
-        if (!value || !value->isObject() || value->objType() != automerge::ObjType::Map)
-            continue;
-        tags.append(AutomergeTag(document, value->objId(), *id).asTag());
-    }
+    forEachIdentifiedMap(*document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+        tags.append(AutomergeTag(document, map, id).asTag());
+    });
     return tags;
 }
 

@@ -11,15 +11,6 @@ namespace quorva {
 
 namespace {
 
-// A list of names as the log shows it: ["a.jpg", "b.jpg"].
-QString printed(const QStringList& names) {
-    QStringList quoted;
-    quoted.reserve(names.size());
-    for (const QString& name : names)
-        quoted.append(u'"' + name + u'"');
-    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
-}
-
 std::optional<Tag> firstWithId(const QList<Tag>& tags, const QUuid& id) {
     for (const Tag& tag : tags) {
         if (tag.id() == id)
@@ -226,7 +217,7 @@ TimeRecord TimeTrackingService::addImage(const QByteArray& data, const TimeRecor
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: ENTER - record=%s, dataSize=%ld, ext=%s",
            qUtf8Printable(UuidText::format(record.id())), long(data.size()), qUtf8Printable(ext));
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: current images=%s",
-           qUtf8Printable(printed(record.images())));
+           qUtf8Printable(AppLogger::printed(record.images())));
     const QString filename = UuidText::format(record.id()) + u'_' + UuidText::format(QUuid::createUuid()) + u'.' + ext;
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: generated filename=%s", qUtf8Printable(filename));
 
@@ -237,7 +228,7 @@ TimeRecord TimeTrackingService::addImage(const QByteArray& data, const TimeRecor
     TimeRecord updated = record;
     updated.setImages(record.images() + QStringList{filename});
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: updated images=%s",
-           qUtf8Printable(printed(updated.images())));
+           qUtf8Printable(AppLogger::printed(updated.images())));
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: calling storage.updateRecord");
     try {
         m_storage->updateRecord(updated);

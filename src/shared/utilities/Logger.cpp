@@ -31,4 +31,12 @@ QByteArray AppLogger::categoryOf(const QLoggingCategory& logger) {
     return name.startsWith(prefix) ? name.mid(prefix.size()) : name;
 }
 
+QString AppLogger::printed(const QStringList& texts) {
+    QStringList quoted;
+    quoted.reserve(texts.size());
+    for (const QString& text : texts)
+        quoted.append(u'"' + text + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
 } // namespace quorva

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QStringList>
 
 namespace quorva {
 
@@ -26,6 +27,9 @@ public:
 
     // The category part of a logger's name ("storage" for AppLogger::storage()).
     static QByteArray categoryOf(const QLoggingCategory& logger);
+
+    // A list of texts as a message shows it: ["a.jpg", "b.jpg"].
+    static QString printed(const QStringList& texts);
 
     AppLogger() = delete;
 };

@@ -14,18 +14,6 @@
 
 namespace quorva::test {
 
-class FixedLocation : public StorageLocationManagerProtocol {
-public:
-    QString folder;
-    std::optional<QString> currentURL() const override { return folder; }
-    bool hasSelectedLocation() const override { return true; }
-    QString storageURL() const override { return folder; }
-    void saveBookmark(const QString& chosen) override { folder = chosen; }
-    QString restoreBookmark() override { return folder; }
-    void useDefaultLocation() override {}
-    bool isCurrentLocationAccessible() const override { return true; }
-};
-
 class HostedState : public IntentFolder {
 protected:
     FixedLocation location;

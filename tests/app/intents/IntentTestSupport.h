@@ -3,6 +3,7 @@
 // Data folders, service graphs that run their storage work at once, and ways to run coroutines to
 // their end from a test.
 
+#include "../AppTestSupport.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
 #include "shared/storage/HybridStorageService.h"
@@ -24,10 +25,6 @@
 
 #include <functional>
 #include <stdexcept>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quorva::test {
 

@@ -14,13 +14,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "../AppTestSupport.h"
 #include "app/state/AppState.h"
 #include "shared/tracking/ManualClock.h"
 #include "shared/tracking/ManualExecutor.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quorva::test {
 
@@ -58,18 +55,6 @@ public:
             throw std::runtime_error("The record could not be deleted");
         HybridStorageService::deleteRecord(record);
     }
-};
-
-class FixedLocation : public StorageLocationManagerProtocol {
-public:
-    QString folder;
-    std::optional<QString> currentURL() const override { return folder; }
-    bool hasSelectedLocation() const override { return true; }
-    QString storageURL() const override { return folder; }
-    void saveBookmark(const QString& chosen) override { folder = chosen; }
-    QString restoreBookmark() override { return folder; }
-    void useDefaultLocation() override {}
-    bool isCurrentLocationAccessible() const override { return true; }
 };
 
 // Runs everything that is ready: queued results reach their coroutines, queued jobs run.
