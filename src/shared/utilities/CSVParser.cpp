@@ -2,68 +2,99 @@
 
 #include "shared/utilities/UnicodeText.h"
 
-#include <algorithm>
+#include <QTextBoundaryFinder>
+
+#include <vector>
 
 namespace quorva {
 
 namespace {
 
+// Offsets where each user-perceived character (extended grapheme cluster) begins, plus the end of
+// the text. Long cells make a string per character too costly, so the parser works on slices.
+std::vector<qsizetype> graphemeBoundaries(QStringView text) {
+    std::vector<qsizetype> boundaries{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        if (next > boundaries.back())
+            boundaries.push_back(next);
+    }
+    return boundaries;
+}
+
 // A quote or comma counts only as a character of its own: one carrying a combining mark is text.
-bool isQuote(const QString& character) {
+bool isQuote(QStringView character) {
     return character == u"\"";
 }
 
-bool isComma(const QString& character) {
+bool isComma(QStringView character) {
     return character == u",";
 }
 
-bool isWhitespaceCharacter(const QString& character) {
-    return UnicodeText::isWhitespace(UnicodeText::firstCodePoint(character));
+char32_t firstCodePoint(QStringView text) {
+    if (text.isEmpty())
+        return 0;
+    const QChar first = text.front();
+    if (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[1]);
+    return first.unicode();
 }
 
-bool isOnlyWhitespace(const QStringList& characters) {
-    return std::all_of(characters.begin(), characters.end(), isWhitespaceCharacter);
+bool isWhitespaceCharacter(QStringView character) {
+    return UnicodeText::isWhitespace(firstCodePoint(character));
 }
 
 } // namespace
 
 QStringList CSVParser::parseLine(const QString& line) {
-    QString text = line;
+    QStringView text = line;
     if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+        text = text.sliced(1);
 
     QStringList fields;
-    QStringList current; // user-perceived characters of the field being read
+    QString current;                     // the field being read
+    bool currentIsOnlyWhitespace = true; // every character of current is whitespace
     bool insideQuotes = false;
     bool fieldWasQuoted = false;
 
-    const auto finishField = [&] {
-        const QString value = current.join(QString());
-        fields.append(fieldWasQuoted ? value : UnicodeText::trimmed(value));
+    const auto append = [&](QStringView c) {
+        current.append(c);
+        currentIsOnlyWhitespace = currentIsOnlyWhitespace && isWhitespaceCharacter(c);
+    };
+    const auto clearCurrent = [&] {
         current.clear();
+        currentIsOnlyWhitespace = true;
+    };
+    const auto finishField = [&] {
+        fields.append(fieldWasQuoted ? current : UnicodeText::trimmed(current));
+        clearCurrent();
         insideQuotes = false;
         fieldWasQuoted = false;
     };
 
-    const QStringList characters = UnicodeText::graphemes(text);
-    for (qsizetype i = 0; i < characters.size(); ++i) {
-        const QString& c = characters[i];
+    const std::vector<qsizetype> boundaries = graphemeBoundaries(text);
+    const qsizetype count = qsizetype(boundaries.size()) - 1;
+    const auto character = [&](qsizetype i) {
+        return text.sliced(boundaries[i], boundaries[i + 1] - boundaries[i]);
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView c = character(i);
         if (insideQuotes) {
             if (isQuote(c)) {
-                if (i + 1 < characters.size() && isQuote(characters[i + 1])) {
-                    current.append(c);
+                if (i + 1 < count && isQuote(character(i + 1))) {
+                    append(c);
                     ++i;
                 } else {
                     insideQuotes = false;
                 }
             } else {
-                current.append(c);
+                append(c);
             }
             continue;
         }
         if (isQuote(c)) {
-            if (!fieldWasQuoted && isOnlyWhitespace(current))
-                current.clear();
+            if (!fieldWasQuoted && currentIsOnlyWhitespace)
+                clearCurrent();
             insideQuotes = true;
             fieldWasQuoted = true;
         } else if (isComma(c)) {
@@ -71,7 +102,7 @@ QStringList CSVParser::parseLine(const QString& line) {
         } else if (fieldWasQuoted && isWhitespaceCharacter(c)) {
             // Whitespace after a quoted part never reaches the field.
         } else {
-            current.append(c);
+            append(c);
         }
     }
     finishField();
@@ -84,8 +115,12 @@ QString CSVParser::escapeField(const QString& field) {
     bool needsQuotes =
         field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r');
     if (!needsQuotes) {
-        const QStringList characters = UnicodeText::graphemes(field);
-        needsQuotes = isWhitespaceCharacter(characters.first()) || isWhitespaceCharacter(characters.last());
+        // The first character starts at the first code point; the last one is found from the end.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, field);
+        finder.toEnd();
+        const qsizetype lastStart = finder.toPreviousBoundary();
+        needsQuotes = isWhitespaceCharacter(field) ||
+                      isWhitespaceCharacter(QStringView(field).sliced(lastStart < 0 ? 0 : lastStart));
     }
     if (!needsQuotes)
         return field;
