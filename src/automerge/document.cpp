@@ -71,7 +71,7 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
         if (ops.actors.intern(chunk->actors[i]) != i)
             throw Error("actor table not sorted");
 
-    ops.reserve(format::estimateOpRows(*chunk));
+    ops.reserve(format::estimateOpRows(*chunk), format::estimateObjects(*chunk));
     format::OpRowReader opRows(*chunk);
     format::OpRow row;
     // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
@@ -114,7 +114,11 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     ops.recountCounterSuccessors();
 
     std::vector<ChangeRecord> records;
-    records.reserve(format::estimateChangeRows(*chunk));
+    // Room for the edits to come: the list moves into the history, and the first commit would
+    // otherwise copy every record into a new buffer twice the size. The spare part of a large
+    // buffer costs nothing until it is used.
+    std::uint64_t changeCount = format::estimateChangeRows(*chunk);
+    records.reserve(changeCount + changeCount / 8 + 16);
     format::ChangeRowReader changeRows(*chunk);
     format::ChangeRow crow;
     while (changeRows.next(crow)) {
@@ -375,7 +379,7 @@ std::vector<ChangeInfo> Document::changes() const {
         info.seq = rec.seq;
         info.startOp = rec.startOp;
         info.time = rec.time;
-        info.message = rec.message;
+        info.message = rec.message.get();
         for (std::uint32_t d : rec.deps)
             info.deps.push_back(records[d].hash);
         std::sort(info.deps.begin(), info.deps.end());

@@ -96,6 +96,45 @@ TEST(Document, MergeIsIdempotentAndCreatesNoChange) {
     EXPECT_EQ(b.save(), a.save());
 }
 
+// A change that joins many branches depends on all of them, through save, load and merge;
+// an edit among a loaded object's ops lands in place.
+TEST(Document, ManyBranchesJoinInOneChangeThatSurvivesSaveAndLoad) {
+    Document base(kA);
+    base.put(ROOT, "a", ScalarValue::uint(1));
+    base.put(ROOT, "m", ScalarValue::uint(1));
+    base.put(ROOT, "z", ScalarValue::uint(1));
+    base.commit(1);
+    std::vector<Document> branches;
+    for (int i = 0; i < 5; ++i) {
+        Document d = Document::load(base.save(), ActorId::fromHex(std::string(31, '1') + char('1' + i)));
+        d.put(ROOT, "b" + std::to_string(i), ScalarValue::uint(static_cast<std::uint64_t>(i)));
+        d.commit(2);
+        branches.push_back(std::move(d));
+    }
+    Document joined = Document::load(base.save(), kB);
+    for (const Document& d : branches)
+        joined.merge(d);
+    joined.put(ROOT, "m", ScalarValue::uint(2)); // among the loaded ops of the root
+    joined.commit(3);
+    ASSERT_EQ(joined.changes().back().deps.size(), 5u);
+
+    Document reloaded = Document::load(joined.save());
+    auto summary = [](const Document& d) {
+        std::vector<std::pair<ChangeHash, std::vector<ChangeHash>>> out;
+        for (const ChangeInfo& c : d.changes())
+            out.emplace_back(c.hash, c.deps);
+        return out;
+    };
+    EXPECT_EQ(summary(reloaded), summary(joined));
+    EXPECT_EQ(reloaded.heads(), joined.heads());
+    EXPECT_EQ(reloaded.save(), joined.save());
+    EXPECT_EQ(reloaded.get(ROOT, "m")->scalar().asUint(), 2u);
+    Document other(kA);
+    other.merge(reloaded);
+    EXPECT_EQ(other.heads(), joined.heads());
+    EXPECT_EQ(other.changes().back().deps, joined.changes().back().deps);
+}
+
 TEST(Document, ConcurrentDeleteAndPutKeepThePut) {
     Document a(kA);
     a.put(ROOT, "comment", ScalarValue::str("old"));

@@ -94,6 +94,21 @@ std::uint64_t estimateOpRows(const DocumentChunk& chunk) {
     }
 }
 
+std::uint64_t estimateObjects(const DocumentChunk& chunk) {
+    try {
+        UintDecoder actions(chunk.opColumns.get(opcol::kAction));
+        std::uint64_t makes = 0;
+        for (std::uint64_t n = 0; n < chunk.entryBudget && actions.hasMore(); ++n) {
+            std::optional<std::uint64_t> a = actions.next();
+            if (a && *a < 256 && detail::isMake(static_cast<std::uint8_t>(*a)))
+                ++makes;
+        }
+        return makes;
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
 std::uint64_t estimateChangeRows(const DocumentChunk& chunk) {
     try {
         return UintDecoder::count(chunk.changeColumns.get(changecol::kActor), chunk.entryBudget);

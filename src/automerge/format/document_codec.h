@@ -29,6 +29,8 @@ DocumentChunk parseDocumentChunk(codec::ByteView body);
 // Row counts as the action / actor columns give them, capped by the entry budget (for sizing).
 std::uint64_t estimateOpRows(const DocumentChunk& chunk);
 std::uint64_t estimateChangeRows(const DocumentChunk& chunk);
+// Make operations in the action column (each creates an object), capped the same way.
+std::uint64_t estimateObjects(const DocumentChunk& chunk);
 
 struct ChangeRow {
     std::uint32_t actor = 0; // index into DocumentChunk::actors

@@ -6,12 +6,121 @@
 #include "automerge/opset/ids.h"
 #include "automerge/types.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace automerge::detail {
+
+// A change's dependencies: nearly always one or two, so those are kept in place and only
+// longer lists (merges of many branches) take an allocation.
+class DepList {
+public:
+    DepList() = default;
+    DepList(const DepList& other) { assign(other.begin(), other.end()); }
+    DepList(DepList&& other) noexcept : size_(other.size_), capacity_(other.capacity_), store_(other.store_) {
+        other.size_ = 0;
+        other.capacity_ = kInline;
+    }
+    DepList& operator=(const DepList& other) {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    DepList& operator=(DepList&& other) noexcept {
+        if (this != &other) {
+            release();
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            store_ = other.store_;
+            other.size_ = 0;
+            other.capacity_ = kInline;
+        }
+        return *this;
+    }
+    DepList& operator=(const std::vector<std::uint32_t>& v) {
+        assign(v.data(), v.data() + v.size());
+        return *this;
+    }
+    ~DepList() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const std::uint32_t* begin() const { return data(); }
+    const std::uint32_t* end() const { return data() + size_; }
+    std::uint32_t operator[](std::size_t i) const { return data()[i]; }
+    void push_back(std::uint32_t v) {
+        if (size_ == capacity_)
+            grow(capacity_ * 2);
+        data()[size_++] = v;
+    }
+
+private:
+    static constexpr std::uint32_t kInline = 2;
+    bool onHeap() const { return capacity_ > kInline; }
+    std::uint32_t* data() { return onHeap() ? store_.heap : store_.local; }
+    const std::uint32_t* data() const { return onHeap() ? store_.heap : store_.local; }
+    void grow(std::uint32_t capacity) {
+        auto* heap = new std::uint32_t[capacity];
+        std::copy(begin(), end(), heap);
+        release();
+        store_.heap = heap;
+        capacity_ = capacity;
+    }
+    void release() {
+        if (onHeap())
+            delete[] store_.heap;
+        capacity_ = kInline;
+    }
+    void assign(const std::uint32_t* first, const std::uint32_t* last) {
+        auto n = static_cast<std::uint32_t>(last - first);
+        if (n > capacity_) {
+            release();
+            store_.heap = new std::uint32_t[n];
+            capacity_ = n;
+        }
+        std::copy(first, last, data());
+        size_ = n;
+    }
+
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = kInline;
+    union {
+        std::uint32_t local[kInline];
+        std::uint32_t* heap;
+    } store_{};
+};
+
+// A change's message, if it has one: most changes have none, so the record holds a pointer
+// rather than a whole std::optional<std::string>.
+class ChangeMessage {
+public:
+    ChangeMessage() = default;
+    ChangeMessage(const ChangeMessage& other) { *this = other.get(); }
+    ChangeMessage(ChangeMessage&&) noexcept = default;
+    ChangeMessage& operator=(const ChangeMessage& other) {
+        if (this != &other)
+            *this = other.get();
+        return *this;
+    }
+    ChangeMessage& operator=(ChangeMessage&&) noexcept = default;
+    ChangeMessage& operator=(const std::optional<std::string>& m) {
+        text_ = m ? std::make_unique<std::string>(*m) : nullptr;
+        return *this;
+    }
+
+    explicit operator bool() const { return text_ != nullptr; }
+    const std::string& operator*() const { return *text_; }
+    std::optional<std::string> get() const {
+        return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<std::string> text_;
+};
 
 struct ChangeRecord {
     ChangeHash hash;
@@ -20,8 +129,8 @@ struct ChangeRecord {
     std::uint64_t startOp = 0;
     std::uint64_t maxOp = 0;
     std::int64_t time = 0;
-    std::optional<std::string> message;
-    std::vector<std::uint32_t> deps; // indexes of earlier records, in the change's dependency order
+    ChangeMessage message;
+    DepList deps; // indexes of earlier records, in the change's dependency order
     codec::Bytes extra;
     std::uint64_t numOps() const { return maxOp + 1 - startOp; }
 };

@@ -288,8 +288,7 @@ void OpSet::apply(Id id, const ChangeOp& cop, std::span<const Id> preds, std::ui
     ops_.push_back(op);
     if (markIdx != kNone)
         markNames_[idx] = markIdx;
-    auto& v = objects_[obj].ops;
-    v.insert(v.begin() + static_cast<std::ptrdiff_t>(pos), idx);
+    objects_[obj].ops.insert(pos, idx);
     for (std::uint32_t p : predIdx)
         addSuccessor(p, id, cop.action == kIncrement);
     if (isMake(cop.action))
@@ -322,8 +321,6 @@ std::uint32_t OpSet::appendRow(const Op& op) {
     }
     auto idx = static_cast<std::uint32_t>(ops_.size());
     ops_.push_back(op);
-    if (object.ops.empty())
-        object.ops.reserve(8); // one allocation for a typical record map instead of four
     object.ops.push_back(idx);
     return idx;
 }

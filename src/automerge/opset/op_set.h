@@ -10,9 +10,14 @@
 #include "automerge/opset/ids.h"
 #include "automerge/types.h"
 
+#include <compare>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -75,18 +80,24 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    Op& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
-    const Op& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
+    Op& operator[](std::size_t i) { return blocks_[i >> kBlockBits].get()[i & (kBlockSize - 1)]; }
+    const Op& operator[](std::size_t i) const { return blocks_[i >> kBlockBits].get()[i & (kBlockSize - 1)]; }
     void push_back(const Op& op) {
+        // A block is raw memory, each slot written once when its op arrives: constructing all
+        // of it up front would write every block twice.
         if ((size_ & (kBlockSize - 1)) == 0)
-            blocks_.push_back(std::unique_ptr<Op[]>(new Op[kBlockSize]));
-        blocks_.back()[size_ & (kBlockSize - 1)] = op;
+            blocks_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize)));
+        new (blocks_.back().get() + (size_ & (kBlockSize - 1))) Op(op);
         ++size_;
     }
     void reserve(std::size_t n) { blocks_.reserve((n + kBlockSize - 1) >> kBlockBits); }
 
 private:
-    std::vector<std::unique_ptr<Op[]>> blocks_;
+    static_assert(std::is_trivially_destructible_v<Op>);
+    struct FreeBlock {
+        void operator()(Op* p) const { ::operator delete(p); }
+    };
+    std::vector<std::unique_ptr<Op, FreeBlock>> blocks_;
     std::size_t size_ = 0;
 };
 
@@ -96,10 +107,91 @@ struct SuccNode {
     std::uint32_t next;
 };
 
+// The op indexes of one object in document order. A loaded object's ops are consecutive, so
+// they stay a plain range (no list of their own) until an edit puts an op elsewhere among them.
+class OpList {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::uint32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::uint32_t;
+
+        iterator() = default;
+        iterator(const OpList* list, std::size_t pos) : list_(list), pos_(pos) {}
+        std::uint32_t operator*() const { return (*list_)[pos_]; }
+        std::uint32_t operator[](difference_type n) const { return (*list_)[pos_ + n]; }
+        iterator& operator++() { ++pos_; return *this; }
+        iterator operator++(int) { iterator t = *this; ++pos_; return t; }
+        iterator& operator--() { --pos_; return *this; }
+        iterator operator--(int) { iterator t = *this; --pos_; return t; }
+        iterator& operator+=(difference_type n) { pos_ += n; return *this; }
+        iterator& operator-=(difference_type n) { pos_ -= n; return *this; }
+        friend iterator operator+(iterator i, difference_type n) { return i += n; }
+        friend iterator operator+(difference_type n, iterator i) { return i += n; }
+        friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return static_cast<difference_type>(a.pos_) - static_cast<difference_type>(b.pos_);
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.pos_ == b.pos_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.pos_ <=> b.pos_; }
+
+    private:
+        const OpList* list_ = nullptr;
+        std::size_t pos_ = 0;
+    };
+
+    std::size_t size() const { return listed_.empty() ? count_ : listed_.size(); }
+    bool empty() const { return size() == 0; }
+    std::uint32_t operator[](std::size_t i) const {
+        return listed_.empty() ? first_ + static_cast<std::uint32_t>(i) : listed_[i];
+    }
+    std::uint32_t back() const { return (*this)[size() - 1]; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+    void push_back(std::uint32_t idx) {
+        if (listed_.empty()) {
+            if (count_ == 0)
+                first_ = idx;
+            if (idx == first_ + count_) {
+                ++count_;
+                return;
+            }
+            materialize();
+        }
+        listed_.push_back(idx);
+    }
+    void insert(std::size_t pos, std::uint32_t idx) {
+        if (pos == size()) {
+            push_back(idx);
+            return;
+        }
+        if (listed_.empty())
+            materialize();
+        listed_.insert(listed_.begin() + static_cast<std::ptrdiff_t>(pos), idx);
+    }
+
+private:
+    void materialize() {
+        listed_.reserve(count_ + 1);
+        for (std::uint32_t i = 0; i < count_; ++i)
+            listed_.push_back(first_ + i);
+    }
+
+    // While listed_ is empty the ops are [first_, first_ + count_); once it is not, it holds
+    // them (it never shrinks: ops are not removed).
+    std::uint32_t first_ = 0;
+    std::uint32_t count_ = 0;
+    std::vector<std::uint32_t> listed_;
+};
+
 struct Object {
     Id id;
     ObjType type = ObjType::Map;
-    std::vector<std::uint32_t> ops; // op indexes in document order
+    OpList ops;
 };
 
 class OpSet {
@@ -156,11 +248,11 @@ public:
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
 
-    // Sizes the tables for a document of about this many operations.
-    void reserve(std::size_t ops) {
+    // Sizes the tables for a document of about this many operations and objects.
+    void reserve(std::size_t ops, std::size_t objects) {
         ops_.reserve(ops);
-        objects_.reserve(ops / 2 + 1); // record maps with a list and a map: one object per two ops
-        objectIndex_.reserve(ops / 2 + 1);
+        objects_.reserve(objects + 1);
+        objectIndex_.reserve(objects);
     }
 
     bool isSequence(std::uint32_t obj) const {

@@ -181,7 +181,7 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         change.seq = rec.seq;
         change.startOp = rec.maxOp + 1 - count[c];
         change.time = rec.time;
-        change.message = rec.message;
+        change.message = rec.message.get();
         change.deps.clear();
         change.extra = rec.extra;
         change.ops.clear();
