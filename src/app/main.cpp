@@ -1,33 +1,22 @@
 // The `quorva` program. A subcommand (a shortcut or widget action) is carried out without creating
 // any window; without one the application starts.
 
-#include "PlaceholderWindow.h"
-
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/WidgetIntentHost.h"
-#include "app/intents/WidgetIntentService.h"
-#include "app/state/AppState.h"
-#include "shared/tracking/StorageLocationManager.h"
+#include "app/shell/Application.h"
 #include "shared/utilities/Logger.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
 
 namespace {
 
 using namespace quorva;
-
-void setIdentity() {
-    // The user settings (the chosen data folder) are found under these names.
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorva"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("quorva.dev"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
-}
 
 void write(std::FILE* stream, const QString& text) {
     if (text.isEmpty())
@@ -39,7 +28,7 @@ void write(std::FILE* stream, const QString& text) {
 
 int runSubcommand(int argc, char** argv, const IntentRequest& request) {
     QCoreApplication application(argc, argv);
-    setIdentity();
+    setApplicationIdentity();
     // The command's own output is its result or its error; the log stays quiet unless asked for
     // with QT_LOGGING_RULES, which is applied after these rules.
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*=false"));
@@ -50,25 +39,10 @@ int runSubcommand(int argc, char** argv, const IntentRequest& request) {
     return result.exitCode;
 }
 
-int runApplication(int argc, char** argv) {
-    QApplication application(argc, argv);
-    setIdentity();
-
-    StorageLocationManager& location = StorageLocationManager::shared();
-    AppState state(location);
-    // Widget actions arriving on the socket act through this performer, inside this process.
-    WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    WidgetIntentHost host;
-    if (!host.listen())
-        qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
-
-    PlaceholderWindow window(state, location.storageURL());
-    window.show();
-    state.loadData();
-    return application.exec();
-}
-
 } // namespace
+
+// The views live in a static QML module; this pulls its registrations into the program.
+Q_IMPORT_QML_PLUGIN(QuorvaPlugin)
 
 int main(int argc, char** argv) {
     QStringList arguments;

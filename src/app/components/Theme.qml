@@ -1,0 +1,22 @@
+pragma Singleton
+import QtQuick
+
+// Every colour, size and text style the views use, named once.
+QtObject {
+    readonly property color windowBackground: palette.window
+    readonly property color brandOrange: "#f28c28"
+    readonly property color brandOrangeMuted: Qt.rgba(0.95, 0.55, 0.16, 0.35)
+    readonly property color secondaryText: "#6b6b6b"
+    readonly property color destructive: "#d92d20"
+
+    readonly property int spacing: 12
+    readonly property int smallSpacing: 6
+    readonly property int cornerRadius: 8
+
+    readonly property int captionSize: 11
+    readonly property int bodySize: 13
+    readonly property int headlineSize: 15
+    readonly property int titleSize: 20
+
+    readonly property SystemPalette palette: SystemPalette {}
+}

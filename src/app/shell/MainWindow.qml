@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    title: "Quorva"
+    width: 720
+    height: 560
+    visible: true
+    color: Theme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.spacing
+        spacing: Theme.spacing
+
+        Label {
+            objectName: "runningTimersCount"
+            text: "Running timers: " + App.runningTimerCount
+            font.pixelSize: Theme.bodySize
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

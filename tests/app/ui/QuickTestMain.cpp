@@ -1,0 +1,24 @@
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/Application.h"
+
+Q_IMPORT_QML_PLUGIN(QuorvaPlugin)
+
+// Views need a full application object (the tray and dialogs are widgets), the same style as the
+// program, and the event loop that the state's coroutines resume through.
+int main(int argc, char** argv) {
+    // Headless unless a test run asks for a real display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    quorva::setApplicationIdentity();
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

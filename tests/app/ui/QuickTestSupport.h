@@ -1,0 +1,67 @@
+#pragma once
+
+// Drives Qt Quick views headless: loads a view of the Quorva module into a window, finds items by
+// objectName (popups included), clicks and types, and saves what the window shows. Every QML warning
+// raised while a harness lives fails the test that owns it.
+
+#include <QMetaObject>
+#include <QPointF>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace quorva::test {
+
+class QuickHarness {
+public:
+    QuickHarness();
+    ~QuickHarness();
+
+    QQmlEngine& engine() { return *m_engine; }
+
+    // Creates `source` (QML text that may use the Quorva module; a root Item is put into a window)
+    // and waits until its window is exposed. Fails the test and returns nullptr on errors.
+    QQuickWindow* load(const QString& source, const QVariantMap& initialProperties = {});
+    // Shorthand: a window holding one `typeName {}` filling it, at the given size.
+    QQuickWindow* loadItem(const QString& typeName, const QVariantMap& initialProperties = {},
+                           QSize size = {800, 600});
+    QQuickWindow* window() const { return m_window; }
+    QObject* root() const { return m_root; }
+
+    // Searches the item tree, popups and plain QObject children of every window this harness made.
+    QObject* find(const QString& objectName) const;
+    QQuickItem* item(const QString& objectName) const;
+    // Like item(), but fails the test when nothing (or an invisible item) has that name.
+    QQuickItem* require(const QString& objectName) const;
+
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
+    void click(const QString& objectName) { click(require(objectName)); }
+    void drag(QQuickItem* item, QPointF from, QPointF to, int steps = 10);
+    void typeText(const QString& text);
+    void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Runs the event loop until `condition` holds or the timeout passes; returns whether it held.
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000);
+    void processEvents(int ms = 0);
+
+    bool saveImage(const QString& path) const;
+    QStringList warnings() const { return m_warnings; }
+    // Warnings the test caused on purpose; they no longer fail it.
+    void clearWarnings() { m_warnings.clear(); }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    QObject* m_root = nullptr;
+    QQuickWindow* m_window = nullptr;
+    QStringList m_warnings;
+};
+
+} // namespace quorva::test
