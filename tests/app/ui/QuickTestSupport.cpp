@@ -201,3 +201,12 @@ bool QuickHarness::saveImage(const QString& path) const {
 }
 
 } // namespace quorva::test
+
+namespace quorva::test {
+
+QString screenshotPath(const QString& fileName) {
+    const QString folder = qEnvironmentVariable("QUORVA_SCREENSHOT_DIR");
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + fileName;
+}
+
+} // namespace quorva::test

@@ -65,3 +65,11 @@ private:
 };
 
 } // namespace quorva::test
+
+namespace quorva::test {
+
+// Where scripts/screenshots wants pictures (empty when a plain test run renders them only to check
+// that they render). Screenshot cases are named Screenshots*.*.
+QString screenshotPath(const QString& fileName);
+
+} // namespace quorva::test
