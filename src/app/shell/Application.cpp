@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AppContext.h"
+#include "app/tray/TrayIconManager.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
 #include "app/state/AppState.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QWindow>
 
 namespace quorva {
 
@@ -43,6 +45,18 @@ int runApplication(int argc, char** argv) {
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.loadData("import Quorva\nMainWindow {}");
+
+    TrayIconManager& tray = TrayIconManager::shared();
+    tray.setMainWindowOpener([&engine] {
+        for (QObject* root : engine.rootObjects()) {
+            if (auto* window = qobject_cast<QWindow*>(root)) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    });
+    tray.attach(&state);
     state.loadData();
     return application.exec();
 }

@@ -1,0 +1,140 @@
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPluginLoader>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+#include "TrayBridge.h"
+
+namespace {
+
+// Stands in for the application: counts what the plug-in asks of it.
+class FakeDelegate : public QObject, public QuorvaTrayDelegate {
+    Q_OBJECT
+    Q_INTERFACES(QuorvaTrayDelegate)
+
+public:
+    QList<QRectF> toggles;
+    int starts = 0;
+    int stops = 0;
+    int opens = 0;
+    void trayToggleMiniWindow(const QRectF& frame) override { toggles.append(frame); }
+    void trayStartTimer() override { ++starts; }
+    void trayStopAllTimers() override { ++stops; }
+    void trayOpenMainWindow() override { ++opens; }
+};
+
+// The real plug-in, driven as a desktop would: activations of its icon and its menu's actions.
+class TrayPlugin : public testing::Test {
+protected:
+    QObject* instance = nullptr;
+    QuorvaTrayPlugin* plugin = nullptr;
+
+    void SetUp() override {
+        QPluginLoader loader(QStringLiteral(QUORVA_TRAY_PLUGIN));
+        instance = loader.instance();
+        ASSERT_NE(instance, nullptr) << loader.errorString().toStdString();
+        plugin = qobject_cast<QuorvaTrayPlugin*>(instance);
+        ASSERT_NE(plugin, nullptr);
+    }
+    void TearDown() override {
+        if (plugin) {
+            plugin->uninstall();
+            plugin->setRunning(false);
+        }
+    }
+
+    QSystemTrayIcon* icon() const { return instance->findChild<QSystemTrayIcon*>(QStringLiteral("quorvaTrayButton")); }
+    static QMenu* menu() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("quorvaTrayMenu"))
+                return qobject_cast<QMenu*>(widget);
+        return nullptr;
+    }
+    static QAction* action(const char* name) { return menu() ? menu()->findChild<QAction*>(name) : nullptr; }
+    void activate(QSystemTrayIcon::ActivationReason reason) const { emit icon()->activated(reason); }
+    QImage iconImage() const { return icon()->icon().pixmap(16, 16).toImage(); }
+};
+
+TEST_F(TrayPlugin, InstallingTwiceKeepsOneIconAndTakesTheNewDelegate) {
+    FakeDelegate first;
+    FakeDelegate second;
+    plugin->install(&first);
+    QSystemTrayIcon* shown = icon();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toolTip(), QStringLiteral("Quorva"));
+    plugin->install(&second);
+    EXPECT_EQ(instance->findChildren<QSystemTrayIcon*>().size(), 1);
+    EXPECT_EQ(icon(), shown);
+
+    activate(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(first.toggles.isEmpty());
+    ASSERT_EQ(second.toggles.size(), 1);
+    // The offscreen platform has no tray host, so the icon has no place: the empty rectangle.
+    EXPECT_EQ(second.toggles.first(), QRectF());
+}
+
+TEST_F(TrayPlugin, TheIconFollowsTheRunningFlagAlsoWhenSetBeforeInstalling) {
+    FakeDelegate delegate;
+    plugin->setRunning(true);
+    plugin->install(&delegate);
+    const QImage running = iconImage();
+    plugin->setRunning(false);
+    const QImage idle = iconImage();
+    EXPECT_NE(running, idle);
+    EXPECT_TRUE(icon()->icon().isMask());
+
+    // Uninstalling keeps the flag; the next icon is drawn from it.
+    plugin->setRunning(true);
+    plugin->uninstall();
+    EXPECT_EQ(icon(), nullptr);
+    plugin->uninstall(); // nothing left to remove
+    plugin->install(&delegate);
+    ASSERT_NE(icon(), nullptr);
+    EXPECT_EQ(iconImage(), running);
+}
+
+TEST_F(TrayPlugin, TheMenuOffersItsCommandsAndStopAllOnlyWhileTimersRun) {
+    FakeDelegate delegate;
+    plugin->install(&delegate);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(icon()->contextMenu(), menu());
+    QStringList texts;
+    for (QAction* entry : menu()->actions())
+        texts.append(entry->isSeparator() ? QStringLiteral("—") : entry->text());
+    EXPECT_EQ(texts, (QStringList{"Start Timer", "Stop All Timers", "—", "Open Quorva"}));
+
+    EXPECT_TRUE(action("trayStartTimer")->isEnabled());
+    EXPECT_FALSE(action("trayStopAllTimers")->isEnabled());
+    EXPECT_TRUE(action("trayOpenMainWindow")->isEnabled());
+    plugin->setRunning(true);
+    EXPECT_TRUE(action("trayStopAllTimers")->isEnabled());
+
+    action("trayStartTimer")->trigger();
+    action("trayStopAllTimers")->trigger();
+    action("trayOpenMainWindow")->trigger();
+    // The context menu opens by itself; it never toggles the mini window.
+    activate(QSystemTrayIcon::Context);
+    EXPECT_EQ(delegate.starts, 1);
+    EXPECT_EQ(delegate.stops, 1);
+    EXPECT_EQ(delegate.opens, 1);
+    EXPECT_TRUE(delegate.toggles.isEmpty());
+}
+
+TEST_F(TrayPlugin, NothingHappensOnceTheDelegateIsGone) {
+    auto delegate = std::make_unique<FakeDelegate>();
+    plugin->install(delegate.get());
+    plugin->setRunning(true);
+    delegate.reset();
+    activate(QSystemTrayIcon::Trigger);
+    action("trayStartTimer")->trigger();
+    action("trayStopAllTimers")->trigger();
+    action("trayOpenMainWindow")->trigger();
+    SUCCEED();
+}
+
+} // namespace
+
+#include "TrayPluginTest.moc"

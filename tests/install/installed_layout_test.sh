@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the layout a desktop expects, then starts the
+# installed program (offscreen, on a temporary home) and waits for it to load its tray plug-in from
+# lib/quorva.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'kill "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/quorva lib/quorva/libquorvatray.so share/applications/quorva.desktop \
+            share/icons/hicolor/scalable/apps/quorva.svg; do
+  [[ -e "$prefix/$file" ]] || { echo "missing after install: $file"; exit 1; }
+done
+grep -q '^Icon=quorva$' "$prefix/share/applications/quorva.desktop"
+grep -q '^Actions=StartTimer;StopTimer;$' "$prefix/share/applications/quorva.desktop"
+
+mkdir -p "$work/home"
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen \
+  QT_LOGGING_RULES='dev.quorva.app.app.info=true' "$prefix/bin/quorva" >"$work/log" 2>&1 &
+app=$!
+mkdir -p "$work/run" && chmod 700 "$work/run"
+for _ in $(seq 1 100); do
+  if grep -q "\[Tray\] loaded $prefix/lib/quorva/libquorvatray.so" "$work/log"; then
+    echo "installed program loaded its tray plug-in"
+    exit 0
+  fi
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+echo "the installed program did not load its tray plug-in:"
+cat "$work/log"
+exit 1
