@@ -198,7 +198,8 @@ QCoro::Task<QByteArray> ExportSheetController::generateData() {
                 return selection.csvContent(DefaultExportService(zone), zone);
             };
         }
-        const QString text = co_await awaitOn(this, runInBackground(generator));
+        QFuture<QString> generating = runInBackground(generator);
+        const QString text = co_await awaitOn(this, generating);
         QStringEncoder encoder(QStringEncoder::Utf8);
         QByteArray bytes = encoder(text);
         if (encoder.hasError())
@@ -212,14 +213,21 @@ QCoro::Task<QByteArray> ExportSheetController::generateData() {
     ReportServiceProtocol& service = *m_services.reportService;
     switch (m_format) {
     case ExportFormat::Pdf:
-        co_return co_await awaitOn(this, service.generatePDF(records, m_selection.tags, options, provider));
+    {
+        QFuture<QByteArray> report = service.generatePDF(records, m_selection.tags, options, provider);
+        co_return co_await awaitOn(this, report);
+    }
     case ExportFormat::Svg:
-        co_return co_await awaitOn(this, service.generateSVG(records, m_selection.tags, options, provider));
+    {
+        QFuture<QByteArray> report = service.generateSVG(records, m_selection.tags, options, provider);
+        co_return co_await awaitOn(this, report);
+    }
     case ExportFormat::Png:
     case ExportFormat::Csv:
         break;
     }
-    co_return co_await awaitOn(this, service.generatePNG(records, m_selection.tags, options, provider));
+    QFuture<QByteArray> report = service.generatePNG(records, m_selection.tags, options, provider);
+    co_return co_await awaitOn(this, report);
 }
 
 template <typename Action>

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace quorva {
 
 namespace {
@@ -19,6 +21,12 @@ AppState& installedState() {
     AppContext* context = AppContext::installed();
     Q_ASSERT_X(context, "ExportViewController", "the App context must be installed before views are created");
     return *context->state();
+}
+
+QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tags, ExportOptions options,
+                                       QTimeZone zone) {
+    return runInBackground([records = std::move(records), tags = std::move(tags), options = std::move(options),
+                            zone = std::move(zone)] { return DefaultExportService(zone).exportToCSV(records, tags, options); });
 }
 
 } // namespace
@@ -112,15 +120,12 @@ QCoro::Task<> ExportViewController::generateExport() {
     options.dateFormat = QStringLiteral("yyyy-MM-dd");
     options.timeFormat = QStringLiteral("HH:mm");
     options.layout = m_layout;
-    const QTimeZone zone = m_zone;
-    const QByteArray bytes = co_await awaitOn(this, runInBackground([records, tags, options, zone] {
-                                                  return DefaultExportService(zone).exportToCSV(records, tags, options);
-                                              }));
+    const int completed = int(std::count_if(records.cbegin(), records.cend(),
+                                            [](const TimeRecord& record) { return !record.isRunning(); }));
+    QFuture<QByteArray> written = exportInBackground(records, tags, options, m_zone);
+    const QByteArray bytes = co_await awaitOn(this, written);
     if (!self)
         co_return;
-    int completed = 0;
-    for (const TimeRecord& record : records)
-        completed += record.isRunning() ? 0 : 1;
     m_exportData = bytes;
     m_exportedRecordCount = completed;
     try {

@@ -111,7 +111,8 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
     std::optional<QString> failure;
     try {
         const QString path = files.first().isLocalFile() ? files.first().toLocalFile() : files.first().toString();
-        const QString text = co_await awaitOn(this, runInBackground([path] { return readText(path); }));
+        QFuture<QString> reading = runInBackground([path] { return readText(path); });
+        const QString text = co_await awaitOn(this, reading);
         const ImportSummary summary = co_await parseAndImport(text, m_format);
         m_messages.setImportMessage(importSummary(summary));
         co_await m_state.loadData();
@@ -141,8 +142,9 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     // Parsing a long file takes a while; the tags are taken as they are now, archived ones included.
     std::shared_ptr<ImportServiceProtocol> parser = importer(format);
     const QList<Tag> existing = m_state.tags();
-    const ImportParseResult result = co_await awaitOn(
-        this, runInBackground([parser, content, existing] { return parser->parse(content, existing); }));
+    QFuture<ImportParseResult> parsing =
+        runInBackground([parser, content, existing] { return parser->parse(content, existing); });
+    const ImportParseResult result = co_await awaitOn(this, parsing);
     if (result.records.isEmpty() && result.newTags.isEmpty())
         throw ImportError(noEntriesMessage(format));
 
@@ -178,8 +180,7 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     m_stored->store(0);
     emit progressChanged();
     const std::shared_ptr<std::atomic<int>> stored = m_stored;
-    const StoreOutcome outcome =
-        co_await awaitOn(this, m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
+    QFuture<StoreOutcome> storing = m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
             StoreOutcome done;
             for (const TimeRecord& record : records) {
                 try {
@@ -191,7 +192,8 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
                 stored->store(++done.stored);
             }
             return done;
-        }));
+        });
+    const StoreOutcome outcome = co_await awaitOn(this, storing);
     m_total = 0;
     if (outcome.error) {
         // The records stored so far are real: show them rather than leave the state behind the folder.

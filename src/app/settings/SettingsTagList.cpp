@@ -24,7 +24,8 @@ QList<Tag> SettingsTagList::sortedTags(const QList<Tag>& tags, const QLocale& lo
     std::stable_sort(sorted.begin(), sorted.end(), [&collator](const Tag& a, const Tag& b) {
         if (a.isArchived() != b.isArchived())
             return !a.isArchived();
-        return collator.compare(a.name(), b.name()) < 0;
+        // Case folded first: the collator alone still orders "work" before "Work".
+        return collator.compare(a.name().toCaseFolded(), b.name().toCaseFolded()) < 0;
     });
     return sorted;
 }

@@ -59,7 +59,8 @@ TEST_F(CsvExportForm, LayoutNamesTheFormAndShapesTheFile) {
     EXPECT_EQ(form->title(), "Export");
     form->setLayoutName("toggl");
     EXPECT_EQ(form->title(), "Export to Toggl");
-    const QByteArray bytes = exported().toUtf8();
+    exported();
+    const QByteArray bytes = form->exportData();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "an empty range still gives Toggl's header";
     EXPECT_TRUE(bytes.contains("Start date"));
 }

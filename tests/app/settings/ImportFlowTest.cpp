@@ -140,8 +140,7 @@ TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
 
 TEST_F(ImportOnFolder, RefusesWhileTagsCannotBeRead) {
     begin();
-    facade().failTagReads = "tags.automerge is damaged";
-    run(state->loadData());
+    damageTags();
     ASSERT_TRUE(state->tagsUnavailable());
     messages.setImportMessage("Imported 1 records, 0 new tags");
 

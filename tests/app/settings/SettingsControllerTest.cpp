@@ -146,8 +146,7 @@ TEST_F(SettingsSheetOnFolder, UnreadableMonthsBlockDeletionAndNameTheMonths) {
 TEST_F(SettingsSheetOnFolder, UnreadableTagsTakeEveryActionAway) {
     storedTag("Work");
     begin();
-    facade().failTagReads = "tags.automerge is damaged";
-    run(state->loadData());
+    damageTags();
 
     EXPECT_EQ(controller->tags()->footerName(), "tagsUnavailableNote");
     EXPECT_EQ(controller->tags()->footer(), "Tags can't be added or changed until the tags file is readable again. "

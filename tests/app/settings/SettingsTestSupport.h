@@ -106,6 +106,15 @@ protected:
         return path;
     }
 
+    // The tags document exists but cannot be read.
+    void damageTags() {
+        QFile file(folder + "/tags.automerge");
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write("not a document");
+        file.close();
+        run(state->loadData());
+    }
+
     QList<TimeRecord> allRecords() { return sideService().getRecords(utc(1970, 1, 1), utc(2100, 1, 1)); }
 };
 

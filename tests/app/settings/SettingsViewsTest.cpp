@@ -11,6 +11,13 @@
 namespace quorva::test {
 namespace {
 
+bool waitVisible(QuickHarness& harness, const char* name) {
+    return harness.waitFor([&harness, name] {
+        QQuickItem* item = harness.item(name);
+        return item && item->isVisible();
+    });
+}
+
 class SettingsViews : public SettingsOnFolder {
 protected:
     std::unique_ptr<AppStateCommands> commands;
@@ -52,10 +59,10 @@ protected:
 
     static QQuickWindow* openSettings(QuickHarness& harness, QSize size = {820, 900}) {
         QQuickWindow* window = harness.load(QStringLiteral(
-            "import QtQuick\nimport Quorva\nItem { SettingsSheet { Component.onCompleted: open() } }"));
+            "import QtQuick\nimport Quorva\nWindow { width: 820; height: 900; color: \"#d9d9de\"; SettingsSheet { id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
         if (window) {
             window->resize(size);
-            harness.waitFor([&harness] { return harness.item("addTagButton") != nullptr; });
+            waitVisible(harness, "addTagButton");
             harness.processEvents(200);
         }
         return window;
@@ -127,8 +134,7 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
 TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
     someData();
     begin();
-    facade().failTagReads = "tags.automerge is damaged";
-    run(state->loadData());
+    damageTags();
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness));
     EXPECT_TRUE(harness.require("tagsUnavailableNote"));
@@ -136,9 +142,9 @@ TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
 }
 
 QQuickWindow* openExport(QuickHarness& harness, const QString& extra = {}) {
-    return harness.load(QStringLiteral("import QtQuick\nimport Quorva\nItem { ExportSheet { "
+    return harness.load(QStringLiteral("import QtQuick\nimport Quorva\nWindow { width: 760; height: 640; color: \"#d9d9de\"; ExportSheet { "
                                        "startDate: new Date(2025, 2, 1); endDate: new Date(2025, 2, 31); %1 "
-                                       "Component.onCompleted: open() } }")
+                                       "id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }")
                             .arg(extra));
 }
 
@@ -147,7 +153,7 @@ TEST_F(SettingsViews, ExportSheetOffersTheFormatsAndActions) {
     begin();
     QuickHarness harness;
     ASSERT_TRUE(openExport(harness));
-    harness.waitFor([&harness] { return harness.item("format-pdf") != nullptr; });
+    waitVisible(harness, "format-pdf");
     settle();
     harness.processEvents(50);
 
@@ -170,7 +176,7 @@ TEST_F(SettingsViews, ExportSheetWithNothingToExportDisablesTheActions) {
     begin();
     QuickHarness harness;
     ASSERT_TRUE(openExport(harness, QStringLiteral("selectedTagIds: [\"%1\"];").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
-    harness.waitFor([&harness] { return harness.item("previewButton") != nullptr; });
+    waitVisible(harness, "previewButton");
     settle();
     harness.processEvents(50);
     for (const char* name : {"previewButton", "saveFileButton", "shareExportButton"})
@@ -228,7 +234,7 @@ TEST_F(ScreenshotsSettings, ExportSheet) {
     QuickHarness harness;
     ASSERT_TRUE(openExport(harness));
     harness.window()->resize(760, 640);
-    harness.waitFor([&harness] { return harness.item("format-pdf") != nullptr; });
+    waitVisible(harness, "format-pdf");
     settle();
     harness.click("format-csv");
     save(harness, "export-sheet.png");
@@ -238,9 +244,9 @@ TEST_F(ScreenshotsSettings, ExportForm) {
     begin();
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral(
-        "import QtQuick\nimport Quorva\nItem { SettingsExportForm { layout: \"toggl\"; Component.onCompleted: open() } }")));
+        "import QtQuick\nimport Quorva\nWindow { width: 760; height: 480; color: \"#d9d9de\"; SettingsExportForm { id: form; layout: \"toggl\" } Timer { running: true; interval: 1; onTriggered: form.open() } }")));
     harness.window()->resize(760, 480);
-    harness.waitFor([&harness] { return harness.item("generateCsvButton") != nullptr; });
+    waitVisible(harness, "generateCsvButton");
     save(harness, "export-form.png");
 }
 
