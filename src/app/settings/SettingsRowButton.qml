@@ -59,7 +59,7 @@ ItemDelegate {
             visible: row.symbol.length > 0
             text: row.symbol
             color: Theme.accent
-            font.pixelSize: Theme.headlineSize
+            font.pixelSize: text.length > 2 ? Theme.bodySize : Theme.headlineSize
         }
     }
 }

@@ -105,13 +105,12 @@ SettingsSheetFrame {
                     objectName: "dataFolderButton"
                     text: "Data Folder"
                     detail: sheet.controller.storagePath
-                    symbol: "\u{1F4C1}"
+                    symbol: "Change\u2026"
                     onClicked: folderDialog.open()
                 }
                 SettingsRowButton {
                     objectName: "copyPathButton"
                     text: "Copy Path"
-                    symbol: "\u2398"
                     separator: false
                     onClicked: sheet.controller.copyPath()
                 }

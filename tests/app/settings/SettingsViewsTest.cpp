@@ -62,6 +62,8 @@ protected:
             "import QtQuick\nimport Quorva\nWindow { width: 820; height: 900; color: \"#d9d9de\"; SettingsSheet { id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
         if (window) {
             window->resize(size);
+            // Tall enough to show the whole list in one picture.
+            QQmlProperty::write(harness.find("settingsSheet"), "preferredHeight", size.height() - 40);
             waitVisible(harness, "addTagButton");
             harness.processEvents(200);
         }
