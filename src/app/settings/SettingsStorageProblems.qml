@@ -46,6 +46,7 @@ SettingsSection {
                 Layout.topMargin: 4
                 flat: true
                 leftPadding: 0
+                leftInset: -4
                 text: "Copy Path"
                 palette.buttonText: Theme.accent
                 onClicked: section.copyRequested(modelData.path)

@@ -60,6 +60,7 @@ Item {
             flat: true
             text: "Delete"
             font.pixelSize: Theme.captionSize
+            opacity: enabled ? 1 : 0.35
             palette.buttonText: Theme.destructive
             onClicked: row.tags.deleteTag(row.tagId)
         }
