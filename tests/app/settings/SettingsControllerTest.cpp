@@ -99,7 +99,14 @@ TEST_F(SettingsSheetOnFolder, TagsListActiveOnesFirstEachGroupInNameOrder) {
     begin();
     QAbstractItemModelTester tester(controller->tags(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-    EXPECT_EQ(listedNames(), (QStringList{"alpha", "beta", "Gamma", "Work", "work", "Alpha"}));
+    // Names equal but for case keep the state's order.
+    QStringList sameName;
+    for (const Tag& tag : state->tags()) {
+        if (tag.name().compare("work", Qt::CaseInsensitive) == 0)
+            sameName.append(tag.name());
+    }
+    ASSERT_EQ(sameName.size(), 2);
+    EXPECT_EQ(listedNames(), (QStringList{"alpha", "beta", "Gamma", sameName[0], sameName[1], "Alpha"}));
     const QModelIndex archived = controller->tags()->index(5);
     EXPECT_TRUE(archived.data(SettingsTagList::ArchivedRole).toBool());
     EXPECT_TRUE(archived.data(SettingsTagList::CanDeleteRole).toBool());
@@ -107,7 +114,7 @@ TEST_F(SettingsSheetOnFolder, TagsListActiveOnesFirstEachGroupInNameOrder) {
     // Archiving moves the row into the archived group.
     controller->tags()->archiveTag(controller->tags()->index(1).data(SettingsTagList::TagIdRole).toString());
     settle();
-    EXPECT_EQ(listedNames(), (QStringList{"alpha", "Gamma", "Work", "work", "Alpha", "beta"}));
+    EXPECT_EQ(listedNames(), (QStringList{"alpha", "Gamma", sameName[0], sameName[1], "Alpha", "beta"}));
 }
 
 TEST_F(SettingsSheetOnFolder, UnreadableMonthsBlockDeletionAndNameTheMonths) {
