@@ -19,4 +19,16 @@ QtObject {
     readonly property int titleSize: 20
 
     readonly property SystemPalette palette: SystemPalette {}
+
+    // Grouped lists in sheets (settings, export): a card per section on a slightly darker ground.
+    readonly property color sheetBackground: "#f2f2f5"
+    readonly property color cardBackground: "#ffffff"
+    readonly property color separator: "#e2e2e6"
+    readonly property color accent: "#2f6fde"
+    readonly property color successText: "#1e8e3e"
+    readonly property color overlayDim: Qt.rgba(0, 0, 0, 0.3)
+    readonly property int sheetWidth: 560
+    readonly property int rowHeight: 40
+    readonly property int tagDotSize: 20
+    readonly property string monospaceFamily: "monospace"
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quorva {
+
+// What an exported file can be handed to on this desktop: a chosen path (written whole or not at
+// all), the temporary folder for sharing and previewing, the default application, the file
+// manager and the clipboard.
+class ExportFileActions {
+public:
+    // Nothing on success, else the text to show. The file appears only once fully written.
+    static std::optional<QString> saveTo(const QString& path, const QByteArray& data);
+    // `name` in the temporary folder, replacing a file of that name; its path. Throws
+    // std::runtime_error with the text to show.
+    static QString writeTemporary(const QString& name, const QByteArray& data);
+    // `name` in a fresh folder under the temporary "QuickLook" folder, after removing the folders
+    // of earlier previews; its path. Throws std::runtime_error with the text to show.
+    static QString writePreview(const QString& name, const QByteArray& data);
+
+    // Where a save dialog proposes to put a file of this name: the documents folder.
+    static QUrl suggestedSaveUrl(const QString& name);
+
+    static bool openWithDefaultApplication(const QString& path);
+    static bool showInFolder(const QString& path);
+    // As a file, for pasting into a file manager or a mail: text/uri-list and the path as text.
+    static void copyFile(const QString& path);
+    static void copyText(const QString& text);
+
+    ExportFileActions() = delete;
+};
+
+} // namespace quorva

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// The text of an SVG or CSV export in a monospaced, scrollable view.
+SettingsSheetFrame {
+    id: sheet
+
+    property string text: ""
+
+    objectName: "exportPreviewSheet"
+    trailingText: "Done"
+    preferredWidth: 720
+    preferredHeight: 620
+    onTrailingClicked: close()
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        anchors.margins: Theme.spacing
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        TextArea {
+            objectName: "exportPreviewText"
+            readOnly: true
+            selectByMouse: true
+            text: sheet.text
+            wrapMode: TextEdit.NoWrap
+            font.family: Theme.monospaceFamily
+            font.pixelSize: Theme.bodySize
+            background: Rectangle {
+                color: Theme.cardBackground
+                radius: Theme.cornerRadius
+                border.color: Theme.separator
+            }
+        }
+    }
+}

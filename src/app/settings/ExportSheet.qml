@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quorva
+
+// The report and export sheet for the history's range and tag filter: pick a format, then preview,
+// save, share or copy the file. Set the range and filter, then open().
+SettingsSheetFrame {
+    id: sheet
+
+    property date startDate: new Date()
+    property date endDate: new Date()
+    property var selectedTagIds: []
+    property bool showUntagged: false
+    readonly property ExportSheetController controller: ExportSheetController {}
+
+    objectName: "exportSheet"
+    title: "Export"
+    leadingText: "Cancel"
+    leadingEnabled: !controller.isGenerating
+    preferredWidth: 480
+    preferredHeight: 520
+    closePolicy: controller.isGenerating ? Popup.NoAutoClose : Popup.CloseOnEscape
+    onLeadingClicked: close()
+    onAboutToShow: controller.load(startDate, endDate, selectedTagIds, showUntagged)
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 2 * Theme.spacing
+        spacing: 2 * Theme.spacing
+
+        Label {
+            objectName: "exportSummary"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: sheet.controller.isLoading ? "Loading records..."
+                  : sheet.controller.rangeText + " \u00B7 " + sheet.controller.recordCount
+                    + (sheet.controller.recordCount === 1 ? " record" : " records")
+            color: Theme.secondaryText
+            font.pixelSize: Theme.captionSize
+            elide: Text.ElideRight
+        }
+
+        SettingsSection {
+            objectName: "exportFormatSection"
+            header: "Format"
+            Repeater {
+                model: sheet.controller.formats
+                delegate: SettingsRowButton {
+                    required property var modelData
+                    required property int index
+                    objectName: "format-" + modelData.fileExtension
+                    text: modelData.name
+                    symbol: sheet.controller.selectedFormat === modelData.name ? "\u2713" : ""
+                    separator: index < 3
+                    onClicked: sheet.controller.selectedFormat = modelData.name
+                }
+            }
+        }
+
+        SettingsSection {
+            objectName: "exportActionsSection"
+            SettingsRowButton {
+                objectName: "previewButton"
+                text: "Preview"
+                symbol: "\u{1F441}"
+                titleColor: Theme.accent
+                enabled: sheet.controller.actionsEnabled
+                onClicked: sheet.controller.preview()
+            }
+            SettingsRowButton {
+                objectName: "saveFileButton"
+                text: "Save File"
+                symbol: "\u2B07"
+                titleColor: Theme.accent
+                enabled: sheet.controller.actionsEnabled
+                onClicked: sheet.controller.save()
+            }
+            SettingsRowButton {
+                objectName: "shareExportButton"
+                text: "Share"
+                symbol: "\u2B06"
+                titleColor: Theme.accent
+                separator: sheet.controller.canCopyAsText
+                enabled: sheet.controller.actionsEnabled
+                onClicked: sheet.controller.share()
+            }
+            SettingsRowButton {
+                objectName: "copyAsTextButton"
+                visible: sheet.controller.canCopyAsText
+                text: sheet.controller.copyButtonText
+                symbol: sheet.controller.copiedToClipboard ? "\u2713" : "\u2398"
+                titleColor: Theme.accent
+                separator: false
+                enabled: sheet.controller.actionsEnabled
+                onClicked: sheet.controller.copy()
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    SettingsProgressOverlay {
+        objectName: "exportProgressOverlay"
+        visible: sheet.controller.isGenerating
+        text: sheet.controller.overlayText
+    }
+
+    Dialog {
+        id: errorAlert
+        objectName: "exportErrorAlert"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(360, parent ? parent.width - 2 * Theme.spacing : 360)
+        modal: true
+        title: "Export Error"
+        visible: sheet.controller.errorMessage.length > 0
+        closePolicy: Popup.NoAutoClose
+        standardButtons: Dialog.Ok
+        onAccepted: sheet.controller.dismissError()
+
+        Label {
+            objectName: "exportErrorText"
+            width: parent.width
+            text: sheet.controller.errorMessage
+            wrapMode: Text.Wrap
+        }
+    }
+
+    ExportPreviewSheet {
+        id: textPreview
+        title: sheet.controller.previewTitle
+        text: sheet.controller.previewText
+    }
+
+    ExportImagePreview {
+        id: imagePreview
+        title: sheet.controller.fileName
+    }
+
+    ExportShareSheet {
+        id: shareSheet
+        filePath: sheet.controller.sharedFilePath
+        fileName: sheet.controller.fileName
+        onOpenRequested: sheet.controller.openSharedFile()
+        onShowRequested: sheet.controller.showSharedInFolder()
+        onCopyRequested: sheet.controller.copySharedFile()
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: "Save " + sheet.controller.selectedFormat
+        fileMode: FileDialog.SaveFile
+        onAccepted: sheet.controller.saveTo(selectedFile)
+    }
+
+    Connections {
+        target: sheet.controller
+        function onTextPreviewReady() { textPreview.open() }
+        function onImagePreviewReady(path) {
+            imagePreview.source = path
+            imagePreview.open()
+        }
+        function onShareReady(path) { shareSheet.open() }
+        function onSaveRequested(suggestedName) {
+            saveDialog.selectedFile = sheet.controller.suggestedSaveUrl()
+            saveDialog.open()
+        }
+    }
+}

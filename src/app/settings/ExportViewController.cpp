@@ -1,0 +1,171 @@
+#include "app/settings/ExportViewController.h"
+
+#include "app/settings/BackgroundWork.h"
+#include "app/settings/ExportFileActions.h"
+#include "app/settings/ExportSelection.h"
+#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
+#include "shared/reports/DefaultExportService.h"
+#include "shared/reports/ExportFileName.h"
+#include "shared/tracking/SystemClock.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace quorva {
+
+namespace {
+
+AppState& installedState() {
+    AppContext* context = AppContext::installed();
+    Q_ASSERT_X(context, "ExportViewController", "the App context must be installed before views are created");
+    return *context->state();
+}
+
+QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tags, ExportOptions options,
+                                       QTimeZone zone) {
+    return runInBackground([records = std::move(records), tags = std::move(tags), options = std::move(options),
+                            zone = std::move(zone)] { return DefaultExportService(zone).exportToCSV(records, tags, options); });
+}
+
+} // namespace
+
+ExportViewController::ExportViewController(QObject* parent)
+    : ExportViewController(installedState(), std::make_shared<SystemClock>(), QTimeZone::systemTimeZone(), parent) {}
+
+ExportViewController::ExportViewController(AppState& state, std::shared_ptr<Clock> clock, QTimeZone zone,
+                                           QObject* parent)
+    : QObject(parent), m_state(state), m_clock(std::move(clock)), m_zone(std::move(zone)) {
+    const QDate today = m_clock->now().toTimeZone(m_zone).date();
+    m_endDate = today;
+    m_startDate = today.addMonths(-1).isValid() ? today.addMonths(-1) : today;
+}
+
+void ExportViewController::setLayout(ExportOptions::CSVLayout layout) {
+    if (layout == m_layout)
+        return;
+    m_layout = layout;
+    emit layoutChanged();
+}
+
+void ExportViewController::setLayoutName(const QString& name) {
+    if (const std::optional<ExportOptions::CSVLayout> layout = ExportOptions::layoutFromRawValue(name))
+        setLayout(*layout);
+}
+
+QString ExportViewController::title() const {
+    return m_layout == ExportOptions::CSVLayout::Toggl ? QStringLiteral("Export to Toggl") : QStringLiteral("Export");
+}
+
+void ExportViewController::setStartDate(QDate date) {
+    if (date == m_startDate)
+        return;
+    m_startDate = date;
+    emit rangeChanged();
+    emit canGenerateChanged();
+}
+
+void ExportViewController::setEndDate(QDate date) {
+    if (date == m_endDate)
+        return;
+    m_endDate = date;
+    emit rangeChanged();
+    emit canGenerateChanged();
+}
+
+QString ExportViewController::fileName() const {
+    if (!m_startDate.isValid() || !m_endDate.isValid())
+        return {};
+    return ExportFileName::make(ExportFormat::Csv, m_startDate.startOfDay(m_zone), m_endDate.startOfDay(m_zone), m_zone);
+}
+
+void ExportViewController::setGenerating(bool generating) {
+    if (generating == m_generating)
+        return;
+    m_generating = generating;
+    emit canGenerateChanged();
+}
+
+QCoro::Task<> ExportViewController::generateExport() {
+    if (!canGenerate())
+        co_return;
+    QPointer<ExportViewController> self(this);
+    setGenerating(true);
+    // Whole days, as the pickers show them: the From day from its first moment, the To day to its last.
+    const ClosedDateRange range = ExportSelection::wholeDays(m_startDate, m_endDate, m_zone);
+    const std::shared_ptr<TrackingActor> tracking = m_state.trackingService();
+    std::optional<QString> failure;
+    QList<TimeRecord> records;
+    QList<Tag> tags;
+    try {
+        records = co_await awaitOn(this, tracking->getRecords(range.lowerBound, range.upperBound));
+        tags = co_await awaitOn(this, tracking->getAllTags());
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_state.reportError(*failure);
+        setGenerating(false);
+        co_return;
+    }
+
+    ExportOptions options;
+    options.dateRange = range;
+    options.includeUntagged = true;
+    options.includeRunning = false;
+    options.includeColumns = ExportOptions::everyColumn();
+    options.dateFormat = QStringLiteral("yyyy-MM-dd");
+    options.timeFormat = QStringLiteral("HH:mm");
+    options.layout = m_layout;
+    const int completed = int(std::count_if(records.cbegin(), records.cend(),
+                                            [](const TimeRecord& record) { return !record.isRunning(); }));
+    QFuture<QByteArray> written = exportInBackground(records, tags, options, m_zone);
+    const QByteArray bytes = co_await awaitOn(this, written);
+    if (!self)
+        co_return;
+    m_exportData = bytes;
+    m_exportedRecordCount = completed;
+    try {
+        m_exportedFilePath = ExportFileActions::writeTemporary(fileName(), bytes);
+    } catch (const std::exception& error) {
+        m_state.reportError(QString::fromUtf8(error.what()));
+        setGenerating(false);
+        co_return;
+    }
+    setGenerating(false);
+    emit exported();
+}
+
+QUrl ExportViewController::suggestedSaveUrl() const {
+    return ExportFileActions::suggestedSaveUrl(fileName());
+}
+
+void ExportViewController::saveTo(const QUrl& file) {
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    const std::optional<QString> failure = ExportFileActions::saveTo(path, m_exportData);
+    const QString text = failure ? QStringLiteral("The file could not be saved: %1").arg(*failure) : QString();
+    if (text != m_saveError) {
+        m_saveError = text;
+        emit saveErrorChanged();
+    }
+}
+
+void ExportViewController::openExportedFile() {
+    if (!m_exportedFilePath.isEmpty())
+        ExportFileActions::openWithDefaultApplication(m_exportedFilePath);
+}
+
+void ExportViewController::showExportedInFolder() {
+    if (!m_exportedFilePath.isEmpty())
+        ExportFileActions::showInFolder(m_exportedFilePath);
+}
+
+void ExportViewController::copyExportedFile() {
+    if (!m_exportedFilePath.isEmpty())
+        ExportFileActions::copyFile(m_exportedFilePath);
+}
+
+} // namespace quorva

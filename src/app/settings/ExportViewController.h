@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+#include "shared/reports/ExportOptions.h"
+#include "shared/tracking/Clock.h"
+
+namespace quorva {
+
+class AppState;
+
+// The CSV export form of the settings sheet: every completed record of a range of whole days, in
+// our own layout or Toggl's, made into a file the user saves or hands on. A failed read of the
+// data folder becomes a notice of the state.
+class ExportViewController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // "quorva" or "toggl".
+    Q_PROPERTY(QString layout READ layoutName WRITE setLayoutName NOTIFY layoutChanged)
+    Q_PROPERTY(QString title READ title NOTIFY layoutChanged)
+    Q_PROPERTY(QDate startDate READ startDate WRITE setStartDate NOTIFY rangeChanged)
+    Q_PROPERTY(QDate endDate READ endDate WRITE setEndDate NOTIFY rangeChanged)
+    Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY canGenerateChanged)
+    Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY canGenerateChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY rangeChanged)
+    Q_PROPERTY(QString exportedFilePath READ exportedFilePath NOTIFY exported)
+    Q_PROPERTY(int exportedRecordCount READ exportedRecordCount NOTIFY exported)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+
+public:
+    // Over the installed App context, the wall clock and the machine's zone.
+    explicit ExportViewController(QObject* parent = nullptr);
+    ExportViewController(AppState& state, std::shared_ptr<Clock> clock, QTimeZone zone, QObject* parent = nullptr);
+
+    ExportOptions::CSVLayout layout() const { return m_layout; }
+    void setLayout(ExportOptions::CSVLayout layout);
+    QString layoutName() const { return ExportOptions::rawValue(m_layout); }
+    void setLayoutName(const QString& name);
+    QString title() const;
+    QDate startDate() const { return m_startDate; }
+    void setStartDate(QDate date);
+    QDate endDate() const { return m_endDate; }
+    void setEndDate(QDate date);
+    bool canGenerate() const { return !m_generating && m_startDate.isValid() && m_endDate.isValid() && m_startDate <= m_endDate; }
+    bool isGenerating() const { return m_generating; }
+    QString fileName() const;
+    QString exportedFilePath() const { return m_exportedFilePath; }
+    int exportedRecordCount() const { return m_exportedRecordCount; }
+    const QByteArray& exportData() const { return m_exportData; }
+    QString saveError() const { return m_saveError; }
+
+    // Builds the file from the data folder as it is now; `exported` when it is ready.
+    Q_INVOKABLE void generate() { generateExport(); }
+    QCoro::Task<> generateExport();
+    // The save dialog's choice: written whole, or saveError says why not.
+    Q_INVOKABLE void saveTo(const QUrl& file);
+    Q_INVOKABLE QUrl suggestedSaveUrl() const;
+    Q_INVOKABLE void openExportedFile();
+    Q_INVOKABLE void showExportedInFolder();
+    Q_INVOKABLE void copyExportedFile();
+
+signals:
+    void layoutChanged();
+    void rangeChanged();
+    void canGenerateChanged();
+    void exported();
+    void saveErrorChanged();
+
+private:
+    void setGenerating(bool generating);
+
+    AppState& m_state;
+    std::shared_ptr<Clock> m_clock;
+    QTimeZone m_zone;
+    ExportOptions::CSVLayout m_layout = ExportOptions::CSVLayout::Quorva;
+    QDate m_startDate;
+    QDate m_endDate;
+    bool m_generating = false;
+    QByteArray m_exportData;
+    QString m_exportedFilePath;
+    int m_exportedRecordCount = 0;
+    QString m_saveError;
+};
+
+} // namespace quorva

@@ -1,0 +1,224 @@
+#include "app/settings/ImportFlow.h"
+
+#include "app/settings/BackgroundWork.h"
+#include "shared/reports/HEYImportService.h"
+#include "shared/reports/TogglImportService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+
+namespace quorva {
+
+const QString ImportFlow::tagsUnreadableMessage = QStringLiteral(
+    "Import is not available while tags can't be read: the imported entries would lose their categories. See "
+    "Storage problems.");
+
+namespace {
+
+const QString cannotAccessFile = QStringLiteral("Cannot access file");
+const QString notUtf8 = QStringLiteral("The file is not valid UTF-8 text");
+
+// The whole file as text; throws ImportError with the text the red line shows.
+QString readText(const QString& path) {
+    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+        throw ImportError(cannotAccessFile);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImportError(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ImportError(file.errorString());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw ImportError(notUtf8);
+    return text;
+}
+
+QString withoutFinalStop(const QString& message) {
+    return message.endsWith(u'.') ? message.chopped(1) : message;
+}
+
+} // namespace
+
+ImportFlow::ImportFlow(AppState& state, SettingsMessages& messages, QObject* parent)
+    : QObject(parent), m_state(state), m_messages(messages) {
+    m_progressPoll.setInterval(100);
+    connect(&m_progressPoll, &QTimer::timeout, this, &ImportFlow::progressChanged);
+}
+
+QString ImportFlow::label(Format format) {
+    return format == Format::toggl ? QStringLiteral("Toggl") : QStringLiteral("HEY");
+}
+
+QString ImportFlow::progressText() const {
+    if (m_total == 0)
+        return QStringLiteral("Importing...");
+    return QStringLiteral("Importing %1 of %2 records...").arg(m_stored->load()).arg(m_total);
+}
+
+void ImportFlow::setRunning(bool running) {
+    if (m_running == running)
+        return;
+    m_running = running;
+    if (running)
+        m_progressPoll.start();
+    else
+        m_progressPoll.stop();
+    emit runningChanged();
+    emit progressChanged();
+}
+
+bool ImportFlow::startImport(const QString& format) {
+    if (m_running)
+        return false;
+    if (m_state.tagsUnavailable()) {
+        m_messages.setImportMessage(std::nullopt);
+        m_messages.setErrorMessage(tagsUnreadableMessage);
+        return false;
+    }
+    const Format chosen = format == QStringLiteral("toggl") ? Format::toggl : Format::hey;
+    if (chosen != m_format) {
+        m_format = chosen;
+        emit formatChanged();
+    }
+    return true;
+}
+
+void ImportFlow::importFiles(const QList<QUrl>& files) {
+    handleImport(files);
+}
+
+void ImportFlow::importFailed(const QString& message) {
+    if (m_running)
+        return;
+    m_messages.setImportMessage(std::nullopt);
+    m_messages.setErrorMessage(message);
+}
+
+QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
+    if (m_running)
+        co_return;
+    m_messages.setImportMessage(std::nullopt);
+    m_messages.setErrorMessage(std::nullopt);
+    if (files.isEmpty())
+        co_return;
+
+    QPointer<ImportFlow> self(this);
+    setRunning(true);
+    std::optional<QString> failure;
+    try {
+        const QString path = files.first().isLocalFile() ? files.first().toLocalFile() : files.first().toString();
+        QFuture<QString> reading = runInBackground([path] { return readText(path); });
+        const QString text = co_await awaitOn(this, reading);
+        const ImportSummary summary = co_await parseAndImport(text, m_format);
+        m_messages.setImportMessage(importSummary(summary));
+        co_await m_state.loadData();
+    } catch (const ImportError& error) {
+        failure = error.message();
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_messages.setErrorMessage(failure);
+    setRunning(false);
+    emit finished();
+}
+
+std::unique_ptr<ImportServiceProtocol> ImportFlow::importer(Format format) const {
+    if (format == Format::toggl)
+        return std::make_unique<TogglImportService>(m_timeZone);
+    return std::make_unique<HEYImportService>(m_timeZone);
+}
+
+QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format format) {
+    if (m_state.tagsUnavailable())
+        throw ImportError(tagsUnreadableMessage);
+
+    // Parsing a long file takes a while; the tags are taken as they are now, archived ones included.
+    std::shared_ptr<ImportServiceProtocol> parser = importer(format);
+    const QList<Tag> existing = m_state.tags();
+    QFuture<ImportParseResult> parsing =
+        runInBackground([parser, content, existing] { return parser->parse(content, existing); });
+    const ImportParseResult result = co_await awaitOn(this, parsing);
+    if (result.records.isEmpty() && result.newTags.isEmpty())
+        throw ImportError(noEntriesMessage(format));
+
+    // Every entry is checked before the first write, so a file with a bad entry adds nothing.
+    QList<TimeRecord> records;
+    QList<std::optional<QString>> categories;
+    for (const ParsedRecord& entry : result.records) {
+        TimeRecord record(QUuid::createUuid(), entry.startTime, entry.endTime, std::nullopt, entry.notes, {},
+                          entry.metadata);
+        if (const std::optional<TimeRecordError> invalid = record.validateTimeRange())
+            throw ImportError(invalid->message());
+        if (!ImportServiceProtocol::isStorableInstant(entry.startTime) ||
+            !ImportServiceProtocol::isStorableInstant(entry.endTime))
+            throw ImportError(QStringLiteral("An entry lies outside the years 1 to 9999"));
+        records.append(record);
+        categories.append(entry.categoryName);
+    }
+
+    QHash<QString, QUuid> tagIdsByName;
+    for (const Tag& tag : m_state.tags())
+        tagIdsByName.insert(tag.name().toLower(), tag.id());
+    for (const Tag& wanted : result.newTags) {
+        const Tag created = co_await m_state.createTagThrowing(wanted.name());
+        tagIdsByName.insert(created.name().toLower(), created.id());
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (const std::optional<QString>& category = categories.at(i); category && tagIdsByName.contains(category->toLower()))
+            records[i].setTagId(tagIdsByName.value(category->toLower()));
+    }
+
+    // One job on the folder's worker stores them in order and says how far it got.
+    m_total = int(records.size());
+    m_stored->store(0);
+    emit progressChanged();
+    const std::shared_ptr<std::atomic<int>> stored = m_stored;
+    QFuture<StoreOutcome> storing = m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
+            StoreOutcome done;
+            for (const TimeRecord& record : records) {
+                try {
+                    service.restoreRecord(record);
+                } catch (...) {
+                    done.error = ServiceError::fromException(std::current_exception()).message();
+                    break;
+                }
+                stored->store(++done.stored);
+            }
+            return done;
+        });
+    const StoreOutcome outcome = co_await awaitOn(this, storing);
+    m_total = 0;
+    if (outcome.error) {
+        // The records stored so far are real: show them rather than leave the state behind the folder.
+        co_await m_state.loadData();
+        throw ImportError(QStringLiteral("%1. %2 of %3 records were stored before the failure.")
+                              .arg(withoutFinalStop(*outcome.error))
+                              .arg(outcome.stored)
+                              .arg(records.size()));
+    }
+    co_return ImportSummary{int(result.records.size()), int(result.newTags.size()), result.skippedRows,
+                            result.zeroDurationRows};
+}
+
+QString ImportFlow::importSummary(const ImportSummary& summary) {
+    QString text = QStringLiteral("Imported %1 records, %2 new tags").arg(summary.importedRecordCount).arg(summary.newTagCount);
+    if (summary.zeroDurationRowCount > 0)
+        text += QStringLiteral(", %1 zero-length entries made one second long").arg(summary.zeroDurationRowCount);
+    if (summary.skippedRowCount > 0)
+        text += QStringLiteral(". Skipped %1 rows with an unreadable time or ending before they start")
+                    .arg(summary.skippedRowCount);
+    return text;
+}
+
+QString ImportFlow::noEntriesMessage(Format format) {
+    return QStringLiteral("No entries found. Is it a ") + label(format) + QStringLiteral(" CSV export?");
+}
+
+} // namespace quorva

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quorva
+
+// The CSV export form: a range of days, "Generate CSV", and the finished file handed on.
+SettingsSheetFrame {
+    id: form
+
+    property string layout: "quorva"
+    property SettingsController settings
+    readonly property ExportViewController controller: ExportViewController { layout: form.layout }
+
+    objectName: "exportForm"
+    title: controller.title
+    leadingText: "Cancel"
+    preferredWidth: 480
+    preferredHeight: 340
+    onLeadingClicked: close()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 2 * Theme.spacing
+        spacing: 2 * Theme.spacing
+
+        SettingsSection {
+            header: "Date Range"
+            SettingsDateField {
+                objectName: "exportFromDate"
+                label: "From"
+                date: form.controller.startDate
+                onPicked: day => form.controller.startDate = day
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.separator
+            }
+            SettingsDateField {
+                objectName: "exportToDate"
+                label: "To"
+                date: form.controller.endDate
+                onPicked: day => form.controller.endDate = day
+            }
+        }
+        SettingsSection {
+            SettingsRowButton {
+                objectName: "generateCsvButton"
+                text: "Generate CSV"
+                titleColor: Theme.accent
+                separator: false
+                enabled: form.controller.canGenerate
+                onClicked: form.controller.generate()
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    SettingsToasts {
+        notices: form.settings ? form.settings.notices : []
+        onDismissed: noticeId => form.settings.dismissNotice(noticeId)
+    }
+
+    SettingsProgressOverlay {
+        visible: form.controller.isGenerating
+        text: "Generating CSV..."
+    }
+
+    Connections {
+        target: form.controller
+        function onExported() { shareSheet.open() }
+    }
+
+    ExportShareSheet {
+        id: shareSheet
+        filePath: form.controller.exportedFilePath
+        fileName: form.controller.fileName
+        detail: form.controller.exportedRecordCount + " records" + (form.controller.saveError.length > 0 ? " \u2014 " + form.controller.saveError : "")
+        offerSave: true
+        onSaveRequested: {
+            saveDialog.selectedFile = form.controller.suggestedSaveUrl()
+            saveDialog.open()
+        }
+        onOpenRequested: form.controller.openExportedFile()
+        onShowRequested: form.controller.showExportedInFolder()
+        onCopyRequested: form.controller.copyExportedFile()
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: "Save CSV"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["CSV files (*.csv)"]
+        onAccepted: form.controller.saveTo(selectedFile)
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// A full-width row that acts like a button: a title, an optional detail line below it and a
+// symbol at the trailing edge.
+ItemDelegate {
+    id: row
+
+    property string detail: ""
+    property int detailLines: 2
+    property string symbol: ""
+    property color titleColor: Theme.palette.text
+    property bool separator: true
+
+    Layout.fillWidth: true
+    implicitHeight: Math.max(Theme.rowHeight, content.implicitHeight + 12)
+    leftPadding: 0
+    rightPadding: 0
+    background: Rectangle {
+        color: row.down ? Theme.separator : "transparent"
+        Rectangle {
+            visible: row.separator
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.separator
+        }
+    }
+
+    contentItem: RowLayout {
+        id: content
+        spacing: Theme.smallSpacing
+        opacity: row.enabled ? 1 : 0.45
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: row.text
+                color: row.titleColor
+                font.pixelSize: Theme.bodySize
+                elide: Text.ElideRight
+            }
+            Label {
+                visible: row.detail.length > 0
+                Layout.fillWidth: true
+                text: row.detail
+                color: Theme.secondaryText
+                font.pixelSize: Theme.captionSize
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: row.detailLines
+                elide: Text.ElideMiddle
+            }
+        }
+        Label {
+            visible: row.symbol.length > 0
+            text: row.symbol
+            color: Theme.accent
+            font.pixelSize: text.length > 2 ? Theme.bodySize : Theme.headlineSize
+        }
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace quorva {
+
+// What the settings sheet switches that belongs to the shell: the update check and the menu-bar
+// icon's host. The shell installs its own at start-up; until then the update switch is kept in the
+// user settings only and the icon has no host to tell.
+struct SettingsServices {
+    // Called after "showTrayIcon" has been written; installs or removes the icon to match.
+    std::function<void()> reconcileTray;
+    std::function<bool()> isUpdateCheckEnabled;
+    std::function<void(bool)> setUpdateCheckEnabled;
+    // The newer version the last check found; empty when there is none or checks are off.
+    std::function<QString()> availableVersion;
+    QString updateHost = QStringLiteral("quorva.dev");
+    QUrl downloadsPage = QUrl(QStringLiteral("https://quorva.dev/downloads/"));
+
+    static void install(SettingsServices services);
+    static const SettingsServices& installed();
+};
+
+} // namespace quorva

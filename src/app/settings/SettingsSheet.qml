@@ -1,0 +1,255 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quorva
+
+// The settings sheet: tags, data import and export, the data folder, storage problems, updates,
+// the menu-bar icon and the version. Open it with open(); it works on the installed App context.
+SettingsSheetFrame {
+    id: sheet
+
+    readonly property SettingsController controller: SettingsController {}
+
+    objectName: "settingsSheet"
+    title: "Settings"
+    trailingText: "Done"
+    preferredHeight: 720
+    onTrailingClicked: close()
+    onAboutToShow: controller.reset()
+
+    ScrollView {
+        id: scroll
+        objectName: "settingsScroll"
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        ColumnLayout {
+            width: scroll.availableWidth - 4 * Theme.spacing
+            x: 2 * Theme.spacing
+            spacing: 2 * Theme.spacing
+
+            Item { Layout.preferredHeight: 4 }
+
+            SettingsSection {
+                objectName: "settingsTagsSection"
+                header: "Tags"
+                footer: sheet.controller.tags.footer
+                footerName: sheet.controller.tags.footerName
+
+                Repeater {
+                    model: sheet.controller.tags
+                    delegate: SettingsTagRow {
+                        tags: sheet.controller.tags
+                    }
+                }
+                SettingsRowButton {
+                    objectName: "addTagButton"
+                    text: "Add Tag"
+                    symbol: "+"
+                    titleColor: Theme.accent
+                    separator: false
+                    enabled: sheet.controller.tags.canAddTags
+                    onClicked: addTagSheet.open()
+                }
+            }
+
+            SettingsSection {
+                objectName: "settingsDataSection"
+                header: "Data"
+
+                SettingsRowButton {
+                    objectName: "importHeyButton"
+                    text: "Import from HEY"
+                    titleColor: Theme.accent
+                    enabled: !sheet.controller.importFlow.running
+                    onClicked: if (sheet.controller.importFlow.startImport("hey")) importDialog.open()
+                }
+                SettingsRowButton {
+                    objectName: "importTogglButton"
+                    text: "Import from Toggl"
+                    titleColor: Theme.accent
+                    enabled: !sheet.controller.importFlow.running
+                    onClicked: if (sheet.controller.importFlow.startImport("toggl")) importDialog.open()
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Theme.rowHeight
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Export Format"
+                        font.pixelSize: Theme.bodySize
+                    }
+                    ComboBox {
+                        objectName: "exportFormatPicker"
+                        model: [{ value: "quorva", text: "CSV" }, { value: "toggl", text: "Toggl" }]
+                        textRole: "text"
+                        valueRole: "value"
+                        currentIndex: sheet.controller.exportLayout === "toggl" ? 1 : 0
+                        onActivated: sheet.controller.exportLayout = currentValue
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: Theme.separator
+                }
+                SettingsRowButton {
+                    objectName: "exportButton"
+                    text: sheet.controller.exportButtonText
+                    titleColor: Theme.accent
+                    onClicked: exportForm.open()
+                }
+                SettingsRowButton {
+                    objectName: "dataFolderButton"
+                    text: "Data Folder"
+                    detail: sheet.controller.storagePath
+                    symbol: "Change\u2026"
+                    onClicked: folderDialog.open()
+                }
+                SettingsRowButton {
+                    objectName: "copyPathButton"
+                    text: "Copy Path"
+                    separator: false
+                    onClicked: sheet.controller.copyPath()
+                }
+            }
+
+            SettingsStorageProblems {
+                objectName: "storageProblemsSection"
+                visible: sheet.controller.storageProblems.length > 0
+                problems: sheet.controller.storageProblems
+                onCopyRequested: path => sheet.controller.copyText(path)
+            }
+
+            SettingsSection {
+                objectName: "settingsUpdatesSection"
+                header: "Updates"
+                footer: sheet.controller.updatesFooter
+
+                Switch {
+                    objectName: "checkForUpdatesToggle"
+                    Layout.fillWidth: true
+                    text: "Check for updates"
+                    LayoutMirroring.enabled: true
+                    checked: sheet.controller.checkForUpdates
+                    onToggled: sheet.controller.checkForUpdates = checked
+                }
+            }
+
+            SettingsSection {
+                objectName: "settingsMenuBarSection"
+                header: "Menu bar"
+                footer: "A play symbol in the menu bar. Click it to show or hide the mini timer window; right-click for quick start and stop."
+
+                Switch {
+                    objectName: "showTrayIconToggle"
+                    Layout.fillWidth: true
+                    text: "Show menu bar icon"
+                    LayoutMirroring.enabled: true
+                    checked: sheet.controller.showTrayIcon
+                    onToggled: sheet.controller.showTrayIcon = checked
+                }
+            }
+
+            SettingsSection {
+                objectName: "settingsErrorLine"
+                visible: sheet.controller.messages.errorMessage.length > 0
+                Label {
+                    objectName: "settingsErrorText"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    Layout.bottomMargin: 6
+                    text: sheet.controller.messages.errorMessage
+                    color: Theme.destructive
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.bodySize
+                }
+            }
+
+            SettingsSection {
+                objectName: "settingsImportLine"
+                visible: sheet.controller.messages.importMessage.length > 0
+                Label {
+                    objectName: "settingsImportText"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    Layout.bottomMargin: 6
+                    text: sheet.controller.messages.importMessage
+                    color: Theme.successText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.bodySize
+                }
+            }
+
+            SettingsSection {
+                objectName: "settingsAboutSection"
+                header: "About"
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Theme.rowHeight
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Version"
+                        font.pixelSize: Theme.bodySize
+                    }
+                    Label {
+                        objectName: "settingsVersion"
+                        text: sheet.controller.version
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize
+                    }
+                }
+                SettingsRowButton {
+                    objectName: "settingsUpdateAvailableRow"
+                    visible: sheet.controller.availableVersion.length > 0
+                    text: "Update available"
+                    detail: sheet.controller.availableVersion
+                    symbol: "\u2197"
+                    separator: false
+                    onClicked: sheet.controller.openDownloadsPage()
+                }
+            }
+
+            Item { Layout.preferredHeight: Theme.spacing }
+        }
+    }
+
+    SettingsToasts {
+        notices: sheet.controller.notices
+        onDismissed: noticeId => sheet.controller.dismissNotice(noticeId)
+    }
+
+    SettingsProgressOverlay {
+        objectName: "importProgressOverlay"
+        visible: sheet.controller.importFlow.running
+        text: sheet.controller.importFlow.progressText
+    }
+
+    SettingsAddTagSheet {
+        id: addTagSheet
+        controller: sheet.controller
+    }
+
+    SettingsExportForm {
+        id: exportForm
+        layout: sheet.controller.exportLayout
+        settings: sheet.controller
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose the Data Folder"
+        onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
+    }
+
+    FileDialog {
+        id: importDialog
+        title: "Import from " + sheet.controller.importFlow.formatLabel
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV files (*.csv)", "All files (*)"]
+        onAccepted: sheet.controller.importFlow.importFiles([selectedFile])
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// The data files that cannot be read: what each is, where, why, and its full path to copy.
+SettingsSection {
+    id: section
+
+    property var problems: []
+    signal copyRequested(string path)
+
+    header: "Storage problems"
+    footer: "Quorva did not change these files. If a file is still syncing, wait for it to finish. If it is lost, move or delete it in Finder or Files; the entries kept separately then take its place."
+
+    Repeater {
+        model: section.problems
+        delegate: ColumnLayout {
+            required property var modelData
+            required property int index
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            spacing: 4
+
+            Label {
+                Layout.fillWidth: true
+                text: modelData.title
+                font.pixelSize: Theme.bodySize
+                wrapMode: Text.Wrap
+            }
+            Repeater {
+                model: [modelData.relativePath, modelData.reason, modelData.transientNote, modelData.recoveryNote]
+                delegate: Label {
+                    required property string modelData
+                    visible: modelData.length > 0
+                    Layout.fillWidth: true
+                    text: modelData
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.captionSize
+                    wrapMode: Text.Wrap
+                }
+            }
+            Button {
+                objectName: "storageProblemCopyPath"
+                Layout.topMargin: 4
+                flat: true
+                leftPadding: 0
+                leftInset: -4
+                text: "Copy Path"
+                palette.buttonText: Theme.accent
+                onClicked: section.copyRequested(modelData.path)
+            }
+            Rectangle {
+                visible: index < section.problems.length - 1
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.separator
+            }
+        }
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// One tag of the settings list: colour dot, name, "Archived" for archived tags, and its actions
+// as row buttons and as a context menu.
+Item {
+    id: row
+
+    required property string tagId
+    required property string name
+    required property string tagColor
+    required property bool archived
+    required property bool hasActions
+    required property bool canDelete
+    property SettingsTagList tags
+
+    objectName: "tagRow-" + name
+    Layout.fillWidth: true
+    implicitHeight: Theme.rowHeight
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: Theme.spacing
+
+        Rectangle {
+            Layout.preferredWidth: Theme.tagDotSize
+            Layout.preferredHeight: Theme.tagDotSize
+            radius: width / 2
+            color: row.tagColor
+            opacity: row.archived ? 0.4 : 1.0
+        }
+        Label {
+            Layout.fillWidth: true
+            text: row.name
+            elide: Text.ElideRight
+            color: row.archived ? Theme.secondaryText : Theme.palette.text
+            font.pixelSize: Theme.bodySize
+        }
+        Label {
+            visible: row.archived
+            text: "Archived"
+            color: Theme.secondaryText
+            font.pixelSize: Theme.captionSize
+        }
+        Button {
+            objectName: "tagArchiveButton"
+            visible: row.hasActions
+            flat: true
+            text: row.archived ? "Unarchive" : "Archive"
+            font.pixelSize: Theme.captionSize
+            palette.buttonText: row.archived ? Theme.successText : Theme.brandOrange
+            onClicked: row.archived ? row.tags.unarchiveTag(row.tagId) : row.tags.archiveTag(row.tagId)
+        }
+        Button {
+            objectName: "tagDeleteButton"
+            visible: row.hasActions
+            enabled: row.canDelete
+            flat: true
+            text: "Delete"
+            font.pixelSize: Theme.captionSize
+            opacity: enabled ? 1 : 0.35
+            palette.buttonText: Theme.destructive
+            onClicked: row.tags.deleteTag(row.tagId)
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.separator
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        enabled: row.hasActions
+        onClicked: mouse => menu.popup()
+    }
+    Menu {
+        id: menu
+        objectName: "tagContextMenu"
+        MenuItem {
+            text: row.name
+            enabled: false
+            font.bold: true
+        }
+        MenuSeparator {}
+        MenuItem {
+            text: row.archived ? "Unarchive" : "Archive"
+            onTriggered: row.tags.toggleArchiveTag(row.tagId)
+        }
+        MenuItem {
+            text: "Delete"
+            enabled: row.canDelete
+            palette.text: Theme.destructive
+            onTriggered: row.tags.deleteTag(row.tagId)
+        }
+    }
+}

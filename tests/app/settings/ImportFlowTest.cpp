@@ -1,0 +1,206 @@
+#include "SettingsTestSupport.h"
+
+#include "app/settings/ImportFlow.h"
+#include "app/settings/SettingsMessages.h"
+
+#include <QUrl>
+
+namespace quorva::test {
+namespace {
+
+class ImportOnFolder : public SettingsOnFolder {
+protected:
+    SettingsMessages messages;
+    std::unique_ptr<ImportFlow> flow;
+
+    void SetUp() override {
+        SettingsOnFolder::SetUp();
+    }
+    void TearDown() override {
+        flow.reset();
+        SettingsOnFolder::TearDown();
+    }
+
+    void begin() {
+        startSettings();
+        flow = std::make_unique<ImportFlow>(*state, messages);
+        flow->setTimeZone(QTimeZone::utc());
+    }
+
+    // Chooses the format as the button does and imports the file as the dialog hands it over.
+    void importFile(const QString& format, const QString& path) {
+        ASSERT_TRUE(flow->startImport(format));
+        flow->importFiles({QUrl::fromLocalFile(path)});
+        ASSERT_TRUE(settleUntil([this] { return !flow->isRunning(); }));
+    }
+
+    std::optional<QUuid> tagOf(const QList<TimeRecord>& records, const QString& comment) {
+        for (const TimeRecord& record : records) {
+            if (record.comment() == comment)
+                return record.tagId();
+        }
+        ADD_FAILURE() << "no record " << comment.toStdString();
+        return std::nullopt;
+    }
+};
+
+QCoro::Task<> parseExpectingRefusal(ImportFlow& flow, QString content, std::optional<QString>* refusal) {
+    try {
+        co_await flow.parseAndImport(content, ImportFlow::Format::hey);
+    } catch (const ImportError& error) {
+        *refusal = error.message();
+    }
+}
+
+const QByteArray heyFile = "start,end,duration,category,notes\n"
+                           "2025-03-03 09:00,2025-03-03 10:30,1:30,work,standup\n"
+                           "2025-03-03 11:00,2025-03-03 11:00,0:00,REST,nap\n"
+                           "2025-03-04 09:00,2025-03-04 12:00,3:00,Garden,weeding\n"
+                           "2025-03-04 13:00,2025-03-04 14:00,1:00,,no category\n"
+                           "not a time,2025-03-04 14:00,1:00,work,broken\n"
+                           "2025-03-05 10:00,2025-03-05 09:00,-1:00,work,backwards\n";
+
+TEST_F(ImportOnFolder, HeyFileMatchesTagsWithoutRegardToCaseArchivedOnesIncluded) {
+    const Tag work = storedTag("Work");
+    const Tag rest = storedTag("Rest", true);
+    begin();
+
+    importFile("hey", writeFile("hey.csv", heyFile));
+
+    EXPECT_EQ(messages.importText(), "Imported 4 records, 1 new tags, 1 zero-length entries made one second long. "
+                                     "Skipped 2 rows with an unreadable time or ending before they start");
+    EXPECT_EQ(messages.errorText(), "");
+    const QList<TimeRecord> records = allRecords();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(tagOf(records, "standup"), work.id());
+    EXPECT_EQ(tagOf(records, "nap"), rest.id()) << "entries of an archived tag's category stay on it";
+    EXPECT_EQ(tagOf(records, "no category"), std::nullopt);
+    const std::optional<Tag> garden = findByName(state->tags(), "Garden");
+    ASSERT_TRUE(garden);
+    EXPECT_EQ(tagOf(records, "weeding"), garden->id());
+    EXPECT_EQ(state->tags().size(), 3) << "the state was reloaded after the import";
+}
+
+TEST_F(ImportOnFolder, TogglFileKeepsItsColumnsAndCreatesItsProjects) {
+    storedTag("Client A");
+    begin();
+    const QByteArray toggl = "\xEF\xBB\xBFUser,Email,Client,Project,Task,Description,Billable,Start date,Start time,"
+                             "End date,End time,Duration,Tags\n"
+                             "Ann,a@x.org,Acme,client a,,Design review,Yes,2025-03-03,09:00:00,2025-03-03,10:00:00,"
+                             "01:00:00,\n"
+                             "Ann,a@x.org,Acme,Research,,Reading,No,2025-03-03,11:00:00,2025-03-03,11:45:00,00:45:00,\n";
+
+    importFile("toggl", writeFile("toggl.csv", toggl));
+
+    EXPECT_EQ(messages.importText(), "Imported 2 records, 1 new tags");
+    const QList<TimeRecord> records = allRecords();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(tagOf(records, "Design review"), findByName(state->tags(), "Client A")->id());
+    EXPECT_EQ(tagOf(records, "Reading"), findByName(state->tags(), "Research")->id());
+}
+
+TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
+    struct Case {
+        const char* name;
+        QString format;
+        QByteArray bytes;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"empty HEY file", "hey", "", "No entries found. Is it a HEY CSV export?"},
+        {"empty Toggl file", "toggl", "", "No entries found. Is it a Toggl CSV export?"},
+        {"header only", "hey", "start,end,duration,category,notes\n", "No entries found. Is it a HEY CSV export?"},
+        {"not UTF-8", "hey", "start,end\n2025-03-03 09:00,2025-03-03 10:00,1,caf\xE9\n",
+         "The file is not valid UTF-8 text"},
+    };
+    begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.setImportMessage("an earlier summary");
+        importFile(c.format, writeFile("file.csv", c.bytes));
+        EXPECT_EQ(messages.errorText(), c.message);
+        EXPECT_EQ(messages.importText(), "");
+    }
+    EXPECT_TRUE(allRecords().isEmpty());
+    EXPECT_TRUE(state->tags().isEmpty());
+
+    ASSERT_TRUE(flow->startImport("hey"));
+    flow->importFiles({QUrl::fromLocalFile(root.filePath("missing.csv"))});
+    ASSERT_TRUE(settleUntil([this] { return !flow->isRunning(); }));
+    EXPECT_EQ(messages.errorText(), "Cannot access file");
+
+    flow->importFailed("The dialog failed");
+    EXPECT_EQ(messages.errorText(), "The dialog failed");
+
+    messages.setImportMessage("kept?");
+    flow->importFiles({});
+    EXPECT_EQ(messages.errorText(), "") << "an empty choice clears both lines";
+    EXPECT_EQ(messages.importText(), "");
+}
+
+TEST_F(ImportOnFolder, RefusesWhileTagsCannotBeRead) {
+    begin();
+    damageTags();
+    ASSERT_TRUE(state->tagsUnavailable());
+    messages.setImportMessage("Imported 1 records, 0 new tags");
+
+    EXPECT_FALSE(flow->startImport("hey")) << "no file dialog opens";
+    EXPECT_EQ(messages.errorText(), ImportFlow::tagsUnreadableMessage);
+    EXPECT_EQ(messages.importText(), "");
+
+    // Tags that become unreadable while the dialog is open are caught before parsing.
+    std::optional<QString> thrown;
+    parseExpectingRefusal(*flow, QString::fromUtf8(heyFile), &thrown);
+    settle();
+    EXPECT_EQ(thrown, ImportFlow::tagsUnreadableMessage);
+    EXPECT_TRUE(allRecords().isEmpty());
+}
+
+TEST_F(ImportOnFolder, AFailurePartWayReloadsAndSaysHowManyRecordsWereStored) {
+    begin();
+    disk().failSavesFrom = 3;
+
+    importFile("hey", writeFile("hey.csv", heyFile));
+
+    EXPECT_EQ(messages.errorText(),
+              "No space left on device. 2 of 4 records were stored before the failure.");
+    EXPECT_EQ(messages.importText(), "");
+    EXPECT_EQ(allRecords().size(), 2);
+    EXPECT_EQ(state->tags().size(), 3) << "the new tags stay, and the state shows them";
+    EXPECT_FALSE(flow->isRunning());
+}
+
+TEST_F(ImportOnFolder, OneImportAtATime) {
+    begin();
+    ASSERT_TRUE(flow->startImport("hey"));
+    flow->importFiles({QUrl::fromLocalFile(writeFile("hey.csv", heyFile))});
+    ASSERT_TRUE(flow->isRunning());
+    EXPECT_FALSE(flow->startImport("toggl")) << "the buttons do nothing while an import runs";
+    flow->importFiles({QUrl::fromLocalFile(writeFile("second.csv", heyFile))});
+    ASSERT_TRUE(settleUntil([this] { return !flow->isRunning(); }));
+    EXPECT_EQ(allRecords().size(), 4) << "the second file was not imported";
+}
+
+TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
+    begin();
+    const QString path = writeFile("hey.csv", heyFile);
+    importFile("hey", path);
+    importFile("hey", path);
+    EXPECT_TRUE(messages.importText().startsWith("Imported 4 records, 0 new tags"));
+    EXPECT_EQ(allRecords().size(), 8);
+}
+
+TEST(ImportSummaryText, KeepsPluralWordsAndAddsClausesOnlyForCountsAboveZero) {
+    EXPECT_EQ(ImportFlow::importSummary({12, 2, 3, 1}),
+              "Imported 12 records, 2 new tags, 1 zero-length entries made one second long. Skipped 3 rows with an "
+              "unreadable time or ending before they start");
+    EXPECT_EQ(ImportFlow::importSummary({1, 1, 1, 1}),
+              "Imported 1 records, 1 new tags, 1 zero-length entries made one second long. Skipped 1 rows with an "
+              "unreadable time or ending before they start");
+    EXPECT_EQ(ImportFlow::importSummary({0, 1, 2, 0}),
+              "Imported 0 records, 1 new tags. Skipped 2 rows with an unreadable time or ending before they start");
+    EXPECT_EQ(ImportFlow::importSummary({5, 0, 0, 0}), "Imported 5 records, 0 new tags");
+}
+
+} // namespace
+} // namespace quorva::test
