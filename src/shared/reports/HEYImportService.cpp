@@ -12,16 +12,16 @@ HEYImportService::HEYImportService(QTimeZone timeZone) : m_timeZone(std::move(ti
 
 ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>& existingTags) const {
     ImportParseResult result;
-    const QStringList rows = CSVRecordReader::records(text);
-    if (rows.size() < 2)
+    CSVRecordReader reader(text);
+    // The first record is the header, whatever it holds.
+    if (!reader.next())
         return result;
 
     const FixedDateFormat dates = DateFormatters::heyCSV().withTimeZone(m_timeZone);
     NewTagCollector collector(existingTags);
     int nonBlankRows = 0;
-    // The first row is the header, whatever it holds.
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QString row = rows[i].trimmed();
+    while (reader.next()) {
+        const QString row = reader.record().trimmed().toString();
         if (row.isEmpty())
             continue;
         ++nonBlankRows;

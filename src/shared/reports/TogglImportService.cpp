@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace quorva {
 namespace {
 
@@ -18,17 +20,20 @@ const QSet<QString> kNotInMetadata = {QStringLiteral("User"),        QStringLite
                                       QStringLiteral("Start date"),  QStringLiteral("Start time"),
                                       QStringLiteral("End date"),    QStringLiteral("End time")};
 
-bool isBlank(const QString& row) {
-    return UnicodeText::trimmed(row).isEmpty();
+// Nothing but spaces and tabs.
+bool isBlank(QStringView row) {
+    return std::all_of(row.begin(), row.end(), [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    });
 }
 
-// Index of the header row, or -1.
-qsizetype headerIndex(const QStringList& rows) {
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!isBlank(rows[i]))
-            return i;
+// Moves the reader onto the header, the first record that is not blank.
+bool findHeader(CSVRecordReader& reader) {
+    while (reader.next()) {
+        if (!isBlank(reader.record()))
+            return true;
     }
-    return -1;
+    return false;
 }
 
 bool hasRequiredColumns(const QStringList& header) {
@@ -53,18 +58,16 @@ QString TogglImportService::metadataKey(const QString& column) {
 }
 
 bool TogglImportService::isTogglHeader(const QString& text) {
-    const QStringList rows = CSVRecordReader::records(text);
-    const qsizetype index = headerIndex(rows);
-    return index >= 0 && hasRequiredColumns(CSVParser::parseLine(rows[index]));
+    CSVRecordReader reader(text);
+    return findHeader(reader) && hasRequiredColumns(reader.cells());
 }
 
 ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags) const {
     ImportParseResult result;
-    const QStringList rows = CSVRecordReader::records(text);
-    const qsizetype header = headerIndex(rows);
-    if (header < 0)
+    CSVRecordReader reader(text);
+    if (!findHeader(reader))
         return result;
-    const QStringList columns = CSVParser::parseLine(rows[header]);
+    const QStringList columns = reader.cells();
     if (!hasRequiredColumns(columns))
         return result;
 
@@ -76,10 +79,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
 
     const FixedDateFormat dates = DateFormatters::togglCSV().withTimeZone(m_timeZone);
     NewTagCollector collector(existingTags);
-    for (qsizetype r = header + 1; r < rows.size(); ++r) {
-        if (isBlank(rows[r]))
+    while (reader.next()) {
+        if (isBlank(reader.record()))
             continue;
-        const QStringList cells = CSVParser::parseLine(rows[r]);
+        const QStringList cells = reader.cells();
         const auto value = [&](const QString& column) -> QString {
             const qsizetype index = position.value(column, -1);
             return index >= 0 && index < cells.size() ? cells[index] : QString();
