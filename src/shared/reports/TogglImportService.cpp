@@ -7,6 +7,7 @@
 #include "shared/utilities/UnicodeText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -18,7 +19,41 @@ namespace {
 const QSet<QString> kNotInMetadata = {QStringLiteral("User"),        QStringLiteral("Email"),
                                       QStringLiteral("Description"), QStringLiteral("Duration"),
                                       QStringLiteral("Start date"),  QStringLiteral("Start time"),
-                                      QStringLiteral("End date"),    QStringLiteral("End time")};
+                                      QStringLiteral("End date"),    QStringLiteral("End time"),
+                                      QStringLiteral("Stop date"),   QStringLiteral("Stop time")};
+
+// Today's Toggl Track exports name the end "Stop"; older ones, and our own, "End".
+const QStringList kEndDateColumns = {QStringLiteral("End date"), QStringLiteral("Stop date")};
+const QStringList kEndTimeColumns = {QStringLiteral("End time"), QStringLiteral("Stop time")};
+
+// The first of the columns the header has, or -1.
+qsizetype firstPosition(const QHash<QString, qsizetype>& position, const QStringList& columns) {
+    for (const QString& column : columns) {
+        if (const auto it = position.constFind(column); it != position.cend())
+            return *it;
+    }
+    return -1;
+}
+
+// Toggl writes times on a 12-hour clock when the user's profile asks for it ("10:30:34 AM",
+// "9:05 PM"); those become "HH:mm:ss". Any other text is returned as it is.
+QString twentyFourHourTime(const QString& time) {
+    static const QRegularExpression twelveHour(
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp])\\.?\\s*[Mm]\\.?\\s*$"));
+    if (!time.endsWith(QLatin1Char('M'), Qt::CaseInsensitive) && !time.endsWith(QLatin1Char('.')) &&
+        !time.endsWith(QLatin1Char(' ')))
+        return time;
+    const QRegularExpressionMatch match = twelveHour.match(time);
+    if (!match.hasMatch())
+        return time;
+    const int hour = match.captured(1).toInt();
+    if (hour < 1 || hour > 12)
+        return time;
+    const bool afternoon = match.captured(4).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0;
+    const int hour24 = hour % 12 + (afternoon ? 12 : 0);
+    const QString seconds = match.captured(3).isEmpty() ? QStringLiteral("00") : match.captured(3);
+    return QStringLiteral("%1:%2:%3").arg(hour24, 2, 10, QLatin1Char('0')).arg(match.captured(2), seconds);
+}
 
 // Nothing but spaces and tabs.
 bool isBlank(QStringView row) {
@@ -37,11 +72,12 @@ bool findHeader(CSVRecordReader& reader) {
 }
 
 bool hasRequiredColumns(const QStringList& header) {
-    for (const QString& column : TogglImportService::requiredColumns) {
-        if (!header.contains(column))
-            return false;
-    }
-    return true;
+    const auto hasAny = [&](const QStringList& names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString& name) { return header.contains(name); });
+    };
+    return header.contains(QStringLiteral("Start date")) && header.contains(QStringLiteral("Start time")) &&
+           hasAny(kEndDateColumns) && hasAny(kEndTimeColumns);
 }
 
 } // namespace
@@ -77,6 +113,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             position.insert(columns[i], i);
     }
 
+    const qsizetype startDate = position.value(QStringLiteral("Start date"));
+    const qsizetype startTime = position.value(QStringLiteral("Start time"));
+    const qsizetype endDate = firstPosition(position, kEndDateColumns);
+    const qsizetype endTime = firstPosition(position, kEndTimeColumns);
     const FixedDateFormat dates = DateFormatters::togglCSV().withTimeZone(m_timeZone);
     NewTagCollector collector(existingTags);
     while (reader.next()) {
@@ -88,10 +128,13 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             return index >= 0 && index < cells.size() ? cells[index] : QString();
         };
 
-        const std::optional<QDateTime> start = dates.parse(
-            value(QStringLiteral("Start date")) + QLatin1Char(' ') + value(QStringLiteral("Start time")));
-        std::optional<QDateTime> end = dates.parse(value(QStringLiteral("End date")) + QLatin1Char(' ') +
-                                                   value(QStringLiteral("End time")));
+        const auto cell = [&](qsizetype index) {
+            return index >= 0 && index < cells.size() ? cells[index] : QString();
+        };
+        const std::optional<QDateTime> start =
+            dates.parse(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
+        std::optional<QDateTime> end =
+            dates.parse(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
         if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start) {
             ++result.skippedRows;
             continue;

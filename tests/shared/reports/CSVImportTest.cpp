@@ -100,6 +100,33 @@ TEST(HEYImport, QuotesInsideCellsAreText) {
     EXPECT_EQ(result.records[3].notes, "Quoted, with comma");
 }
 
+// Toggl Track names the end "Stop" and writes a 12-hour clock when the user's profile says so.
+TEST(TogglImport, TogglTrackHeadersAndTwelveHourTimes) {
+    const QString header =
+        "\"User\",\"Email\",\"Client\",\"Project\",\"Task\",\"Description\",\"Billable\","
+        "\"Start date\",\"Start time\",\"Stop date\",\"Stop time\",\"Duration\",\"Tags\"\n";
+    const QString row =
+        "\"Ann\",\"ann@example.com\",\"\",\"Work\",\"\",\"x\",\"No\",\"%1\",\"%2\",\"%3\",\"%4\",\"\",\"\"\n";
+    const ImportParseResult result =
+        toggl(header + row.arg("2025-03-07", "10:30:34 AM", "2025-03-07", "9:05 PM") +
+              row.arg("2025-03-08", "12:15:00 AM", "2025-03-08", "12:45 pm") +
+              row.arg("2025-03-09", "09:00:00", "2025-03-09", "10:00:00") +
+              row.arg("2025-03-10", "13:00 PM", "2025-03-10", "2:00 PM") +
+              row.arg("2025-03-10", "0:30 AM", "2025-03-10", "2:00 PM"));
+    ASSERT_EQ(result.records.size(), 3);
+    EXPECT_EQ(result.skippedRows, 2); // no 13 or 0 o'clock on a 12-hour clock
+    EXPECT_EQ(result.records[0].startTime, at(2025, 3, 7, 10, 30, 34));
+    EXPECT_EQ(result.records[0].endTime, at(2025, 3, 7, 21, 5));
+    EXPECT_EQ(result.records[1].startTime, at(2025, 3, 8, 0, 15));
+    EXPECT_EQ(result.records[1].endTime, at(2025, 3, 8, 12, 45));
+    EXPECT_EQ(result.records[2].endTime, at(2025, 3, 9, 10));
+    EXPECT_EQ(
+        result.records[0].metadata,
+        (QMap<QString, QString>{{"source", "toggl"}, {"toggl.project", "Work"}, {"toggl.billable", "No"}}));
+    EXPECT_TRUE(TogglImportService::isTogglHeader(header));
+    EXPECT_FALSE(TogglImportService::isTogglHeader("Start date,Start time,Stop date,Project"));
+}
+
 TEST(TogglImport, QuotesInsideCellsAreText) {
     const ImportParseResult result =
         toggl(kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,Work,27\" monitor\n" +
