@@ -17,8 +17,9 @@ namespace {
 const QTimeZone kZone("Europe/Berlin");
 
 QByteArray togglFile(int rows, int projects) {
-    QByteArray csv = "\xEF\xBB\xBF\"User\",\"Email\",\"Client\",\"Project\",\"Task\",\"Description\",\"Billable\","
-                     "\"Start date\",\"Start time\",\"End date\",\"End time\",\"Duration\",\"Tags\"\n";
+    QByteArray csv =
+        "\xEF\xBB\xBF\"User\",\"Email\",\"Client\",\"Project\",\"Task\",\"Description\",\"Billable\","
+        "\"Start date\",\"Start time\",\"End date\",\"End time\",\"Duration\",\"Tags\"\n";
     csv.reserve(qsizetype(rows) * 112);
     for (int i = 0; i < rows; ++i) {
         const int day = 1 + (i / 40) % 28;
@@ -62,7 +63,7 @@ void BM_ImportLargeToggl(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ImportNewTags)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportNewTags)->Arg(500)->Arg(4000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportLargeToggl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
