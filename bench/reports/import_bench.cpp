@@ -1,11 +1,14 @@
 // CSV import at scale: many new tags, and a Toggl file of a million rows (about 106 MB).
-// Peak memory is the process's, so run the large-file case on its own to read peak_rss_mb:
+// Peak memory is the process's (the file is built in memory first, then written and freed), so run
+// the large-file case on its own to read peak_rss_mb:
 //   import_bench --benchmark_filter=LargeToggl
-#include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/ImportFile.h"
 #include "shared/reports/TogglImportService.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <sys/resource.h>
@@ -47,18 +50,25 @@ void BM_ImportNewTags(benchmark::State& state) {
         benchmark::DoNotOptimize(importer.parse(csv, {}));
 }
 
-// From the file's bytes to the parse result, as the import flow does it.
+// From the file on disk to the parse result, as the import flow does it.
 void BM_ImportLargeToggl(benchmark::State& state) {
-    QByteArray bytes = togglFile(1000000, 20);
-    state.counters["file_mb"] = double(bytes.size()) / 1e6;
-    const double before = peakRssMegabytes();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("toggl.csv"));
+    {
+        const QByteArray bytes = togglFile(1000000, 20);
+        state.counters["file_mb"] = double(bytes.size()) / 1e6;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
     const TogglImportService importer(kZone);
     for (auto _ : state) {
-        const ImportParseResult result = importer.parse(CSVRecordReader::decodeLenient(bytes), {});
+        const ImportParseResult result = importer.parse(ImportFile::read(path), {});
         benchmark::DoNotOptimize(result.records.size());
     }
     state.counters["peak_rss_mb"] = peakRssMegabytes();
-    state.counters["peak_rss_growth_mb"] = peakRssMegabytes() - before;
 }
 
 } // namespace

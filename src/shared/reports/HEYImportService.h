@@ -13,7 +13,8 @@ public:
     // Times are read in this zone (the machine's unless given).
     explicit HEYImportService(QTimeZone timeZone = QTimeZone::systemTimeZone());
 
-    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags) const override;
+    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
+                            const ProgressHandler& progress = {}) const override;
 
 private:
     QTimeZone m_timeZone;

@@ -1,6 +1,7 @@
 #include "shared/reports/TogglImportService.h"
 
 #include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
 #include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
@@ -98,36 +99,42 @@ bool TogglImportService::isTogglHeader(const QString& text) {
     return findHeader(reader) && hasRequiredColumns(reader.cells());
 }
 
-ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags) const {
+ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags,
+                                            const ProgressHandler& progress) const {
     ImportParseResult result;
-    CSVRecordReader reader(text);
-    if (!findHeader(reader))
+    ImportRowReader rows(text, progress);
+    CSVRecordReader& reader = rows.reader();
+    if (!findHeader(reader) || !hasRequiredColumns(reader.cells())) {
+        rows.finish();
         return result;
+    }
     const QStringList columns = reader.cells();
-    if (!hasRequiredColumns(columns))
-        return result;
 
     QHash<QString, qsizetype> position;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (!position.contains(columns[i]))
             position.insert(columns[i], i);
     }
+    // The columns kept in metadata, with their keys made once and shared by every record.
+    QList<std::pair<qsizetype, QString>> metadataColumns;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (!columns[i].isEmpty() && !kNotInMetadata.contains(columns[i]))
+            metadataColumns.append({i, metadataKey(columns[i])});
+    }
+    const QString sourceKey = QStringLiteral("source");
 
     const qsizetype startDate = position.value(QStringLiteral("Start date"));
     const qsizetype startTime = position.value(QStringLiteral("Start time"));
     const qsizetype endDate = firstPosition(position, kEndDateColumns);
     const qsizetype endTime = firstPosition(position, kEndTimeColumns);
+    const qsizetype projectColumn = position.value(QStringLiteral("Project"), -1);
+    const qsizetype descriptionColumn = position.value(QStringLiteral("Description"), -1);
     const FixedDateFormat dates = DateFormatters::togglCSV().withTimeZone(m_timeZone);
     NewTagCollector collector(existingTags);
-    while (reader.next()) {
+    while (rows.next()) {
         if (isBlank(reader.record()))
             continue;
         const QStringList cells = reader.cells();
-        const auto value = [&](const QString& column) -> QString {
-            const qsizetype index = position.value(column, -1);
-            return index >= 0 && index < cells.size() ? cells[index] : QString();
-        };
-
         const auto cell = [&](qsizetype index) {
             return index >= 0 && index < cells.size() ? cells[index] : QString();
         };
@@ -144,25 +151,27 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             ++result.zeroDurationRows;
         }
 
-        ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {{QStringLiteral("source"), source}}};
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns[i].isEmpty() || kNotInMetadata.contains(columns[i]))
-                continue;
-            if (i < cells.size() && !cells[i].isEmpty())
-                record.metadata.insert(metadataKey(columns[i]), cells[i]);
+        // UTC times hold no time zone object of their own.
+        ParsedRecord record{start->toUTC(), end->toUTC(), std::nullopt, std::nullopt, {}};
+        QMap<QString, QString> metadata{{sourceKey, source}};
+        for (const auto& [index, key] : metadataColumns) {
+            if (index < cells.size() && !cells[index].isEmpty())
+                metadata.insert(key, rows.shared(cells[index]));
         }
+        record.metadata = rows.shared(metadata);
         // A name of blanks cannot become a tag; it would stop the import when the tag is created.
-        const QString project = value(QStringLiteral("Project"));
+        const QString project = cell(projectColumn);
         if (!UnicodeText::trimmed(project).isEmpty()) {
             collector.note(project);
-            record.categoryName = project;
+            record.categoryName = rows.shared(project);
         }
-        const QString description = value(QStringLiteral("Description"));
+        const QString description = cell(descriptionColumn);
         if (!description.isEmpty())
-            record.notes = description;
-        result.records.append(record);
+            record.notes = rows.shared(description);
+        result.records.append(std::move(record));
     }
     result.newTags = collector.newTags();
+    rows.finish();
     return result;
 }
 

@@ -19,7 +19,8 @@ public:
     // Times are read in this zone (the machine's unless given).
     explicit TogglImportService(QTimeZone timeZone = QTimeZone::systemTimeZone());
 
-    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags) const override;
+    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
+                            const ProgressHandler& progress = {}) const override;
 
     // Whether the first non-blank line is a header with every required column ("Stop" standing in
     // for "End").
