@@ -9,7 +9,7 @@
 
 namespace quorva {
 
-HEYImportService::HEYImportService(QTimeZone timeZone) : m_timeZone(std::move(timeZone)) {}
+HEYImportService::HEYImportService(std::optional<QTimeZone> timeZone) : m_timeZone(std::move(timeZone)) {}
 
 ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>& existingTags,
                                           const ProgressHandler& progress) const {
@@ -22,7 +22,8 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
         return result;
     }
 
-    const FixedDateFormat dates = DateFormatters::heyCSV().withTimeZone(m_timeZone);
+    const FixedDateFormat dates =
+        DateFormatters::heyCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
     NewTagCollector collector(existingTags);
     int nonBlankRows = 0;
     while (rows.next()) {

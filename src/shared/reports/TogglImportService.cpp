@@ -88,7 +88,7 @@ const QStringList TogglImportService::requiredColumns = {
     QStringLiteral("Start date"), QStringLiteral("Start time"), QStringLiteral("End date"),
     QStringLiteral("End time")};
 
-TogglImportService::TogglImportService(QTimeZone timeZone) : m_timeZone(std::move(timeZone)) {}
+TogglImportService::TogglImportService(std::optional<QTimeZone> timeZone) : m_timeZone(std::move(timeZone)) {}
 
 QString TogglImportService::metadataKey(const QString& column) {
     return QStringLiteral("toggl.") + UnicodeText::lowercased(column);
@@ -129,7 +129,8 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const qsizetype endTime = firstPosition(position, kEndTimeColumns);
     const qsizetype projectColumn = position.value(QStringLiteral("Project"), -1);
     const qsizetype descriptionColumn = position.value(QStringLiteral("Description"), -1);
-    const FixedDateFormat dates = DateFormatters::togglCSV().withTimeZone(m_timeZone);
+    const FixedDateFormat dates =
+        DateFormatters::togglCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
     NewTagCollector collector(existingTags);
     while (rows.next()) {
         if (isBlank(reader.record()))

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace quorva {
 
 // Toggl's detailed export: columns found by their header names; times as "2025-03-07 09:30:00"
@@ -16,8 +18,9 @@ public:
     static const QString source;
     static const QStringList requiredColumns;
 
-    // Times are read in this zone (the machine's unless given).
-    explicit TogglImportService(QTimeZone timeZone = QTimeZone::systemTimeZone());
+    // Times are read in this zone; without one, in the machine's zone at each parse (it may
+    // change while the app runs).
+    explicit TogglImportService(std::optional<QTimeZone> timeZone = std::nullopt);
 
     ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
                             const ProgressHandler& progress = {}) const override;
@@ -28,7 +31,7 @@ public:
     static QString metadataKey(const QString& column);
 
 private:
-    QTimeZone m_timeZone;
+    std::optional<QTimeZone> m_timeZone;
 };
 
 } // namespace quorva
