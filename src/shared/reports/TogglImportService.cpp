@@ -3,7 +3,6 @@
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
-#include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UnicodeText.h"
 
