@@ -1,60 +1,102 @@
 #include "shared/reports/CSVRecordReader.h"
 
+#include "shared/utilities/CSVParser.h"
+#include "shared/utilities/UnicodeText.h"
+
 #include <QStringDecoder>
 
 namespace quorva {
 namespace {
 
-// A quote followed by a combining mark is an ordinary character to the line parser, which reads
-// user-perceived characters.
-bool isQuote(const QString& text, qsizetype i) {
-    if (text.at(i) != QLatin1Char('"'))
-        return false;
-    return i + 1 >= text.size() || !text.at(i + 1).isMark();
-}
-
-void appendLines(QStringList& records, QStringView text) {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
-            continue;
-        records.append(text.sliced(start, i - start).toString());
-        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        records.append(text.sliced(start).toString());
+bool isLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
 } // namespace
 
-QStringList CSVRecordReader::records(const QString& source) {
-    const QString text = source.startsWith(QChar(0xFEFF)) ? source.mid(1) : source;
-    QStringList records;
-    bool quoted = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == QLatin1Char('"')) {
-            if (isQuote(text, i))
-                quoted = !quoted;
+CSVRecordReader::CSVRecordReader(QStringView text)
+    : m_text(text.startsWith(QChar(0xFEFF)) ? text.sliced(1) : text) {}
+
+qsizetype CSVRecordReader::endOfLine(qsizetype from) const {
+    for (qsizetype i = from; i < m_text.size(); ++i) {
+        if (isLineBreak(m_text[i]))
+            return i;
+    }
+    return m_text.size();
+}
+
+qsizetype CSVRecordReader::scanRecord() const {
+    const qsizetype n = m_text.size();
+    // A quote or comma carrying a combining mark is text to the line parser.
+    const auto own = [&](qsizetype i) { return i + 1 >= n || !m_text[i + 1].isMark(); };
+    const auto isQuote = [&](qsizetype i) { return i < n && m_text[i] == QLatin1Char('"') && own(i); };
+    // After a closing quote only whitespace may come before the cell ends.
+    const auto cellMayEndAt = [&](qsizetype i) {
+        while (i < n && !isLineBreak(m_text[i]) && UnicodeText::isWhitespace(m_text[i].unicode()))
+            ++i;
+        return i >= n || isLineBreak(m_text[i]) || (m_text[i] == QLatin1Char(',') && own(i));
+    };
+
+    enum class Cell { start, text, quoted, afterQuote };
+    Cell cell = Cell::start;
+    bool quotedOverLineBreak = false;
+    for (qsizetype i = m_position; i < n; ++i) {
+        const QChar c = m_text[i];
+        if (cell == Cell::quoted) {
+            if (isQuote(i)) {
+                if (isQuote(i + 1)) {
+                    ++i;
+                    continue;
+                }
+                if (quotedOverLineBreak && !cellMayEndAt(i + 1))
+                    return -1;
+                cell = Cell::afterQuote;
+                quotedOverLineBreak = false;
+            } else if (isLineBreak(c)) {
+                quotedOverLineBreak = true;
+            }
             continue;
         }
-        if (quoted || (ch != QLatin1Char('\n') && ch != QLatin1Char('\r')))
-            continue;
-        records.append(text.mid(start, i - start));
-        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+        if (isLineBreak(c))
+            return i;
+        if (c == QLatin1Char(',') && own(i)) {
+            cell = Cell::start;
+        } else if (cell == Cell::start) {
+            if (isQuote(i))
+                cell = Cell::quoted;
+            else if (!c.isMark() && !UnicodeText::isWhitespace(c.unicode()))
+                cell = Cell::text;
+        }
     }
-    if (start < text.size()) {
-        if (quoted)
-            appendLines(records, QStringView(text).sliced(start));
-        else
-            records.append(text.mid(start));
+    return cell == Cell::quoted && quotedOverLineBreak ? -1 : n;
+}
+
+bool CSVRecordReader::next() {
+    const qsizetype n = m_text.size();
+    if (m_position >= n)
+        return false;
+    qsizetype end = scanRecord();
+    if (end < 0)
+        end = endOfLine(m_position);
+    m_record = m_text.sliced(m_position, end - m_position);
+    m_position = end;
+    if (end < n) {
+        if (m_text[end] == QLatin1Char('\r') && end + 1 < n && m_text[end + 1] == QLatin1Char('\n'))
+            ++m_position;
+        ++m_position;
     }
+    return true;
+}
+
+QStringList CSVRecordReader::cells() const {
+    return CSVParser::parseLine(m_record.toString());
+}
+
+QStringList CSVRecordReader::records(QStringView text) {
+    QStringList records;
+    CSVRecordReader reader(text);
+    while (reader.next())
+        records.append(reader.record().toString());
     return records;
 }
 

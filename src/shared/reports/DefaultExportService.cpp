@@ -50,10 +50,14 @@ const QStringList DefaultExportService::togglColumns = {
     QStringLiteral("End date"), QStringLiteral("End time"),   QStringLiteral("Duration"),
     QStringLiteral("Tags")};
 
-DefaultExportService::DefaultExportService(QTimeZone timeZone, Clock now)
+DefaultExportService::DefaultExportService(std::optional<QTimeZone> timeZone, Clock now)
     : m_timeZone(std::move(timeZone)), m_now(std::move(now)) {
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+QTimeZone DefaultExportService::timeZone() const {
+    return m_timeZone.value_or(QTimeZone::systemTimeZone());
 }
 
 QString DefaultExportService::headerText(ExportOptions::Column column) {
@@ -122,8 +126,9 @@ QByteArray DefaultExportService::quorvaCSV(const QList<const TimeRecord*>& recor
         header.append(headerText(column));
     text += header.join(QLatin1Char(',')) + QLatin1Char('\n');
 
-    const IcuDateFormat dateFormat = IcuDateFormat::machine(options.dateFormat, m_timeZone);
-    const IcuDateFormat timeFormat = IcuDateFormat::machine(options.timeFormat, m_timeZone);
+    const QTimeZone zone = timeZone();
+    const IcuDateFormat dateFormat = IcuDateFormat::machine(options.dateFormat, zone);
+    const IcuDateFormat timeFormat = IcuDateFormat::machine(options.timeFormat, zone);
     for (const TimeRecord* record : oldestFirst(records)) {
         QStringList cells;
         for (ExportOptions::Column column : columns) {
@@ -157,8 +162,9 @@ QByteArray DefaultExportService::quorvaCSV(const QList<const TimeRecord*>& recor
 
 QByteArray DefaultExportService::togglCSV(const QList<const TimeRecord*>& records,
                                           const QHash<QUuid, Tag>& tagMap) const {
-    const FixedDateFormat date(QStringLiteral("y-MM-dd"), m_timeZone);
-    const FixedDateFormat time(QStringLiteral("HH:mm:ss"), m_timeZone);
+    const QTimeZone zone = timeZone();
+    const FixedDateFormat date(QStringLiteral("y-MM-dd"), zone);
+    const FixedDateFormat time(QStringLiteral("HH:mm:ss"), zone);
     QString text = QChar(0xFEFF) + togglLine(togglColumns) + QLatin1Char('\n');
     for (const TimeRecord* record : oldestFirst(records)) {
         if (!record->endTime())

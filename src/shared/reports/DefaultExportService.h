@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 namespace quorva {
 
@@ -20,8 +21,9 @@ public:
 
     static const QStringList togglColumns;
 
-    // The machine's time zone and clock unless given; the clock measures running records.
-    explicit DefaultExportService(QTimeZone timeZone = QTimeZone::systemTimeZone(), Clock now = {});
+    // Without a zone, the machine's zone at each export (it may change while the app runs); the
+    // system clock unless given, which measures running records.
+    explicit DefaultExportService(std::optional<QTimeZone> timeZone = std::nullopt, Clock now = {});
 
     QByteArray exportToCSV(const QList<TimeRecord>& records, const QList<Tag>& tags,
                            const ExportOptions& options) const override;
@@ -35,7 +37,9 @@ private:
                          const ExportOptions& options) const;
     QByteArray togglCSV(const QList<const TimeRecord*>& records, const QHash<QUuid, Tag>& tagMap) const;
 
-    QTimeZone m_timeZone;
+    QTimeZone timeZone() const;
+
+    std::optional<QTimeZone> m_timeZone;
     Clock m_now;
 };
 

@@ -1,6 +1,7 @@
 #include "shared/reports/HEYImportService.h"
 
 #include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
 #include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
@@ -8,20 +9,25 @@
 
 namespace quorva {
 
-HEYImportService::HEYImportService(QTimeZone timeZone) : m_timeZone(std::move(timeZone)) {}
+HEYImportService::HEYImportService(std::optional<QTimeZone> timeZone) : m_timeZone(std::move(timeZone)) {}
 
-ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>& existingTags) const {
+ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>& existingTags,
+                                          const ProgressHandler& progress) const {
     ImportParseResult result;
-    const QStringList rows = CSVRecordReader::records(text);
-    if (rows.size() < 2)
+    ImportRowReader rows(text, progress);
+    CSVRecordReader& reader = rows.reader();
+    // The first record is the header, whatever it holds.
+    if (!reader.next()) {
+        rows.finish();
         return result;
+    }
 
-    const FixedDateFormat dates = DateFormatters::heyCSV().withTimeZone(m_timeZone);
+    const FixedDateFormat dates =
+        DateFormatters::heyCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
     NewTagCollector collector(existingTags);
     int nonBlankRows = 0;
-    // The first row is the header, whatever it holds.
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QString row = rows[i].trimmed();
+    while (rows.next()) {
+        const QString row = reader.record().trimmed().toString();
         if (row.isEmpty())
             continue;
         ++nonBlankRows;
@@ -41,18 +47,20 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
             ++result.zeroDurationRows;
         }
 
-        ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {}};
+        // UTC times hold no time zone object of their own.
+        ParsedRecord record{start->toUTC(), end->toUTC(), std::nullopt, std::nullopt, {}};
         const QString& category = cells[3];
         if (!UnicodeText::trimmed(category).isEmpty()) {
             collector.note(category);
-            record.categoryName = category;
+            record.categoryName = rows.shared(category);
         }
         if (cells.size() > 4 && !cells[4].isEmpty())
-            record.notes = cells[4];
-        result.records.append(record);
+            record.notes = rows.shared(cells[4]);
+        result.records.append(std::move(record));
     }
     result.newTags = collector.newTags();
     result.skippedRows = nonBlankRows - static_cast<int>(result.records.size());
+    rows.finish();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quorva {
@@ -30,9 +31,15 @@ struct ImportParseResult {
 // Reads another time tracker's CSV export. Never fails: what cannot be read is counted.
 class ImportServiceProtocol {
 public:
+    // Called on the parsing thread as reading advances: characters read so far and in all, about
+    // every hundredth of the text and once at the end. A large file takes seconds, so the import
+    // flow shows its progress from here.
+    using ProgressHandler = std::function<void(qint64 done, qint64 total)>;
+
     virtual ~ImportServiceProtocol() = default;
-    // `existingTags` are matched by name without regard to case.
-    virtual ImportParseResult parse(const QString& text, const QList<Tag>& existingTags) const = 0;
+    // `existingTags` are matched by name without regard to case. Times in the result are in UTC.
+    virtual ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
+                                    const ProgressHandler& progress = {}) const = 0;
 
     // Years our data folder can file (four-digit folder names and month keys).
     static bool isStorableInstant(const QDateTime& instant) {

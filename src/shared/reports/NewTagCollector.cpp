@@ -19,8 +19,19 @@ void NewTagCollector::note(const QString& name) {
     if (m_knownNames.contains(nameKey))
         return;
     m_knownNames.insert(nameKey);
-    const QString color = TagColorGenerator::color(name, m_existingTags + m_newTags);
-    m_newTags.append(Tag(QUuid::createUuid(), name, color, QDateTime::currentDateTimeUtc(), false));
+    m_newTags.append(Tag(QUuid::createUuid(), name, QString(), QDateTime::currentDateTimeUtc(), false));
+}
+
+QList<Tag> NewTagCollector::newTags() const {
+    QStringList names;
+    names.reserve(m_newTags.size());
+    for (const Tag& tag : m_newTags)
+        names.append(tag.name());
+    const QStringList colors = TagColorGenerator::colorsAddedInTurn(names, m_existingTags);
+    QList<Tag> tags = m_newTags;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        tags[i].setColor(colors[i]);
+    return tags;
 }
 
 } // namespace quorva

@@ -15,14 +15,16 @@ public:
     explicit NewTagCollector(QList<Tag> existingTags);
 
     void note(const QString& name);
-    const QList<Tag>& newTags() const { return m_newTags; }
+    // The new tags in order of first appearance, each coloured as if it had been added to the
+    // existing tags right after those before it.
+    QList<Tag> newTags() const;
 
 private:
     static QString key(const QString& name);
 
     QSet<QString> m_knownNames;
     QList<Tag> m_existingTags;
-    QList<Tag> m_newTags;
+    QList<Tag> m_newTags; // colours are given all at once by newTags()
 };
 
 } // namespace quorva

@@ -98,7 +98,7 @@ double ReportNotesColumns::renderItem(SVGBuilder& builder, const ReportCommentIt
                 {A{n("x"), SVGBuilder::number(imageX)}, A{n("y"), SVGBuilder::number(y)},
                  A{n("width"), SVGBuilder::number(kImageSize)},
                  A{n("height"), SVGBuilder::number(kImageSize)},
-                 A{n("href"), QStringLiteral("data:") + mimeTypeForFilename(filename) +
+                 A{n("href"), QStringLiteral("data:") + mimeType(bytes, filename) +
                                   QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64())},
                  A{n("preserveAspectRatio"), QStringLiteral("xMidYMid slice")}});
             ++imageCount;
@@ -129,6 +129,32 @@ QString ReportNotesColumns::mimeTypeForFilename(const QString& filename) {
     if (extension == QLatin1String("webp"))
         return QStringLiteral("image/webp");
     return QStringLiteral("image/png");
+}
+
+QString ReportNotesColumns::mimeType(const QByteArray& bytes, const QString& filename) {
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("image/png");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QStringLiteral("image/gif");
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    if (bytes.startsWith("BM"))
+        return QStringLiteral("image/bmp");
+    if (bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("image/tiff");
+    // ISO base media files name their kind in the brand after "ftyp".
+    if (bytes.mid(4, 4) == "ftyp") {
+        const QByteArray brand = bytes.mid(8, 4);
+        if (brand == "avif" || brand == "avis")
+            return QStringLiteral("image/avif");
+        if (brand == "heic" || brand == "heix" || brand == "hevc" || brand == "hevx" || brand == "heim" ||
+            brand == "heis")
+            return QStringLiteral("image/heic");
+        return QStringLiteral("image/heif");
+    }
+    return mimeTypeForFilename(filename);
 }
 
 } // namespace quorva

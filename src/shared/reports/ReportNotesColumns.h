@@ -26,6 +26,9 @@ public:
                 const ReportImageMap& images) const;
 
     static QString mimeTypeForFilename(const QString& filename);
+    // The type the image's first bytes show, or the name's when they show none: a renderer refuses
+    // data whose type is given wrongly, and a photo may be named .heic or have no extension at all.
+    static QString mimeType(const QByteArray& bytes, const QString& filename);
 
 private:
     double renderItem(SVGBuilder& builder, const ReportCommentItem& item, double x, double y, int& imageCount,

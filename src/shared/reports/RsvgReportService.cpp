@@ -185,9 +185,10 @@ QFuture<QByteArray> RsvgReportService::generate(Output output, const QList<TimeR
     QThreadPool::globalInstance()->start([shared = m_shared, promise, output, records, tags, options,
                                           imageProvider] {
         try {
-            const ReportData data = ReportDataBuilder::build(
-                records, tags, options, shared->environment.locale, shared->environment.now);
-            const SVGReportRenderer renderer(shared->measurer(), shared->environment.locale);
+            const ReportLocale locale = shared->environment.locale.value_or(ReportLocale::system());
+            const ReportData data =
+                ReportDataBuilder::build(records, tags, options, locale, shared->environment.now);
+            const SVGReportRenderer renderer(shared->measurer(), locale);
             const QString svg = imageProvider ? renderer.render(data, *imageProvider) : renderer.render(data);
             if (output == Output::Svg) {
                 const QByteArray bytes = svg.toUtf8();

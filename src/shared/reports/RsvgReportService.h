@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorva {
 
@@ -22,7 +23,9 @@ public:
     using ConverterFactory = std::function<std::unique_ptr<ReportPageConverter>()>;
 
     struct Environment {
-        ReportLocale locale = ReportLocale::system();
+        // The machine's locale and time zone at each report when absent: they may change while the
+        // app runs.
+        std::optional<ReportLocale> locale;
         // The shared HarfBuzz measurer when null; must outlive the service.
         const TextMeasurer* measurer = nullptr;
         ReportDataBuilder::Clock now;

@@ -1,13 +1,16 @@
 #include "shared/reports/TogglImportService.h"
 
 #include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
-#include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UnicodeText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace quorva {
 namespace {
@@ -16,27 +19,65 @@ namespace {
 const QSet<QString> kNotInMetadata = {QStringLiteral("User"),        QStringLiteral("Email"),
                                       QStringLiteral("Description"), QStringLiteral("Duration"),
                                       QStringLiteral("Start date"),  QStringLiteral("Start time"),
-                                      QStringLiteral("End date"),    QStringLiteral("End time")};
+                                      QStringLiteral("End date"),    QStringLiteral("End time"),
+                                      QStringLiteral("Stop date"),   QStringLiteral("Stop time")};
 
-bool isBlank(const QString& row) {
-    return UnicodeText::trimmed(row).isEmpty();
-}
+// Today's Toggl Track exports name the end "Stop"; older ones, and our own, "End".
+const QStringList kEndDateColumns = {QStringLiteral("End date"), QStringLiteral("Stop date")};
+const QStringList kEndTimeColumns = {QStringLiteral("End time"), QStringLiteral("Stop time")};
 
-// Index of the header row, or -1.
-qsizetype headerIndex(const QStringList& rows) {
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!isBlank(rows[i]))
-            return i;
+// The first of the columns the header has, or -1.
+qsizetype firstPosition(const QHash<QString, qsizetype>& position, const QStringList& columns) {
+    for (const QString& column : columns) {
+        if (const auto it = position.constFind(column); it != position.cend())
+            return *it;
     }
     return -1;
 }
 
-bool hasRequiredColumns(const QStringList& header) {
-    for (const QString& column : TogglImportService::requiredColumns) {
-        if (!header.contains(column))
-            return false;
+// Toggl writes times on a 12-hour clock when the user's profile asks for it ("10:30:34 AM",
+// "9:05 PM"); those become "HH:mm:ss". Any other text is returned as it is.
+QString twentyFourHourTime(const QString& time) {
+    static const QRegularExpression twelveHour(
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp])\\.?\\s*[Mm]\\.?\\s*$"));
+    if (!time.endsWith(QLatin1Char('M'), Qt::CaseInsensitive) && !time.endsWith(QLatin1Char('.')) &&
+        !time.endsWith(QLatin1Char(' ')))
+        return time;
+    const QRegularExpressionMatch match = twelveHour.match(time);
+    if (!match.hasMatch())
+        return time;
+    const int hour = match.captured(1).toInt();
+    if (hour < 1 || hour > 12)
+        return time;
+    const bool afternoon = match.captured(4).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0;
+    const int hour24 = hour % 12 + (afternoon ? 12 : 0);
+    const QString seconds = match.captured(3).isEmpty() ? QStringLiteral("00") : match.captured(3);
+    return QStringLiteral("%1:%2:%3").arg(hour24, 2, 10, QLatin1Char('0')).arg(match.captured(2), seconds);
+}
+
+// Nothing but spaces and tabs.
+bool isBlank(QStringView row) {
+    return std::all_of(row.begin(), row.end(), [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    });
+}
+
+// Moves the reader onto the header, the first record that is not blank.
+bool findHeader(CSVRecordReader& reader) {
+    while (reader.next()) {
+        if (!isBlank(reader.record()))
+            return true;
     }
-    return true;
+    return false;
+}
+
+bool hasRequiredColumns(const QStringList& header) {
+    const auto hasAny = [&](const QStringList& names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString& name) { return header.contains(name); });
+    };
+    return header.contains(QStringLiteral("Start date")) && header.contains(QStringLiteral("Start time")) &&
+           hasAny(kEndDateColumns) && hasAny(kEndTimeColumns);
 }
 
 } // namespace
@@ -46,49 +87,61 @@ const QStringList TogglImportService::requiredColumns = {
     QStringLiteral("Start date"), QStringLiteral("Start time"), QStringLiteral("End date"),
     QStringLiteral("End time")};
 
-TogglImportService::TogglImportService(QTimeZone timeZone) : m_timeZone(std::move(timeZone)) {}
+TogglImportService::TogglImportService(std::optional<QTimeZone> timeZone) : m_timeZone(std::move(timeZone)) {}
 
 QString TogglImportService::metadataKey(const QString& column) {
     return QStringLiteral("toggl.") + UnicodeText::lowercased(column);
 }
 
 bool TogglImportService::isTogglHeader(const QString& text) {
-    const QStringList rows = CSVRecordReader::records(text);
-    const qsizetype index = headerIndex(rows);
-    return index >= 0 && hasRequiredColumns(CSVParser::parseLine(rows[index]));
+    CSVRecordReader reader(text);
+    return findHeader(reader) && hasRequiredColumns(reader.cells());
 }
 
-ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags) const {
+ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags,
+                                            const ProgressHandler& progress) const {
     ImportParseResult result;
-    const QStringList rows = CSVRecordReader::records(text);
-    const qsizetype header = headerIndex(rows);
-    if (header < 0)
+    ImportRowReader rows(text, progress);
+    CSVRecordReader& reader = rows.reader();
+    if (!findHeader(reader) || !hasRequiredColumns(reader.cells())) {
+        rows.finish();
         return result;
-    const QStringList columns = CSVParser::parseLine(rows[header]);
-    if (!hasRequiredColumns(columns))
-        return result;
+    }
+    const QStringList columns = reader.cells();
 
     QHash<QString, qsizetype> position;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (!position.contains(columns[i]))
             position.insert(columns[i], i);
     }
+    // The columns kept in metadata, with their keys made once and shared by every record.
+    QList<std::pair<qsizetype, QString>> metadataColumns;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (!columns[i].isEmpty() && !kNotInMetadata.contains(columns[i]))
+            metadataColumns.append({i, metadataKey(columns[i])});
+    }
+    const QString sourceKey = QStringLiteral("source");
 
-    const FixedDateFormat dates = DateFormatters::togglCSV().withTimeZone(m_timeZone);
+    const qsizetype startDate = position.value(QStringLiteral("Start date"));
+    const qsizetype startTime = position.value(QStringLiteral("Start time"));
+    const qsizetype endDate = firstPosition(position, kEndDateColumns);
+    const qsizetype endTime = firstPosition(position, kEndTimeColumns);
+    const qsizetype projectColumn = position.value(QStringLiteral("Project"), -1);
+    const qsizetype descriptionColumn = position.value(QStringLiteral("Description"), -1);
+    const FixedDateFormat dates =
+        DateFormatters::togglCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
     NewTagCollector collector(existingTags);
-    for (qsizetype r = header + 1; r < rows.size(); ++r) {
-        if (isBlank(rows[r]))
+    while (rows.next()) {
+        if (isBlank(reader.record()))
             continue;
-        const QStringList cells = CSVParser::parseLine(rows[r]);
-        const auto value = [&](const QString& column) -> QString {
-            const qsizetype index = position.value(column, -1);
+        const QStringList cells = reader.cells();
+        const auto cell = [&](qsizetype index) {
             return index >= 0 && index < cells.size() ? cells[index] : QString();
         };
-
-        const std::optional<QDateTime> start = dates.parse(
-            value(QStringLiteral("Start date")) + QLatin1Char(' ') + value(QStringLiteral("Start time")));
-        std::optional<QDateTime> end = dates.parse(value(QStringLiteral("End date")) + QLatin1Char(' ') +
-                                                   value(QStringLiteral("End time")));
+        const std::optional<QDateTime> start =
+            dates.parse(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
+        std::optional<QDateTime> end =
+            dates.parse(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
         if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start) {
             ++result.skippedRows;
             continue;
@@ -98,25 +151,27 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             ++result.zeroDurationRows;
         }
 
-        ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {{QStringLiteral("source"), source}}};
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns[i].isEmpty() || kNotInMetadata.contains(columns[i]))
-                continue;
-            if (i < cells.size() && !cells[i].isEmpty())
-                record.metadata.insert(metadataKey(columns[i]), cells[i]);
+        // UTC times hold no time zone object of their own.
+        ParsedRecord record{start->toUTC(), end->toUTC(), std::nullopt, std::nullopt, {}};
+        QMap<QString, QString> metadata{{sourceKey, source}};
+        for (const auto& [index, key] : metadataColumns) {
+            if (index < cells.size() && !cells[index].isEmpty())
+                metadata.insert(key, rows.shared(cells[index]));
         }
+        record.metadata = rows.shared(metadata);
         // A name of blanks cannot become a tag; it would stop the import when the tag is created.
-        const QString project = value(QStringLiteral("Project"));
+        const QString project = cell(projectColumn);
         if (!UnicodeText::trimmed(project).isEmpty()) {
             collector.note(project);
-            record.categoryName = project;
+            record.categoryName = rows.shared(project);
         }
-        const QString description = value(QStringLiteral("Description"));
+        const QString description = cell(descriptionColumn);
         if (!description.isEmpty())
-            record.notes = description;
-        result.records.append(record);
+            record.notes = rows.shared(description);
+        result.records.append(std::move(record));
     }
     result.newTags = collector.newTags();
+    rows.finish();
     return result;
 }
 

@@ -5,26 +5,33 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace quorva {
 
 // Toggl's detailed export: columns found by their header names; times as "2025-03-07 09:30:00"
-// local time. Columns we have no field for travel in the record's metadata under "toggl.<column>".
+// local time, or on a 12-hour clock ("9:30:00 AM"). The end may be named "End" or, as today's
+// Toggl Track names it, "Stop" ("Stop date", "Stop time"). Columns we have no field for travel in
+// the record's metadata under "toggl.<column>".
 class TogglImportService : public ImportServiceProtocol {
 public:
     static const QString source;
     static const QStringList requiredColumns;
 
-    // Times are read in this zone (the machine's unless given).
-    explicit TogglImportService(QTimeZone timeZone = QTimeZone::systemTimeZone());
+    // Times are read in this zone; without one, in the machine's zone at each parse (it may
+    // change while the app runs).
+    explicit TogglImportService(std::optional<QTimeZone> timeZone = std::nullopt);
 
-    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags) const override;
+    ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
+                            const ProgressHandler& progress = {}) const override;
 
-    // Whether the first non-blank line is a header with every required column.
+    // Whether the first non-blank line is a header with every required column ("Stop" standing in
+    // for "End").
     static bool isTogglHeader(const QString& text);
     static QString metadataKey(const QString& column);
 
 private:
-    QTimeZone m_timeZone;
+    std::optional<QTimeZone> m_timeZone;
 };
 
 } // namespace quorva

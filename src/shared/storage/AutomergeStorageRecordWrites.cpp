@@ -156,25 +156,32 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
         // otherwise bring the record back, even as a running timer.
         QSet<QString> chosen = m_index.monthsOf(record.id());
         chosen.insert(DataFolderLayout::monthKey(ownMonth));
+        // Every month is read and checked before the first write, so that a refusal leaves all of
+        // them as they were; only months that hold the record are written.
+        std::vector<std::pair<YearMonth, SharedDocument>> edits;
         for (const QString& key : sorted(chosen)) {
             const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
             if (!month)
                 continue;
             const SharedDocument read = m_months.workingDocument(*month, true);
+            const bool holdsRecord = read && !keysOfRecord(*read, record.id()).empty();
             const MonthState* state = m_months.state(key);
-            if (state && state->primaryFailure && (!read || keysOfRecord(*read, record.id()).empty()))
+            if (state && state->primaryFailure && !holdsRecord)
                 throw AutomergeStorageError::recordInUnreadableMonth(
                     key, QUrl::fromLocalFile(m_layout.recordDocumentPath(month->year, month->month)));
-            const SharedDocument document = m_months.loadRecordDocument(*month, false);
+            if (holdsRecord)
+                edits.emplace_back(*month, read);
+        }
+        for (const auto& [month, document] : edits) {
             try {
                 for (const std::string& recordKey : keysOfRecord(*document, record.id()))
                     document->remove(automerge::ROOT, recordKey);
-                m_months.saveRecordDocument(document, *month);
+                m_months.saveRecordDocument(document, month);
             } catch (...) {
-                m_months.discardRecordDocument(*month);
+                m_months.discardRecordDocument(month);
                 throw;
             }
-            m_images.removeImageFiles(record.images(), *month, "deleteRecord");
+            m_images.removeImageFiles(record.images(), month, "deleteRecord");
         }
     });
     qCInfo(AppLogger::storage, "deleteRecord: %s", qUtf8Printable(id));

@@ -71,11 +71,24 @@ QList<TimeRecord> HybridStorageService::mergeRecords(const QList<TimeRecord>& au
     return merged;
 }
 
+QList<Tag> HybridStorageService::mergeTags(const QList<Tag>& automerge, const QList<Tag>& legacy) {
+    QSet<QUuid> automergeIds;
+    for (const Tag& tag : automerge)
+        automergeIds.insert(tag.id());
+    QList<Tag> merged = automerge;
+    for (const Tag& tag : legacy) {
+        if (!automergeIds.contains(tag.id()))
+            merged.append(tag);
+    }
+    return merged;
+}
+
 QList<Tag> HybridStorageService::loadTags() {
     QList<Tag> tags = m_automerge.loadTags();
-    if (!m_migrationComplete && tags.isEmpty())
-        return m_legacy.loadTags();
-    return tags;
+    if (m_migrationComplete)
+        return tags;
+    // Legacy records name legacy tags: both lists are needed as long as records come from both.
+    return mergeTags(tags, m_legacy.loadTags());
 }
 
 void HybridStorageService::saveTags(const QList<Tag>& tags) {
@@ -83,7 +96,23 @@ void HybridStorageService::saveTags(const QList<Tag>& tags) {
 }
 
 void HybridStorageService::mutateTags(const TagsTransform& transform) {
-    m_automerge.mutateTags(transform);
+    if (m_migrationComplete) {
+        m_automerge.mutateTags(transform);
+        return;
+    }
+    // The transform sees the tags the reads show, so that looking a name up finds a legacy tag
+    // instead of creating a second one. Legacy tags it leaves as they were stay where they are; one
+    // it changes gets its automerge copy, which wins from then on.
+    const QList<Tag> legacy = m_legacy.loadTags();
+    m_automerge.mutateTags([&](const QList<Tag>& stored) {
+        QSet<QUuid> storedIds;
+        for (const Tag& tag : stored)
+            storedIds.insert(tag.id());
+        QList<Tag> result = transform(mergeTags(stored, legacy));
+        result.removeIf(
+            [&](const Tag& tag) { return !storedIds.contains(tag.id()) && legacy.contains(tag); });
+        return result;
+    });
 }
 
 QList<TimeRecord> HybridStorageService::loadRecords(const QDateTime& from, const QDateTime& to) {

@@ -61,6 +61,9 @@ public:
     static QList<TimeRecord> mergeRecords(const QList<TimeRecord>& automerge,
                                           const QList<TimeRecord>& legacy);
 
+    // The automerge tags, then the legacy tags whose identifiers the automerge list lacks.
+    static QList<Tag> mergeTags(const QList<Tag>& automerge, const QList<Tag>& legacy);
+
 private:
     bool legacyDataIsInAutomergeStore();
 

@@ -153,6 +153,11 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
         }
         break;
     }
+    // Saves run under the folder lock, so temporaries old enough are left by writers that died.
+    const int stale = StorageFiles::removeStaleTemporaries(primaryPath) +
+                      StorageFiles::removeStaleTemporaries(recoveryPath);
+    if (stale > 0)
+        qCInfo(AppLogger::storage, "month %s: %d stale temporary files removed", qUtf8Printable(key), stale);
 
     if (m_recordDocuments.find(key) == m_recordDocuments.end())
         evictOldDocumentsIfNeeded();

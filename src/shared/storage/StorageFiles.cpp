@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,51 @@ namespace {
 
 QByteArray encoded(const QString& path) {
     return path.toUtf8();
+}
+
+[[noreturn]] void refuse(FileRefusal reason, const QString& path) {
+    throw std::system_error(int(reason), refusalCategory(), ("Cannot read " + path).toStdString());
+}
+
+class RefusalCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "quorva.files"; }
+    std::string message(int code) const override {
+        switch (FileRefusal(code)) {
+        case FileRefusal::notRegularFile:
+            return "not a regular file";
+        case FileRefusal::tooLarge:
+            return "larger than " + std::to_string(maximumReadableSize / (1024 * 1024)) +
+                   " MiB, more than any data file holds";
+        }
+        return "refused";
+    }
+};
+
+// The name writeAtomically gives its temporary: "." + target name + "." + hex digits + ".tmp".
+bool isTemporaryOf(const QString& entry, const QString& target) {
+    const QString prefix = QLatin1Char('.') + target + QLatin1Char('.');
+    const QString suffix = QStringLiteral(".tmp");
+    if (!entry.startsWith(prefix) || !entry.endsWith(suffix))
+        return false;
+    const QStringView middle =
+        QStringView(entry).sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (middle.isEmpty())
+        return false;
+    for (const QChar c : middle) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+QString resolvedPath(const QString& requestedPath) {
+    if (char* resolved = ::realpath(requestedPath.toUtf8().constData(), nullptr)) {
+        QString path = QString::fromUtf8(resolved);
+        ::free(resolved);
+        return path;
+    }
+    return requestedPath;
 }
 
 qint64 nanoseconds(const struct timespec& time) {
@@ -67,6 +114,11 @@ void writeFully(int fd, const QByteArray& bytes, const QString& path) {
 }
 
 } // namespace
+
+const std::error_category& refusalCategory() {
+    static const RefusalCategory category;
+    return category;
+}
 
 bool isMissingFile(const std::error_code& code) {
     return code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory;
@@ -127,7 +179,8 @@ std::optional<FileStamp> stamp(const QString& path) {
 }
 
 QByteArray readAll(const QString& path) {
-    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
+    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         fail(errno, "Cannot read", path);
     struct stat info;
@@ -135,10 +188,17 @@ QByteArray readAll(const QString& path) {
         fail(errno, "Cannot read", path);
     if (S_ISDIR(info.st_mode))
         fail(EISDIR, "Cannot read", path);
+    if (!S_ISREG(info.st_mode))
+        refuse(FileRefusal::notRegularFile, path);
+    if (qint64(info.st_size) > maximumReadableSize)
+        refuse(FileRefusal::tooLarge, path);
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
     char buffer[65536];
     for (;;) {
+        // A file that grows while it is read must not outgrow the limit either.
+        if (bytes.size() > maximumReadableSize)
+            refuse(FileRefusal::tooLarge, path);
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
@@ -155,11 +215,7 @@ QByteArray readAll(const QString& path) {
 void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
     // A data file that is a symbolic link (into a synced folder, say) keeps being one: the new
     // content replaces the file it points to.
-    QString path = requestedPath;
-    if (char* resolved = ::realpath(encoded(requestedPath).constData(), nullptr)) {
-        path = QString::fromUtf8(resolved);
-        ::free(resolved);
-    }
+    const QString path = resolvedPath(requestedPath);
     const QByteArray target = encoded(path);
     struct stat previous;
     const bool replacing = ::stat(target.constData(), &previous) == 0;
@@ -221,6 +277,33 @@ std::optional<std::vector<DirectoryEntry>> list(const QString& path) {
     }
     ::closedir(directory);
     return entries;
+}
+
+int removeStaleTemporaries(const QString& requestedPath, qint64 maxAgeSeconds) {
+    // Temporaries lie beside the file a symbolic link points to, as writeAtomically makes them.
+    const QString path = resolvedPath(requestedPath);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash);
+    const QString target = fileName(path);
+    const auto entries = list(folder);
+    if (!entries)
+        return 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 oldest = nanoseconds(now) - maxAgeSeconds * 1000000000LL;
+    int removed = 0;
+    for (const DirectoryEntry& entry : *entries) {
+        if (entry.isDirectory || !isTemporaryOf(entry.name, target))
+            continue;
+        const QByteArray candidate = encoded(join(folder, entry.name));
+        struct stat info;
+        if (::lstat(candidate.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            nanoseconds(info.st_mtim) > oldest)
+            continue;
+        if (::unlink(candidate.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 void removeFile(const QString& path) {

@@ -37,6 +37,16 @@ void ensureDirectoryExists(const QString& path);
 // Absent when the file does not exist; an unexaminable stamp when its attributes cannot be read.
 std::optional<FileStamp> stamp(const QString& path);
 
+// The most a data file may hold, far above any real month or image. Anything larger is refused
+// rather than read into memory.
+inline constexpr qint64 maximumReadableSize = qint64(256) * 1024 * 1024;
+
+// Refusals of files that exist but must not be read, in the "quorva.files" category.
+enum class FileRefusal { notRegularFile = 1, tooLarge };
+const std::error_category& refusalCategory();
+
+// The whole content of a regular file (a symbolic link is followed). A FIFO, device, socket or
+// folder is refused without blocking, as is a file above maximumReadableSize.
 QByteArray readAll(const QString& path);
 
 // Writes beside the target and renames over it. The new file's modification time is made later than
@@ -46,6 +56,12 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 
 // The folder's entries without "." and ".."; absent when it cannot be listed.
 std::optional<std::vector<DirectoryEntry>> list(const QString& path);
+
+// Removes the temporary files writeAtomically leaves beside this path when a writer dies, once
+// they are older than maxAgeSeconds so that no live writer can still own them. Call it only while
+// holding the lock the writers of this path take. Returns how many were removed; failures are
+// ignored, the next write tries again.
+int removeStaleTemporaries(const QString& path, qint64 maxAgeSeconds = 60);
 
 void removeFile(const QString& path);
 void moveFile(const QString& from, const QString& to);

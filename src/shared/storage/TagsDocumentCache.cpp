@@ -5,6 +5,7 @@
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/MonthRecovery.h"
 #include "shared/storage/StorageFiles.h"
+#include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QSet>
@@ -65,6 +66,9 @@ void TagsDocumentCache::saveTagsDocument() {
     const QString path = m_layout.tagsDocumentPath();
     StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document));
     m_stamp = StorageFiles::stamp(path);
+    // Tags are saved under the folder lock, so temporaries old enough are left by writers that died.
+    if (const int stale = StorageFiles::removeStaleTemporaries(path); stale > 0)
+        qCInfo(AppLogger::storage, "tags: %d stale temporary files removed", stale);
 }
 
 QList<Tag> TagsDocumentCache::loadTagsFromDocument() {

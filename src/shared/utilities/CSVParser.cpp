@@ -4,6 +4,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace quorva {
@@ -13,6 +15,13 @@ namespace {
 // Offsets where each user-perceived character (extended grapheme cluster) begins, plus the end of
 // the text. Long cells make a string per character too costly, so the parser works on slices.
 std::vector<qsizetype> graphemeBoundaries(QStringView text) {
+    // Below the combining marks every code unit is a character of its own (a CR LF pair aside,
+    // whose two halves the parser treats alike): the common case needs no boundary search.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; })) {
+        std::vector<qsizetype> boundaries(size_t(text.size()) + 1);
+        std::iota(boundaries.begin(), boundaries.end(), qsizetype(0));
+        return boundaries;
+    }
     std::vector<qsizetype> boundaries{0};
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
@@ -92,9 +101,9 @@ QStringList CSVParser::parseLine(const QString& line) {
             }
             continue;
         }
-        if (isQuote(c)) {
-            if (!fieldWasQuoted && currentIsOnlyWhitespace)
-                clearCurrent();
+        if (isQuote(c) && !fieldWasQuoted && currentIsOnlyWhitespace) {
+            // Only a quote that begins the cell opens a quoted part; an inch mark inside text is text.
+            clearCurrent();
             insideQuotes = true;
             fieldWasQuoted = true;
         } else if (isComma(c)) {

@@ -11,7 +11,9 @@ class CSVParser {
 public:
     // Never fails: every text yields at least one field. Unquoted fields are trimmed of spaces
     // and tabs; quoted fields keep their content, and whitespace around the quotes is dropped.
-    // A leading byte-order mark is ignored; an unterminated quote runs to the end of the line.
+    // A quote opens a quoted part only at the start of a field (after whitespace at most); any
+    // other quote is text. A leading byte-order mark is ignored; an unterminated quote runs to the
+    // end of the line.
     static QStringList parseLine(const QString& line);
 
     // The cell unchanged, or in double quotes with inner quotes doubled when it holds a comma, a

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <vector>
 
 namespace quorva {
 
@@ -132,6 +133,44 @@ int compareInsensitive(const std::u32string& a, const std::u32string& b) {
     return 0;
 }
 
+// A name's place in the name order, computed once so that sorting many names does not fold and
+// normalise them again on every comparison.
+struct OrderKey {
+    std::u32string insensitive;
+    QList<uint> canonical;
+
+    explicit OrderKey(const QString& name)
+        : insensitive(insensitiveKey(name)), canonical(UnicodeText::canonical(name).toUcs4()) {}
+
+    friend bool operator<(const OrderKey& a, const OrderKey& b) {
+        const int order = compareInsensitive(a.insensitive, b.insensitive);
+        if (order != 0)
+            return order < 0;
+        return std::lexicographical_compare(a.canonical.begin(), a.canonical.end(), b.canonical.begin(),
+                                            b.canonical.end());
+    }
+};
+
+// Counts of ranks added so far, with prefix sums in log time.
+class RankCounts {
+public:
+    explicit RankCounts(size_t ranks) : m_tree(ranks + 1, 0) {}
+    void add(size_t rank) {
+        for (size_t i = rank + 1; i < m_tree.size(); i += i & (~i + 1))
+            ++m_tree[i];
+    }
+    // How many added ranks are at most this one.
+    qsizetype atMost(size_t rank) const {
+        qsizetype count = 0;
+        for (size_t i = rank + 1; i > 0; i -= i & (~i + 1))
+            count += m_tree[i];
+        return count;
+    }
+
+private:
+    std::vector<qsizetype> m_tree;
+};
+
 } // namespace
 
 int TagColorGenerator::size(Alphabet alphabet) {
@@ -251,6 +290,42 @@ QString TagColorGenerator::color(const QString& name, const QList<Tag>& among) {
     if (result.isEmpty())
         return color(name);
     return result.last().color();
+}
+
+QStringList TagColorGenerator::colorsAddedInTurn(const QStringList& names, const QList<Tag>& among) {
+    // A new active tag's hue is its place among the active names (after the names equal to it, as
+    // the stable sort of colored() puts it last) spread over the circle of all of them.
+    std::vector<OrderKey> keys;
+    for (const Tag& tag : among) {
+        if (!tag.isArchived())
+            keys.emplace_back(tag.name());
+    }
+    const size_t existing = keys.size();
+    for (const QString& name : names)
+        keys.emplace_back(name);
+
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    // Names the order cannot tell apart share a rank.
+    std::vector<size_t> rank(keys.size());
+    for (size_t i = 0, r = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[order[i - 1]] < keys[order[i]])
+            ++r;
+        rank[order[i]] = r;
+    }
+
+    RankCounts counts(keys.size());
+    for (size_t i = 0; i < existing; ++i)
+        counts.add(rank[i]);
+    QStringList colors;
+    colors.reserve(names.size());
+    for (size_t i = existing; i < keys.size(); ++i) {
+        const double step = 360.0 / static_cast<double>(i + 1);
+        colors.append(tagColor(step * (static_cast<double>(counts.atMost(rank[i])) + 0.5)));
+        counts.add(rank[i]);
+    }
+    return colors;
 }
 
 QString TagColorGenerator::color(const QString& name) {

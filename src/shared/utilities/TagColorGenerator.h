@@ -51,6 +51,10 @@ public:
     static QList<Tag> colored(const QList<Tag>& tags);
     // The colour a new active tag of this name would get if added to the list.
     static QString color(const QString& name, const QList<Tag>& among);
+    // The colours these names get when added as new active tags one after another: the i-th is
+    // color(names[i], among followed by the first i names). Takes n log n time where calling color()
+    // in turn would take quadratic time.
+    static QStringList colorsAddedInTurn(const QStringList& names, const QList<Tag>& among);
     // The colour of a name on its own, without a list.
     static QString color(const QString& name);
     // One hue in degrees per name, in input order.

@@ -3,6 +3,8 @@
 #include "../legacy/legacy_test_support.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/FileStorageError.h"
+#include "shared/storage/LocalFileStorageService.h"
+#include "shared/tracking/TimeTrackingService.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -16,6 +18,15 @@ using quorva::FileStorageError;
 using quorva::HybridStorageService;
 
 namespace {
+
+// Sorted: the automerge store lists tags in its own order.
+QStringList tagNames(const QList<Tag>& tags) {
+    QStringList names;
+    for (const Tag& tag : tags)
+        names.append(tag.name());
+    names.sort();
+    return names;
+}
 
 // Every file of a folder with its bytes, to show that an operation rewrote nothing.
 QMap<QString, QByteArray> snapshot(const QString& folder) {
@@ -81,14 +92,49 @@ TEST_F(Facade, EqualStartTimesPutTheAutomergeRecordFirst) {
                                          uuid("E0000000-0000-4000-8000-000000000002")}));
 }
 
-TEST_F(FacadeOverLegacyFolder, LegacyTagsShowOnlyWhileTheAutomergeStoreHasNone) {
-    EXPECT_EQ(facade.loadTags().size(), 2);
+// Legacy records name legacy tags, so while legacy reads are on the tags of both stores show,
+// combined by identifier with the automerge copy winning.
+TEST_F(FacadeOverLegacyFolder, TagsOfBothStoresShowWhileLegacyReadsAreOn) {
+    const QUuid clientA = uuid("6F1C2D3E-0A1B-4C2D-8E3F-000000000001");
+    const QUuid admin = uuid("6F1C2D3E-0A1B-4C2D-8E3F-000000000002");
+    EXPECT_EQ(tagNames(facade.loadTags()), (QStringList{"Admin", "Client A"}));
+
     const Tag work(QUuid::createUuid(), "Work", "#123456", at("2025-01-01T00:00:00Z"), false);
-    facade.saveTags({work});
+    const Tag renamed(clientA, "Client A (old)", "#3A7BD5", at("2025-01-02T09:00:00Z"), false);
+    facade.saveTags({work, renamed});
     const QList<Tag> tags = facade.loadTags();
-    ASSERT_EQ(tags.size(), 1);
-    EXPECT_EQ(tags[0].name(), QString("Work"));
+    EXPECT_EQ(tagNames(tags), (QStringList{"Admin", "Client A (old)", "Work"}));
     EXPECT_TRUE(readFile(path("tags.json")).contains("Client A"));
+
+    // Once legacy data is known to be in the automerge store, only its tags count.
+    HybridStorageService migrated{dir.path(), QTimeZone::utc()};
+    automerge.saveTags({work, renamed});
+    for (const TimeRecord& legacy :
+         quorva::LocalFileStorageService(dir.path(), QTimeZone::utc()).loadAllRecords())
+        automerge.saveRecord(legacy);
+    automerge.saveTags({work, renamed, Tag(admin, "Admin", "#D53A7B", at("2025-01-03T10:30:00Z"), true)});
+    migrated.checkAndMigrate({});
+    ASSERT_TRUE(migrated.isMigrationComplete());
+    automerge.saveTags({work});
+    EXPECT_EQ(tagNames(migrated.loadTags()), QStringList{"Work"});
+}
+
+// Looking a tag up by name finds a legacy tag even after the first new tag was created, instead of
+// creating a second tag of that name; legacy tags left unchanged are not copied.
+TEST_F(FacadeOverLegacyFolder, TagLookupFindsLegacyTagsNextToNewOnes) {
+    auto shared = std::make_shared<HybridStorageService>(dir.path(), QTimeZone::utc());
+    quorva::TimeTrackingService tracking(shared, {}, QTimeZone::utc());
+    const Tag created = tracking.createTag("Work");
+    const Tag found = tracking.getOrCreateTag("client a");
+    EXPECT_EQ(found.id(), uuid("6F1C2D3E-0A1B-4C2D-8E3F-000000000001"));
+    EXPECT_EQ(tagNames(shared->loadTags()), (QStringList{"Admin", "Client A", "Work"}));
+    EXPECT_EQ(tagNames(automerge.loadTags()), QStringList{"Work"});
+
+    Tag renamed = found;
+    renamed.setName("Client B");
+    tracking.updateTag(renamed);
+    EXPECT_EQ(tagNames(shared->loadTags()), (QStringList{"Admin", "Client B", "Work"}));
+    EXPECT_EQ(tracking.getOrCreateTag("Work").id(), created.id());
 }
 
 // The migration check must not hide records that exist only in the legacy layout.

@@ -46,6 +46,13 @@ TEST(CSVRecordReader, QuotesSpanLineBreaks) {
         {QString(QChar(0xFEFF)) + "h1,h2\nv", {"h1,h2", "v"}},
         // An unterminated quote costs its own line only.
         {"good\n\"broken,1\nnext,2\nlast,3", {"good", "\"broken,1", "next,2", "last,3"}},
+        // Quotes inside unquoted text are text: inch marks never join rows.
+        {"a,27\" monitor\nb,32\" screen\nc", {"a,27\" monitor", "b,32\" screen", "c"}},
+        {"a, x\"y\"\nb", {"a, x\"y\"", "b"}},
+        // A quoted cell over a line break must end where a cell ends; else it was a stray quote.
+        {"\"x\ny\"z,1\nnext", {"\"x", "y\"z,1", "next"}},
+        {"a,\"b\nc,d\n\"e\",f", {"a,\"b", "c,d", "\"e\",f"}},
+        {"\"x\ny\"  ,z\nnext", {"\"x\ny\"  ,z", "next"}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(CSVRecordReader::records(row.text), row.records) << row.text.toStdString();
@@ -76,6 +83,60 @@ TEST(HEYImport, FixtureFile) {
     EXPECT_EQ(result.records[4].notes, "Two\nlines, quoted");
     for (const ParsedRecord& record : result.records)
         EXPECT_LT(record.startTime, record.endTime);
+}
+
+// Inch marks in unquoted cells once joined every line between them into one record.
+TEST(HEYImport, QuotesInsideCellsAreText) {
+    const ImportParseResult result =
+        hey("Start,End,Duration,Category,Notes\n"
+            "2025-03-03 09:00,2025-03-03 10:00,1h,Work,Set up the 27\" monitor\n"
+            "2025-03-04 09:00,2025-03-04 10:00,1h,Work,Notes\n"
+            "2025-03-05 09:00,2025-03-05 10:00,1h,Work,Returned the 32\" one\n"
+            "2025-03-06 09:00,2025-03-06 10:00,1h,Work,\"Quoted, with comma\"\n");
+    ASSERT_EQ(result.records.size(), 4);
+    EXPECT_EQ(result.skippedRows, 0);
+    EXPECT_EQ(result.records[0].notes, "Set up the 27\" monitor");
+    EXPECT_EQ(result.records[2].notes, "Returned the 32\" one");
+    EXPECT_EQ(result.records[3].notes, "Quoted, with comma");
+}
+
+// Toggl Track names the end "Stop" and writes a 12-hour clock when the user's profile says so.
+TEST(TogglImport, TogglTrackHeadersAndTwelveHourTimes) {
+    const QString header =
+        "\"User\",\"Email\",\"Client\",\"Project\",\"Task\",\"Description\",\"Billable\","
+        "\"Start date\",\"Start time\",\"Stop date\",\"Stop time\",\"Duration\",\"Tags\"\n";
+    const QString row =
+        "\"Ann\",\"ann@example.com\",\"\",\"Work\",\"\",\"x\",\"No\",\"%1\",\"%2\",\"%3\",\"%4\",\"\",\"\"\n";
+    const ImportParseResult result =
+        toggl(header + row.arg("2025-03-07", "10:30:34 AM", "2025-03-07", "9:05 PM") +
+              row.arg("2025-03-08", "12:15:00 AM", "2025-03-08", "12:45 pm") +
+              row.arg("2025-03-09", "09:00:00", "2025-03-09", "10:00:00") +
+              row.arg("2025-03-10", "13:00 PM", "2025-03-10", "2:00 PM") +
+              row.arg("2025-03-10", "0:30 AM", "2025-03-10", "2:00 PM"));
+    ASSERT_EQ(result.records.size(), 3);
+    EXPECT_EQ(result.skippedRows, 2); // no 13 or 0 o'clock on a 12-hour clock
+    EXPECT_EQ(result.records[0].startTime, at(2025, 3, 7, 10, 30, 34));
+    EXPECT_EQ(result.records[0].endTime, at(2025, 3, 7, 21, 5));
+    EXPECT_EQ(result.records[1].startTime, at(2025, 3, 8, 0, 15));
+    EXPECT_EQ(result.records[1].endTime, at(2025, 3, 8, 12, 45));
+    EXPECT_EQ(result.records[2].endTime, at(2025, 3, 9, 10));
+    EXPECT_EQ(
+        result.records[0].metadata,
+        (QMap<QString, QString>{{"source", "toggl"}, {"toggl.project", "Work"}, {"toggl.billable", "No"}}));
+    EXPECT_TRUE(TogglImportService::isTogglHeader(header));
+    EXPECT_FALSE(TogglImportService::isTogglHeader("Start date,Start time,Stop date,Project"));
+}
+
+TEST(TogglImport, QuotesInsideCellsAreText) {
+    const ImportParseResult result =
+        toggl(kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,Work,27\" monitor\n" +
+              "2025-03-07,11:00:00,2025-03-07,12:00:00,Work,\"multi\nline\"\n" +
+              "2025-03-07,13:00:00,2025-03-07,14:00:00,Work,32\" screen\n");
+    ASSERT_EQ(result.records.size(), 3);
+    EXPECT_EQ(result.skippedRows, 0);
+    EXPECT_EQ(result.records[0].notes, "27\" monitor");
+    EXPECT_EQ(result.records[1].notes, "multi\nline");
+    EXPECT_EQ(result.records[2].notes, "32\" screen");
 }
 
 TEST(HEYImport, WindowsLineEndsReadLikeLineFeeds) {

@@ -1,9 +1,12 @@
 #include "shared/reports/DefaultExportService.h"
+#include "shared/reports/HEYImportService.h"
 #include "shared/reports/TogglImportService.h"
 
 #include "ReportTestSupport.h"
 
 #include <QLocale>
+
+#include <ctime>
 
 #include <unicode/locid.h>
 
@@ -138,4 +141,57 @@ TEST(DefaultExportService, TogglExportReadsBackWhole) {
     EXPECT_EQ(acme.value("toggl.task"), "Design");
     EXPECT_EQ(acme.value("toggl.billable"), "Yes");
     EXPECT_EQ(acme.value("toggl.tags"), "a, b");
+}
+
+namespace {
+
+// Sets the machine's time zone for the scope, as a user moving between zones does while the app runs.
+class MachineZone {
+public:
+    explicit MachineZone(const char* zone)
+        : m_saved(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ")) {
+        set(zone);
+    }
+    ~MachineZone() {
+        if (m_hadZone)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    void set(const char* zone) {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_hadZone;
+};
+
+} // namespace
+
+// One exporter and one importer serve the whole session: each call uses the zone the machine is in
+// at that moment, not the one it was in when they were made.
+TEST(DefaultExportService, ExportAndImportFollowTheMachineZoneOfTheMoment) {
+    MachineZone zone("Europe/Berlin");
+    const DefaultExportService exporter(std::nullopt, [] { return kNow; });
+    const TogglImportService toggl;
+    const HEYImportService hey;
+    const QList<TimeRecord> records = {record(1, at(2025, 3, 3, 14), at(2025, 3, 3, 15), kWork.id())};
+    ExportOptions own = options(ExportOptions::CSVLayout::Quorva);
+    own.includeColumns = {ExportOptions::Column::StartTime};
+    const QString togglRow =
+        "Start date,Start time,End date,End time\n2025-03-03,14:00:00,2025-03-03,15:00:00\n";
+    const QString heyRow = "h\n2025-03-03 14:00,2025-03-03 15:00,1h,Work\n";
+
+    EXPECT_EQ(exporter.exportToCSV(records, {kWork}, own), "Start Time\n14:00\n");
+    EXPECT_EQ(toggl.parse(togglRow, {}).records[0].startTime, at(2025, 3, 3, 14));
+
+    zone.set("Asia/Tokyo");
+    EXPECT_EQ(exporter.exportToCSV(records, {kWork}, own), "Start Time\n22:00\n");
+    EXPECT_TRUE(exporter.exportToCSV(records, {kWork}, options(ExportOptions::CSVLayout::Toggl))
+                    .contains("\"2025-03-03\",\"22:00:00\""));
+    EXPECT_EQ(toggl.parse(togglRow, {}).records[0].startTime, at(2025, 3, 3, 6));
+    EXPECT_EQ(hey.parse(heyRow, {}).records[0].startTime, at(2025, 3, 3, 6));
 }

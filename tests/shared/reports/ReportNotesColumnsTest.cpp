@@ -161,3 +161,42 @@ TEST(ReportNotesColumns, MimeTypesFromTheExtension) {
     for (const auto& row : rows)
         EXPECT_EQ(ReportNotesColumns::mimeTypeForFilename(row.name), row.type) << row.name;
 }
+
+// An image whose bytes are not what its name says vanished from PDF and PNG: the renderer refuses
+// data of another type than declared. The first bytes decide; the name only when they tell nothing.
+TEST(ReportNotesColumns, MimeTypesFromTheFirstBytes) {
+    const struct {
+        QByteArray bytes;
+        const char* name;
+        const char* type;
+    } rows[] = {
+        {QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "photo.png", "image/jpeg"},
+        {"\x89PNG\r\n\x1A\n\0\0", "photo.jpg", "image/png"},
+        {"GIF89a\x01\0", "photo", "image/gif"},
+        {QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16), "photo.jpeg", "image/webp"},
+        {QByteArray("\0\0\0\x18"
+                    "ftypheic\0\0\0\0",
+                    16),
+         "IMG_0001.png", "image/heic"},
+        {QByteArray("\0\0\0\x18"
+                    "ftypmif1\0\0\0\0",
+                    16),
+         "IMG_0002", "image/heif"},
+        {QByteArray("\0\0\0\x1C"
+                    "ftypavif\0\0\0\0",
+                    16),
+         "x.png", "image/avif"},
+        {"unknown bytes", "a.JPG", "image/jpeg"},
+        {"", "b.gif", "image/gif"},
+        {"RIFF", "c", "image/png"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ReportNotesColumns::mimeType(row.bytes, row.name), row.type) << row.name;
+
+    // In the page: a JPEG saved under a PNG name is embedded as a JPEG.
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0", 4);
+    ReportImageMap images;
+    images.insert({uuid(1), "cam.png"}, jpeg);
+    const QString svg = render(notesOnly({note(1, "", {"cam.png"})}), images);
+    EXPECT_TRUE(svg.contains("href=\"data:image/jpeg;base64," + jpeg.toBase64() + "\"")) << svg.toStdString();
+}

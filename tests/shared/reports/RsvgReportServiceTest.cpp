@@ -144,8 +144,8 @@ TEST(RsvgReportService, SvgIsTheRenderersText) {
     RsvgReportService::Environment env = environment();
     env.measurer = &kMeasurer;
     RsvgReportService service(env);
-    const ReportData data = ReportDataBuilder::build(records(), {kWork}, options(), env.locale, env.now);
-    const QString expected = SVGReportRenderer(kMeasurer, env.locale).render(data);
+    const ReportData data = ReportDataBuilder::build(records(), {kWork}, options(), *env.locale, env.now);
+    const QString expected = SVGReportRenderer(kMeasurer, *env.locale).render(data);
     EXPECT_EQ(await(service.generateSVG(records(), {kWork}, options())).bytes, expected.toUtf8());
     EXPECT_EQ(await(service.generateSVG(records(), {kWork}, options(), nullptr)).bytes, expected.toUtf8());
 }

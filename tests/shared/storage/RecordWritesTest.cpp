@@ -206,10 +206,41 @@ TEST_F(RecordWritesTest, DeleteRemovesEveryCopyTheIndexKnows) {
     EXPECT_FALSE(QFileInfo::exists(imageFile(2025, 2, "a.jpg")));
 }
 
-TEST_F(RecordWritesTest, DeleteOfUnknownRecordWritesItsStartMonth) {
+// Deleting from a month that does not hold the record has nothing to write: no empty month file
+// appears, and an existing one keeps its bytes.
+TEST_F(RecordWritesTest, DeleteOfUnknownRecordWritesNothing) {
     store.deleteRecord(makeRecord(utc(2025, 4, 2)));
-    EXPECT_TRUE(QFileInfo(monthFile(2025, 4)).isFile());
-    EXPECT_TRUE(keysIn(monthFile(2025, 4)).empty());
+    EXPECT_FALSE(QFileInfo::exists(monthFile(2025, 4)));
+
+    const TimeRecord other = makeRecord(utc(2025, 5, 2));
+    store.saveRecord(other);
+    const QByteArray before = testing::readFile(monthFile(2025, 5));
+    store.deleteRecord(makeRecord(utc(2025, 5, 3)));
+    EXPECT_EQ(testing::readFile(monthFile(2025, 5)), before);
+}
+
+// Every month is checked before the first write: a refusal because of one month leaves the record in
+// the others, rather than deleting it there and then reporting failure.
+TEST_F(RecordWritesTest, RefusedDeleteChangesNoMonth) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9), utc(2025, 3, 7, 10), {"a.jpg"});
+    TimeRecord filedInFebruary = record;
+    filedInFebruary.setStartTime(utc(2025, 2, 27, 9));
+    testing::writeMonthDocument(monthFile(2025, 2), {filedInFebruary});
+    testing::writeFile(imageFile(2025, 2, "a.jpg"), "y");
+    testing::writeFile(monthFile(2025, 3), "broken");
+    const QByteArray february = testing::readFile(monthFile(2025, 2));
+
+    try {
+        store.deleteRecord(record);
+        FAIL() << "delete went through";
+    } catch (const AutomergeStorageError& error) {
+        EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::recordInUnreadableMonth);
+        EXPECT_EQ(error.month(), "2025-03");
+    }
+    EXPECT_EQ(testing::readFile(monthFile(2025, 2)), february);
+    EXPECT_TRUE(QFileInfo::exists(imageFile(2025, 2, "a.jpg")));
+    EXPECT_EQ(testing::readFile(monthFile(2025, 3)), "broken");
+    EXPECT_FALSE(QFileInfo::exists(store.layout().recoveryDocumentPath(2025, 3)));
 }
 
 TEST_F(RecordWritesTest, DeleteIsRefusedWhileTheRecordMayBeInAnUnreadableMonth) {

@@ -38,16 +38,19 @@ TEST_P(ParseLine, SplitsIntoFields) {
     EXPECT_EQ(CSVParser::parseLine(expand(GetParam().line)), expandAll(GetParam().fields));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseLine,
-    ::testing::Values(LineCase{"", {""}}, LineCase{"a,b,c", {"a", "b", "c"}},
-                      LineCase{"a,,c", {"a", "", "c"}}, LineCase{"a,", {"a", ""}},
-                      LineCase{"_a_,_b", {"a", "b"}}, LineCase{"Ta,b", {"a", "b"}},
-                      LineCase{"Qa,bQ,c", {"a,b", "c"}}, LineCase{"Qsay QQhiQQQ,x", {"say QhiQ", "x"}},
-                      LineCase{"__QaQ__,b", {"a", "b"}}, LineCase{"Q_a_Q,b", {"_a_", "b"}},
-                      LineCase{"QabQ_cd", {"abcd"}}, LineCase{"xQyQz", {"xyz"}}, LineCase{"_xQyQ_", {"_xy"}},
-                      LineCase{"Qabc", {"abc"}}, LineCase{"QaQ_,_QbQ", {"a", "b"}},
-                      LineCase{"QQ,x", {"", "x"}}, LineCase{"Qa,QQ", {"a,Q"}}, LineCase{"QaQQ", {"aQ"}}));
+INSTANTIATE_TEST_SUITE_P(Table, ParseLine,
+                         ::testing::Values(LineCase{"", {""}}, LineCase{"a,b,c", {"a", "b", "c"}},
+                                           LineCase{"a,,c", {"a", "", "c"}}, LineCase{"a,", {"a", ""}},
+                                           LineCase{"_a_,_b", {"a", "b"}}, LineCase{"Ta,b", {"a", "b"}},
+                                           LineCase{"Qa,bQ,c", {"a,b", "c"}},
+                                           LineCase{"Qsay QQhiQQQ,x", {"say QhiQ", "x"}},
+                                           LineCase{"__QaQ__,b", {"a", "b"}},
+                                           LineCase{"Q_a_Q,b", {"_a_", "b"}}, LineCase{"QabQ_cd", {"abcd"}},
+                                           LineCase{"xQyQz", {"xQyQz"}}, LineCase{"_xQyQ_", {"xQyQ"}},
+                                           LineCase{"27Q monitor,32Q screen", {"27Q monitor", "32Q screen"}},
+                                           LineCase{"QaQbQc", {"abQc"}}, LineCase{"Qabc", {"abc"}},
+                                           LineCase{"QaQ_,_QbQ", {"a", "b"}}, LineCase{"QQ,x", {"", "x"}},
+                                           LineCase{"Qa,QQ", {"a,Q"}}, LineCase{"QaQQ", {"aQ"}}));
 
 TEST(ParseLineUnicode, ByteOrderMarkAndCombiningMarks) {
     EXPECT_EQ(CSVParser::parseLine(QStringLiteral("\uFEFFx,y")), (QStringList{"x", "y"}));

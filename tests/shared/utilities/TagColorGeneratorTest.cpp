@@ -151,6 +151,23 @@ TEST(TagColorPreview, NewTagTakesItsSlot) {
               hueColour(TagColorGenerator::computeHue("abc")));
 }
 
+// Many new tags at once (an import) get the colours they would get one at a time.
+TEST(TagColorPreview, NamesAddedInTurnMatchOneAtATime) {
+    const QList<Tag> among =
+        makeTags({{"Beta", false}, {"beta", false}, {"Älpha", false}, {"zeta", true}, {"Item 10", false}});
+    const QStringList names = {"Item 9", "alpha", "ALPHA", "Beta",     "Zoo",   "Ελληνικά", "", "item 010",
+                               "Zoo",    "Älpha", "b",     "Item 100", "Ärger", "aa",       "Z"};
+    QList<Tag> list = among;
+    QStringList expected;
+    for (const QString& name : names) {
+        expected.append(TagColorGenerator::color(name, list));
+        list.append(makeTag(name));
+    }
+    EXPECT_EQ(TagColorGenerator::colorsAddedInTurn(names, among), expected);
+    EXPECT_EQ(TagColorGenerator::colorsAddedInTurn(names, {}).first(), hueColour(180));
+    EXPECT_TRUE(TagColorGenerator::colorsAddedInTurn({}, among).isEmpty());
+}
+
 // --- hue from a lone name ---
 
 struct HueCase {

@@ -1,0 +1,83 @@
+#include "shared/reports/ImportFile.h"
+
+#include "shared/reports/CSVRecordReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace quorva {
+namespace {
+
+QString megabytes(qint64 bytes) {
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+// The length of the bytes before a UTF-8 sequence that the end of the chunk cuts short.
+qsizetype completeUtf8Prefix(const QByteArray& chunk) {
+    for (qsizetype back = 1; back <= 4 && back <= chunk.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(chunk[chunk.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? chunk.size() - back : chunk.size();
+    }
+    return chunk.size();
+}
+
+[[noreturn]] void tooLarge(qint64 size) {
+    throw ImportFileError(
+        QStringLiteral("The file is too large to import (%1 MB). Quorva imports files of up "
+                       "to %2 MB: export a shorter date range and import the parts one "
+                       "after the other.")
+            .arg(megabytes(size), megabytes(ImportFile::maximumSize))
+            .toStdString());
+}
+
+} // namespace
+
+QString ImportFile::read(const QString& path) {
+    const QFileInfo info(path);
+    // A FIFO or device would block the read or never end.
+    if (!info.exists())
+        throw ImportFileError(
+            QStringLiteral("The file %1 does not exist.").arg(info.fileName()).toStdString());
+    if (!info.isFile())
+        throw ImportFileError(QStringLiteral("%1 cannot be imported: it is not a regular file.")
+                                  .arg(info.fileName())
+                                  .toStdString());
+    if (info.size() > maximumSize)
+        tooLarge(info.size());
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
+                                  .arg(info.fileName(), file.errorString())
+                                  .toStdString());
+    // Decoded piece by piece into one string, so the bytes are never held whole beside the text.
+    QString text;
+    text.reserve(qsizetype(info.size()));
+    QByteArray pending;
+    qint64 total = 0;
+    for (;;) {
+        const QByteArray piece = file.read(1024 * 1024);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+            throw ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
+                                      .arg(info.fileName(), file.errorString())
+                                      .toStdString());
+        total += piece.size();
+        // It may have grown since its size was looked at.
+        if (total > maximumSize)
+            tooLarge(total);
+        if (piece.isEmpty()) {
+            text += CSVRecordReader::decodeLenient(pending);
+            break;
+        }
+        const QByteArray chunk = pending + piece;
+        const qsizetype complete = completeUtf8Prefix(chunk);
+        text += CSVRecordReader::decodeLenient(chunk.first(complete));
+        pending = chunk.sliced(complete);
+    }
+    return text;
+}
+
+} // namespace quorva

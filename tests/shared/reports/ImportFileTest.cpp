@@ -1,0 +1,106 @@
+#include "shared/reports/ImportFile.h"
+#include "shared/reports/CSVRecordReader.h"
+#include "shared/reports/TogglImportService.h"
+
+#include "ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorva;
+
+namespace {
+
+QString write(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QString errorOf(const QString& path) {
+    try {
+        ImportFile::read(path);
+    } catch (const ImportFileError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+const QString kHeader = "Start date,Start time,End date,End time,Project,Client,Description\n";
+
+QString rows(int count) {
+    QString text = kHeader;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("2025-03-07,09:00:00,2025-03-07,10:00:00,Work,Acme,Note %1\n").arg(i % 3);
+    return text;
+}
+
+} // namespace
+
+TEST(ImportFile, ReadsTextAcrossPieceBoundaries) {
+    QTemporaryDir folder;
+    // A three-byte character right where the first megabyte ends, and a damaged byte.
+    const QByteArray bytes = QByteArray(1024 * 1024 - 1, 'a') + "\xE2\x82\xAC" + "b\xFF" + "c";
+    const QString text = ImportFile::read(write(folder, "a.csv", bytes));
+    EXPECT_EQ(text, QString(1024 * 1024 - 1, 'a') + QChar(0x20AC) + "b" + QChar(0xFFFD) + "c");
+    EXPECT_EQ(text, CSVRecordReader::decodeLenient(bytes));
+    const QByteArray cut = "x\xE2\x82";
+    EXPECT_EQ(ImportFile::read(write(folder, "cut.csv", cut)), CSVRecordReader::decodeLenient(cut));
+    EXPECT_EQ(ImportFile::read(write(folder, "empty.csv", "")), QString());
+}
+
+TEST(ImportFile, RefusesWhatItCannotOrShouldNotRead) {
+    QTemporaryDir folder;
+    const QString big = folder.filePath("big.csv");
+    const int fd = ::open(big.toUtf8().constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, ImportFile::maximumSize + 1), 0);
+    ::close(fd);
+    EXPECT_EQ(errorOf(big), "The file is too large to import (129 MB). Quorva imports files of up to 128 MB: "
+                            "export a shorter date range and import the parts one after the other.");
+
+    const QString fifo = folder.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0644), 0);
+    EXPECT_EQ(errorOf(fifo), "pipe.csv cannot be imported: it is not a regular file.");
+    EXPECT_EQ(errorOf(folder.filePath("gone.csv")), "The file gone.csv does not exist.");
+}
+
+TEST(ImportProgress, ReportsAdvanceToTheEnd) {
+    const QString text = rows(5000);
+    QList<qint64> reports;
+    const ImportParseResult result =
+        TogglImportService(quorva::testing::berlin()).parse(text, {}, [&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, text.size());
+            reports.append(done);
+        });
+    EXPECT_EQ(result.records.size(), 5000);
+    EXPECT_GE(reports.size(), 90);
+    EXPECT_LE(reports.size(), 110);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.front(), 0);
+    EXPECT_EQ(reports.back(), text.size());
+}
+
+// A million rows name the same few values: each is held once, not once per row.
+TEST(ImportMemory, RepeatedValuesAreHeldOnce) {
+    const ImportParseResult result = TogglImportService(quorva::testing::berlin()).parse(rows(7), {});
+    ASSERT_EQ(result.records.size(), 7);
+    const ParsedRecord& first = result.records[0];
+    const ParsedRecord& fourth = result.records[3];
+    EXPECT_EQ(first.notes, fourth.notes);
+    EXPECT_TRUE(first.notes->isSharedWith(*fourth.notes));
+    EXPECT_TRUE(first.categoryName->isSharedWith(*result.records[6].categoryName));
+    EXPECT_TRUE(first.metadata.isSharedWith(result.records[6].metadata));
+    EXPECT_EQ(first.metadata, (QMap<QString, QString>{
+                                  {"source", "toggl"}, {"toggl.project", "Work"}, {"toggl.client", "Acme"}}));
+    EXPECT_EQ(first.startTime.timeSpec(), Qt::UTC);
+    EXPECT_EQ(first.startTime, quorva::testing::at(2025, 3, 7, 9));
+}
