@@ -2,6 +2,7 @@
 
 #include "automerge/codec/chunk.h"
 #include "automerge/document_impl.h"
+#include "automerge/format/bundle_codec.h"
 #include "automerge/format/change_codec.h"
 #include "automerge/format/document_codec.h"
 #include "automerge/opset/rebuild.h"
@@ -46,9 +47,17 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     auto impl = std::make_unique<Impl>(std::move(actor));
     std::vector<codec::Chunk> chunks = codec::splitChunks(bytes);
     std::vector<Impl::Incoming> batch;
+    // The changes of a bundle point into its actor list until they are applied.
+    std::vector<format::Bundle> bundles;
     for (const codec::Chunk& chunk : chunks) {
-        if (chunk.type != codec::ChunkType::Document) {
+        if (chunk.type == codec::ChunkType::Change) {
             batch.push_back({format::parseChangeBody(chunk.body()), toChangeHash(chunk.hash)});
+            continue;
+        }
+        if (chunk.type == codec::ChunkType::Bundle) {
+            bundles.push_back(format::parseBundleBody(chunk.body()));
+            for (format::BundledChange& c : bundles.back().changes)
+                batch.push_back({std::move(c.change), c.hash});
             continue;
         }
         if (impl->history.size() == 0 && impl->ops.ops().empty() && batch.empty()) {
@@ -62,6 +71,7 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     }
     if (!impl->applyChanges(std::move(batch)).empty())
         throw Error("change depends on a change that is not in the file");
+    impl->ops.checkMarkOrder();
     return Document(std::move(impl));
 }
 

@@ -160,6 +160,7 @@ bool ChangeRowReader::next(ChangeRow& row) {
         throw Error("change row without sequence number or max op");
     row.seq = *seq;
     row.maxOp = *maxOp;
+    detail::checkCounter(row.maxOp);
     row.time = static_cast<std::int64_t>(s.time.next().value_or(0));
     row.message = s.message.next();
     std::uint64_t depCount = s.depCount.next().value_or(0);
@@ -244,6 +245,8 @@ bool OpRowReader::next(OpRow& row) {
     auto oc = s.objCounter.next();
     if (oa.has_value() != oc.has_value() || (oc && *oc == 0))
         throw Error("invalid object id in a document");
+    if (oc)
+        detail::checkCounter(*oc);
     row.obj = oc ? Id{*oc, actorNumber(oa, s.actorCount)} : Id{};
     auto ka = s.keyActor.next();
     auto kc = s.keyCounter.next();
@@ -260,6 +263,7 @@ bool OpRowReader::next(OpRow& row) {
             if (ka)
                 throw Error("invalid element key in a document");
         } else {
+            detail::checkCounter(*kc);
             row.elem = {*kc, actorNumber(ka, s.actorCount)};
         }
     } else {
@@ -269,6 +273,7 @@ bool OpRowReader::next(OpRow& row) {
     auto ic = s.idCounter.next();
     if (!ic || *ic == 0)
         throw Error("operation without an id");
+    detail::checkCounter(*ic);
     row.id = {*ic, actorNumber(ia, s.actorCount)};
     row.insert = s.insert.next();
     auto act = s.action.next();
@@ -284,6 +289,7 @@ bool OpRowReader::next(OpRow& row) {
         auto sc = s.succCounter.next();
         if (!sc || *sc == 0)
             throw Error("missing successor in a document");
+        detail::checkCounter(*sc);
         row.succ.push_back({*sc, actorNumber(sa, s.actorCount)});
     }
     row.expand = s.expand.next();

@@ -4,6 +4,7 @@
 // seen (numbers never change), and ordering goes through a rank kept sorted by actor bytes.
 
 #include "automerge/codec/bytes.h"
+#include "automerge/error.h"
 #include "automerge/types.h"
 
 #include <cstdint>
@@ -16,6 +17,14 @@
 namespace automerge::detail {
 
 inline constexpr std::uint32_t kNone = 0xffffffffu;
+
+// The reference keeps operation counters in 32 bits and refuses files with larger ones, so a
+// document holding one could never be read by other peers once saved.
+inline constexpr std::uint64_t kMaxCounter = 0xffffffffu;
+inline void checkCounter(std::uint64_t counter) {
+    if (counter > kMaxCounter)
+        throw Error("operation counter beyond 32 bits");
+}
 
 struct Id {
     std::uint64_t counter = 0; // 0: the root object, or HEAD as an element key

@@ -247,6 +247,9 @@ public:
     void recountCounterSuccessors();
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
+    // Throws Error if a mark's end comes before its begin in a text or list (the reference
+    // refuses such a document).
+    void checkMarkOrder() const;
 
     // Sizes the tables for a document of about this many operations and objects.
     void reserve(std::size_t ops, std::size_t objects) {
@@ -265,6 +268,7 @@ private:
     std::size_t insertPosition(std::uint32_t obj, Id after, Id id) const;
 
     OpStore ops_;
+    bool hasMarks_ = false;
     // Mark names are rare: kept beside the ops rather than in every one.
     std::unordered_map<std::uint32_t, std::uint32_t> markNames_;
     std::vector<SuccNode> succ_;
