@@ -5,6 +5,7 @@
 #include "automerge/codec/rle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace automerge::format {
@@ -104,6 +105,34 @@ std::uint64_t estimateObjects(const DocumentChunk& chunk) {
                 ++makes;
         }
         return makes;
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+std::uint64_t estimateInserts(const DocumentChunk& chunk) {
+    // Runs alternate false, true, false...: the odd counts are the inserts.
+    try {
+        Reader r(chunk.opColumns.get(opcol::kInsert));
+        std::uint64_t inserts = 0;
+        for (bool value = false; !r.atEnd() && inserts < chunk.entryBudget; value = !value) {
+            std::uint64_t n = r.uleb();
+            if (value)
+                inserts += n;
+        }
+        return std::min(inserts, chunk.entryBudget);
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+std::uint64_t estimateSuccessors(const DocumentChunk& chunk) {
+    try {
+        UintDecoder counts(chunk.opColumns.get(opcol::kSuccCount));
+        std::uint64_t total = 0;
+        for (std::uint64_t n = 0; n < chunk.entryBudget && total < chunk.entryBudget && counts.hasMore(); ++n)
+            total += counts.next().value_or(0);
+        return std::min(total, chunk.entryBudget);
     } catch (const Error&) {
         return 0;
     }
@@ -297,8 +326,8 @@ bool OpRowReader::next(OpRow& row) {
     return true;
 }
 
-Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history,
-                         detail::PendingRange pending, std::size_t compressThreshold) {
+Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
+                          detail::PendingRange pending, std::size_t compressThreshold) {
     const auto& changes = history.changes();
     // The actor table holds exactly the authors of the changes, sorted by bytes.
     std::vector<std::uint32_t> authors;
@@ -446,15 +475,32 @@ Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& histor
         }
     }
 
-    changeCols.compress(compressThreshold);
-    opCols.compress(compressThreshold);
+    ColumnWriter::compress(changeCols, opCols, compressThreshold);
     changeCols.writeDirectory(out);
     opCols.writeDirectory(out);
-    changeCols.writeData(out);
-    opCols.writeData(out);
+    Bytes headIndexes;
     for (std::uint32_t h : heads)
-        writeUleb(out, h);
-    return out;
+        writeUleb(headIndexes, h);
+
+    // The chunk is assembled once at its final size: the column data is the bulk of it, and
+    // every extra copy of it (into a body, then into the chunk) costs as much as encoding.
+    std::size_t bodySize = out.size() + changeCols.dataSize() + opCols.dataSize() + headIndexes.size();
+    Bytes header;
+    header.push_back(static_cast<std::uint8_t>(ChunkType::Document));
+    writeUleb(header, bodySize);
+    Bytes chunk(8 + header.size() + bodySize);
+    static constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
+    std::memcpy(chunk.data(), kMagic, 4);
+    std::uint8_t* p = chunk.data() + 8;
+    std::memcpy(p, header.data(), header.size());
+    p += header.size();
+    std::memcpy(p, out.data(), out.size());
+    p = opCols.copyData(changeCols.copyData(p + out.size()));
+    if (!headIndexes.empty())
+        std::memcpy(p, headIndexes.data(), headIndexes.size());
+    Sha256 hash = sha256(ByteView(chunk).subspan(8), {}, {});
+    std::memcpy(chunk.data() + 4, hash.data(), 4);
+    return chunk;
 }
 
 } // namespace automerge::format

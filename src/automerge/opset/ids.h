@@ -4,6 +4,7 @@
 // seen (numbers never change), and ordering goes through a rank kept sorted by actor bytes.
 
 #include "automerge/codec/bytes.h"
+#include "automerge/codec/huge_pages.h"
 #include "automerge/error.h"
 #include "automerge/types.h"
 
@@ -88,6 +89,8 @@ private:
     std::size_t slot(const Id& id) const { return IdHash{}(id) & (slots_.size() - 1); }
     void rehash(std::size_t capacity) {
         std::vector<Slot> old = std::move(slots_);
+        slots_ = {};
+        codec::reserveLarge(slots_, capacity);
         slots_.assign(capacity, Slot{});
         size_ = 0;
         for (const Slot& s : old)
@@ -151,6 +154,10 @@ private:
 class KeyTable {
 public:
     std::uint32_t intern(std::string_view key, Arena& arena);
+    void reserve(std::size_t n) {
+        keys_.reserve(n);
+        index_.reserve(n);
+    }
     std::uint32_t find(std::string_view key) const {
         auto it = index_.find(key);
         return it == index_.end() ? kNone : it->second;
