@@ -184,15 +184,6 @@ std::size_t ColumnWriter::dataSize() const {
     return n;
 }
 
-std::uint8_t* ColumnWriter::copyData(std::uint8_t* out) const {
-    for (const auto& [spec, data] : columns_) {
-        if (!data.empty())
-            std::memcpy(out, data.data(), data.size());
-        out += data.size();
-    }
-    return out;
-}
-
 void ColumnWriter::writeDirectory(Bytes& out) const {
     writeUleb(out, columns_.size());
     for (const auto& [spec, data] : columns_) {

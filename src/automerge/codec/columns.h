@@ -115,8 +115,6 @@ public:
     // (0 = never compress).
     void writeDirectory(Bytes& out) const;
     void writeData(Bytes& out) const;
-    // The data of every column, one after the other, from `out` on; returns the end.
-    std::uint8_t* copyData(std::uint8_t* out) const;
     std::size_t dataSize() const;
     void compress(std::size_t threshold);
     // Compresses the columns of both writers that reach the threshold, the large ones on

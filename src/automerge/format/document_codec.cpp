@@ -482,22 +482,23 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     for (std::uint32_t h : heads)
         writeUleb(headIndexes, h);
 
-    // The chunk is assembled once at its final size: the column data is the bulk of it, and
-    // every extra copy of it (into a body, then into the chunk) costs as much as encoding.
+    // The chunk is assembled once at its final size, without zero-filling it first: the column
+    // data is the bulk of it, and every extra pass over it (into a body, then into the chunk)
+    // costs as much as encoding.
     std::size_t bodySize = out.size() + changeCols.dataSize() + opCols.dataSize() + headIndexes.size();
     Bytes header;
     header.push_back(static_cast<std::uint8_t>(ChunkType::Document));
     writeUleb(header, bodySize);
-    Bytes chunk(8 + header.size() + bodySize);
     static constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
-    std::memcpy(chunk.data(), kMagic, 4);
-    std::uint8_t* p = chunk.data() + 8;
-    std::memcpy(p, header.data(), header.size());
-    p += header.size();
-    std::memcpy(p, out.data(), out.size());
-    p = opCols.copyData(changeCols.copyData(p + out.size()));
-    if (!headIndexes.empty())
-        std::memcpy(p, headIndexes.data(), headIndexes.size());
+    Bytes chunk;
+    chunk.reserve(8 + header.size() + bodySize);
+    chunk.insert(chunk.end(), std::begin(kMagic), std::end(kMagic));
+    chunk.insert(chunk.end(), 4, 0); // the checksum, once the body is there
+    append(chunk, header);
+    append(chunk, out);
+    changeCols.writeData(chunk);
+    opCols.writeData(chunk);
+    append(chunk, headIndexes);
     Sha256 hash = sha256(ByteView(chunk).subspan(8), {}, {});
     std::memcpy(chunk.data() + 4, hash.data(), 4);
     return chunk;
