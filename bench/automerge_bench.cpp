@@ -1,5 +1,6 @@
 // The storage layer's work on one month document: load, read every record, modify one
-// record, commit, save; for 1,000 and 10,000 records.
+// record, commit, save; for 1,000 and 10,000 records, load and save also for 50,000 records
+// and for a history of about 250,000 changes.
 //
 //   automerge_bench [google benchmark flags]   benchmarks; with QUORVA_BENCH_DIR set, the
 //                                              documents are read from <dir>/month-<N>.automerge
@@ -96,11 +97,35 @@ void BM_ModifyCommitSave(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModifyOneRecordAndCommit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModifyCommitSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A long history (about 250,000 changes) written by the reference: <dir>/history.automerge,
+// made by bench/make_history.mjs. Registered only when the file is there.
+void registerHistoryBenchmarks() {
+    const char* dir = std::getenv("QUORVA_BENCH_DIR");
+    if (!dir)
+        return;
+    const std::string path = std::string(dir) + "/history.automerge";
+    if (!std::ifstream(path))
+        return;
+    static const std::vector<std::uint8_t> bytes = readFile(path);
+    benchmark::RegisterBenchmark("BM_Load/history", [](benchmark::State& state) {
+        for (auto _ : state) {
+            auto doc = automerge::Document::load(bytes);
+            benchmark::DoNotOptimize(doc);
+        }
+        state.counters["fileBytes"] = static_cast<double>(bytes.size());
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Save/history", [](benchmark::State& state) {
+        const auto doc = automerge::Document::load(bytes);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(doc.save());
+    })->Unit(benchmark::kMillisecond);
+}
 
 long maxRssKiB() {
     rusage usage{};
@@ -141,9 +166,9 @@ int peakRss(const std::string& path) {
         savedSize = doc.save().size();
     }
     const long peak = maxRssKiB();
-    std::printf("{\"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"afterLoadKiB\": %ld, "
+    std::printf("{\"file\": \"%s\", \"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"afterLoadKiB\": %ld, "
                 "\"afterReadKiB\": %ld, \"afterCommitKiB\": %ld, \"peakKiB\": %ld}\n",
-                bytes.size(), savedSize, baseline, afterLoad, afterRead, afterCommit, peak);
+                path.c_str(), bytes.size(), savedSize, baseline, afterLoad, afterRead, afterCommit, peak);
     return 0;
 }
 
@@ -157,6 +182,7 @@ int main(int argc, char** argv) {
             if (std::strncmp(argv[i], "--peak-rss=", 11) == 0)
                 return peakRss(argv[i] + 11);
         }
+        registerHistoryBenchmarks();
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))
             return 1;

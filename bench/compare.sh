@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Our engine against the reference on the same month documents (1,000 and 10,000 records):
-# speed ratios for every step of the storage layer's work, and peak memory for the 10,000-record
-# document. Goals: at least 3x the reference's speed for load and save; peak memory under 10x
-# the file size.
+# Our engine against the reference on the same documents: month documents of 1,000, 10,000 and
+# 50,000 records (made by our engine) and a history of about 250,000 changes (made by the
+# reference, bench/make_history.mjs). Prints the speed ratios of every step of the storage
+# layer's work (all steps for 1,000 and 10,000 records, load and save for the large ones) and
+# the peak memory of a load, read, modify, commit, save cycle at every size, both sides as whole
+# processes. Goals: load and save at least 3x the reference's speed, peak memory below the
+# reference's, at every size.
 #
 # QUORVA_BUILD_DIR (default build) is configured if needed and automerge_bench built in it;
 # QUORVA_NODE_DIR (default .deps/node) holds the reference (scripts/setup installs it).
@@ -17,20 +20,25 @@ bench="$build/bin/automerge_bench"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for n in 1000 10000; do
+for n in 1000 10000 50000; do
   "$bench" --generate="$n:$work/month-$n.automerge"
 done
+echo "making the history with the reference (about half a minute)..." >&2
+node bench/make_history.mjs --node-dir "$node_dir" "$work/history.automerge"
+files=("$work/month-1000.automerge" "$work/month-10000.automerge" "$work/month-50000.automerge" "$work/history.automerge")
 
 echo "running our benchmark..." >&2
 QUORVA_BENCH_DIR="$work" "$bench" --benchmark_repetitions=5 --benchmark_min_time=0.5 \
   --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
-"$bench" --peak-rss="$work/month-10000.automerge" >"$work/ours-peak.json"
+for f in "${files[@]}"; do "$bench" --peak-rss="$f"; done >"$work/ours-peak.jsonl"
 echo "running the reference..." >&2
-node bench/reference_bench.mjs --node-dir "$node_dir" "$work/month-1000.automerge" "$work/month-10000.automerge" >"$work/reference.jsonl"
-node bench/reference_bench.mjs --node-dir "$node_dir" --peak "$work/month-10000.automerge" >"$work/reference-peak.json"
+node bench/reference_bench.mjs --node-dir "$node_dir" "${files[0]}" "${files[1]}" >"$work/reference.jsonl"
+node bench/reference_bench.mjs --node-dir "$node_dir" --load-save-only "${files[2]}" "${files[3]}" >>"$work/reference.jsonl"
+for f in "${files[@]}"; do node bench/reference_bench.mjs --node-dir "$node_dir" --peak "$f"; done >"$work/reference-peak.jsonl"
 
 node - "$work" <<'JS'
 const fs = require('fs');
+const path = require('path');
 const dir = process.argv[2];
 const ours = {};
 // The fastest repetition, as on the reference's side.
@@ -40,7 +48,9 @@ for (const b of JSON.parse(fs.readFileSync(`${dir}/ours.json`)).benchmarks) {
   const name = b.run_name ?? b.name;
   ours[name] = Math.min(ours[name] ?? Infinity, b.real_time * scale);
 }
-const reference = fs.readFileSync(`${dir}/reference.jsonl`, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+const lines = (file) => fs.readFileSync(file, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+// month-N.automerge is "N", history.automerge is "history".
+const sizeOf = (file) => path.basename(file, '.automerge').replace('month-', '');
 const rows = [
   ['load', 'BM_Load', 'loadMs'],
   ['read all records', 'BM_ReadAllRecords', 'readAllRecordsMs'],
@@ -49,28 +59,32 @@ const rows = [
   ['modify + commit + save', 'BM_ModifyCommitSave', 'modifyCommitSaveMs'],
 ];
 const fmt = (x) => (x < 1 ? x.toFixed(3) : x.toFixed(2)).padStart(10);
-console.log(`${'step'.padEnd(28)} ${'records'.padStart(8)} ${'ours ms'.padStart(10)} ${'ref ms'.padStart(10)}  speed-up (ref/ours)`);
+console.log(`${'step'.padEnd(28)} ${'size'.padStart(8)} ${'ours ms'.padStart(10)} ${'ref ms'.padStart(10)}  speed-up (ref/ours)`);
 const goals = [];
-for (const r of reference) {
+for (const r of lines(`${dir}/reference.jsonl`)) {
+  const size = sizeOf(r.file);
   for (const [label, bm, key] of rows) {
-    const o = ours[`${bm}/${r.records}`];
+    const o = ours[`${bm}/${size}`];
+    if (o === undefined || r[key] === undefined) continue;
     const ratio = r[key] / o;
-    console.log(`${label.padEnd(28)} ${String(r.records).padStart(8)} ${fmt(o)} ${fmt(r[key])}  ${ratio.toFixed(2)}x`);
-    if (bm === 'BM_Load' || bm === 'BM_Save') goals.push([`${label} (${r.records})`, ratio]);
+    console.log(`${label.padEnd(28)} ${size.padStart(8)} ${fmt(o)} ${fmt(r[key])}  ${ratio.toFixed(2)}x`);
+    if (bm === 'BM_Load' || bm === 'BM_Save') goals.push([`${label} (${size})`, ratio >= 3, `${ratio.toFixed(2)}x`]);
   }
-  console.log(`${'(reference A.load, JS API)'.padEnd(28)} ${String(r.records).padStart(8)} ${''.padStart(10)} ${fmt(r.loadJsApiMs)}`);
+  if (r.loadJsApiMs !== undefined)
+    console.log(`${'(reference A.load, JS API)'.padEnd(28)} ${size.padStart(8)} ${''.padStart(10)} ${fmt(r.loadJsApiMs)}`);
 }
-const op = JSON.parse(fs.readFileSync(`${dir}/ours-peak.json`));
-const rp = JSON.parse(fs.readFileSync(`${dir}/reference-peak.json`));
 const mib = (k) => (k / 1024).toFixed(1);
-console.log(`\npeak memory, 10,000 records, file ${op.fileBytes} bytes (${(op.fileBytes / 1048576).toFixed(2)} MiB):`);
-const growth = (op.peakKiB - op.baselineKiB) * 1024 / op.fileBytes;
-console.log(`  ours:      peak RSS ${mib(op.peakKiB)} MiB (${(op.peakKiB * 1024 / op.fileBytes).toFixed(1)}x file), ` +
-  `growth over the idle process ${mib(op.peakKiB - op.baselineKiB)} MiB (${growth.toFixed(1)}x file)`);
-console.log(`             peak after load ${mib(op.afterLoadKiB)}, after reading all ${mib(op.afterReadKiB)}, ` +
-  `after modify + commit ${mib(op.afterCommitKiB)}, after save ${mib(op.peakKiB)} MiB`);
-console.log(`  reference: peak RSS ${mib(rp.peakKiB)} MiB, growth ${mib(rp.peakKiB - rp.baselineKiB)} MiB (Node + WASM)`);
+const refPeak = Object.fromEntries(lines(`${dir}/reference-peak.jsonl`).map((p) => [sizeOf(p.file), p]));
+console.log(`\npeak memory of load, read, modify, commit, save (whole process):`);
+console.log(`${'size'.padStart(8)} ${'file MiB'.padStart(9)} ${'ours MiB'.padStart(9)} ${'ref MiB'.padStart(9)}  ours/ref`);
+for (const o of lines(`${dir}/ours-peak.jsonl`)) {
+  const size = sizeOf(o.file);
+  const rp = refPeak[size];
+  const share = o.peakKiB / rp.peakKiB;
+  console.log(`${size.padStart(8)} ${(o.fileBytes / 1048576).toFixed(2).padStart(9)} ${mib(o.peakKiB).padStart(9)} ` +
+    `${mib(rp.peakKiB).padStart(9)}  ${share.toFixed(2)}`);
+  goals.push([`peak memory (${size})`, share < 1, `${(share * 100).toFixed(0)}% of the reference's`]);
+}
 console.log('\ngoals:');
-for (const [label, ratio] of goals) console.log(`  ${label}: ${ratio.toFixed(2)}x ${ratio >= 3 ? 'ok' : 'BELOW 3x'}`);
-console.log(`  peak memory growth: ${growth.toFixed(1)}x file ${growth < 10 ? 'ok' : 'ABOVE 10x'}`);
+for (const [label, ok, text] of goals) console.log(`  ${label}: ${text} ${ok ? 'ok' : 'MISSED'}`);
 JS

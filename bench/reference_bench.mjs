@@ -2,7 +2,7 @@
 // The work of automerge_bench done by the reference (@automerge/automerge in Node), on the same
 // month documents, for bench/compare.sh.
 //
-//   node reference_bench.mjs --node-dir DIR [--peak] FILE...
+//   node reference_bench.mjs --node-dir DIR [--peak] [--load-save-only] FILE...
 //
 // Prints one JSON object per file (times in milliseconds), or with --peak the peak
 // resident set size of a load, read, modify, commit, save cycle.
@@ -13,14 +13,16 @@ import { createRequire } from 'node:module';
 const argv = process.argv.slice(2);
 let nodeDir = null;
 let peak = false;
+let loadSaveOnly = false; // the large documents: the other steps take minutes there
 const files = [];
 for (let i = 0; i < argv.length; i++) {
   if (argv[i] === '--node-dir') nodeDir = argv[++i];
   else if (argv[i] === '--peak') peak = true;
+  else if (argv[i] === '--load-save-only') loadSaveOnly = true;
   else files.push(argv[i]);
 }
 if (!nodeDir || files.length === 0) {
-  console.error('usage: reference_bench.mjs --node-dir DIR [--peak] FILE...');
+  console.error('usage: reference_bench.mjs --node-dir DIR [--peak] [--load-save-only] FILE...');
   process.exit(2);
 }
 const require = createRequire(path.join(path.resolve(nodeDir), 'node_modules', 'noop.js'));
@@ -119,6 +121,10 @@ function benchFile(file) {
   const loaded = load(bytes);
   const result = { file, fileBytes: bytes.length, records: loaded.keys('_root').length };
   result.loadMs = measure(() => load(bytes).free());
+  if (loadSaveOnly) {
+    result.saveMs = measure(() => loaded.save());
+    return result;
+  }
   result.loadJsApiMs = measure(() => A.free(A.load(bytes)));
   result.readAllRecordsMs = measure(() => readAllRecords(loaded));
   let time = 1769904000;

@@ -2,6 +2,7 @@
 
 #include "automerge/codec/chunk.h"
 #include "automerge/document_impl.h"
+#include "automerge/format/bundle_codec.h"
 #include "automerge/format/change_codec.h"
 #include "automerge/format/document_codec.h"
 #include "automerge/opset/rebuild.h"
@@ -46,9 +47,17 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     auto impl = std::make_unique<Impl>(std::move(actor));
     std::vector<codec::Chunk> chunks = codec::splitChunks(bytes);
     std::vector<Impl::Incoming> batch;
+    // The changes of a bundle point into its actor list until they are applied.
+    std::vector<format::Bundle> bundles;
     for (const codec::Chunk& chunk : chunks) {
-        if (chunk.type != codec::ChunkType::Document) {
+        if (chunk.type == codec::ChunkType::Change) {
             batch.push_back({format::parseChangeBody(chunk.body()), toChangeHash(chunk.hash)});
+            continue;
+        }
+        if (chunk.type == codec::ChunkType::Bundle) {
+            bundles.push_back(format::parseBundleBody(chunk.body()));
+            for (format::BundledChange& c : bundles.back().changes)
+                batch.push_back({std::move(c.change), c.hash});
             continue;
         }
         if (impl->history.size() == 0 && impl->ops.ops().empty() && batch.empty()) {
@@ -62,6 +71,7 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     }
     if (!impl->applyChanges(std::move(batch)).empty())
         throw Error("change depends on a change that is not in the file");
+    impl->ops.checkMarkOrder();
     return Document(std::move(impl));
 }
 
@@ -71,11 +81,16 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
         if (ops.actors.intern(chunk->actors[i]) != i)
             throw Error("actor table not sorted");
 
-    ops.reserve(format::estimateOpRows(*chunk), format::estimateObjects(*chunk));
+    // Every table sized once up front: growing them row by row copies them again and again,
+    // and each copy touches fresh pages.
+    std::uint64_t objects = format::estimateObjects(*chunk);
+    ops.reserve(format::estimateOpRows(*chunk), objects, format::estimateSuccessors(*chunk));
+    ops.keys.reserve(objects + 64); // map keys: mostly one per record on the root, and a few field names
     format::OpRowReader opRows(*chunk);
     format::OpRow row;
     // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
     detail::IdMap elements;
+    elements.reserve(format::estimateInserts(*chunk));
     Id lastObjId;
     std::uint32_t lastObj = 0; // rows of one object come together
     while (opRows.next(row)) {
@@ -118,7 +133,7 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     // otherwise copy every record into a new buffer twice the size. The spare part of a large
     // buffer costs nothing until it is used.
     std::uint64_t changeCount = format::estimateChangeRows(*chunk);
-    records.reserve(changeCount + changeCount / 8 + 16);
+    codec::reserveLarge(records, changeCount + changeCount / 8 + 16);
     format::ChangeRowReader changeRows(*chunk);
     format::ChangeRow crow;
     while (changeRows.next(crow)) {
@@ -292,15 +307,11 @@ std::vector<Document::Impl::Incoming> Document::Impl::applyChanges(std::vector<I
 }
 
 std::vector<std::uint8_t> Document::save() const {
-    return codec::writeChunk(
-        codec::ChunkType::Document,
-        format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold));
+    return format::encodeDocumentChunk(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold);
 }
 
 std::vector<std::uint8_t> Document::saveNoCompress() const {
-    return codec::writeChunk(
-        codec::ChunkType::Document,
-        format::encodeDocumentBody(impl_->ops, impl_->history, impl_->pendingRange(), 0));
+    return format::encodeDocumentChunk(impl_->ops, impl_->history, impl_->pendingRange(), 0);
 }
 
 std::optional<ChangeHash> Document::commit(std::int64_t timeSeconds, std::optional<std::string> message) {

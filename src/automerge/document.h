@@ -104,7 +104,8 @@ public:
     void remove(const ObjId& list, std::size_t index);
     void increment(const ObjId& list, std::size_t index, std::int64_t by);
 
-    // The concatenated text of a text object.
+    // The concatenated text of a text object; an element that is not a string (a block marker)
+    // reads as U+FFFC, so the string has one character per element.
     std::string text(const ObjId& textObj) const;
     // Deletes `deleteCount` elements at `index` and inserts one element per Unicode scalar value.
     void spliceText(const ObjId& textObj, std::size_t index, std::size_t deleteCount, std::string_view text);

@@ -467,10 +467,16 @@ void Document::increment(const ObjId& list, std::size_t index, std::int64_t by) 
 }
 
 std::string Document::text(const ObjId& textObj) const {
+    // An element that is not a string (a block marker's map, or any other value) reads as
+    // U+FFFC, as the reference reads it, so that the string's length and the indexes agree.
+    static constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
     std::string out;
-    for (const Value& v : items(textObj))
+    for (const Value& v : items(textObj)) {
         if (v.isScalar() && v.scalar().kind() == ScalarKind::Str)
             out += v.scalar().asStr();
+        else
+            out += kObjectReplacement;
+    }
     return out;
 }
 

@@ -267,7 +267,7 @@ TEST(Chunk, RoundTripsAndChecksItsFrame) {
     Bytes hugeLength(chunk.begin(), chunk.begin() + 9);
     hugeLength.insert(hugeLength.end(), {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f});
     failsWith(hugeLength, "not enough data");
-    failsWith(writeChunk(ChunkType::Bundle, body), "bundle chunks are not supported");
+    EXPECT_EQ(splitChunks(writeChunk(ChunkType::Bundle, body)).front().type, ChunkType::Bundle);
     Bytes unknownType = chunk;
     unknownType[8] = 9;
     failsWith(unknownType, "unknown chunk type 9");

@@ -51,7 +51,12 @@ class BooleanDecoder {
 public:
     BooleanDecoder() = default;
     // `canonical`: only the first count may be 0 (document columns).
-    explicit BooleanDecoder(ByteView data, bool canonical = false) : reader_(data), canonical_(canonical) {}
+    explicit BooleanDecoder(ByteView data, bool canonical = false) : reader_(data), canonical_(canonical) {
+        // A lone zero (an empty first run of false, nothing after it) holds no values: versions
+        // 3.0 to 3.2 of the reference write it for a document without operations.
+        if (data.size() == 1 && data[0] == 0)
+            reader_ = Reader(ByteView());
+    }
 
     bool hasMore() const { return remaining_ > 0 || !reader_.atEnd(); }
     // An exhausted column reads as false.

@@ -81,8 +81,6 @@ std::vector<Chunk> splitChunks(ByteView file) {
         Chunk chunk;
         chunk.type = static_cast<ChunkType>(type);
         chunk.view = r.take(length);
-        if (chunk.type == ChunkType::Bundle)
-            throw Error("bundle chunks are not supported");
         if (chunk.type == ChunkType::CompressedChange) {
             chunk.inflatedBody =
                 inflateRaw(chunk.view, std::max<std::size_t>(chunk.view.size(), 64) * kMaxInflateRatio);

@@ -115,7 +115,11 @@ public:
     // (0 = never compress).
     void writeDirectory(Bytes& out) const;
     void writeData(Bytes& out) const;
+    std::size_t dataSize() const;
     void compress(std::size_t threshold);
+    // Compresses the columns of both writers that reach the threshold, the large ones on
+    // worker threads.
+    static void compress(ColumnWriter& a, ColumnWriter& b, std::size_t threshold);
 
 private:
     std::vector<std::pair<ColumnSpec, Bytes>> columns_;

@@ -184,6 +184,7 @@ ChangeData parseChangeBody(ByteView body) {
         change.ownActors.emplace_back(r.lengthPrefixed());
     if (change.seq == 0 || change.startOp == 0)
         throw Error("change with sequence number or start op 0");
+    detail::checkCounter(change.startOp);
 
     Columns columns;
     columns.load(Columns::readDirectory(r, kChangeOpColumns, false), r, 0);
@@ -217,8 +218,10 @@ ChangeData parseChangeBody(ByteView body) {
         auto oc = objCounter.next();
         if (oa.has_value() != oc.has_value() || (oc && *oc == 0))
             throw Error("invalid object id in a change");
-        if (oc)
+        if (oc) {
+            detail::checkCounter(*oc);
             op.obj = {*oc, actorNumber(oa)};
+        }
         auto ka = keyActor.next();
         auto kc = keyCounter.next();
         auto ks = keyString.next();
@@ -232,6 +235,7 @@ ChangeData parseChangeBody(ByteView body) {
                 if (ka)
                     throw Error("invalid element key in a change");
             } else {
+                detail::checkCounter(*kc);
                 op.elem = {*kc, actorNumber(ka)};
             }
         } else {
@@ -254,6 +258,7 @@ ChangeData parseChangeBody(ByteView body) {
             auto pctr = predCounter.next();
             if (!pctr || *pctr == 0)
                 throw Error("missing predecessor in a change");
+            detail::checkCounter(*pctr);
             change.preds.push_back({*pctr, actorNumber(pa)});
         }
         op.predCount = static_cast<std::uint32_t>(*pc);
@@ -269,8 +274,8 @@ ChangeData parseChangeBody(ByteView body) {
         predCount.hasMore() || predActor.hasMore() || predCounter.hasMore() || expand.hasMore() ||
         markName.hasMore())
         throw Error("change columns have different lengths");
-    if (!change.ops.empty() && change.startOp + change.ops.size() - 1 < change.startOp)
-        throw Error("operation counter overflow");
+    if (!change.ops.empty())
+        detail::checkCounter(change.startOp + change.ops.size() - 1);
 
     if (encodeChangeBody(change) != Bytes(body.begin(), body.end()))
         throw Error("change chunk is not in canonical form");

@@ -5,6 +5,7 @@
 #include "automerge/codec/rle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace automerge::format {
@@ -109,6 +110,34 @@ std::uint64_t estimateObjects(const DocumentChunk& chunk) {
     }
 }
 
+std::uint64_t estimateInserts(const DocumentChunk& chunk) {
+    // Runs alternate false, true, false...: the odd counts are the inserts.
+    try {
+        Reader r(chunk.opColumns.get(opcol::kInsert));
+        std::uint64_t inserts = 0;
+        for (bool value = false; !r.atEnd() && inserts < chunk.entryBudget; value = !value) {
+            std::uint64_t n = r.uleb();
+            if (value)
+                inserts += n;
+        }
+        return std::min(inserts, chunk.entryBudget);
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+std::uint64_t estimateSuccessors(const DocumentChunk& chunk) {
+    try {
+        UintDecoder counts(chunk.opColumns.get(opcol::kSuccCount));
+        std::uint64_t total = 0;
+        for (std::uint64_t n = 0; n < chunk.entryBudget && total < chunk.entryBudget && counts.hasMore(); ++n)
+            total += counts.next().value_or(0);
+        return std::min(total, chunk.entryBudget);
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
 std::uint64_t estimateChangeRows(const DocumentChunk& chunk) {
     try {
         return UintDecoder::count(chunk.changeColumns.get(changecol::kActor), chunk.entryBudget);
@@ -160,6 +189,7 @@ bool ChangeRowReader::next(ChangeRow& row) {
         throw Error("change row without sequence number or max op");
     row.seq = *seq;
     row.maxOp = *maxOp;
+    detail::checkCounter(row.maxOp);
     row.time = static_cast<std::int64_t>(s.time.next().value_or(0));
     row.message = s.message.next();
     std::uint64_t depCount = s.depCount.next().value_or(0);
@@ -244,6 +274,8 @@ bool OpRowReader::next(OpRow& row) {
     auto oc = s.objCounter.next();
     if (oa.has_value() != oc.has_value() || (oc && *oc == 0))
         throw Error("invalid object id in a document");
+    if (oc)
+        detail::checkCounter(*oc);
     row.obj = oc ? Id{*oc, actorNumber(oa, s.actorCount)} : Id{};
     auto ka = s.keyActor.next();
     auto kc = s.keyCounter.next();
@@ -260,6 +292,7 @@ bool OpRowReader::next(OpRow& row) {
             if (ka)
                 throw Error("invalid element key in a document");
         } else {
+            detail::checkCounter(*kc);
             row.elem = {*kc, actorNumber(ka, s.actorCount)};
         }
     } else {
@@ -269,6 +302,7 @@ bool OpRowReader::next(OpRow& row) {
     auto ic = s.idCounter.next();
     if (!ic || *ic == 0)
         throw Error("operation without an id");
+    detail::checkCounter(*ic);
     row.id = {*ic, actorNumber(ia, s.actorCount)};
     row.insert = s.insert.next();
     auto act = s.action.next();
@@ -284,6 +318,7 @@ bool OpRowReader::next(OpRow& row) {
         auto sc = s.succCounter.next();
         if (!sc || *sc == 0)
             throw Error("missing successor in a document");
+        detail::checkCounter(*sc);
         row.succ.push_back({*sc, actorNumber(sa, s.actorCount)});
     }
     row.expand = s.expand.next();
@@ -291,8 +326,8 @@ bool OpRowReader::next(OpRow& row) {
     return true;
 }
 
-Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history,
-                         detail::PendingRange pending, std::size_t compressThreshold) {
+Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
+                          detail::PendingRange pending, std::size_t compressThreshold) {
     const auto& changes = history.changes();
     // The actor table holds exactly the authors of the changes, sorted by bytes.
     std::vector<std::uint32_t> authors;
@@ -440,15 +475,33 @@ Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& histor
         }
     }
 
-    changeCols.compress(compressThreshold);
-    opCols.compress(compressThreshold);
+    ColumnWriter::compress(changeCols, opCols, compressThreshold);
     changeCols.writeDirectory(out);
     opCols.writeDirectory(out);
-    changeCols.writeData(out);
-    opCols.writeData(out);
+    Bytes headIndexes;
     for (std::uint32_t h : heads)
-        writeUleb(out, h);
-    return out;
+        writeUleb(headIndexes, h);
+
+    // The chunk is assembled once at its final size, without zero-filling it first: the column
+    // data is the bulk of it, and every extra pass over it (into a body, then into the chunk)
+    // costs as much as encoding.
+    std::size_t bodySize = out.size() + changeCols.dataSize() + opCols.dataSize() + headIndexes.size();
+    Bytes header;
+    header.push_back(static_cast<std::uint8_t>(ChunkType::Document));
+    writeUleb(header, bodySize);
+    static constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
+    Bytes chunk;
+    chunk.reserve(8 + header.size() + bodySize);
+    chunk.insert(chunk.end(), std::begin(kMagic), std::end(kMagic));
+    chunk.insert(chunk.end(), 4, 0); // the checksum, once the body is there
+    append(chunk, header);
+    append(chunk, out);
+    changeCols.writeData(chunk);
+    opCols.writeData(chunk);
+    append(chunk, headIndexes);
+    Sha256 hash = sha256(ByteView(chunk).subspan(8), {}, {});
+    std::memcpy(chunk.data() + 4, hash.data(), 4);
+    return chunk;
 }
 
 } // namespace automerge::format

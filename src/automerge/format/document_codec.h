@@ -31,6 +31,9 @@ std::uint64_t estimateOpRows(const DocumentChunk& chunk);
 std::uint64_t estimateChangeRows(const DocumentChunk& chunk);
 // Make operations in the action column (each creates an object), capped the same way.
 std::uint64_t estimateObjects(const DocumentChunk& chunk);
+// Inserts (sequence elements) and successor entries, capped the same way.
+std::uint64_t estimateInserts(const DocumentChunk& chunk);
+std::uint64_t estimateSuccessors(const DocumentChunk& chunk);
 
 struct ChangeRow {
     std::uint32_t actor = 0; // index into DocumentChunk::actors
@@ -77,9 +80,10 @@ private:
     std::shared_ptr<State> s_;
 };
 
-// Serialises the committed state: the changes, the operations not in `pending`, the heads.
-// Columns of `compressThreshold` bytes or more are raw-DEFLATEd (0 = none).
-codec::Bytes encodeDocumentBody(const detail::OpSet& ops, const detail::History& history,
-                                detail::PendingRange pending, std::size_t compressThreshold);
+// The whole document chunk (magic, checksum, type, length, body) of the committed state: the
+// changes, the operations not in `pending`, the heads. Columns of `compressThreshold` bytes or
+// more are raw-DEFLATEd (0 = none).
+codec::Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
+                                 detail::PendingRange pending, std::size_t compressThreshold);
 
 } // namespace automerge::format

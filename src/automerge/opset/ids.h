@@ -4,6 +4,8 @@
 // seen (numbers never change), and ordering goes through a rank kept sorted by actor bytes.
 
 #include "automerge/codec/bytes.h"
+#include "automerge/codec/huge_pages.h"
+#include "automerge/error.h"
 #include "automerge/types.h"
 
 #include <cstdint>
@@ -16,6 +18,14 @@
 namespace automerge::detail {
 
 inline constexpr std::uint32_t kNone = 0xffffffffu;
+
+// The reference keeps operation counters in 32 bits and refuses files with larger ones, so a
+// document holding one could never be read by other peers once saved.
+inline constexpr std::uint64_t kMaxCounter = 0xffffffffu;
+inline void checkCounter(std::uint64_t counter) {
+    if (counter > kMaxCounter)
+        throw Error("operation counter beyond 32 bits");
+}
 
 struct Id {
     std::uint64_t counter = 0; // 0: the root object, or HEAD as an element key
@@ -79,6 +89,8 @@ private:
     std::size_t slot(const Id& id) const { return IdHash{}(id) & (slots_.size() - 1); }
     void rehash(std::size_t capacity) {
         std::vector<Slot> old = std::move(slots_);
+        slots_ = {};
+        codec::reserveLarge(slots_, capacity);
         slots_.assign(capacity, Slot{});
         size_ = 0;
         for (const Slot& s : old)
@@ -142,6 +154,10 @@ private:
 class KeyTable {
 public:
     std::uint32_t intern(std::string_view key, Arena& arena);
+    void reserve(std::size_t n) {
+        keys_.reserve(n);
+        index_.reserve(n);
+    }
     std::uint32_t find(std::string_view key) const {
         auto it = index_.find(key);
         return it == index_.end() ? kNone : it->second;

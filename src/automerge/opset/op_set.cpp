@@ -286,6 +286,7 @@ void OpSet::apply(Id id, const ChangeOp& cop, std::span<const Id> preds, std::ui
     }
     auto idx = static_cast<std::uint32_t>(ops_.size());
     ops_.push_back(op);
+    hasMarks_ = hasMarks_ || op.action == kMark;
     if (markIdx != kNone)
         markNames_[idx] = markIdx;
     objects_[obj].ops.insert(pos, idx);
@@ -321,8 +322,37 @@ std::uint32_t OpSet::appendRow(const Op& op) {
     }
     auto idx = static_cast<std::uint32_t>(ops_.size());
     ops_.push_back(op);
+    hasMarks_ = hasMarks_ || op.action == kMark;
     object.ops.push_back(idx);
     return idx;
+}
+
+void OpSet::checkMarkOrder() const {
+    if (!hasMarks_)
+        return;
+    auto text = [&](Id id) { return std::to_string(id.counter) + "@" + actors[id.actor].hex(); };
+    for (std::uint32_t obj = 0; obj < objects_.size(); ++obj) {
+        if (!isSequence(obj))
+            continue;
+        // A mark's end is the op right after its begin (same author, next counter).
+        IdMap begins;
+        std::vector<Id> endsBeforeBegin;
+        for (std::uint32_t idx : objects_[obj].ops) {
+            const Op& op = ops_[idx];
+            if (op.action != kMark)
+                continue;
+            if (op.hasMarkName)
+                begins.insert(op.id(), idx);
+            else if (op.idCounter > 1 && begins.find({op.idCounter - 1, op.idActor}) == kNone)
+                endsBeforeBegin.push_back(op.id());
+        }
+        for (const Id& end : endsBeforeBegin) {
+            Id begin{end.counter - 1, end.actor};
+            if (begins.find(begin) != kNone)
+                throw Error("invalid mark operation order: mark end " + text(end) + " comes before its begin " +
+                            text(begin));
+        }
+    }
 }
 
 } // namespace automerge::detail

@@ -5,6 +5,7 @@
 // followed by the operations on that element in OpId order). Deletes are not stored as
 // operations, only as successors of what they removed.
 
+#include "automerge/codec/huge_pages.h"
 #include "automerge/codec/value_column.h"
 #include "automerge/opset/change.h"
 #include "automerge/opset/ids.h"
@@ -85,18 +86,47 @@ public:
     void push_back(const Op& op) {
         // A block is raw memory, each slot written once when its op arrives: constructing all
         // of it up front would write every block twice.
-        if ((size_ & (kBlockSize - 1)) == 0)
-            blocks_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize)));
+        if ((size_ & (kBlockSize - 1)) == 0) {
+            if (slabBlocksLeft_ > 0) {
+                blocks_.emplace_back(slabNext_, FreeBlock{false});
+                slabNext_ += kBlockSize;
+                --slabBlocksLeft_;
+            } else {
+                blocks_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize)), FreeBlock{true});
+            }
+        }
         new (blocks_.back().get() + (size_ & (kBlockSize - 1))) Op(op);
         ++size_;
     }
-    void reserve(std::size_t n) { blocks_.reserve((n + kBlockSize - 1) >> kBlockBits); }
+    // Room for `n` ops in one allocation (a loaded document's ops, counted before reading them).
+    void reserve(std::size_t n) {
+        std::size_t blocks = (n + kBlockSize - 1) >> kBlockBits;
+        blocks_.reserve(blocks);
+        std::size_t have = blocks_.size() + slabBlocksLeft_;
+        if (blocks <= have)
+            return;
+        std::size_t more = blocks - have;
+        slabs_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize * more)));
+        codec::adviseHugePages(slabs_.back().get(), sizeof(Op) * kBlockSize * more);
+        slabNext_ = slabs_.back().get();
+        slabBlocksLeft_ = more;
+    }
 
 private:
     static_assert(std::is_trivially_destructible_v<Op>);
     struct FreeBlock {
+        bool owned = true; // false: the block is part of a slab
+        void operator()(Op* p) const {
+            if (owned)
+                ::operator delete(p);
+        }
+    };
+    struct FreeSlab {
         void operator()(Op* p) const { ::operator delete(p); }
     };
+    std::vector<std::unique_ptr<Op, FreeSlab>> slabs_;
+    Op* slabNext_ = nullptr;
+    std::size_t slabBlocksLeft_ = 0;
     std::vector<std::unique_ptr<Op, FreeBlock>> blocks_;
     std::size_t size_ = 0;
 };
@@ -247,12 +277,16 @@ public:
     void recountCounterSuccessors();
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
+    // Throws Error if a mark's end comes before its begin in a text or list (the reference
+    // refuses such a document).
+    void checkMarkOrder() const;
 
     // Sizes the tables for a document of about this many operations and objects.
-    void reserve(std::size_t ops, std::size_t objects) {
+    void reserve(std::size_t ops, std::size_t objects, std::size_t successors) {
         ops_.reserve(ops);
-        objects_.reserve(objects + 1);
+        codec::reserveLarge(objects_, objects + 1);
         objectIndex_.reserve(objects);
+        codec::reserveLarge(succ_, successors);
     }
 
     bool isSequence(std::uint32_t obj) const {
@@ -265,6 +299,7 @@ private:
     std::size_t insertPosition(std::uint32_t obj, Id after, Id id) const;
 
     OpStore ops_;
+    bool hasMarks_ = false;
     // Mark names are rare: kept beside the ops rather than in every one.
     std::unordered_map<std::uint32_t, std::uint32_t> markNames_;
     std::vector<SuccNode> succ_;

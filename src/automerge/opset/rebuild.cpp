@@ -38,10 +38,10 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
                     const std::function<void(std::uint32_t, ChangeData&)>& fn) {
     const ActorTable& actors = ops.actors;
     std::vector<OpRef> refs;
-    refs.reserve(ops.ops().size() + ops.ops().size() / 4);
+    codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     std::vector<Delete> deletes;
     std::vector<Id> predPool;
-    predPool.reserve(ops.ops().size());
+    codec::reserveLarge(predPool, ops.ops().size());
 
     // Within one (object, key) group the ops are in ascending OpId order: each op's
     // predecessors are the earlier ops naming it as successor, and successors that are no op

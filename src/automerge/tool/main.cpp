@@ -1,5 +1,6 @@
 // automerge-tool: drives the engine from the command line.
-//   automerge-tool dump FILE                  prints {"heads": [...], "root": {...}}
+//   automerge-tool dump FILE                  prints {"heads": [...], "root": {...}}; floats that
+//                                             JSON cannot hold print as "NaN", "Infinity", "-Infinity"
 //   automerge-tool replay SCRIPT.json OUT [--no-compress]
 //                                             runs a call script and saves its `savedDoc`
 
@@ -29,7 +30,11 @@ int replay(const std::string& scriptPath, const std::string& outPath, bool compr
 
 int usage() {
     std::cerr << "usage: automerge-tool dump FILE\n"
-                 "       automerge-tool replay SCRIPT.json OUT [--no-compress]\n";
+                 "       automerge-tool replay SCRIPT.json OUT [--no-compress]\n"
+                 "\n"
+                 "dump prints the document as JSON: {\"heads\": [...], \"root\": {...}}.\n"
+                 "A float value that JSON cannot hold is printed as a string: \"NaN\",\n"
+                 "\"Infinity\" or \"-Infinity\" (its kind stays \"f64\").\n";
     return 2;
 }
 

@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -44,6 +45,16 @@ std::size_t scalarCount(std::string_view s) {
 }
 
 // ---- dump
+
+// JSON has no NaN or infinities: they are written as the strings "NaN", "Infinity" and
+// "-Infinity" so that they stay apart from each other and from null.
+Json floatJson(double v) {
+    if (std::isnan(v))
+        return Json::string("NaN");
+    if (std::isinf(v))
+        return Json::string(v > 0 ? "Infinity" : "-Infinity");
+    return Json::number(v);
+}
 
 Json dumpValue(const Document& doc, const Value& v);
 
@@ -116,7 +127,7 @@ Json dumpValue(const Document& doc, const Value& v) {
         break;
     case ScalarKind::F64:
         out.set("kind", Json::string("f64"));
-        out.set("value", Json::number(s.asF64()));
+        out.set("value", floatJson(s.asF64()));
         break;
     case ScalarKind::Str:
         out.set("kind", Json::string("str"));
