@@ -2,6 +2,7 @@
 
 #include "app/settings/BackgroundWork.h"
 #include "shared/reports/HEYImportService.h"
+#include "shared/reports/ImportFile.h"
 #include "shared/reports/TogglImportService.h"
 
 #include <QFile>
@@ -22,8 +23,14 @@ const QString notUtf8 = QStringLiteral("The file is not valid UTF-8 text");
 
 // The whole file as text; throws ImportError with the text the red line shows.
 QString readText(const QString& path) {
-    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+    if (!QFileInfo::exists(path) || !QFileInfo(path).isReadable())
         throw ImportError(cannotAccessFile);
+    // Not a FIFO or device, and not so large that reading it would exhaust memory.
+    try {
+        ImportFile::checkImportable(path);
+    } catch (const ImportFileError& error) {
+        throw ImportError(error.message());
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportError(file.errorString());
@@ -54,8 +61,10 @@ QString ImportFlow::label(Format format) {
 }
 
 QString ImportFlow::progressText() const {
-    if (m_total == 0)
-        return QStringLiteral("Importing...");
+    if (m_total == 0) {
+        const int percent = m_parsedPercent->load();
+        return percent > 0 ? QStringLiteral("Reading entries... %1%").arg(percent) : QStringLiteral("Importing...");
+    }
     return QStringLiteral("Importing %1 of %2 records...").arg(m_stored->load()).arg(m_total);
 }
 
@@ -142,8 +151,13 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     // Parsing a long file takes a while; the tags are taken as they are now, archived ones included.
     std::shared_ptr<ImportServiceProtocol> parser = importer(format);
     const QList<Tag> existing = m_state.tags();
-    QFuture<ImportParseResult> parsing =
-        runInBackground([parser, content, existing] { return parser->parse(content, existing); });
+    const std::shared_ptr<std::atomic<int>> parsed = m_parsedPercent;
+    parsed->store(0);
+    QFuture<ImportParseResult> parsing = runInBackground([parser, content, existing, parsed] {
+        return parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
+            parsed->store(total > 0 ? int(done * 100 / total) : 100);
+        });
+    });
     const ImportParseResult result = co_await awaitOn(this, parsing);
     if (result.records.isEmpty() && result.newTags.isEmpty())
         throw ImportError(noEntriesMessage(format));

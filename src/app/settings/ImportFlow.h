@@ -92,11 +92,14 @@ private:
 
     AppState& m_state;
     SettingsMessages& m_messages;
-    QTimeZone m_timeZone = QTimeZone::systemTimeZone();
+    // Unset: the zone current at each import, so a change of the machine's zone is followed.
+    std::optional<QTimeZone> m_timeZone;
     Format m_format = Format::hey;
     bool m_running = false;
     int m_total = 0;
     std::shared_ptr<std::atomic<int>> m_stored = std::make_shared<std::atomic<int>>(0);
+    // How far parsing has read the file, in percent; the overlay shows it before records are stored.
+    std::shared_ptr<std::atomic<int>> m_parsedPercent = std::make_shared<std::atomic<int>>(0);
     QTimer m_progressPoll;
 };
 

@@ -35,7 +35,7 @@ qsizetype completeUtf8Prefix(const QByteArray& chunk) {
 
 } // namespace
 
-QString ImportFile::read(const QString& path) {
+void ImportFile::checkImportable(const QString& path) {
     const QFileInfo info(path);
     // A FIFO or device would block the read or never end.
     if (!info.exists())
@@ -47,7 +47,11 @@ QString ImportFile::read(const QString& path) {
                                   .toStdString());
     if (info.size() > maximumSize)
         tooLarge(info.size());
+}
 
+QString ImportFile::read(const QString& path) {
+    checkImportable(path);
+    const QFileInfo info(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportFileError(QStringLiteral("The file %1 cannot be read: %2")

@@ -24,6 +24,9 @@ public:
 
     // Throws ImportFileError.
     static QString read(const QString& path);
+    // The checks read() makes before reading: a regular file of at most maximumSize bytes.
+    // Throws ImportFileError.
+    static void checkImportable(const QString& path);
 };
 
 } // namespace quorva

@@ -3,7 +3,10 @@
 #include "app/settings/ImportFlow.h"
 #include "app/settings/SettingsMessages.h"
 
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace quorva::test {
 namespace {
@@ -200,6 +203,16 @@ TEST(ImportSummaryText, KeepsPluralWordsAndAddsClausesOnlyForCountsAboveZero) {
     EXPECT_EQ(ImportFlow::importSummary({0, 1, 2, 0}),
               "Imported 0 records, 1 new tags. Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({5, 0, 0, 0}), "Imported 5 records, 0 new tags");
+}
+
+TEST_F(ImportOnFolder, AFileThatIsNoRegularFileIsRefusedWithoutReading) {
+    begin();
+    // A FIFO would block the read for ever.
+    const QString fifo = root.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    importFile("hey", fifo);
+    EXPECT_EQ(messages.errorText(), "pipe.csv cannot be imported: it is not a regular file.");
+    EXPECT_TRUE(allRecords().isEmpty());
 }
 
 } // namespace
