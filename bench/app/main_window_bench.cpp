@@ -120,6 +120,8 @@ void BM_FirstFrameWithData(benchmark::State& state) {
         // The first frame drawn after the load has reached the state shows its data.
         shown->waitUntil([&] { return shown->state->historyRevision() >= 1; });
         const int before = shown->frames;
+        // A day without records changes nothing on screen; the frame is asked for all the same.
+        shown->window->update();
         shown->waitUntil([&] { return shown->frames > before; });
         today = shown->state->todayRecords().size();
         state.PauseTiming();
@@ -150,6 +152,7 @@ void BM_ClockTickWithRunningTimers(benchmark::State& state) {
     for (auto _ : state) {
         const int before = shown.frames;
         clock->advance(std::chrono::seconds(1));
+        shown.window->update();
         shown.waitUntil([&] { return shown.frames > before; });
     }
     MainClock::install(nullptr);

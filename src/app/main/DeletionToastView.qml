@@ -46,13 +46,23 @@ Item {
             Button {
                 objectName: "deletionUndoButton"
                 text: "Undo"
-                highlighted: true
                 font.pixelSize: Theme.captionSize + 1
-                padding: 5
-                leftPadding: 12
-                rightPadding: 12
-                palette.button: Theme.accent
-                palette.buttonText: "white"
+                font.weight: Font.DemiBold
+                topPadding: 5
+                bottomPadding: 5
+                leftPadding: 14
+                rightPadding: 14
+                contentItem: Text {
+                    text: "Undo"
+                    font: parent.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: parent.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
+                }
                 onClicked: App.commands.undoDelete(card.deletionId)
             }
         }

@@ -176,5 +176,28 @@ TEST_F(ContentViewOnFolder, BannerSummarisesUnreadableMonthsAndOpensTheSettings)
     EXPECT_EQ(QQmlProperty::read(harness.root(), "settingsRequests").toInt(), 1);
 }
 
+TEST_F(ContentViewOnFolder, AStaleCopyListedTwiceOpensOneEditor) {
+    ASSERT_TRUE(show("ContentView"));
+    const TimeRecord timer = startTimerNow("twice");
+    state->setRunningTimers({timer, timer});
+    harness.processEvents();
+    int editors = 0;
+    for (QQuickItem* row : harness.require("runningSection")->childItems())
+        editors += row->objectName() == QStringLiteral("runningTimerRow");
+    EXPECT_EQ(editors, 1);
+}
+
+TEST_F(ContentViewOnFolder, RefreshLoadsAndThenAsksForTheHistory) {
+    ASSERT_TRUE(show("ContentView", {760, 640},
+                     QStringLiteral("        onHistoryReloadRequested: testWindow.historyReloads = App.state.historyRevision\n")));
+    harness.pressKey(Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(state->historyRevision(), 2);
+    EXPECT_EQ(QQmlProperty::read(harness.root(), "historyReloads").toInt(), 2);
+    harness.pressKey(Qt::Key_F5);
+    settle();
+    EXPECT_EQ(QQmlProperty::read(harness.root(), "historyReloads").toInt(), 3);
+}
+
 } // namespace
 } // namespace quorva::test

@@ -79,7 +79,7 @@ protected:
     QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {}) {
         const QString source = QStringLiteral("import QtQuick\nimport Quorva\nWindow {\n    id: testWindow\n"
                                               "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
-                                              "    property int settingsRequests: 0\n"
+                                              "    property int settingsRequests: 0\n    property int historyReloads: 0\n"
                                               "    %3 {\n        objectName: \"viewUnderTest\"\n"
                                               "        anchors.fill: parent\n        editorComponent: %4\n%5    }\n}\n")
                                    .arg(size.width())
