@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -108,15 +109,20 @@ struct Shown {
 
     void waitUntil(const std::function<bool()>& condition) {
         while (!condition())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 };
 
 void BM_FirstFrameWithData(benchmark::State& state) {
     BenchLocation location(dataFolder());
     qsizetype today = 0;
+    qsizetype running = 0;
+    double created = 0;
     for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
         auto shown = std::make_unique<Shown>(location, benchEnvironment(), windowSource);
+        created += phase.nsecsElapsed() / 1e6;
         // The first frame drawn after the load has reached the state shows its data.
         shown->waitUntil([&] { return shown->state->historyRevision() >= 1; });
         const int before = shown->frames;
@@ -124,11 +130,15 @@ void BM_FirstFrameWithData(benchmark::State& state) {
         shown->window->update();
         shown->waitUntil([&] { return shown->frames > before; });
         today = shown->state->todayRecords().size();
+        running = shown->state->runningTimers().size();
         state.PauseTiming();
         shown.reset();
         state.ResumeTiming();
     }
     state.counters["today"] = double(today);
+    state.counters["running"] = double(running);
+    // Of the whole, the milliseconds spent building the views before the load starts.
+    state.counters["views_ms"] = created / double(state.iterations());
 }
 
 void BM_ClockTickWithRunningTimers(benchmark::State& state) {
