@@ -1,6 +1,7 @@
 #include "MainModels.h"
 
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -74,7 +75,15 @@ QList<TimeRecord> TodayRecordsModel::completedNewestFirst(const QList<TimeRecord
 void TodayRecordsModel::refresh() {
     if (!m_state)
         return;
-    const QList<TimeRecord>& today = m_state->todayRecords();
+    // A stale copy listed twice counts and shows once.
+    QList<TimeRecord> today;
+    QSet<QUuid> seen;
+    for (const TimeRecord& record : m_state->todayRecords()) {
+        if (!seen.contains(record.id())) {
+            seen.insert(record.id());
+            today.append(record);
+        }
+    }
     setRows(rowsOf(completedNewestFirst(today), *m_state));
     const QDateTime now = MainClock::now();
     double total = 0;

@@ -156,6 +156,8 @@ TEST_F(ContentViewOnFolder, ErrorToastsStandClearOfTheButtonOrOnTheDeletionCards
     EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 100);
     run(state->softDeleteRecord(state->todayRecords().first()));
     EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 0);
+    // Let the toast finish moving down before aiming at it.
+    harness.processEvents(400);
     harness.click("errorToastDismiss");
     EXPECT_TRUE(state->errorNotices().isEmpty());
 }
