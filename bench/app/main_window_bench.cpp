@@ -67,13 +67,14 @@ bool generateFolder(const QString& folder) {
 AppStateEnvironment benchEnvironment(std::shared_ptr<Clock> clock = {}) {
     AppStateEnvironment environment;
     environment.clock = std::move(clock);
-    environment.appGroupSettings = std::make_shared<QSettings>(QDir::temp().filePath("quorva-bench-group.conf"),
-                                                               QSettings::IniFormat);
+    environment.appGroupSettings =
+        std::make_shared<QSettings>(QDir::temp().filePath("quorva-bench-group.conf"), QSettings::IniFormat);
     return environment;
 }
 
-const QByteArray windowSource = "import QtQuick\nimport Quorva\n"
-                                "Window { width: 760; height: 820; visible: true; ContentView { anchors.fill: parent } }\n";
+const QByteArray windowSource =
+    "import QtQuick\nimport Quorva\n"
+    "Window { width: 760; height: 820; visible: true; ContentView { anchors.fill: parent } }\n";
 
 // One window of the main content over its own state; whether a frame has been drawn since `mark`.
 struct Shown {
@@ -85,7 +86,8 @@ struct Shown {
     QQuickWindow* window = nullptr;
     int frames = 0;
 
-    Shown(StorageLocationManagerProtocol& location, AppStateEnvironment environment, const QByteArray& source) {
+    Shown(StorageLocationManagerProtocol& location, AppStateEnvironment environment,
+          const QByteArray& source) {
         state = std::make_unique<AppState>(location, std::move(environment));
         commands = std::make_unique<AppStateCommands>(*state);
         context = std::make_unique<AppContext>(*state, *commands);

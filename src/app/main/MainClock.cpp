@@ -11,7 +11,9 @@ std::shared_ptr<Clock>& installedClock() {
 }
 } // namespace
 
-void MainClock::install(std::shared_ptr<Clock> clock) { installedClock() = std::move(clock); }
+void MainClock::install(std::shared_ptr<Clock> clock) {
+    installedClock() = std::move(clock);
+}
 
 std::shared_ptr<Clock> MainClock::clock() {
     if (!installedClock())

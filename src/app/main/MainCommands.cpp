@@ -29,7 +29,8 @@ QVariantList MainCommands::tagSuggestions(const QString& text) const {
         return tags;
     for (const Tag& tag : m_state->activeTags())
         if (tag.name().contains(text, Qt::CaseInsensitive))
-            tags.append(QVariantMap{{QStringLiteral("name"), tag.name()}, {QStringLiteral("color"), tag.color()}});
+            tags.append(
+                QVariantMap{{QStringLiteral("name"), tag.name()}, {QStringLiteral("color"), tag.color()}});
     return tags;
 }
 

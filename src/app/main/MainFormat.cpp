@@ -12,7 +12,9 @@ constexpr double editorMinWidth = 640;
 constexpr double editorMaxWidth = 800;
 constexpr double unbounded = std::numeric_limits<double>::infinity();
 
-double knownWidthOrUnbounded(double windowWidth) { return windowWidth > 0 ? windowWidth : unbounded; }
+double knownWidthOrUnbounded(double windowWidth) {
+    return windowWidth > 0 ? windowWidth : unbounded;
+}
 } // namespace
 
 QString timeRangeText(const TimeRecord& record, const QTimeZone& zone) {
@@ -49,7 +51,9 @@ std::optional<Tag> displayedTag(const TimeRecord& record, const QHash<QUuid, Tag
     return *found;
 }
 
-int errorToastBottomPadding(bool hasPendingDeletions) { return hasPendingDeletions ? 0 : 100; }
+int errorToastBottomPadding(bool hasPendingDeletions) {
+    return hasPendingDeletions ? 0 : 100;
+}
 
 WidthBounds editorSheetWidthBounds(double windowWidth) {
     const double width = knownWidthOrUnbounded(windowWidth);
@@ -81,7 +85,9 @@ double deletionCardOpacity(double dragOffset) {
     return std::max(0.0, 1 - (dragOffset - deletionSwipeThreshold) / deletionSwipeThreshold);
 }
 
-bool swipeConfirmsDeletion(double releaseTranslation) { return releaseTranslation > deletionSwipeThreshold; }
+bool swipeConfirmsDeletion(double releaseTranslation) {
+    return releaseTranslation > deletionSwipeThreshold;
+}
 
 double followedDragOffset(double currentOffset, double translation) {
     return translation > 0 ? translation : currentOffset;

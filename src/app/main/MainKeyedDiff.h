@@ -11,16 +11,15 @@ namespace quorva {
 struct MainKeyedEdit {
     enum class Kind { remove, move, insert };
     Kind kind;
-    int from = -1; // remove, move: the row's index before the step
-    int to = -1;   // move, insert: the row's index after the step
+    int from = -1;   // remove, move: the row's index before the step
+    int to = -1;     // move, insert: the row's index after the step
     int source = -1; // insert: the index of the new row in the target list
 
     friend bool operator==(const MainKeyedEdit&, const MainKeyedEdit&) = default;
 };
 
 // The first occurrence of each key, in order: a stale copy listed twice shows once.
-template <typename Key>
-QList<Key> mainUniqueKeys(const QList<Key>& keys) {
+template <typename Key> QList<Key> mainUniqueKeys(const QList<Key>& keys) {
     QList<Key> unique;
     QSet<Key> seen;
     for (const Key& key : keys)

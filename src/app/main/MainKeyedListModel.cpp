@@ -10,7 +10,9 @@ MainKeyedListModel::MainKeyedListModel(QByteArray keyRole, QList<QByteArray> rol
         m_roles.prepend(m_keyRole);
 }
 
-int MainKeyedListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int MainKeyedListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 QVariant MainKeyedListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))

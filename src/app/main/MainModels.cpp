@@ -23,10 +23,9 @@ AppState* installedState() {
     return context ? context->state() : nullptr;
 }
 
-const QList<QByteArray> recordRoles = {"recordId",      "record",       "startMs",        "running", "hasTag",
-                                       "tagName",       "tagColor",     "durationText",   "timeRangeText",
-                                       "comment",       "hasSecondRow", "images",         "thumbnailCount",
-                                       "overflowText"};
+const QList<QByteArray> recordRoles = {
+    "recordId",     "record",        "startMs", "running",      "hasTag", "tagName",        "tagColor",
+    "durationText", "timeRangeText", "comment", "hasSecondRow", "images", "thumbnailCount", "overflowText"};
 
 QList<QVariantMap> rowsOf(const QList<TimeRecord>& records, const AppState& state) {
     const QDateTime now = MainClock::now();
@@ -95,7 +94,9 @@ void TodayRecordsModel::refresh() {
     }
 }
 
-QString TodayRecordsModel::totalText() const { return DurationFormatter::paddedMinutesFormat(m_totalSeconds); }
+QString TodayRecordsModel::totalText() const {
+    return DurationFormatter::paddedMinutesFormat(m_totalSeconds);
+}
 
 QVariantMap TodayRecordsModel::recordJson(const QString& recordId) const {
     const int at = indexOfKey(recordId);
@@ -122,7 +123,8 @@ bool TodayRecordsModel::updateRecord(const QVariantMap& json) {
 }
 
 PendingDeletionsModel::PendingDeletionsModel(QObject* parent)
-    : MainKeyedListModel("deletionId", {"deletionId", "deletedAtMs", "record"}, parent), m_state(installedState()) {
+    : MainKeyedListModel("deletionId", {"deletionId", "deletedAtMs", "record"}, parent),
+      m_state(installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::pendingDeletionsChanged, this, &PendingDeletionsModel::refresh);
@@ -153,7 +155,8 @@ void ErrorNoticesModel::refresh() {
         return;
     QList<QVariantMap> rows;
     for (const ErrorNotice& notice : m_state->errorNotices())
-        rows.append({{QStringLiteral("noticeId"), notice.id.toString()}, {QStringLiteral("message"), notice.message}});
+        rows.append({{QStringLiteral("noticeId"), notice.id.toString()},
+                     {QStringLiteral("message"), notice.message}});
     setRows(rows);
 }
 

@@ -14,7 +14,8 @@ QString MainText::timerText(double startMs, double nowMs) {
 
 int MainText::remainingSeconds(double deletedAtMs, double nowMs) {
     const QDateTime deletedAt = QDateTime::fromMSecsSinceEpoch(qint64(deletedAtMs), QTimeZone::utc());
-    const PendingDeletion deletion{QUuid(), TimeRecord(QUuid(), deletedAt, deletedAt, {}, {}, {}, {}), deletedAt};
+    const PendingDeletion deletion{QUuid(), TimeRecord(QUuid(), deletedAt, deletedAt, {}, {}, {}, {}),
+                                   deletedAt};
     return int(deletion.remainingSeconds(QDateTime::fromMSecsSinceEpoch(qint64(nowMs), QTimeZone::utc())));
 }
 
@@ -22,7 +23,9 @@ int MainText::errorToastBottomPadding(bool hasPendingDeletions) {
     return MainFormat::errorToastBottomPadding(hasPendingDeletions);
 }
 
-double MainText::deletionCardOpacity(double dragOffset) { return MainFormat::deletionCardOpacity(dragOffset); }
+double MainText::deletionCardOpacity(double dragOffset) {
+    return MainFormat::deletionCardOpacity(dragOffset);
+}
 
 bool MainText::swipeConfirmsDeletion(double releaseTranslation) {
     return MainFormat::swipeConfirmsDeletion(releaseTranslation);

@@ -24,7 +24,8 @@ QString StorageWarningSummary::monthName(const QString& monthKey, const QLocale&
 }
 
 std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<UnreadableStorageFile>& warnings,
-                                                                 bool tagsUnavailable, const QLocale& locale) {
+                                                                 bool tagsUnavailable,
+                                                                 const QLocale& locale) {
     QSet<QString> mainMonths;
     QSet<QString> recoveryMonths;
     bool tagsProblem = tagsUnavailable;
@@ -49,9 +50,11 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
 
     if (tagsProblem) {
         if (count == 0)
-            return StorageWarningSummary{QStringLiteral("Tags can't be read"),
-                                         QStringLiteral("Entries are not changed. Tags can't be edited for now.")};
-        return StorageWarningSummary{QStringLiteral("Tags and ") + monthCount(count) + cantBeRead, someHidden};
+            return StorageWarningSummary{
+                QStringLiteral("Tags can't be read"),
+                QStringLiteral("Entries are not changed. Tags can't be edited for now.")};
+        return StorageWarningSummary{QStringLiteral("Tags and ") + monthCount(count) + cantBeRead,
+                                     someHidden};
     }
     if (count == 0)
         return std::nullopt;

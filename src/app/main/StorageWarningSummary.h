@@ -16,7 +16,8 @@ struct StorageWarningSummary {
     QString subtitle;
 
     // Nothing when every file reads and the tags file is fine.
-    static std::optional<StorageWarningSummary> from(const QList<UnreadableStorageFile>& warnings, bool tagsUnavailable,
+    static std::optional<StorageWarningSummary> from(const QList<UnreadableStorageFile>& warnings,
+                                                     bool tagsUnavailable,
                                                      const QLocale& locale = QLocale::system());
     // "2025-03" as "March 2025"; a key that does not name a month comes back unchanged.
     static QString monthName(const QString& monthKey, const QLocale& locale = QLocale::system());

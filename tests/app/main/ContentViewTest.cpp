@@ -83,12 +83,14 @@ TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
         if (sibling->objectName() == QStringLiteral("recordRow"))
             rows.append(sibling);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(QQmlProperty::read(childNamed(rows[1], "recordRowComment"), "text").toString(), QStringLiteral("standup"));
+    EXPECT_EQ(QQmlProperty::read(childNamed(rows[1], "recordRowComment"), "text").toString(),
+              QStringLiteral("standup"));
     EXPECT_FALSE(childNamed(rows[1], "recordRowImageThumbnail"));
 }
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
-    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    const TimeRecord record =
+        addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
     ASSERT_TRUE(show("ContentView"));
     harness.click("recordRow");
     QObject* editor = harness.find("editor-review");
@@ -118,7 +120,8 @@ TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
 }
 
 TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
-    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("gone"));
+    const TimeRecord record =
+        addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("gone"));
     ASSERT_TRUE(show("ContentView"));
     run(state->softDeleteRecord(state->todayRecords().first()));
     ASSERT_TRUE(harness.require("deletionToast"));
@@ -169,7 +172,8 @@ TEST_F(ContentViewOnFolder, BannerSummarisesUnreadableMonthsAndOpensTheSettings)
     ASSERT_TRUE(month.open(QIODevice::WriteOnly));
     month.write("not a document");
     month.close();
-    ASSERT_TRUE(show("ContentView", {760, 640}, QStringLiteral("        onSettingsRequested: testWindow.settingsRequests++\n")));
+    ASSERT_TRUE(show("ContentView", {760, 640},
+                     QStringLiteral("        onSettingsRequested: testWindow.settingsRequests++\n")));
     if (state->storageWarnings().isEmpty())
         GTEST_SKIP() << "this folder layout reports no unreadable month";
     ASSERT_TRUE(harness.require("storageWarningBanner"));
@@ -190,8 +194,10 @@ TEST_F(ContentViewOnFolder, AStaleCopyListedTwiceOpensOneEditor) {
 }
 
 TEST_F(ContentViewOnFolder, RefreshLoadsAndThenAsksForTheHistory) {
-    ASSERT_TRUE(show("ContentView", {760, 640},
-                     QStringLiteral("        onHistoryReloadRequested: testWindow.historyReloads = App.state.historyRevision\n")));
+    ASSERT_TRUE(show(
+        "ContentView", {760, 640},
+        QStringLiteral(
+            "        onHistoryReloadRequested: testWindow.historyReloads = App.state.historyRevision\n")));
     harness.pressKey(Qt::Key_R, Qt::ControlModifier);
     settle();
     EXPECT_EQ(state->historyRevision(), 2);

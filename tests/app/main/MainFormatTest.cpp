@@ -70,15 +70,19 @@ TEST(MainFormat, SecondRowNeedsAnImageOrAComment) {
         {std::nullopt, {QStringLiteral("a.jpg")}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MainFormat::hasSecondRow(record(at(7, 9, 0), at(7, 10, 0), c.comment, c.images)), c.expected);
+        EXPECT_EQ(MainFormat::hasSecondRow(record(at(7, 9, 0), at(7, 10, 0), c.comment, c.images)),
+                  c.expected);
 }
 
 TEST(MainFormat, DisplayedTagIsNoneForUntaggedAndUnknownTags) {
-    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"), at(1, 0, 0), true);
+    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"), at(1, 0, 0),
+                       true);
     const QHash<QUuid, Tag> tags{{archived.id(), archived}};
     EXPECT_FALSE(MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt), tags));
-    EXPECT_FALSE(MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
-    const auto shown = MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
+    EXPECT_FALSE(
+        MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
+    const auto shown =
+        MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->name(), QStringLiteral("Old"));
 }
@@ -125,7 +129,9 @@ TEST(MainFormat, NewTimerArgumentsTrimOnlyTheTagName) {
     } cases[] = {
         {{}, {}, {{}, std::nullopt}},
         {QStringLiteral("Work "), {}, {QStringLiteral("Work"), std::nullopt}},
-        {QStringLiteral("\tDeep work\n"), QStringLiteral(" notes "), {QStringLiteral("Deep work"), " notes "}},
+        {QStringLiteral("\tDeep work\n"),
+         QStringLiteral(" notes "),
+         {QStringLiteral("Deep work"), " notes "}},
         {QStringLiteral("   "), QStringLiteral("   "), {{}, QStringLiteral("   ")}},
     };
     for (const auto& c : cases)

@@ -20,9 +20,15 @@ QList<QChar> keys(const char* text) {
 QList<QChar> applied(QList<QChar> list, const QList<QChar>& target, const QList<MainKeyedEdit>& edits) {
     for (const MainKeyedEdit& edit : edits) {
         switch (edit.kind) {
-        case MainKeyedEdit::Kind::remove: list.removeAt(edit.from); break;
-        case MainKeyedEdit::Kind::move: list.move(edit.from, edit.to); break;
-        case MainKeyedEdit::Kind::insert: list.insert(edit.to, target[edit.source]); break;
+        case MainKeyedEdit::Kind::remove:
+            list.removeAt(edit.from);
+            break;
+        case MainKeyedEdit::Kind::move:
+            list.move(edit.from, edit.to);
+            break;
+        case MainKeyedEdit::Kind::insert:
+            list.insert(edit.to, target[edit.source]);
+            break;
         }
     }
     return list;
@@ -36,9 +42,9 @@ TEST(MainKeyedDiff, EditsTurnOneListIntoTheOther) {
         int moves;
         int inserts;
     } cases[] = {
-        {"", "", 0, 0, 0},        {"ABC", "ABC", 0, 0, 0}, {"ABC", "AC", 1, 0, 0},  {"AC", "ABC", 0, 0, 1},
-        {"ABC", "CBA", 0, 2, 0},  {"ABC", "BCA", 0, 2, 0}, {"ABC", "CAB", 0, 1, 0}, {"ABC", "", 3, 0, 0},
-        {"", "XYZ", 0, 0, 3},     {"ABCD", "DXB", 2, 1, 1},
+        {"", "", 0, 0, 0},       {"ABC", "ABC", 0, 0, 0},  {"ABC", "AC", 1, 0, 0},  {"AC", "ABC", 0, 0, 1},
+        {"ABC", "CBA", 0, 2, 0}, {"ABC", "BCA", 0, 2, 0},  {"ABC", "CAB", 0, 1, 0}, {"ABC", "", 3, 0, 0},
+        {"", "XYZ", 0, 0, 3},    {"ABCD", "DXB", 2, 1, 1},
     };
     for (const auto& c : cases) {
         const QList<QChar> before = keys(c.before);
@@ -61,7 +67,9 @@ TEST(MainKeyedDiff, UniqueKeysKeepTheFirst) {
     EXPECT_EQ(mainUniqueKeys(keys("ABAC")), keys("ABC"));
 }
 
-QVariantMap row(const QString& key, const QString& text) { return {{"key", key}, {"text", text}}; }
+QVariantMap row(const QString& key, const QString& text) {
+    return {{"key", key}, {"text", text}};
+}
 
 TEST(MainKeyedListModel, RowsThatStayAreNeitherRemovedNorReinserted) {
     MainKeyedListModel model("key", {"key", "text"});

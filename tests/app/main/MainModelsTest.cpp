@@ -39,9 +39,12 @@ TEST_F(MainModelsOnFolder, RunningTimersFollowTheStateRowByRow) {
 TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningOnesInTheTotal) {
     TodayRecordsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const TimeRecord early(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 6, 30), {}, "early", {}, {});
-    const TimeRecord sameStart(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 7, 20), {}, "same", {}, {});
-    const TimeRecord running(QUuid::createUuid(), utc(2025, 3, 7, 8, 30), std::nullopt, {}, "running", {}, {});
+    const TimeRecord early(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 6, 30), {}, "early", {},
+                           {});
+    const TimeRecord sameStart(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 7, 20), {}, "same",
+                               {}, {});
+    const TimeRecord running(QUuid::createUuid(), utc(2025, 3, 7, 8, 30), std::nullopt, {}, "running", {},
+                             {});
     state->setTodayRecords({early, running, sameStart, early});
     EXPECT_EQ(comments(model), (QStringList{"early", "same"}));
     // 30 min + 1 h 20 min + the running half hour up to 09:00.

@@ -77,14 +77,15 @@ protected:
 
     // A window of the given size holding `type` with the stand-in editor, filling it.
     QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {}) {
-        const QString source = QStringLiteral("import QtQuick\nimport Quorva\nWindow {\n    id: testWindow\n"
-                                              "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
-                                              "    property int settingsRequests: 0\n    property int historyReloads: 0\n"
-                                              "    %3 {\n        objectName: \"viewUnderTest\"\n"
-                                              "        anchors.fill: parent\n        editorComponent: %4\n%5    }\n}\n")
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(type, QString::fromUtf8(stubEditorComponent), extra);
+        const QString source =
+            QStringLiteral("import QtQuick\nimport Quorva\nWindow {\n    id: testWindow\n"
+                           "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
+                           "    property int settingsRequests: 0\n    property int historyReloads: 0\n"
+                           "    %3 {\n        objectName: \"viewUnderTest\"\n"
+                           "        anchors.fill: parent\n        editorComponent: %4\n%5    }\n}\n")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(type, QString::fromUtf8(stubEditorComponent), extra);
         QQuickWindow* window = harness.load(source);
         settle();
         return window;
