@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+
 #include "MainViewSupport.h"
 
 namespace quorva::test {
@@ -83,6 +86,25 @@ TEST_F(ScreenshotsMain, MiniTimerViewWithTwoTimers) {
     clock->advance(std::chrono::seconds(95));
     ASSERT_TRUE(show("MiniTimerView", {360, 170}));
     save(QStringLiteral("mini-timer.png"));
+}
+
+TEST_F(ScreenshotsMain, MiniTimerViewWithAnError) {
+    startTimerNow(QStringLiteral("Call"));
+    clock->advance(std::chrono::seconds(754));
+    ASSERT_TRUE(show("MiniTimerView", {360, 196}));
+    state->reportError(QStringLiteral("The timer could not be stopped: the data folder is offline."));
+    save(QStringLiteral("mini-timer-error.png"));
+}
+
+TEST_F(ScreenshotsMain, StorageWarningBanner) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("Planning"));
+    QFile month(QDir(folder).filePath(QStringLiteral("records/2025/02.automerge")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(month).path()));
+    ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+    month.write("not a document");
+    month.close();
+    ASSERT_TRUE(show("ContentView", {760, 420}));
+    save(QStringLiteral("main-window-banner.png"));
 }
 
 } // namespace
