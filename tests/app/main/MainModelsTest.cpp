@@ -1,0 +1,61 @@
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "MainViewSupport.h"
+#include "app/main/MainModels.h"
+
+namespace quorva::test {
+namespace {
+
+using MainModelsOnFolder = MainViewOnFolder;
+
+QStringList comments(const MainKeyedListModel& model) {
+    QStringList texts;
+    for (const QVariantMap& row : model.rows())
+        texts.append(row.value("comment").toString());
+    return texts;
+}
+
+TEST_F(MainModelsOnFolder, RunningTimersFollowTheStateRowByRow) {
+    RunningTimersModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const TimeRecord a = startTimerNow("A");
+    const TimeRecord b = startTimerNow("B");
+    const TimeRecord c = startTimerNow("C");
+    EXPECT_EQ(comments(model), (QStringList{"A", "B", "C"}));
+
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    run(state->stopTimer(b));
+    EXPECT_EQ(comments(model), (QStringList{"A", "C"}));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+
+    state->setRunningTimers({c, a});
+    EXPECT_EQ(comments(model), (QStringList{"C", "A"}));
+    EXPECT_EQ(inserted.count(), 0);
+}
+
+TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningOnesInTheTotal) {
+    TodayRecordsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const TimeRecord early(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 6, 30), {}, "early", {},
+                           {});
+    const TimeRecord sameStart(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 7, 20), {}, "same",
+                               {}, {});
+    const TimeRecord running(QUuid::createUuid(), utc(2025, 3, 7, 8, 30), std::nullopt, {}, "running", {},
+                             {});
+    state->setTodayRecords({early, running, sameStart, early});
+    EXPECT_EQ(comments(model), (QStringList{"early", "same"}));
+    // 30 min + 1 h 20 min + the running half hour up to 09:00.
+    EXPECT_EQ(model.totalText(), QStringLiteral("2h 20m"));
+
+    TimeRecord edited = sameStart;
+    edited.setComment(QStringLiteral("renamed"));
+    EXPECT_TRUE(model.updateRecord(edited.toJson().toVariantMap()));
+    EXPECT_EQ(comments(model), (QStringList{"early", "renamed"}));
+    EXPECT_FALSE(model.updateRecord(running.toJson().toVariantMap()));
+}
+
+} // namespace
+} // namespace quorva::test
