@@ -1,22 +1,57 @@
 pragma Singleton
 import QtQuick
+import Quorva
 
-// Every colour, size and text style the views use, named once.
+// Every colour, size and text style the views use, named once. Views append what they need here
+// instead of writing numbers and colours into their own files.
 QtObject {
+    // Surfaces
     readonly property color windowBackground: palette.window
-    readonly property color brandOrange: "#f28c28"
-    readonly property color brandOrangeMuted: Qt.rgba(0.95, 0.55, 0.16, 0.35)
-    readonly property color secondaryText: "#6b6b6b"
-    readonly property color destructive: "#d92d20"
+    readonly property color groupedBackground: "#f2f2f6"
+    readonly property color cardBackground: "#ffffff"
+    readonly property color toolbarBackground: "#e9e9ee"
+    readonly property color separator: "#d9d9df"
+    readonly property color secondaryFill: "#dedee4"
+    readonly property color pressedFill: "#d0d0d8"
+    readonly property color dimBackground: "#59000000"
 
+    // Text and accents
+    readonly property color primaryText: "#1d1d1f"
+    readonly property color secondaryText: "#6b6b6b"
+    readonly property color tertiaryText: "#9a9aa1"
+    readonly property color accent: "#5b4fd6"
+    readonly property color accentText: "#ffffff"
+    readonly property color brandOrange: "#f28c28"
+    // A tag-colour muted orange (OKLCH 0.65 / 0.12 / 55) for calendar and grid labels.
+    readonly property color brandOrangeMuted: Colors.brandOrangeMuted
+    readonly property color destructive: "#d92d20"
+    readonly property color running: "#2f9e44"
+
+    // Spacing and shapes
     readonly property int spacing: 12
     readonly property int smallSpacing: 6
+    readonly property int largeSpacing: 24
     readonly property int cornerRadius: 8
+    readonly property int cardRadius: 12
+    readonly property int sheetPadding: 20
+    readonly property int toolbarHeight: 38
+    readonly property int iconSize: 16
+    readonly property int controlHeight: 30
 
+    // Text styles as pixel sizes, named after the roles they play.
+    readonly property string fontFamily: "Noto Sans"
     readonly property int captionSize: 11
+    readonly property int footnoteSize: 12
     readonly property int bodySize: 13
+    readonly property int calloutSize: 13
     readonly property int headlineSize: 15
     readonly property int titleSize: 20
+    readonly property int largeTitleSize: 26
+    readonly property int monospacedDigitsSize: 13
+
+    // Motion
+    readonly property int pressDuration: 100
+    readonly property int toastDuration: 300
 
     readonly property SystemPalette palette: SystemPalette {}
 }

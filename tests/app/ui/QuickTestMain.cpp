@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quorva::setApplicationIdentity();
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    quorva::applyViewLook();
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
