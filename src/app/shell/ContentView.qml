@@ -190,6 +190,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             symbol: "stop.fill"
             tint: Theme.destructive
+            iconSize: 12
             toolTip: "Stop"
             onClicked: App.commands.stopTimer(row.recordId)
         }
@@ -199,6 +200,7 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacing + 22
             anchors.right: parent.right
+            anchors.rightMargin: Theme.spacing
             height: 1
             color: Theme.separator
         }

@@ -95,6 +95,7 @@ Item {
                         objectName: "miniStopButton"
                         symbol: "stop.fill"
                         tint: Theme.destructive
+                        iconSize: 12
                         toolTip: "Stop"
                         onClicked: App.commands.stopTimer(timerRow.recordId)
                     }

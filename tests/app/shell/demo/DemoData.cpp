@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
     if (argc != 2) {
         std::fputs("usage: quorva_demo_data DIR\n", stderr);
         return 2;
