@@ -37,6 +37,8 @@ QString WidgetIntentHost::defaultSocketName() {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("quorva-intents-%1").arg(::getuid()));
 }
 
+const QByteArray WidgetIntentHost::showMainWindowRequest = QByteArrayLiteral("{\"kind\":\"showMainWindow\"}");
+
 WidgetIntentHost::WidgetIntentHost(QString socketName, QObject* parent)
     : QObject(parent), m_socketName(std::move(socketName)) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -101,6 +103,12 @@ void WidgetIntentHost::readRequest(QLocalSocket* socket) {
 
 QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray line) {
     const QPointer<WidgetIntentHost> self(this);
+    if (line.trimmed() == showMainWindowRequest) {
+        emit showMainWindowRequested();
+        if (socket)
+            reply(socket, IntentReply{true, {}}.encoded());
+        co_return;
+    }
     const std::optional<IntentRequest> request = IntentRequest::decode(line);
     if (!request) {
         qCWarning(AppLogger::intents, "Malformed intent request refused");

@@ -43,7 +43,12 @@ public:
     bool isListening() const { return m_server.isListening(); }
     const QString& socketName() const { return m_socketName; }
 
+    // The one request that is no intent: a second launch of the application asking this one to
+    // show its main window instead of starting again.
+    static const QByteArray showMainWindowRequest;
+
 signals:
+    void showMainWindowRequested();
     // After each reply has been handed to the socket; for tests and diagnostics.
     void requestAnswered();
 

@@ -144,6 +144,10 @@ void SettingsController::setCheckForUpdates(bool enabled) {
     emit updateStateChanged();
 }
 
+bool SettingsController::updatesAvailable() const {
+    return SettingsServices::installed().isUpdateCheckAvailable();
+}
+
 QString SettingsController::availableVersion() const {
     return checkForUpdates() ? SettingsServices::installed().availableVersion() : QString();
 }

@@ -31,6 +31,7 @@ class SettingsController : public QObject {
     Q_PROPERTY(QVariantList storageProblems READ storageProblems NOTIFY storageProblemsChanged)
     Q_PROPERTY(bool showTrayIcon READ showTrayIcon WRITE setShowTrayIcon NOTIFY showTrayIconChanged)
     Q_PROPERTY(bool checkForUpdates READ checkForUpdates WRITE setCheckForUpdates NOTIFY updateStateChanged)
+    Q_PROPERTY(bool updatesAvailable READ updatesAvailable CONSTANT)
     Q_PROPERTY(QString availableVersion READ availableVersion NOTIFY updateStateChanged)
     Q_PROPERTY(QString updatesFooter READ updatesFooter CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -55,6 +56,7 @@ public:
     bool showTrayIcon() const;
     void setShowTrayIcon(bool show);
     bool checkForUpdates() const;
+    bool updatesAvailable() const;
     void setCheckForUpdates(bool enabled);
     QString availableVersion() const;
     QString updatesFooter() const;

@@ -9,6 +9,7 @@ namespace {
 SettingsServices defaults() {
     SettingsServices services;
     services.reconcileTray = [] {};
+    services.isUpdateCheckAvailable = [] { return true; };
     services.isUpdateCheckEnabled = [] { return QSettings().value(QStringLiteral("updateCheckEnabled"), false).toBool(); };
     services.setUpdateCheckEnabled = [](bool enabled) { QSettings().setValue(QStringLiteral("updateCheckEnabled"), enabled); };
     services.availableVersion = [] { return QString(); };
@@ -26,6 +27,8 @@ void SettingsServices::install(SettingsServices services) {
     const SettingsServices fallback = defaults();
     if (!services.reconcileTray)
         services.reconcileTray = fallback.reconcileTray;
+    if (!services.isUpdateCheckAvailable)
+        services.isUpdateCheckAvailable = fallback.isUpdateCheckAvailable;
     if (!services.isUpdateCheckEnabled)
         services.isUpdateCheckEnabled = fallback.isUpdateCheckEnabled;
     if (!services.setUpdateCheckEnabled)

@@ -13,6 +13,9 @@ namespace quorva {
 struct SettingsServices {
     // Called after "showTrayIcon" has been written; installs or removes the icon to match.
     std::function<void()> reconcileTray;
+    // Whether this build has an update check at all (a packager configures its manifest); without
+    // one the Updates section is not shown.
+    std::function<bool()> isUpdateCheckAvailable;
     std::function<bool()> isUpdateCheckEnabled;
     std::function<void(bool)> setUpdateCheckEnabled;
     // The newer version the last check found; empty when there is none or checks are off.

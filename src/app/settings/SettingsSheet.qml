@@ -125,6 +125,7 @@ SettingsSheetFrame {
 
             SettingsSection {
                 objectName: "settingsUpdatesSection"
+                visible: sheet.controller.updatesAvailable
                 header: "Updates"
                 footer: sheet.controller.updatesFooter
 

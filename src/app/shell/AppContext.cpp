@@ -1,9 +1,17 @@
 #include "AppContext.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "MainToolbar.h"
+#include "MiniWindowManager.h"
+#include "StorageSetupController.h"
+#include "UpdateCheckService.h"
+#include "UpdateManifest.h"
+#include "WindowPinManager.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
 
@@ -14,8 +22,40 @@ QPointer<AppContext> g_installed;
 }
 
 AppContext::AppContext(AppState& state, AppStateCommands& commands, QObject* parent)
-    : QObject(parent), m_state(state), m_commands(commands) {
+    : AppContext(state, commands, ShellOptions{}, parent) {}
+
+AppContext::AppContext(AppState& state, AppStateCommands& commands, ShellOptions options, QObject* parent)
+    : QObject(parent), m_state(state), m_commands(commands), m_defaults(std::move(options.defaults)),
+      m_testMode(options.testMode) {
     connect(&m_state, &AppState::runningTimersChanged, this, &AppContext::runningTimerCountChanged);
+
+    if (!m_defaults) {
+        m_throwAwaySettingsFolder = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_shared<QSettings>(m_throwAwaySettingsFolder->filePath(QStringLiteral("settings.ini")),
+                                                 QSettings::IniFormat);
+    }
+    if (!options.fetcher)
+        options.fetcher = std::make_shared<DefaultUpdateManifestFetcher>();
+    if (!options.now)
+        options.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (options.version.isEmpty())
+        options.version = QCoreApplication::applicationVersion();
+
+    m_storageSetup = new StorageSetupController(
+        m_state.storageLocationManager(), [this] { m_state.reinitializeStorage(); }, this);
+    m_updateCheck = new UpdateCheckService(m_defaults, options.fetcher, options.now, options.version,
+                                           options.manifestURL.value_or(UpdateCheckService::configuredManifestURL()),
+                                           this);
+    m_windowPin = new WindowPinManager(m_defaults, this);
+    m_miniWindow = new MiniWindowManager(m_defaults, m_testMode, this);
+    m_toolbar = new MainToolbar(*m_updateCheck, *m_windowPin, *m_miniWindow, this);
+}
+
+void AppContext::setTrayIconInstalled(bool installed) {
+    if (m_trayIconInstalled == installed)
+        return;
+    m_trayIconInstalled = installed;
+    emit trayIconInstalledChanged();
 }
 
 int AppContext::runningTimerCount() const { return static_cast<int>(m_state.runningTimers().size()); }

@@ -1,19 +1,53 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <QSettings>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "MainToolbar.h"
+#include "MiniWindowManager.h"
+#include "StorageSetupController.h"
+#include "UpdateCheckService.h"
+#include "WindowPinManager.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
 
 class QQmlEngine;
 class QJSEngine;
+class QTemporaryDir;
 
 namespace quorva {
 
-// What every view reaches: the application state and its QML-callable commands. The process (or a
-// test) builds one and installs it before the first view is created; views see it as the `App`
-// singleton.
+// How the shell's services are made. Every member left empty gets the program's own, except the
+// user settings: without them the services keep their settings in a throw-away file, so view tests
+// never touch the real ones.
+struct ShellOptions {
+    std::shared_ptr<QSettings> defaults;
+    std::shared_ptr<UpdateManifestFetching> fetcher;
+    std::function<QDateTime()> now;
+    QString version;
+    std::optional<QUrl> manifestURL;
+    // Launched with --test-storage=: no remembered window origins, no tray icon.
+    bool testMode = false;
+};
+
+// What every view reaches, as the `App` singleton:
+//   App.state, App.commands                 the application state and its QML-callable commands
+//   App.runningTimerCount
+//   App.storageSetup                        first-run folder choice (StorageSetupController)
+//   App.updateCheck                         the opt-in update check (UpdateCheckService)
+//   App.windowPin, App.miniWindow           pinning and the mini-timer window
+//   App.toolbar                             the main window's toolbar items (MainToolbar)
+//   App.requestOpenSettings() / onOpenSettingsRequested   the toolbar's gear asks for the settings
+//   App.trayIconInstalled                   set by the tray host; closing the main window then hides
+//                                           it instead of quitting
+// The process (or a test) builds one and installs it before the first view is created.
 class AppContext : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(App)
@@ -21,14 +55,34 @@ class AppContext : public QObject {
     Q_PROPERTY(quorva::AppState* state READ state CONSTANT)
     Q_PROPERTY(quorva::AppStateCommands* commands READ commands CONSTANT)
     Q_PROPERTY(int runningTimerCount READ runningTimerCount NOTIFY runningTimerCountChanged)
+    Q_PROPERTY(quorva::StorageSetupController* storageSetup READ storageSetup CONSTANT)
+    Q_PROPERTY(quorva::UpdateCheckService* updateCheck READ updateCheck CONSTANT)
+    Q_PROPERTY(quorva::WindowPinManager* windowPin READ windowPin CONSTANT)
+    Q_PROPERTY(quorva::MiniWindowManager* miniWindow READ miniWindow CONSTANT)
+    Q_PROPERTY(quorva::MainToolbar* toolbar READ toolbar CONSTANT)
+    Q_PROPERTY(bool isTestMode READ isTestMode CONSTANT)
+    Q_PROPERTY(bool trayIconInstalled READ trayIconInstalled WRITE setTrayIconInstalled NOTIFY trayIconInstalledChanged)
 
 public:
     AppContext(AppState& state, AppStateCommands& commands, QObject* parent = nullptr);
+    AppContext(AppState& state, AppStateCommands& commands, ShellOptions options, QObject* parent = nullptr);
     ~AppContext() override;
 
     AppState* state() const { return &m_state; }
     AppStateCommands* commands() const { return &m_commands; }
     int runningTimerCount() const;
+    StorageSetupController* storageSetup() const { return m_storageSetup; }
+    UpdateCheckService* updateCheck() const { return m_updateCheck; }
+    WindowPinManager* windowPin() const { return m_windowPin; }
+    MiniWindowManager* miniWindow() const { return m_miniWindow; }
+    MainToolbar* toolbar() const { return m_toolbar; }
+    bool isTestMode() const { return m_testMode; }
+    const std::shared_ptr<QSettings>& defaults() const { return m_defaults; }
+
+    bool trayIconInstalled() const { return m_trayIconInstalled; }
+    void setTrayIconInstalled(bool installed);
+
+    Q_INVOKABLE void requestOpenSettings() { emit openSettingsRequested(); }
 
     static void install(AppContext* context);
     static AppContext* installed();
@@ -36,10 +90,21 @@ public:
 
 signals:
     void runningTimerCountChanged();
+    void openSettingsRequested();
+    void trayIconInstalledChanged();
 
 private:
     AppState& m_state;
     AppStateCommands& m_commands;
+    std::unique_ptr<QTemporaryDir> m_throwAwaySettingsFolder;
+    std::shared_ptr<QSettings> m_defaults;
+    bool m_testMode = false;
+    bool m_trayIconInstalled = false;
+    StorageSetupController* m_storageSetup = nullptr;
+    UpdateCheckService* m_updateCheck = nullptr;
+    WindowPinManager* m_windowPin = nullptr;
+    MiniWindowManager* m_miniWindow = nullptr;
+    MainToolbar* m_toolbar = nullptr;
 };
 
 } // namespace quorva

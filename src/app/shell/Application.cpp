@@ -1,6 +1,15 @@
 #include "Application.h"
 
+#include "ActivationController.h"
 #include "AppContext.h"
+#include "Icons.h"
+#include "MiniWindowManager.h"
+#include "SingleInstance.h"
+#include "TestStorageLocation.h"
+#include "UpdateCheckService.h"
+#include "WindowPinManager.h"
+#include "WindowSnapshots.h"
+#include "app/settings/SettingsServices.h"
 #include "app/tray/TrayIconManager.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
@@ -10,32 +19,89 @@
 #include "shared/utilities/Logger.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
-#include <QWindow>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace quorva {
+
+namespace {
+
+constexpr int pinDelayMs = 100;
+
+QQuickWindow* createMiniWindow(QQmlEngine& engine) {
+    QQmlComponent component(&engine);
+    component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
+    QObject* object = component.create();
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        qCWarning(AppLogger::app, "Cannot create the mini-timer window: %s", qUtf8Printable(component.errorString()));
+        delete object;
+    }
+    return window;
+}
+
+void showMainWindow(QQuickWindow* window) {
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+} // namespace
 
 void setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Quorva"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quorva.dev"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVA_VERSION));
+}
+
+void applyViewLook() {
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPixelSize(13);
+    QGuiApplication::setFont(font);
+    Icons::useIconTheme();
 }
 
 int runApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     setApplicationIdentity();
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    applyViewLook();
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorva"));
 
-    StorageLocationManager& location = StorageLocationManager::shared();
+    // One application per user: a second launch shows the first one's window instead.
+    const QString socketName = WidgetIntentHost::defaultSocketName();
+    if (raiseRunningInstance(socketName, 1000)) {
+        qCInfo(AppLogger::app, "Quorva is already running; showed its window");
+        return 0;
+    }
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool testMode = std::any_of(arguments.begin(), arguments.end(),
+                                      [](const QString& a) { return a.startsWith(QStringLiteral("--test-storage=")); });
+    std::unique_ptr<TestStorageLocation> testLocation;
+    if (const std::optional<QString> folder = TestStorageLocation::folderFromArguments(arguments))
+        testLocation = std::make_unique<TestStorageLocation>(*folder);
+    StorageLocationManagerProtocol& location =
+        testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation) : StorageLocationManager::shared();
+
     AppState state(location);
     AppStateCommands commands(state);
-    AppContext context(state, commands);
+    ShellOptions options;
+    options.defaults = std::make_shared<QSettings>();
+    options.testMode = testMode;
+    AppContext context(state, commands, options);
     AppContext::install(&context);
 
     // Widget actions arriving on the socket act through this performer, inside this process.
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    WidgetIntentHost host;
+    WidgetIntentHost host(socketName);
     if (!host.listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
@@ -44,20 +110,52 @@ int runApplication(int argc, char** argv) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
     engine.loadData("import Quorva\nMainWindow {}");
+    auto* mainWindow = engine.rootObjects().isEmpty() ? nullptr
+                                                      : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!mainWindow)
+        return 1;
 
-    TrayIconManager& tray = TrayIconManager::shared();
-    tray.setMainWindowOpener([&engine] {
-        for (QObject* root : engine.rootObjects()) {
-            if (auto* window = qobject_cast<QWindow*>(root)) {
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
-        }
+    context.windowPin()->setMainWindow(mainWindow);
+    QTimer::singleShot(pinDelayMs, &context, [&context] {
+        if (context.windowPin()->isPinned())
+            context.windowPin()->updateWindowLevel();
     });
+    QObject::connect(&host, &WidgetIntentHost::showMainWindowRequested, mainWindow,
+                     [mainWindow] { showMainWindow(mainWindow); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &context,
+                     [&context] { context.miniWindow()->saveOriginIfOpen(); });
+
+    ActivationController activation({
+        [&state](AppState::ScenePhase phase) { state.updateChangeMonitorCadence(phase); },
+        [&state] { return state.resolveConflictsIfNeeded(); },
+        [&state] { return state.loadData(); },
+        [&context] { return context.updateCheck()->checkForUpdatesIfNeeded(); },
+    });
+    activation.followApplicationState();
+
+    // The tray icon: its click toggles the mini window at the icon, "Open Quorva" shows this
+    // window, and while it is installed closing the window only hides it.
+    TrayIconManager& tray = TrayIconManager::shared();
+    tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
+    tray.setMainWindowOpener([mainWindow] { showMainWindow(mainWindow); });
+    QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
+    SettingsServices services = SettingsServices::installed();
+    services.reconcileTray = [&tray] { tray.reconcile(); };
+    UpdateCheckService* updates = context.updateCheck();
+    services.isUpdateCheckAvailable = [updates] { return updates->isAvailable(); };
+    services.isUpdateCheckEnabled = [updates] { return updates->isEnabled(); };
+    services.setUpdateCheckEnabled = [updates](bool enabled) { updates->setEnabled(enabled); };
+    services.availableVersion = [updates] { return updates->availableVersionText(); };
+    services.downloadsPage = updates->downloadsPageURL();
+    services.updateHost = updates->downloadsPageURL().host();
+    SettingsServices::install(services);
     tray.attach(&state);
-    state.loadData();
+
+    // scripts/screenshots: picture every window once the data is on screen, then quit.
+    std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
+
     return application.exec();
 }
 

@@ -3,25 +3,102 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 
+// The main window: the toolbar, the menu commands, and either the first-run storage setup or the
+// main content.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
     title: "Quorva"
-    width: 720
-    height: 560
+    width: 760
+    height: 640
+    minimumWidth: 480
+    minimumHeight: 420
     visible: true
-    color: Theme.windowBackground
+    color: Theme.groupedBackground
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.bodySize
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: Theme.spacing
-        spacing: Theme.spacing
-
-        Label {
-            objectName: "runningTimersCount"
-            text: "Running timers: " + App.runningTimerCount
-            font.pixelSize: Theme.bodySize
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        font: window.font
+        background: Rectangle {
+            implicitHeight: 26
+            color: Theme.toolbarBackground
         }
-        Item { Layout.fillHeight: true }
+
+        Menu {
+            title: "File"
+            Action {
+                objectName: "startTimerAction"
+                text: "Start Timer"
+                shortcut: "Ctrl+N"
+                onTriggered: App.commands.startTimer("", "")
+            }
+            Action {
+                objectName: "stopAllTimersAction"
+                text: "Stop All Timers"
+                shortcut: "Ctrl+."
+                enabled: App.runningTimerCount > 0
+                onTriggered: App.commands.stopAllTimers()
+            }
+            MenuSeparator {}
+            Action {
+                objectName: "quitAction"
+                text: "Quit"
+                shortcut: StandardKey.Quit
+                onTriggered: Qt.quit()
+            }
+        }
+    }
+
+    header: MainToolbarView {
+        objectName: "mainToolbar"
+    }
+
+    Loader {
+        id: content
+        objectName: "mainContent"
+        anchors.fill: parent
+        sourceComponent: App.storageSetup.hasSelectedLocation ? mainContent : storageSetup
+    }
+
+    Component {
+        id: mainContent
+        ContentView {
+            onSettingsRequested: App.requestOpenSettings()
+        }
+    }
+
+    SettingsSheet {
+        id: settingsSheet
+    }
+
+    Connections {
+        target: App
+        function onOpenSettingsRequested() {
+            settingsSheet.open()
+        }
+    }
+
+    Shortcut {
+        // The desktop convention for preferences.
+        sequence: "Ctrl+,"
+        enabled: App.storageSetup.hasSelectedLocation
+        onActivated: App.requestOpenSettings()
+    }
+
+    Component {
+        id: storageSetup
+        StorageSetupView {}
+    }
+
+    onClosing: function (close) {
+        // With the tray icon the application lives on in the menu bar.
+        if (App.trayIconInstalled) {
+            close.accepted = false
+            window.hide()
+        } else {
+            Qt.quit()
+        }
     }
 }

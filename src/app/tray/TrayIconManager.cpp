@@ -52,12 +52,12 @@ void TrayIconManager::reconcile() {
         if (!pluginInterface())
             return;
         pluginInterface()->install(this);
-        m_installed = true;
+        setInstalled(true);
         pushRunningState();
     } else if (m_installed) {
         if (QuorvaTrayPlugin* plugin = pluginInterface())
             plugin->uninstall();
-        m_installed = false;
+        setInstalled(false);
     }
 }
 
@@ -101,6 +101,13 @@ bool TrayIconManager::isEnabled() {
         return stored.toBool();
     const QString text = stored.toString();
     return text != QStringLiteral("false");
+}
+
+void TrayIconManager::setInstalled(bool installed) {
+    if (installed == m_installed)
+        return;
+    m_installed = installed;
+    emit installedChanged(installed);
 }
 
 QuorvaTrayPlugin* TrayIconManager::pluginInterface() const { return qobject_cast<QuorvaTrayPlugin*>(m_plugin); }

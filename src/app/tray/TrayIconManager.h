@@ -66,8 +66,13 @@ public:
     void trayStopAllTimers() override;
     void trayOpenMainWindow() override;
 
+signals:
+    // The icon was installed or removed.
+    void installedChanged(bool installed);
+
 private:
     QuorvaTrayPlugin* pluginInterface() const;
+    void setInstalled(bool installed);
     void pushRunningState();
 
     PluginLoader m_loader;

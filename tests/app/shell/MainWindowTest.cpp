@@ -1,47 +1,195 @@
 #include "QuickTestSupport.h"
 
+#include <QQmlComponent>
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "../AppTestSupport.h"
+#include "app/components/ViewClock.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MiniWindowManager.h"
+#include "app/shell/UpdateCheckService.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
+#include "demo/DemoRecords.h"
+#include "shared/tracking/StorageLocationError.h"
 
 namespace quorva::test {
 namespace {
 
+// A location that starts unchosen, like a fresh installation.
+class FreshLocation : public FixedLocation {
+public:
+    bool selected = false;
+    bool refuse = false;
+    QString defaultFolder;
+    bool hasSelectedLocation() const override { return selected; }
+    void saveBookmark(const QString& chosen) override {
+        if (refuse)
+            throw StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only"));
+        folder = chosen;
+        selected = true;
+    }
+    void useDefaultLocation() override {
+        folder = defaultFolder;
+        selected = true;
+    }
+};
+
 class MainWindowOnFolder : public testing::Test {
 protected:
     QTemporaryDir root;
-    FixedLocation location;
+    FreshLocation location;
     std::unique_ptr<AppState> state;
     std::unique_ptr<AppStateCommands> commands;
     std::unique_ptr<AppContext> context;
 
-    void SetUp() override {
-        location.folder = root.path();
+    void SetUp() override { location.folder = root.filePath(QStringLiteral("data")); }
+
+    void start(bool chosen = true) {
+        location.selected = chosen;
+        location.defaultFolder = root.filePath(QStringLiteral("Documents/Quorva"));
         state = std::make_unique<AppState>(location);
         commands = std::make_unique<AppStateCommands>(*state);
-        context = std::make_unique<AppContext>(*state, *commands);
+        ShellOptions options;
+        options.defaults = std::make_shared<QSettings>(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        options.testMode = true;
+        context = std::make_unique<AppContext>(*state, *commands, options);
         AppContext::install(context.get());
+    }
+
+    QString text(QuickHarness& harness, const QString& name) {
+        QQuickItem* item = harness.require(name);
+        return item ? QQmlProperty::read(item, QStringLiteral("text")).toString() : QString();
     }
 };
 
-TEST_F(MainWindowOnFolder, ShowsHowManyTimersRun) {
+TEST_F(MainWindowOnFolder, FirstRunShowsTheSetupAndTheDefaultLocationLeadsToTheMainWindow) {
+    start(false);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    QQuickItem* count = harness.require(QStringLiteral("runningTimersCount"));
-    ASSERT_TRUE(count);
-    EXPECT_EQ(QQmlProperty::read(count, QStringLiteral("text")).toString(), QStringLiteral("Running timers: 0"));
+    EXPECT_EQ(text(harness, QStringLiteral("storageSetupTitle")), QStringLiteral("Choose Storage Location"));
+    EXPECT_EQ(text(harness, QStringLiteral("storageSetupMessage")),
+              QStringLiteral("Select where Quorva should store your data. You can change this later in Settings."));
+    EXPECT_EQ(text(harness, QStringLiteral("useDefaultLocationButton")), QStringLiteral("Use Default Location"));
+    EXPECT_FALSE(harness.item(QStringLiteral("contentView")));
+
+    harness.click(QStringLiteral("useDefaultLocationButton"));
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    EXPECT_FALSE(harness.item(QStringLiteral("storageSetupView")));
+    EXPECT_EQ(state->storageLocationManager().storageURL(), location.defaultFolder);
 }
 
-using ScreenshotsMainWindow = MainWindowOnFolder;
-
-TEST_F(ScreenshotsMainWindow, Empty) {
+TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
+    start(false);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    if (const QString path = screenshotPath(QStringLiteral("main-window-empty.png")); !path.isEmpty()) {
+    location.refuse = true;
+    // What the folder dialog would call.
+    context->storageSetup()->handleFolderSelected(QUrl::fromLocalFile(root.filePath(QStringLiteral("locked"))));
+    EXPECT_TRUE(harness.waitFor([&] {
+        return text(harness, QStringLiteral("storageSetupError")) ==
+               StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only")).errorDescription();
+    }));
+    EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
+}
+
+TEST_F(MainWindowOnFolder, ControlNStartsAnUntaggedTimerAndStopAllFollowsTheRunningTimers) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QObject* stopAll = harness.find(QStringLiteral("stopAllTimersAction"));
+    ASSERT_TRUE(stopAll);
+    EXPECT_FALSE(stopAll->property("enabled").toBool());
+
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 1; }));
+    EXPECT_FALSE(state->runningTimers().first().tagId());
+    EXPECT_FALSE(state->runningTimers().first().comment());
+    EXPECT_TRUE(harness.waitFor([&] { return stopAll->property("enabled").toBool(); }));
+
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(harness.waitFor([&] { return state->runningTimers().isEmpty(); }));
+    EXPECT_TRUE(harness.waitFor([&] { return !stopAll->property("enabled").toBool(); }));
+}
+
+TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) {
+    start();
+    QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
+    ASSERT_TRUE(window);
+    context->windowPin()->setMainWindow(window);
+    context->miniWindow()->setWindowFactory([&harness] {
+        QQmlComponent component(&harness.engine());
+        component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
+        return qobject_cast<QQuickWindow*>(component.create());
+    });
+    QQuickItem* pin = harness.require(QStringLiteral("pinButton"));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(QQmlProperty::read(pin, QStringLiteral("symbolName")).toString(), QStringLiteral("pin"));
+    harness.click(pin);
+    EXPECT_TRUE(context->windowPin()->isPinned());
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("pinButton")), QStringLiteral("symbolName")).toString(),
+              QStringLiteral("pin.fill"));
+
+    harness.click(QStringLiteral("pipButton"));
+    ASSERT_TRUE(context->miniWindow()->isOpen());
+    QQuickWindow* mini = context->miniWindow()->window();
+    EXPECT_TRUE(mini->flags().testFlag(Qt::Tool));
+    EXPECT_TRUE(mini->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(mini->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("pipButton")), QStringLiteral("symbolName")).toString(),
+              QStringLiteral("pip.exit"));
+    harness.click(QStringLiteral("pipButton"));
+    EXPECT_FALSE(context->miniWindow()->isOpen());
+
+    QSignalSpy settings(context.get(), &AppContext::openSettingsRequested);
+    harness.click(QStringLiteral("settingsButton"));
+    EXPECT_EQ(settings.count(), 1);
+}
+
+TEST_F(MainWindowOnFolder, TheUpdatePromptComesAfterSevenDaysAndEnablingRemovesIt) {
+    start();
+    ShellOptions options;
+    options.defaults = context->defaults();
+    options.now = [] { return QDateTime::currentDateTimeUtc().addDays(8); };
+    options.manifestURL = QUrl(QStringLiteral("http://127.0.0.1:9/downloads/version.json"));
+    context->defaults()->setValue(UpdateCheckService::firstLaunchKey, QDateTime::currentDateTimeUtc());
+    context = std::make_unique<AppContext>(*state, *commands, options);
+    AppContext::install(context.get());
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    ASSERT_TRUE(harness.require(QStringLiteral("enableUpdatesButton")));
+    EXPECT_TRUE(harness.require(QStringLiteral("dismissUpdatesButton")));
+    harness.click(QStringLiteral("dismissUpdatesButton"));
+    EXPECT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("updatePill")) == nullptr; }));
+    EXPECT_TRUE(context->updateCheck()->isDismissed());
+}
+
+using ScreenshotsShell = MainWindowOnFolder;
+
+TEST_F(ScreenshotsShell, MainWindowWithTodaysRecords) {
+    writeDemoRecords(location.folder, QDateTime::currentDateTime());
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    ASSERT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 2 && !state->isLoading(); }, 10000));
+    harness.processEvents(200);
+    if (const QString path = screenshotPath(QStringLiteral("shell-main-window.png")); !path.isEmpty()) {
+        EXPECT_TRUE(harness.saveImage(path));
+    }
+}
+
+TEST_F(ScreenshotsShell, StorageSetup) {
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    location.refuse = true;
+    context->storageSetup()->handleFolderSelected(QUrl::fromLocalFile(QStringLiteral("/Volumes/Backup/Quorva")));
+    harness.processEvents(100);
+    if (const QString path = screenshotPath(QStringLiteral("shell-storage-setup.png")); !path.isEmpty()) {
         EXPECT_TRUE(harness.saveImage(path));
     }
 }

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication application(argc, argv);
     quorva::setApplicationIdentity();
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    quorva::applyViewLook();
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// The small always-on-top window with the running timers. The window manager (MiniWindowManager)
+// makes it frameless and floating and places it; its background drags it around.
+ApplicationWindow {
+    id: window
+    objectName: "miniTimerWindow"
+    title: "Quorva"
+    width: 360
+    height: Math.max(160, Math.min(480, view.implicitHeight))
+    color: Theme.groupedBackground
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.bodySize
+
+    // Frameless: the background is the handle to move the window by.
+    DragHandler {
+        target: null
+        onActiveChanged: if (active) window.startSystemMove()
+    }
+
+    MiniTimerView {
+        id: view
+        anchors.fill: parent
+        onCloseRequested: App.miniWindow.toggle()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Theme.separator
+        radius: 0
+    }
+}

@@ -1,0 +1,29 @@
+#include "SingleInstance.h"
+
+#include "app/intents/IntentRequest.h"
+#include "app/intents/WidgetIntentHost.h"
+
+#include <QElapsedTimer>
+#include <QLocalSocket>
+
+namespace quorva {
+
+bool raiseRunningInstance(const QString& socketName, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(WidgetIntentHost::showMainWindowRequest + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!socket.canReadLine() && elapsed.elapsed() < timeoutMs) {
+        if (!socket.waitForReadyRead(static_cast<int>(timeoutMs - elapsed.elapsed())))
+            break;
+    }
+    const std::optional<IntentReply> reply = IntentReply::decode(socket.readLine());
+    return reply && reply->succeeded;
+}
+
+} // namespace quorva

@@ -1,0 +1,58 @@
+#include "StorageSetupController.h"
+
+#include "shared/tracking/StorageLocationError.h"
+
+namespace quorva {
+
+StorageSetupController::StorageSetupController(StorageLocationManagerProtocol& location,
+                                               std::function<void()> onComplete, QObject* parent)
+    : QObject(parent), m_location(location), m_onComplete(std::move(onComplete)),
+      m_hasSelectedLocation(location.hasSelectedLocation()) {}
+
+void StorageSetupController::setShowingFolderPicker(bool showing) {
+    if (m_showingFolderPicker == showing)
+        return;
+    m_showingFolderPicker = showing;
+    emit showingFolderPickerChanged();
+}
+
+void StorageSetupController::setErrorMessage(const QString& message) {
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void StorageSetupController::refreshSelection() {
+    const bool selected = m_location.hasSelectedLocation();
+    if (selected == m_hasSelectedLocation)
+        return;
+    m_hasSelectedLocation = selected;
+    emit hasSelectedLocationChanged();
+}
+
+void StorageSetupController::handleFolderSelected(const QUrl& folder) {
+    setShowingFolderPicker(false);
+    setErrorMessage({});
+    try {
+        m_location.saveBookmark(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+    } catch (const StorageLocationError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (m_onComplete)
+        m_onComplete();
+    refreshSelection();
+}
+
+void StorageSetupController::useDefaultLocation() {
+    m_location.useDefaultLocation();
+    if (m_onComplete)
+        m_onComplete();
+    refreshSelection();
+}
+
+} // namespace quorva

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quorva
+
+// First run: where should the data live? A folder of the user's choice or the default one.
+Item {
+    id: setup
+    objectName: "storageSetupView"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.largeSpacing, 520)
+        spacing: 32
+
+        SymbolIcon {
+            Layout.alignment: Qt.AlignHCenter
+            symbol: "folder.badge.gearshape"
+            tint: Theme.accent
+            size: 64
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Label {
+                objectName: "storageSetupTitle"
+                Layout.fillWidth: true
+                text: "Choose Storage Location"
+                horizontalAlignment: Text.AlignHCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.largeTitleSize
+                font.bold: true
+                color: Theme.primaryText
+            }
+            Label {
+                objectName: "storageSetupMessage"
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                text: "Select where Quorva should store your data. You can change this later in Settings."
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+                color: Theme.secondaryText
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 16
+
+            PressableButton {
+                objectName: "chooseFolderButton"
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                padding: 12
+                background: Rectangle { radius: Theme.cardRadius; color: Theme.accent }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    SymbolIcon { symbol: "folder"; tint: Theme.accentText }
+                    Label {
+                        text: "Choose Folder"
+                        color: Theme.accentText
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.headlineSize
+                        font.weight: Font.Medium
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                onClicked: App.storageSetup.showingFolderPicker = true
+            }
+
+            PressableButton {
+                objectName: "useDefaultLocationButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                text: "Use Default Location"
+                font.pixelSize: Theme.headlineSize
+                onClicked: App.storageSetup.useDefaultLocation()
+            }
+
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: App.storageSetup.defaultLocationText
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondaryText
+            }
+        }
+
+        Label {
+            objectName: "storageSetupError"
+            visible: App.storageSetup.errorMessage.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            text: App.storageSetup.errorMessage
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.calloutSize
+            color: Theme.destructive
+        }
+    }
+
+    // Made only while wanted: tests drive the controller's handlers instead of the dialog.
+    Loader {
+        active: App.storageSetup.showingFolderPicker
+        sourceComponent: FolderDialog {
+            title: "Choose Folder"
+            Component.onCompleted: open()
+            onAccepted: App.storageSetup.handleFolderSelected(selectedFolder)
+            onRejected: App.storageSetup.handleFolderPickerCancelled()
+        }
+    }
+}

@@ -1,0 +1,172 @@
+// The shared singletons the views bind to: the ticking clock, the calendar, the icon table and the
+// bridge that hands command results to QML callbacks.
+
+#include <QCoro/QCoroTask>
+#include <QIcon>
+#include <QQmlProperty>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include "QuickTestSupport.h"
+#include "app/components/CalendarContext.h"
+#include "app/components/CommandAwait.h"
+#include "app/components/Icons.h"
+#include "app/components/ViewClock.h"
+#include "app/state/CommandResult.h"
+#include "shared/tracking/ManualClock.h"
+
+namespace quorva {
+namespace {
+
+TEST(ViewClock, TicksEverySecondOnTheInjectedClock) {
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
+    auto clock = std::make_shared<ManualClock>(start);
+    ViewClock::setSource(clock);
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window { Text { objectName: "now"; text: Qt.formatDateTime(Clock.now, "hh:mm:ss") } })")));
+    QQuickItem* label = harness.require(QStringLiteral("now"));
+    EXPECT_EQ(QQmlProperty::read(label, QStringLiteral("text")).toString(), QStringLiteral("09:00:00"));
+
+    clock->advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(QQmlProperty::read(label, QStringLiteral("text")).toString(), QStringLiteral("09:00:00"));
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(QQmlProperty::read(label, QStringLiteral("text")).toString(), QStringLiteral("09:00:01"));
+    clock->advance(std::chrono::seconds(59));
+    EXPECT_EQ(QQmlProperty::read(label, QStringLiteral("text")).toString(), QStringLiteral("09:01:00"));
+    ViewClock::setSource(nullptr);
+}
+
+struct WeekCase {
+    const char* locale;
+    Qt::DayOfWeek firstWeekday;
+    int minimalDays;
+    QDate date;
+    int week;
+    int weekYear;
+};
+
+class CalendarWeeks : public testing::TestWithParam<WeekCase> {};
+
+TEST_P(CalendarWeeks, FollowTheLocaleRules) {
+    const WeekCase& c = GetParam();
+    const CalendarSettings settings = CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QString::fromUtf8(c.locale)));
+    EXPECT_EQ(settings.firstWeekday, c.firstWeekday);
+    EXPECT_EQ(settings.minimalDaysInFirstWeek, c.minimalDays);
+    EXPECT_EQ(settings.weekOfYear(c.date), c.week) << c.locale << " " << qPrintable(c.date.toString(Qt::ISODate));
+    EXPECT_EQ(settings.yearForWeekOfYear(c.date), c.weekYear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CalendarWeeks,
+                         testing::Values(WeekCase{"de_DE", Qt::Monday, 4, QDate(2024, 12, 31), 1, 2025},
+                                         WeekCase{"de_DE", Qt::Monday, 4, QDate(2021, 1, 3), 53, 2020},
+                                         WeekCase{"en_US", Qt::Sunday, 1, QDate(2021, 1, 3), 2, 2021},
+                                         WeekCase{"en_US", Qt::Sunday, 1, QDate(2024, 12, 31), 1, 2025}));
+
+TEST(CalendarContext, StartOfWeekFollowsTheFirstWeekday) {
+    const QDate wednesday(2026, 3, 4);
+    EXPECT_EQ(CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QStringLiteral("de_DE"))).startOfWeek(wednesday),
+              QDate(2026, 3, 2));
+    EXPECT_EQ(CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QStringLiteral("en_US"))).startOfWeek(wednesday),
+              QDate(2026, 3, 1));
+}
+
+TEST(CalendarContext, QmlSeesTheInjectedSettings) {
+    CalendarContext::setOverride(CalendarSettings::fromIcu(QTimeZone("Europe/Berlin"), QLocale(QStringLiteral("de_DE"))));
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    Text {
+        objectName: "calendar"
+        text: CalendarContext.timeZoneId + " " + CalendarContext.localeName + " " + CalendarContext.firstWeekday
+              + " " + CalendarContext.minimalDaysInFirstWeek + " "
+              + CalendarContext.weekOfYear(new Date(2024, 11, 31, 12))
+    }
+})")));
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("calendar")), QStringLiteral("text")).toString(),
+              QStringLiteral("Europe/Berlin de_DE 1 4 1"));
+    CalendarContext::setOverride(std::nullopt);
+}
+
+TEST(Icons, EverySymbolResolvesToAnIcon) {
+    Icons::useIconTheme();
+    for (const char* symbol : {"pip.enter", "pip.exit", "pin", "pin.fill", "gear", "xmark", "play.fill", "stop.fill",
+                               "arrow.down.circle", "folder", "folder.badge.gearshape", "trash", "plus"}) {
+        const QString name = Icons::iconFor(QString::fromLatin1(symbol));
+        const QIcon icon = name.startsWith(u':') ? QIcon(name) : QIcon::fromTheme(name);
+        EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull()) << symbol << " -> " << qPrintable(name);
+    }
+    EXPECT_EQ(Icons::iconFor(QStringLiteral("no.such.symbol")), QStringLiteral("image-missing"));
+}
+
+TEST(Icons, ImagesLoadThroughTheProviderTintedOrNot) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    Row {
+        SymbolIcon { objectName: "plain"; symbol: "gear" }
+        SymbolIcon { objectName: "tinted"; symbol: "pin.fill"; tint: "#ff0000"; size: 24 }
+    }
+})")));
+    for (const char* name : {"plain", "tinted"}) {
+        QQuickItem* image = harness.require(QString::fromLatin1(name));
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(harness.waitFor([&] { return QQmlProperty::read(image, QStringLiteral("status")).toInt() == 1; }))
+            << name;
+    }
+}
+
+TEST(Await, CallsBackWithTheErrorTextOnceFinished) {
+    test::QuickHarness harness;
+    auto* pending = new CommandResult;
+    auto* done = new CommandResult;
+    done->complete(QStringLiteral("Tag name cannot be empty"));
+    ASSERT_TRUE(harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    property var pending
+    property var done
+    property string pendingAnswer: "waiting"
+    property string doneAnswer: "waiting"
+    Component.onCompleted: {
+        Await.then(pending, function (error) { pendingAnswer = "answered:" + error })
+        Await.then(done, function (error) { doneAnswer = error })
+    }
+})"), {{QStringLiteral("pending"), QVariant::fromValue(static_cast<QObject*>(pending))},
+       {QStringLiteral("done"), QVariant::fromValue(static_cast<QObject*>(done))}}));
+    QObject* root = harness.root();
+    EXPECT_EQ(root->property("doneAnswer").toString(), QStringLiteral("Tag name cannot be empty"));
+    EXPECT_EQ(root->property("pendingAnswer").toString(), QStringLiteral("waiting"));
+    pending->complete(std::nullopt);
+    EXPECT_EQ(root->property("pendingAnswer").toString(), QStringLiteral("answered:"));
+    delete pending;
+    delete done;
+}
+
+QCoro::Task<> awaitInto(QPointer<CommandResult> result, std::optional<QString>* answer, bool* finished) {
+    *answer = co_await CommandAwait::errorOf(result);
+    *finished = true;
+}
+
+TEST(Await, ControllersCoAwaitTheSameResults) {
+    CommandResult result;
+    std::optional<QString> answer;
+    bool finished = false;
+    auto task = awaitInto(&result, &answer, &finished);
+    EXPECT_FALSE(finished);
+    result.complete(QStringLiteral("disk full"));
+    test::QuickHarness harness;
+    EXPECT_TRUE(harness.waitFor([&] { return finished; }));
+    EXPECT_EQ(answer, QStringLiteral("disk full"));
+}
+
+} // namespace
+} // namespace quorva

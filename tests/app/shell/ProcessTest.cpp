@@ -1,0 +1,106 @@
+// The real program, started as a separate process with a home folder of its own, headless.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace quorva {
+namespace {
+
+class RealProgram : public testing::Test {
+protected:
+    QTemporaryDir home;
+    QTemporaryDir runtime; // the intent socket lives here
+
+    QProcessEnvironment environment(const QString& screenshots = {}) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        if (!screenshots.isEmpty())
+            env.insert(QStringLiteral("QUORVA_APP_SCREENSHOT_DIR"), screenshots);
+        else
+            env.remove(QStringLiteral("QUORVA_APP_SCREENSHOT_DIR"));
+        return env;
+    }
+
+    // Runs the program until it quits by itself (it does after its pictures).
+    int runToEnd(const QString& screenshots, const QStringList& arguments = {}) {
+        QProcess process;
+        process.setProcessEnvironment(environment(screenshots));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QUORVA_EXECUTABLE), arguments);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not quit: " << process.readAll().toStdString();
+            return -1;
+        }
+        output = QString::fromLocal8Bit(process.readAll());
+        return process.exitCode();
+    }
+
+    QString output;
+};
+
+TEST_F(RealProgram, ShowsTheSetupOnFirstRunAndRemembersTheFolderOnTheSecond) {
+    QTemporaryDir first;
+    ASSERT_EQ(runToEnd(first.path()), 0) << output.toStdString();
+    // The walk-through saves the setup, presses "Use Default Location" and saves the main window.
+    EXPECT_TRUE(QFileInfo::exists(first.filePath(QStringLiteral("app-storage-setup.png")))) << output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(first.filePath(QStringLiteral("app-main-window.png"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva/.quorva-version"))));
+
+    QTemporaryDir second;
+    ASSERT_EQ(runToEnd(second.path()), 0) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second.filePath(QStringLiteral("app-storage-setup.png"))));
+    EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("app-main-window.png"))));
+    EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("app-mini-timer-window.png"))));
+}
+
+TEST_F(RealProgram, TestStorageSkipsTheSetupAndLeavesTheRememberedChoiceAlone) {
+    QTemporaryDir data;
+    QTemporaryDir pictures;
+    ASSERT_EQ(runToEnd(pictures.path(), {QStringLiteral("--test-storage=") + data.path()}), 0) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pictures.filePath(QStringLiteral("app-storage-setup.png"))));
+    EXPECT_TRUE(QFileInfo::exists(pictures.filePath(QStringLiteral("app-main-window.png"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva"))));
+}
+
+TEST_F(RealProgram, ASecondLaunchRaisesTheFirstInsteadOfStartingAgain) {
+    QTemporaryDir data;
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(QUORVA_EXECUTABLE), {QStringLiteral("--test-storage=") + data.path()});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString socket = QDir(runtime.path()).filePath(QStringLiteral("quorva-intents"));
+    for (int i = 0; i < 300 && !QFileInfo::exists(socket); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFileInfo::exists(socket)) << first.readAll().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(QUORVA_EXECUTABLE), {QStringLiteral("--test-storage=") + data.path()});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(second.readAll()).contains(QStringLiteral("already running")));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished();
+    }
+}
+
+} // namespace
+} // namespace quorva

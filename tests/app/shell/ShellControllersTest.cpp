@@ -1,0 +1,266 @@
+// The shell's controllers without windows: mini-window placement, pinning, the toolbar's items,
+// the activation sequence and the first-run folder choice.
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include "../AppTestSupport.h"
+#include "QuickTestSupport.h"
+#include "app/shell/ActivationController.h"
+#include "app/shell/MainToolbar.h"
+#include "app/shell/MiniWindowManager.h"
+#include "app/shell/MiniWindowPlacement.h"
+#include "app/shell/StorageSetupController.h"
+#include "app/shell/UpdateCheckService.h"
+#include "app/shell/WindowPinManager.h"
+#include "shared/tracking/StorageLocationError.h"
+
+namespace quorva {
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    MiniWindowPlacementInput input;
+    std::optional<QPointF> expected;
+};
+
+class MiniWindowPlacing : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(MiniWindowPlacing, PlacesAndClampsIntoTheScreen) {
+    EXPECT_EQ(placeMiniWindow(GetParam().input), GetParam().expected);
+}
+
+const QSizeF miniSize(360, 160);
+const QRectF screen(0, 30, 1920, 1050); // a panel along the top
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MiniWindowPlacing,
+    testing::Values(
+        // Centred under the tray icon, its top 4 px below the icon's bottom edge.
+        PlacementCase{"underTrayIcon", {miniSize, QRectF(1000, 4, 24, 22), {}, false, screen}, QPointF(832, 30)},
+        PlacementCase{"underTrayIconWinsOverSavedOrigin",
+                      {miniSize, QRectF(1000, 40, 24, 22), QVariantList{10, 500}, false, screen}, QPointF(832, 66)},
+        PlacementCase{"trayIconAtTheRightEdgeMovesLeft",
+                      {miniSize, QRectF(1900, 40, 20, 20), {}, false, screen}, QPointF(1560, 64)},
+        PlacementCase{"trayIconStillPlacesInTestMode",
+                      {miniSize, QRectF(1000, 40, 24, 22), QVariantList{10, 500}, true, screen}, QPointF(832, 66)},
+        PlacementCase{"savedOrigin", {miniSize, std::nullopt, QVariantList{100, 200}, false, screen}, QPointF(100, 200)},
+        PlacementCase{"savedOriginAsTextFromTheSettingsFile",
+                      {miniSize, std::nullopt, QStringList{QStringLiteral("100.5"), QStringLiteral("200")}, false,
+                       screen},
+                      QPointF(100.5, 200)},
+        PlacementCase{"savedOriginOffScreenIsClamped",
+                      {miniSize, std::nullopt, QVariantList{5000, -300}, false, screen}, QPointF(1560, 30)},
+        PlacementCase{"savedOriginIgnoredInTestMode",
+                      {miniSize, std::nullopt, QVariantList{100, 200}, true, screen}, std::nullopt},
+        PlacementCase{"oneNumberIsIgnored", {miniSize, std::nullopt, QVariantList{100}, false, screen}, std::nullopt},
+        PlacementCase{"threeNumbersAreIgnored",
+                      {miniSize, std::nullopt, QVariantList{1, 2, 3}, false, screen}, std::nullopt},
+        PlacementCase{"notAListIsIgnored", {miniSize, std::nullopt, QVariant(42), false, screen}, std::nullopt},
+        PlacementCase{"notNumbersAreIgnored",
+                      {miniSize, std::nullopt, QStringList{QStringLiteral("a"), QStringLiteral("b")}, false, screen},
+                      std::nullopt},
+        PlacementCase{"nothingSaved", {miniSize, std::nullopt, QVariant(), false, screen}, std::nullopt},
+        // Wider and taller than the screen: the lower bounds win, at the left and top edges.
+        PlacementCase{"oversizeWindow",
+                      {QSizeF(2400, 1400), std::nullopt, QVariantList{300, 300}, false, screen}, QPointF(0, 30)},
+        PlacementCase{"noScreenNoClamp",
+                      {miniSize, std::nullopt, QVariantList{-50, 9000}, false, std::nullopt}, QPointF(-50, 9000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ShellSettings : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::shared_ptr<QSettings> defaults =
+        std::make_shared<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+};
+
+TEST_F(ShellSettings, PinningIsRememberedAcrossLaunchesAndAppliedToTheMainWindow) {
+    test::QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import QtQuick\nWindow { width: 100; height: 100 }"));
+    ASSERT_TRUE(window);
+    {
+        WindowPinManager pin(defaults);
+        EXPECT_FALSE(pin.isPinned());
+        pin.setMainWindow(window);
+        QSignalSpy changed(&pin, &WindowPinManager::isPinnedChanged);
+        pin.toggle();
+        EXPECT_TRUE(pin.isPinned());
+        EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(changed.count(), 1);
+
+        // Setting the same value writes it again but tells nobody.
+        defaults->remove(WindowPinManager::isPinnedKey);
+        pin.setPinned(true);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_TRUE(defaults->value(WindowPinManager::isPinnedKey).toBool());
+    }
+    WindowPinManager relaunched(defaults);
+    EXPECT_TRUE(relaunched.isPinned());
+    relaunched.setMainWindow(window);
+    relaunched.toggle();
+    EXPECT_FALSE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(WindowPinManager(defaults).isPinned());
+}
+
+class Toolbar : public ShellSettings {
+protected:
+    QDateTime now{QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()};
+    std::shared_ptr<DefaultUpdateManifestFetcher> fetcher = std::make_shared<DefaultUpdateManifestFetcher>();
+    std::unique_ptr<UpdateCheckService> updates;
+    std::unique_ptr<WindowPinManager> pin;
+    std::unique_ptr<MiniWindowManager> mini;
+
+    std::unique_ptr<MainToolbar> make() {
+        updates = std::make_unique<UpdateCheckService>(
+            defaults, fetcher, [this] { return now; }, QStringLiteral("1.0"),
+            QUrl(QStringLiteral("https://quorva.example/downloads/version.json")));
+        pin = std::make_unique<WindowPinManager>(defaults);
+        mini = std::make_unique<MiniWindowManager>(defaults, true);
+        return std::make_unique<MainToolbar>(*updates, *pin, *mini);
+    }
+};
+
+TEST_F(Toolbar, ShowsThePillFirstWhenThereIsSomethingToSay) {
+    auto toolbar = make();
+    EXPECT_EQ(toolbar->items(), (QStringList{"pipButton", "pinButton", "settingsButton"}));
+
+    defaults->setValue(UpdateCheckService::enabledKey, true);
+    defaults->setValue(UpdateCheckService::latestVersionKey, QStringLiteral("1.1"));
+    auto withUpdate = make();
+    EXPECT_EQ(withUpdate->items(), (QStringList{"updatePill", "pipButton", "pinButton", "settingsButton"}));
+    EXPECT_EQ(withUpdate->pillState(), MainToolbar::PillState::UpdateAvailable);
+    EXPECT_EQ(withUpdate->pillVersion(), QStringLiteral("1.1"));
+}
+
+TEST_F(Toolbar, AReturningPillGoesBeforeThePinButtonAndUnchangedStatesTouchNothing) {
+    auto toolbar = make();
+    QSignalSpy items(toolbar.get(), &MainToolbar::itemsChanged);
+    now = now.addSecs(UpdateCheckService::promptDelaySeconds);
+    updates->checkForUpdatesIfNeeded();
+    EXPECT_EQ(toolbar->pillState(), MainToolbar::PillState::EnablePrompt);
+    EXPECT_EQ(toolbar->items(), (QStringList{"pipButton", "updatePill", "pinButton", "settingsButton"}));
+    EXPECT_EQ(items.count(), 1);
+
+    updates->checkForUpdatesIfNeeded();
+    EXPECT_EQ(items.count(), 1) << "the same state again must not rebuild the pill";
+
+    updates->dismissPromptForever();
+    EXPECT_EQ(toolbar->items(), (QStringList{"pipButton", "pinButton", "settingsButton"}));
+    EXPECT_EQ(items.count(), 2);
+}
+
+TEST_F(Toolbar, IconsFollowPinAndMiniWindow) {
+    auto toolbar = make();
+    QSignalSpy pinSymbol(toolbar.get(), &MainToolbar::pinSymbolChanged);
+    EXPECT_EQ(toolbar->pinSymbol(), QStringLiteral("pin"));
+    pin->toggle();
+    EXPECT_EQ(toolbar->pinSymbol(), QStringLiteral("pin.fill"));
+    EXPECT_EQ(pinSymbol.count(), 1);
+    EXPECT_EQ(toolbar->pipSymbol(), QStringLiteral("pip.enter"));
+}
+
+TEST(Activation, RepairsThenReloadsThenChecksForUpdatesOnlyOnBecomingActive) {
+    test::QuickHarness loop;
+    QStringList calls;
+    std::shared_ptr<QPromise<void>> repair;
+    ActivationController activation({
+        [&](AppState::ScenePhase phase) { calls << QStringLiteral("cadence:%1").arg(static_cast<int>(phase)); },
+        [&]() -> QCoro::Task<> {
+            calls << QStringLiteral("repair");
+            repair = std::make_shared<QPromise<void>>();
+            repair->start();
+            co_await repair->future();
+        },
+        [&]() -> QCoro::Task<> {
+            calls << QStringLiteral("load");
+            co_return;
+        },
+        [&]() -> QCoro::Task<> {
+            calls << QStringLiteral("updates");
+            co_return;
+        },
+    });
+    QSignalSpy handled(&activation, &ActivationController::activationHandled);
+
+    activation.phaseChanged(AppState::ScenePhase::inactive);
+    activation.phaseChanged(AppState::ScenePhase::background);
+    EXPECT_EQ(calls, (QStringList{"cadence:1", "cadence:2"}));
+
+    calls.clear();
+    activation.phaseChanged(AppState::ScenePhase::active);
+    EXPECT_EQ(calls, (QStringList{"cadence:0", "repair"})) << "the reload waits for the repair";
+    repair->finish();
+    ASSERT_TRUE(loop.waitFor([&] { return handled.count() == 1; }));
+    EXPECT_EQ(calls, (QStringList{"cadence:0", "repair", "load", "updates"}));
+}
+
+// A location whose folder choice can be made to fail.
+class ChoosyLocation : public test::FixedLocation {
+public:
+    bool selected = false;
+    bool refuse = false;
+    int defaultChosen = 0;
+    bool hasSelectedLocation() const override { return selected; }
+    void saveBookmark(const QString& chosen) override {
+        if (refuse)
+            throw StorageLocationError::accessDenied();
+        folder = chosen;
+        selected = true;
+    }
+    void useDefaultLocation() override {
+        ++defaultChosen;
+        selected = true;
+    }
+};
+
+TEST(StorageSetup, AFolderThatCannotBeUsedShowsItsErrorUntilTheNextChoice) {
+    ChoosyLocation location;
+    int completed = 0;
+    StorageSetupController setup(location, [&] { ++completed; });
+    EXPECT_FALSE(setup.hasSelectedLocation());
+
+    setup.setShowingFolderPicker(true);
+    location.refuse = true;
+    setup.handleFolderSelected(QUrl::fromLocalFile(QStringLiteral("/locked")));
+    EXPECT_FALSE(setup.showingFolderPicker());
+    EXPECT_EQ(setup.errorMessage(), StorageLocationError::accessDenied().errorDescription());
+    EXPECT_FALSE(setup.errorMessage().isEmpty());
+    EXPECT_EQ(completed, 0);
+    EXPECT_FALSE(setup.hasSelectedLocation());
+
+    // Cancelling keeps the error; the next choice clears it first.
+    setup.setShowingFolderPicker(true);
+    setup.handleFolderPickerCancelled();
+    EXPECT_FALSE(setup.showingFolderPicker());
+    EXPECT_FALSE(setup.errorMessage().isEmpty());
+
+    location.refuse = false;
+    QSignalSpy selected(&setup, &StorageSetupController::hasSelectedLocationChanged);
+    setup.handleFolderSelected(QUrl::fromLocalFile(QStringLiteral("/data/quorva")));
+    EXPECT_TRUE(setup.errorMessage().isEmpty());
+    EXPECT_EQ(location.folder, QStringLiteral("/data/quorva"));
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(setup.hasSelectedLocation());
+    EXPECT_EQ(selected.count(), 1);
+}
+
+TEST(StorageSetup, TheDefaultLocationCompletesAtOnce) {
+    ChoosyLocation location;
+    int completed = 0;
+    StorageSetupController setup(location, [&] { ++completed; });
+    setup.useDefaultLocation();
+    EXPECT_EQ(location.defaultChosen, 1);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(setup.showingFolderPicker());
+    EXPECT_TRUE(setup.hasSelectedLocation());
+}
+
+} // namespace
+} // namespace quorva
