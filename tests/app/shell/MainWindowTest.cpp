@@ -182,6 +182,31 @@ TEST_F(ScreenshotsShell, MainWindowWithTodaysRecords) {
     }
 }
 
+TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
+    start();
+    ShellOptions options;
+    options.defaults = context->defaults();
+    options.manifestURL = QUrl(QStringLiteral("http://127.0.0.1:9/downloads/version.json"));
+    options.now = [] { return QDateTime::currentDateTimeUtc().addDays(8); };
+    options.defaults->setValue(UpdateCheckService::firstLaunchKey, QDateTime::currentDateTimeUtc());
+    for (const bool enabled : {true, false}) {
+        options.defaults->setValue(UpdateCheckService::enabledKey, enabled);
+        options.defaults->setValue(UpdateCheckService::latestVersionKey, QStringLiteral("9.9"));
+        auto shown = std::make_unique<AppContext>(*state, *commands, options);
+        AppContext::install(shown.get());
+        QuickHarness harness;
+        ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow { width: 520; height: 200 }")));
+        ASSERT_TRUE(harness.require(enabled ? QStringLiteral("updateAvailableButton")
+                                            : QStringLiteral("enableUpdatesButton")));
+        harness.processEvents(100);
+        const QString name = enabled ? QStringLiteral("shell-toolbar-update.png") : QStringLiteral("shell-toolbar-prompt.png");
+        if (const QString path = screenshotPath(name); !path.isEmpty()) {
+            EXPECT_TRUE(harness.saveImage(path));
+        }
+    }
+    AppContext::install(context.get());
+}
+
 TEST_F(ScreenshotsShell, StorageSetup) {
     start(false);
     QuickHarness harness;
