@@ -183,6 +183,27 @@ TEST_F(EditorView, AStopFailureReachesTheHostsTimerAlert) {
     settle();
 }
 
+TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
+    const TimeRecord record = finishedRecord();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    RecordEditorController* controller = controllerOf(harness);
+    QQuickItem* time = harness.require("recordStartDatePicker-time");
+    const QString typed = time->property("text").toString();
+    harness.click(time);
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText(QString(typed).replace("07", "06"));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(controller->editedStartTime(), utc(2025, 3, 7, 6));
+
+    harness.require("recordEndDatePicker-date")->setProperty("text", "garbage");
+    QMetaObject::invokeMethod(harness.require("recordEndDatePicker-date"), "editingFinished");
+    EXPECT_EQ(controller->editedEndTime(), utc(2025, 3, 7, 8)) << "an unreadable date changes nothing";
+
+    harness.click("recordEndDatePicker-calendar");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordEndDatePicker-popup"); }));
+}
+
 TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     createTag("Work");
     createTag("Homework");
@@ -290,6 +311,16 @@ Window { width: 300; height: 100; visible: true
 
 class ScreenshotsEditor : public EditorView {
 protected:
+    QLocale before;
+    void SetUp() override {
+        EditorView::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override {
+        QLocale::setDefault(before);
+        EditorView::TearDown();
+    }
+
     void capture(QuickHarness& harness, const QString& name) {
         harness.processEvents(50);
         if (const QString path = screenshotPath(name); !path.isEmpty()) {
