@@ -50,10 +50,22 @@ RowLayout {
         commit(next)
     }
 
+    // Wide enough for any date and time of the locale's short formats.
+    TextMetrics {
+        id: dateMetrics
+        font.pixelSize: EditorTheme.bodySize
+        text: field.formattedDate(new Date(2028, 11, 28, 23, 58))
+    }
+    TextMetrics {
+        id: timeMetrics
+        font.pixelSize: EditorTheme.bodySize
+        text: field.formattedTime(new Date(2028, 11, 28, 23, 58))
+    }
+
     TextField {
         id: dateText
         objectName: field.objectName + "-date"
-        Layout.preferredWidth: Math.max(96, implicitWidth)
+        Layout.preferredWidth: Math.max(84, dateMetrics.advanceWidth + leftPadding + rightPadding + 8)
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: EditorTheme.bodySize
         text: field.formattedDate(field.dateTime)
@@ -62,7 +74,7 @@ RowLayout {
     TextField {
         id: timeText
         objectName: field.objectName + "-time"
-        Layout.preferredWidth: Math.max(76, implicitWidth)
+        Layout.preferredWidth: Math.max(72, timeMetrics.advanceWidth + leftPadding + rightPadding + 8)
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: EditorTheme.bodySize
         text: field.formattedTime(field.dateTime)
@@ -72,7 +84,9 @@ RowLayout {
         id: calendarButton
         objectName: field.objectName + "-calendar"
         text: "▾"
+        implicitWidth: 24
         font.pixelSize: EditorTheme.bodySize
+        palette.buttonText: EditorTheme.secondaryText
         onClicked: {
             grid.month = field.dateTime.getMonth()
             grid.year = field.dateTime.getFullYear()

@@ -22,6 +22,13 @@ ApplicationWindow {
             text: "Running timers: " + App.runningTimerCount
             font.pixelSize: Theme.bodySize
         }
-        Item { Layout.fillHeight: true }
+        // Until the main window's own running section exists.
+        ScrollView {
+            id: runningScroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            RunningTimerEditors { width: runningScroll.availableWidth }
+        }
     }
 }

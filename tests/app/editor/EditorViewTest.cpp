@@ -204,6 +204,18 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordEndDatePicker-popup"); }));
 }
 
+TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    EXPECT_FALSE(harness.item("runningTimerEditor"));
+    const TimeRecord timer = startTimer(std::nullopt, "from the menu");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerEditor"); }));
+    harness.click("stopTimerButton");
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("runningTimerEditor"); }));
+    EXPECT_TRUE(stored(timer.id())->endTime());
+}
+
 TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     createTag("Work");
     createTag("Homework");
@@ -372,6 +384,20 @@ TEST_F(ScreenshotsEditor, FinishedWithImages) {
         return harness.find("imageGallery")->property("loaded").toList().size() == 3;
     }, 5000));
     capture(harness, "editor-finished-images.png");
+}
+
+TEST_F(ScreenshotsEditor, MainWindowRunningTimers) {
+    const Tag tag = createTag("Client Work");
+    createTag("Reading");
+    startTimer(tag.id(), "Quarterly report");
+    clock->advance(12min);
+    startTimer(std::nullopt, QString());
+    clock->advance(3min);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerEditor"); }));
+    capture(harness, "main-window-running-editors.png");
+    run(state->stopAllTimers());
 }
 
 TEST_F(ScreenshotsEditor, NewTagSheet) {

@@ -3,7 +3,9 @@
 #include <QAbstractItemModelTester>
 
 #include "app/editor/AddTagSheetController.h"
+#include "app/editor/RunningTimerRecords.h"
 #include "app/editor/TagSelectorModel.h"
+#include "shared/utilities/UuidText.h"
 #include "shared/utilities/TagColorGenerator.h"
 
 using namespace quorva;
@@ -62,6 +64,34 @@ TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
     storage().tagsUnreadable = true;
     run(state->loadData());
     EXPECT_FALSE(sheet.canAdd()) << "no adding while the tags cannot be read";
+}
+
+} // namespace
+
+namespace {
+using namespace quorva;
+using namespace quorva::test;
+
+TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
+    RunningTimerRecords model(state.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const TimeRecord first = startTimer(std::nullopt, "first");
+    const TimeRecord second = startTimer(std::nullopt, "second");
+    ASSERT_EQ(model.rowCount(), 2);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    TimeRecord edited = first;
+    edited.setComment(QString("edited"));
+    run(state->updateRecordThrowing(edited));
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.data(model.index(0), RunningTimerRecords::RecordRole).toMap().value("comment").toString(),
+              QString("edited"));
+    run(state->stopTimer(first));
+    EXPECT_EQ(removed.count(), 1);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0), RunningTimerRecords::RecordIdRole).toString(),
+              UuidText::format(second.id()));
 }
 
 } // namespace
