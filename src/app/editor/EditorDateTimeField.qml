@@ -17,6 +17,13 @@ RowLayout {
     function formattedDate(value) { return value.toLocaleDateString(field.locale, Locale.ShortFormat) }
     function formattedTime(value) { return value.toLocaleTimeString(field.locale, Locale.ShortFormat) }
 
+    // Typing replaces a field's text; show the value in the locale's format again.
+    function resync() {
+        dateText.text = Qt.binding(() => formattedDate(field.dateTime))
+        timeText.text = Qt.binding(() => formattedTime(field.dateTime))
+    }
+    onDateTimeChanged: resync()
+
     function commit(next) {
         if (isNaN(next.getTime()))
             return
@@ -28,26 +35,24 @@ RowLayout {
         if (text === formattedDate(field.dateTime))
             return
         const parsed = Date.fromLocaleDateString(field.locale, text, Locale.ShortFormat)
-        if (isNaN(parsed.getTime())) {
-            dateText.text = Qt.binding(() => formattedDate(field.dateTime))
-            return
+        if (!isNaN(parsed.getTime())) {
+            const next = new Date(field.dateTime.getTime())
+            next.setFullYear(parsed.getFullYear(), parsed.getMonth(), parsed.getDate())
+            commit(next)
         }
-        const next = new Date(field.dateTime.getTime())
-        next.setFullYear(parsed.getFullYear(), parsed.getMonth(), parsed.getDate())
-        commit(next)
+        resync()
     }
 
     function commitTime(text) {
         if (text === formattedTime(field.dateTime))
             return
         const parsed = Date.fromLocaleTimeString(field.locale, text, Locale.ShortFormat)
-        if (isNaN(parsed.getTime())) {
-            timeText.text = Qt.binding(() => formattedTime(field.dateTime))
-            return
+        if (!isNaN(parsed.getTime())) {
+            const next = new Date(field.dateTime.getTime())
+            next.setHours(parsed.getHours(), parsed.getMinutes(), 0, 0)
+            commit(next)
         }
-        const next = new Date(field.dateTime.getTime())
-        next.setHours(parsed.getHours(), parsed.getMinutes(), 0, 0)
-        commit(next)
+        resync()
     }
 
     // Wide enough for any date and time of the locale's short formats.

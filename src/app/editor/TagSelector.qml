@@ -38,6 +38,9 @@ FocusScope {
 
     function select(name) {
         selector.text = name
+        // Typing has replaced the field's own binding.
+        if (nameField.text !== name)
+            nameField.text = name
         selector.textEdited(name)
     }
 

@@ -1,10 +1,13 @@
 #include "EditorTestSupport.h"
 #include "QuickTestSupport.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QTest>
 #include <QQmlProperty>
 #include <QQuickItem>
 
+#include "app/editor/QuickLookPresenter.h"
 #include "app/editor/RecordEditorHandle.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
@@ -200,8 +203,15 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     QMetaObject::invokeMethod(harness.require("recordEndDatePicker-date"), "editingFinished");
     EXPECT_EQ(controller->editedEndTime(), utc(2025, 3, 7, 8)) << "an unreadable date changes nothing";
 
-    harness.click("recordEndDatePicker-calendar");
-    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordEndDatePicker-popup"); }));
+    EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("7 Mar 2025"))
+        << "the unreadable text is replaced by the date";
+
+    harness.click("recordStartDatePicker-calendar");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));
+    QMetaObject::invokeMethod(harness.find("recordStartDatePicker-grid"), "clicked",
+                              Q_ARG(QDate, QDate(2025, 3, 5)));
+    EXPECT_EQ(controller->editedStartTime(), utc(2025, 3, 5, 6)) << "a picked day keeps the time";
+    EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
 }
 
 TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
@@ -248,6 +258,7 @@ TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     EXPECT_TRUE(second->hasActiveFocus()) << "down on a chip is swallowed";
     harness.pressKey(Qt::Key_Return);
     EXPECT_EQ(harness.find("viewUnderTest")->property("text").toString(), second->objectName().mid(8));
+    EXPECT_EQ(field->property("text").toString(), second->objectName().mid(8)) << "the field shows the choice";
     EXPECT_TRUE(second->hasActiveFocus()) << "selecting keeps the focus";
     harness.pressKey(Qt::Key_Up);
     EXPECT_TRUE(field->hasActiveFocus());
@@ -398,6 +409,31 @@ TEST_F(ScreenshotsEditor, MainWindowRunningTimers) {
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerEditor"); }));
     capture(harness, "main-window-running-editors.png");
     run(state->stopAllTimers());
+}
+
+TEST_F(ScreenshotsEditor, ImagePreview) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import QtQuick\nWindow { width: 100; height: 100; visible: true }"));
+    ASSERT_FALSE(QuickLookPresenter::present({{jpegOf(photo(QColor("#4a90d9"), QColor("#f5d76e"))), "Image 1.jpg"},
+                                              {jpegOf(photo(QColor("#2e8b57"), QColor("#a8e6cf"))), "Image 2.jpg"}},
+                                             1, &harness.engine()));
+    QuickLookPresenter* presenter = QuickLookPresenter::current();
+    ASSERT_TRUE(presenter && presenter->window());
+    QQuickWindow* preview = presenter->window();
+    EXPECT_EQ(preview->title(), QString("Image 2"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    auto* image = preview->findChild<QQuickItem*>("previewImage");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(harness.waitFor([&] { return image->property("status").toInt() == 1; }))
+        << image->property("status").toInt() << " " << image->property("source").toString().toStdString();
+    harness.processEvents(50);
+    if (const QString path = screenshotPath("image-preview.png"); !path.isEmpty()) {
+        EXPECT_TRUE(preview->grabWindow().save(path));
+    }
+    const QString folder = presenter->folder();
+    preview->close();
+    EXPECT_FALSE(QDir(folder).exists());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ScreenshotsEditor, NewTagSheet) {

@@ -60,6 +60,17 @@ TEST(JpegConversion, BoundsTheLongerSideAndTurnsPhotosUpright) {
     EXPECT_GT(qRed(shown.pixel(10, 5)), 200) << "red is on top once turned";
     EXPECT_GT(qBlue(shown.pixel(10, 35)), 200);
 
+    // WebP and TIFF come from the image-format plug-ins.
+    for (const char* format : {"png", "webp", "tiff", "bmp"}) {
+        QImage small(100, 50, QImage::Format_RGB32);
+        small.fill(Qt::cyan);
+        const QString path = dir.filePath(QString("small.") + format);
+        ASSERT_TRUE(small.save(path, format)) << format;
+        const std::optional<QByteArray> converted = ImageUtilities::jpegData(path);
+        ASSERT_TRUE(converted) << format;
+        EXPECT_EQ(QImage::fromData(*converted, "JPEG").size(), QSize(100, 50)) << format;
+    }
+
     const QString garbage = writeFile(dir.filePath("notes.jpg"), "not an image at all");
     EXPECT_FALSE(ImageUtilities::jpegData(garbage));
     EXPECT_FALSE(ImageUtilities::jpegData(dir.filePath("missing.png")));
