@@ -8,7 +8,8 @@ namespace quorva {
 AddTagSheetController::AddTagSheetController(QObject* parent)
     : AddTagSheetController(AppContext::installed() ? AppContext::installed()->state() : nullptr, parent) {}
 
-AddTagSheetController::AddTagSheetController(AppState* state, QObject* parent) : QObject(parent), m_state(state) {
+AddTagSheetController::AddTagSheetController(AppState* state, QObject* parent)
+    : QObject(parent), m_state(state) {
     if (m_state) {
         connect(m_state, &AppState::tagsChanged, this, &AddTagSheetController::previewColorChanged);
         connect(m_state, &AppState::tagsUnavailableChanged, this, &AddTagSheetController::canAddChanged);

@@ -25,7 +25,8 @@ struct TagFieldDecision {
 
     // A tag deleted while the record still points to it. Nothing counts as dead while the tags
     // cannot be read.
-    static bool isDeadTag(const std::optional<QUuid>& tagId, const QHash<QUuid, Tag>& knownTags, bool tagsUnavailable);
+    static bool isDeadTag(const std::optional<QUuid>& tagId, const QHash<QUuid, Tag>& knownTags,
+                          bool tagsUnavailable);
 
     // The table every save runs through, first match wins; texts compare exactly.
     static TagFieldDecision decide(const QString& fieldText, const QString& baseline,
@@ -43,7 +44,9 @@ public:
     static EditorSaveOutcome savedWithoutTag(TimeRecord record, QString reason) {
         return {Kind::savedWithoutTag, std::move(record), std::move(reason)};
     }
-    static EditorSaveOutcome notSaved(QString reason) { return {Kind::notSaved, std::nullopt, std::move(reason)}; }
+    static EditorSaveOutcome notSaved(QString reason) {
+        return {Kind::notSaved, std::nullopt, std::move(reason)};
+    }
 
     Kind kind() const { return m_kind; }
     // The written record (saved and savedWithoutTag).

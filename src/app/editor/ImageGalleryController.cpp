@@ -35,8 +35,8 @@ void ImageGalleryController::setRecord(const QVariantMap& record) {
     emit recordChanged();
 }
 
-QList<ImageGalleryController::PreviewEntry> ImageGalleryController::previewEntries(const QStringList& images,
-                                                                                   const QStringList& loaded) {
+QList<ImageGalleryController::PreviewEntry>
+ImageGalleryController::previewEntries(const QStringList& images, const QStringList& loaded) {
     QList<PreviewEntry> entries;
     for (qsizetype position = 0; position < images.size(); ++position) {
         const QString& name = images[position];
@@ -77,17 +77,18 @@ QCoro::Task<> ImageGalleryController::preview(QStringList loaded, QString filena
     for (const PreviewEntry& entry : entries) {
         const QString name = entry.filename;
         const TimeRecord owner = *record;
-        QFuture<QByteArray> reading =
-            storage->run([name, owner](HybridStorageService& facade) { return facade.loadImage(name, owner); });
+        QFuture<QByteArray> reading = storage->run(
+            [name, owner](HybridStorageService& facade) { return facade.loadImage(name, owner); });
         try {
             const QByteArray bytes = co_await awaitOn(this, reading);
             files.append({bytes, entry.title});
         } catch (const ServiceError& error) {
-            qCCritical(AppLogger::storage, "loadImage: %s - %s", qUtf8Printable(name), qUtf8Printable(error.message()));
+            qCCritical(AppLogger::storage, "loadImage: %s - %s", qUtf8Printable(name),
+                       qUtf8Printable(error.message()));
         }
     }
-    if (const std::optional<QString> error = QuickLookPresenter::present(files, startIndex(entries, filename),
-                                                                         qmlEngine(this))) {
+    if (const std::optional<QString> error =
+            QuickLookPresenter::present(files, startIndex(entries, filename), qmlEngine(this))) {
         state->reportError(*error);
     }
     emit previewFinished();
@@ -111,7 +112,8 @@ QCoro::Task<> ImageGalleryController::copy(QString filename) {
         if (!image.isNull())
             QGuiApplication::clipboard()->setImage(image);
     } catch (const ServiceError& error) {
-        qCCritical(AppLogger::storage, "loadImage: %s - %s", qUtf8Printable(filename), qUtf8Printable(error.message()));
+        qCCritical(AppLogger::storage, "loadImage: %s - %s", qUtf8Printable(filename),
+                   qUtf8Printable(error.message()));
     }
 }
 

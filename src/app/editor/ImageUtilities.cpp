@@ -61,8 +61,8 @@ std::optional<QByteArray> ImageUtilities::jpegData(const QString& path) {
         qCCritical(AppLogger::storage, "[ImageUtilities] JPEG encoding failed");
         return std::nullopt;
     }
-    qCInfo(AppLogger::storage, "[ImageUtilities] %ldx%ld, %ld bytes", long(image.width()), long(image.height()),
-           long(bytes.size()));
+    qCInfo(AppLogger::storage, "[ImageUtilities] %ldx%ld, %ld bytes", long(image.width()),
+           long(image.height()), long(bytes.size()));
     return bytes;
 }
 

@@ -58,7 +58,8 @@ std::optional<QString> QuickLookPresenter::present(const QList<File>& files, int
     for (const File& file : files) {
         const QString path = QDir(folder).filePath(QFileInfo(file.name).fileName());
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.data) != file.data.size()) {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(file.data) != file.data.size()) {
             const QString error = out.errorString();
             removeFolder(folder);
             return error;
@@ -85,9 +86,11 @@ std::optional<QString> QuickLookPresenter::present(const QList<File>& files, int
         return std::nullopt;
     }
     QQmlComponent component(engine);
-    component.setData("import Quorva\nImagePreviewWindow {}\n", QUrl(QStringLiteral("qrc:/quorva/preview.qml")));
-    QObject* created = component.createWithInitialProperties(
-        {{QStringLiteral("presenter"), QVariant::fromValue(presenter)}, {QStringLiteral("currentIndex"), start}});
+    component.setData("import Quorva\nImagePreviewWindow {}\n",
+                      QUrl(QStringLiteral("qrc:/quorva/preview.qml")));
+    QObject* created =
+        component.createWithInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue(presenter)},
+                                               {QStringLiteral("currentIndex"), start}});
     presenter->m_window = qobject_cast<QQuickWindow*>(created);
     if (!presenter->m_window) {
         delete created;

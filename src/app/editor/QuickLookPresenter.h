@@ -3,15 +3,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
-#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 class QQmlEngine;
-
 
 namespace quorva {
 

@@ -50,7 +50,8 @@ class RecordEditorController : public QObject {
     Q_PROPERTY(bool imageButtonsEnabled READ imageButtonsEnabled NOTIFY busyChanged)
     Q_PROPERTY(bool showsImages READ showsImages NOTIFY busyChanged)
     Q_PROPERTY(bool canDelete READ canDelete NOTIFY callbacksChanged)
-    Q_PROPERTY(bool reportsTimerAlerts READ reportsTimerAlerts WRITE setReportsTimerAlerts NOTIFY callbacksChanged)
+    Q_PROPERTY(
+        bool reportsTimerAlerts READ reportsTimerAlerts WRITE setReportsTimerAlerts NOTIFY callbacksChanged)
 
 public:
     // Deletes or discards the record: nothing on success, else the error text.

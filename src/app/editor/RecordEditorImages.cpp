@@ -54,7 +54,8 @@ QCoro::Task<> RecordEditorController::writeImage(QByteArray data) {
     // The freshest version: an image attached by another editor of this record stays attached.
     TimeRecord record = latestKnownVersion().value_or(*m_currentRecord);
     qCInfo(AppLogger::tracking, "[RecordEditor] addImage: starting for record %s, images=%s",
-           qUtf8Printable(UuidText::format(record.id())), qUtf8Printable(AppLogger::printed(record.images())));
+           qUtf8Printable(UuidText::format(record.id())),
+           qUtf8Printable(AppLogger::printed(record.images())));
     qCInfo(AppLogger::tracking, "[RecordEditor] addImage: calling trackingService.addImage with %ld bytes",
            long(data.size()));
     const std::shared_ptr<TrackingActor> service = m_state.trackingService();
@@ -122,7 +123,8 @@ QCoro::Task<> RecordEditorController::removeImageWrite(QString filename) {
         qCInfo(AppLogger::tracking, "[RecordEditor] deleteImage: state updated, calling onRecordUpdated");
         tellRecordUpdated(updated);
     } catch (const ServiceError& error) {
-        qCCritical(AppLogger::tracking, "[RecordEditor] deleteImage: error - %s", qUtf8Printable(error.message()));
+        qCCritical(AppLogger::tracking, "[RecordEditor] deleteImage: error - %s",
+                   qUtf8Printable(error.message()));
         m_state.setErrorMessage(error.message());
         setImageError(error.message());
     }
@@ -144,7 +146,8 @@ QUrl RecordEditorController::picturesFolder() const {
 
 QStringList RecordEditorController::imageNameFilters(bool photosOnly) const {
     if (photosOnly)
-        return {QStringLiteral("Photos (*.jpg *.jpeg *.png *.heic *.heif *.webp *.tif *.tiff *.JPG *.JPEG *.PNG)")};
+        return {QStringLiteral(
+            "Photos (*.jpg *.jpeg *.png *.heic *.heif *.webp *.tif *.tiff *.JPG *.JPEG *.PNG)")};
     return {QStringLiteral("Images (") + ImageUtilities::readableImagePatterns().join(QLatin1Char(' ')) +
             QLatin1Char(')')};
 }

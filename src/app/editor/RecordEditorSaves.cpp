@@ -45,7 +45,9 @@ QCoro::Task<> RecordEditorController::debouncedSave() {
 }
 
 QCoro::Task<EditorSaveOutcome> RecordEditorController::saveChanges(bool createTag) {
-    std::function<QCoro::Task<EditorSaveOutcome>()> save = [this, createTag] { return performSave(createTag); };
+    std::function<QCoro::Task<EditorSaveOutcome>()> save = [this, createTag] {
+        return performSave(createTag);
+    };
     co_return co_await m_writes.run<EditorSaveOutcome>(std::move(save));
 }
 
@@ -92,9 +94,12 @@ QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTa
     // The freshest version of the record: another editor of it may have written since this one
     // loaded, and writing this editor's old copy would undo that (an image it attached would be
     // dropped and its file orphaned). Fields this editor did not change come from there.
-    const auto freshest = [this] { return latestKnownVersion().value_or(m_currentRecord.value_or(*m_record)); };
+    const auto freshest = [this] {
+        return latestKnownVersion().value_or(m_currentRecord.value_or(*m_record));
+    };
     const TimeRecord base = freshest();
-    const bool dead = TagFieldDecision::isDeadTag(base.tagId(), m_state.tagsByID(), m_state.tagsUnavailable());
+    const bool dead =
+        TagFieldDecision::isDeadTag(base.tagId(), m_state.tagsByID(), m_state.tagsUnavailable());
     TagFieldDecision decision = TagFieldDecision::decide(fieldText, baseline, matched, createTag, dead);
 
     std::optional<QString> tagWarning;

@@ -96,12 +96,13 @@ std::optional<std::pair<TimeRecord, QString>> RecordImageProvider::parse(const Q
     const QString filename = QUrl::fromPercentEncoding(parts[2].toUtf8());
     if (recordId.isNull() || !isNumber || filename.isEmpty())
         return std::nullopt;
-    TimeRecord record(recordId, QDateTime::fromMSecsSinceEpoch(startMs, QTimeZone::utc()), std::nullopt, std::nullopt,
-                      std::nullopt, {filename}, {});
+    TimeRecord record(recordId, QDateTime::fromMSecsSinceEpoch(startMs, QTimeZone::utc()), std::nullopt,
+                      std::nullopt, std::nullopt, {filename}, {});
     return std::make_pair(record, filename);
 }
 
-QQuickImageResponse* RecordImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
+QQuickImageResponse* RecordImageProvider::requestImageResponse(const QString& id,
+                                                               const QSize& requestedSize) {
     std::shared_ptr<StorageActor> storage;
     {
         std::lock_guard lock(m_mutex);
@@ -111,11 +112,11 @@ QQuickImageResponse* RecordImageProvider::requestImageResponse(const QString& id
     if (!storage || !parsed)
         return new RecordImageResponse(QStringLiteral("No such image: ") + id);
     const auto& [record, filename] = *parsed;
-    QFuture<QByteArray> loading =
-        storage->run([record, filename](HybridStorageService& facade) { return facade.loadImage(filename, record); });
-    QFuture<QImage> decoding = loading.then(QtFuture::Launch::Async, [requestedSize](const QByteArray& bytes) {
-        return decode(bytes, requestedSize);
-    });
+    QFuture<QByteArray> loading = storage->run(
+        [record, filename](HybridStorageService& facade) { return facade.loadImage(filename, record); });
+    QFuture<QImage> decoding =
+        loading.then(QtFuture::Launch::Async,
+                     [requestedSize](const QByteArray& bytes) { return decode(bytes, requestedSize); });
     return new RecordImageResponse(std::move(decoding), filename);
 }
 

@@ -27,8 +27,7 @@ public:
 
     // The operation's result, once every operation submitted before it has finished. The first
     // operation on an idle queue starts before run() returns.
-    template <typename T>
-    QFuture<T> submit(std::function<QCoro::Task<T>()> operation) {
+    template <typename T> QFuture<T> submit(std::function<QCoro::Task<T>()> operation) {
         auto promise = std::make_shared<QPromise<T>>();
         promise->start();
         QFuture<T> result = promise->future();
@@ -36,8 +35,7 @@ public:
         return result;
     }
 
-    template <typename T>
-    QCoro::Task<T> run(std::function<QCoro::Task<T>()> operation) {
+    template <typename T> QCoro::Task<T> run(std::function<QCoro::Task<T>()> operation) {
         QFuture<T> result = submit<T>(std::move(operation));
         co_return co_await awaitOn(this, result);
     }
@@ -50,7 +48,8 @@ signals:
 
 private:
     template <typename T>
-    static QCoro::Task<> fulfil(std::function<QCoro::Task<T>()> operation, std::shared_ptr<QPromise<T>> promise) {
+    static QCoro::Task<> fulfil(std::function<QCoro::Task<T>()> operation,
+                                std::shared_ptr<QPromise<T>> promise) {
         QCoro::Task<T> work = operation();
         if constexpr (std::is_void_v<T>) {
             co_await std::move(work);

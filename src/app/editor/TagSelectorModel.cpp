@@ -10,7 +10,8 @@ namespace quorva {
 TagSelectorModel::TagSelectorModel(QObject* parent)
     : TagSelectorModel(AppContext::installed() ? AppContext::installed()->state() : nullptr, parent) {}
 
-TagSelectorModel::TagSelectorModel(AppState* state, QObject* parent) : QAbstractListModel(parent), m_state(state) {
+TagSelectorModel::TagSelectorModel(AppState* state, QObject* parent)
+    : QAbstractListModel(parent), m_state(state) {
     if (m_state) {
         connect(m_state, &AppState::tagsChanged, this, &TagSelectorModel::refresh);
         connect(m_state, &AppState::tagLastUsedAtChanged, this, &TagSelectorModel::refresh);

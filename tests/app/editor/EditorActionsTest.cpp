@@ -124,7 +124,8 @@ TEST_F(EditorActions, FailuresAreRoutedToTheirAlerts) {
         storage().failTagWrites.reset();
         ASSERT_EQ(alerts.count(), 1);
         EXPECT_EQ(alerts.first().first().toMap().value("title").toString(), QString("Save Error"));
-        EXPECT_TRUE(alerts.first().first().toMap().value("message").toString().startsWith("The tag was not saved. "));
+        EXPECT_TRUE(
+            alerts.first().first().toMap().value("message").toString().startsWith("The tag was not saved. "));
         EXPECT_EQ(stored(timer.id())->tagId(), work.id());
         EXPECT_TRUE(stored(timer.id())->endTime());
     }

@@ -9,8 +9,8 @@
 
 #include <stdexcept>
 
-#include "app/state/AppStateTestSupport.h"
 #include "app/editor/RecordEditorController.h"
+#include "app/state/AppStateTestSupport.h"
 #include "shared/tracking/ServiceError.h"
 
 namespace quorva::test {
@@ -53,7 +53,8 @@ protected:
             facades[path] = storage;
             editorFacades[path] = storage;
             executor(path);
-            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, QTimeZone::utc()});
+            return ServiceGraph::over(storage,
+                                      {executors[path], [this] { return clock->now(); }, QTimeZone::utc()});
         };
         state = std::make_unique<AppState>(location, env);
         run(state->loadData());

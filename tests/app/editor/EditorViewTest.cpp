@@ -3,9 +3,9 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QTest>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QTest>
 
 #include "app/editor/QuickLookPresenter.h"
 #include "app/editor/RecordEditorHandle.h"
@@ -43,7 +43,8 @@ protected:
     static QVariantMap json(const TimeRecord& record) { return record.toJson().toVariantMap(); }
 
     // An editor as the given host builds it, padded like the sheet's.
-    QQuickWindow* loadEditor(QuickHarness& harness, const TimeRecord& record, bool sheet, QSize size = {480, 420}) {
+    QQuickWindow* loadEditor(QuickHarness& harness, const TimeRecord& record, bool sheet,
+                             QSize size = {480, 420}) {
         const QString source = QStringLiteral(R"(
 import QtQuick
 import Quorva
@@ -102,7 +103,8 @@ TEST_F(EditorView, RunningAndFinishedRecordsShowTheirOwnControls) {
         EXPECT_TRUE(shown(harness, "cancelTimerButton"));
         EXPECT_FALSE(shown(harness, "editorFooter"));
         EXPECT_TRUE(shown(harness, "recordStartDatePicker"));
-        EXPECT_EQ(harness.require("commentTextArea")->property("placeholderText").toString(), QString("Comment"));
+        EXPECT_EQ(harness.require("commentTextArea")->property("placeholderText").toString(),
+                  QString("Comment"));
         run(state->stopTimer(timer));
     }
     {
@@ -233,7 +235,8 @@ TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     QuickHarness harness;
     ASSERT_TRUE(harness.loadItem("TagSelector", {{"text", QString()}}, {420, 120}));
     QQuickItem* field = harness.require("tagNameField");
-    ASSERT_TRUE(harness.waitFor([&] { return field->hasActiveFocus(); })) << "the field takes focus on appearing";
+    ASSERT_TRUE(harness.waitFor([&] { return field->hasActiveFocus(); }))
+        << "the field takes focus on appearing";
     EXPECT_TRUE(harness.item("tagChip-Home")) << "no text shows every tag";
 
     harness.typeText("wo");
@@ -243,12 +246,12 @@ TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     EXPECT_FALSE(harness.item("tagChip-Home"));
 
     harness.pressKey(Qt::Key_Down);
-    QQuickItem* first = harness.item("tagChip-Homework") && harness.item("tagChip-Homework")->x() <
-                                                                  harness.item("tagChip-Work")->x()
+    QQuickItem* first = harness.item("tagChip-Homework") &&
+                                harness.item("tagChip-Homework")->x() < harness.item("tagChip-Work")->x()
                             ? harness.item("tagChip-Homework")
                             : harness.item("tagChip-Work");
     QQuickItem* second = first == harness.item("tagChip-Work") ? harness.item("tagChip-Homework")
-                                                                : harness.item("tagChip-Work");
+                                                               : harness.item("tagChip-Work");
     ASSERT_TRUE(harness.waitFor([&] { return first->hasActiveFocus(); }));
     harness.pressKey(Qt::Key_Left);
     EXPECT_TRUE(first->hasActiveFocus()) << "no wrap-around";
@@ -258,7 +261,8 @@ TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     EXPECT_TRUE(second->hasActiveFocus()) << "down on a chip is swallowed";
     harness.pressKey(Qt::Key_Return);
     EXPECT_EQ(harness.find("viewUnderTest")->property("text").toString(), second->objectName().mid(8));
-    EXPECT_EQ(field->property("text").toString(), second->objectName().mid(8)) << "the field shows the choice";
+    EXPECT_EQ(field->property("text").toString(), second->objectName().mid(8))
+        << "the field shows the choice";
     EXPECT_TRUE(second->hasActiveFocus()) << "selecting keeps the focus";
     harness.pressKey(Qt::Key_Up);
     EXPECT_TRUE(field->hasActiveFocus());
@@ -298,7 +302,8 @@ Window { width: 480; height: 360; visible: true; AddTagSheet { id: sheet } Compo
 )"));
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "newTagNameField"); }));
     QQuickItem* preview = harness.require("newTagColorPreview");
-    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("tag", state->tags())));
+    EXPECT_EQ(preview->property("color").value<QColor>(),
+              QColor(TagColorGenerator::color("tag", state->tags())));
     EXPECT_FALSE(harness.require("addTagSheet-confirm")->isEnabled());
 
     harness.click("newTagNameField");
@@ -310,7 +315,8 @@ Window { width: 480; height: 360; visible: true; AddTagSheet { id: sheet } Compo
     EXPECT_TRUE(harness.require("addTagSheet-confirm")->isEnabled()) << "blanks count as a name";
     harness.click("addTagSheet-confirm");
     settle();
-    EXPECT_TRUE(harness.waitFor([&] { return !shown(harness, "newTagNameField"); })) << "closes after a failed create";
+    EXPECT_TRUE(harness.waitFor([&] { return !shown(harness, "newTagNameField"); }))
+        << "closes after a failed create";
     EXPECT_FALSE(state->errorNotices().isEmpty());
     EXPECT_EQ(state->tags().size(), 1);
 }
@@ -325,7 +331,8 @@ Window { width: 300; height: 100; visible: true
 )"));
     harness.processEvents();
     int placeholders = 0;
-    for (QQuickItem* item : harness.require("gallery")->property("contentItem").value<QQuickItem*>()->childItems())
+    for (QQuickItem* item :
+         harness.require("gallery")->property("contentItem").value<QQuickItem*>()->childItems())
         placeholders += item->objectName() == "pendingImagePlaceholder";
     EXPECT_EQ(placeholders, 2);
 }
@@ -390,10 +397,12 @@ TEST_F(ScreenshotsEditor, FinishedWithImages) {
     run(state->loadData());
     QuickHarness harness;
     ASSERT_TRUE(loadEditor(harness, record, true, {500, 470}));
-    ASSERT_TRUE(harness.waitFor([&] {
-        settle();
-        return harness.find("imageGallery")->property("loaded").toList().size() == 3;
-    }, 5000));
+    ASSERT_TRUE(harness.waitFor(
+        [&] {
+            settle();
+            return harness.find("imageGallery")->property("loaded").toList().size() == 3;
+        },
+        5000));
     capture(harness, "editor-finished-images.png");
 }
 
@@ -414,9 +423,10 @@ TEST_F(ScreenshotsEditor, MainWindowRunningTimers) {
 TEST_F(ScreenshotsEditor, ImagePreview) {
     QuickHarness harness;
     ASSERT_TRUE(harness.load("import QtQuick\nWindow { width: 100; height: 100; visible: true }"));
-    ASSERT_FALSE(QuickLookPresenter::present({{jpegOf(photo(QColor("#4a90d9"), QColor("#f5d76e"))), "Image 1.jpg"},
-                                              {jpegOf(photo(QColor("#2e8b57"), QColor("#a8e6cf"))), "Image 2.jpg"}},
-                                             1, &harness.engine()));
+    ASSERT_FALSE(
+        QuickLookPresenter::present({{jpegOf(photo(QColor("#4a90d9"), QColor("#f5d76e"))), "Image 1.jpg"},
+                                     {jpegOf(photo(QColor("#2e8b57"), QColor("#a8e6cf"))), "Image 2.jpg"}},
+                                    1, &harness.engine()));
     QuickLookPresenter* presenter = QuickLookPresenter::current();
     ASSERT_TRUE(presenter && presenter->window());
     QQuickWindow* preview = presenter->window();

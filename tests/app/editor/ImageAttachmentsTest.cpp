@@ -25,7 +25,7 @@ QByteArray sidewaysJpeg() {
     const QByteArray plain = jpegOf(stored);
 
     QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);
-    tiff.append(QByteArray("\0\x01", 2)); // one entry
+    tiff.append(QByteArray("\0\x01", 2));                              // one entry
     tiff.append(QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12)); // Orientation, SHORT, 1, 6
     tiff.append(QByteArray(4, '\0'));
     QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
@@ -185,7 +185,8 @@ TEST(ImageGallery, PreviewsLoadedImagesTitledByPosition) {
 TEST(QuickLook, WritesThePreviewFolderAndRemovesItWhenDismissed) {
     QQmlEngine engine;
     engine.addImportPath("qrc:/");
-    const QStringList before = QDir(QuickLookPresenter::rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(QuickLookPresenter::rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     EXPECT_FALSE(QuickLookPresenter::present({}, 0, &engine)) << "nothing to show is no error";
     EXPECT_EQ(QDir(QuickLookPresenter::rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
 

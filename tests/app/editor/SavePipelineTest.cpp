@@ -24,19 +24,23 @@ TEST(TagFieldDecisionTable, FirstMatchingRowDecides) {
         {"untouched dead clears", "Gone", "Gone", std::nullopt, true, true, TagFieldDecision::clear()},
         {"emptied clears", "", "Work", std::nullopt, true, false, TagFieldDecision::clear()},
         {"matched uses", "work", "Home", work, false, false, TagFieldDecision::use(work)},
-        {"typed new creates on explicit save", "Gym", "Work", std::nullopt, true, false, TagFieldDecision::create()},
+        {"typed new creates on explicit save", "Gym", "Work", std::nullopt, true, false,
+         TagFieldDecision::create()},
         {"typed new keeps on autosave", "Gym", "Work", std::nullopt, false, false, TagFieldDecision::keep()},
-        {"typed new on dead tag clears on autosave", "Gym", "", std::nullopt, false, true, TagFieldDecision::clear()},
+        {"typed new on dead tag clears on autosave", "Gym", "", std::nullopt, false, true,
+         TagFieldDecision::clear()},
         {"comparison is exact", "Work ", "Work", std::nullopt, false, false, TagFieldDecision::keep()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TagFieldDecision::decide(c.field, c.baseline, c.matched, c.createTag, c.dead), c.expected) << c.name;
+        EXPECT_EQ(TagFieldDecision::decide(c.field, c.baseline, c.matched, c.createTag, c.dead), c.expected)
+            << c.name;
     }
 
     const QHash<QUuid, Tag> known;
     EXPECT_FALSE(TagFieldDecision::isDeadTag(std::nullopt, known, false));
     EXPECT_TRUE(TagFieldDecision::isDeadTag(work, known, false));
-    EXPECT_FALSE(TagFieldDecision::isDeadTag(work, known, true)) << "nothing is dead while tags are unreadable";
+    EXPECT_FALSE(TagFieldDecision::isDeadTag(work, known, true))
+        << "nothing is dead while tags are unreadable";
 }
 
 class SavePipeline : public EditorOnFolder {};
@@ -61,13 +65,29 @@ TEST_F(SavePipeline, TagFieldBecomesTheRecordsTag) {
     const Case cases[] = {
         {"matched", false, false, "home", true, {}, EditorSaveOutcome::Kind::saved, "Home", {}},
         {"typed new, Save creates", false, false, "Gym", true, {}, EditorSaveOutcome::Kind::saved, "*", {}},
-        {"typed new, autosave keeps", false, false, "Climbing", false, {}, EditorSaveOutcome::Kind::saved, "Work", {}},
+        {"typed new, autosave keeps",
+         false,
+         false,
+         "Climbing",
+         false,
+         {},
+         EditorSaveOutcome::Kind::saved,
+         "Work",
+         {}},
         {"emptied", false, false, "", true, {}, EditorSaveOutcome::Kind::saved, "", {}},
         {"untouched", false, false, "<same>", true, {}, EditorSaveOutcome::Kind::saved, "Work", {}},
         {"dead tag, tags readable", true, false, "<same>", true, {}, EditorSaveOutcome::Kind::saved, "", {}},
-        {"dead tag, tags unreadable", true, true, "<same>", true, {}, EditorSaveOutcome::Kind::saved, "<dead>", {}},
-        {"createTag fails", false, false, "Chess", true, "disk full", EditorSaveOutcome::Kind::savedWithoutTag,
-         "Work", "The tag was not saved. disk full"},
+        {"dead tag, tags unreadable",
+         true,
+         true,
+         "<same>",
+         true,
+         {},
+         EditorSaveOutcome::Kind::saved,
+         "<dead>",
+         {}},
+        {"createTag fails", false, false, "Chess", true, "disk full",
+         EditorSaveOutcome::Kind::savedWithoutTag, "Work", "The tag was not saved. disk full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +101,8 @@ TEST_F(SavePipeline, TagFieldBecomesTheRecordsTag) {
         }
         if (c.typed != "<same>")
             editor.setTagInput(c.typed);
-        storage().failTagWrites = c.failTagWrite.isEmpty() ? std::nullopt : std::optional<QString>(c.failTagWrite);
+        storage().failTagWrites =
+            c.failTagWrite.isEmpty() ? std::nullopt : std::optional<QString>(c.failTagWrite);
 
         const std::optional<EditorSaveOutcome> outcome = save(editor, c.createTag);
         ASSERT_TRUE(outcome);

@@ -31,8 +31,11 @@ QCoro::Task<int> gated(QStringList& log, QString name, bool& gate, int value) {
     co_return value;
 }
 
-QCoro::Task<> caller(SerialWriteQueue& queue, QStringList& log, QString name, bool& gate, int value, int& result) {
-    std::function<QCoro::Task<int>()> operation = [&log, name, &gate, value] { return gated(log, name, gate, value); };
+QCoro::Task<> caller(SerialWriteQueue& queue, QStringList& log, QString name, bool& gate, int value,
+                     int& result) {
+    std::function<QCoro::Task<int>()> operation = [&log, name, &gate, value] {
+        return gated(log, name, gate, value);
+    };
     result = co_await queue.run<int>(std::move(operation));
 }
 

@@ -5,8 +5,8 @@
 #include "app/editor/AddTagSheetController.h"
 #include "app/editor/RunningTimerRecords.h"
 #include "app/editor/TagSelectorModel.h"
-#include "shared/utilities/UuidText.h"
 #include "shared/utilities/TagColorGenerator.h"
+#include "shared/utilities/UuidText.h"
 
 using namespace quorva;
 using namespace quorva::test;
@@ -35,7 +35,8 @@ TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
     model.setText("wo");
     EXPECT_EQ(names(model), (QStringList{"Work", "Homework"}));
     model.setText("WORK");
-    EXPECT_TRUE(model.data(model.index(0), TagSelectorModel::SelectedRole).toBool()) << "selection ignores case";
+    EXPECT_TRUE(model.data(model.index(0), TagSelectorModel::SelectedRole).toBool())
+        << "selection ignores case";
     EXPECT_FALSE(model.data(model.index(1), TagSelectorModel::SelectedRole).toBool());
     model.setText("home");
     EXPECT_EQ(names(model), QStringList{"Homework"});
@@ -66,11 +67,6 @@ TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
     EXPECT_FALSE(sheet.canAdd()) << "no adding while the tags cannot be read";
 }
 
-} // namespace
-
-namespace {
-using namespace quorva;
-using namespace quorva::test;
 
 TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
     RunningTimerRecords model(state.get());
