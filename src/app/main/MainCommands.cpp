@@ -75,4 +75,11 @@ void NewTimerStarter::setBusy(bool busy) {
     emit busyChanged();
 }
 
+CommandResult* MainCommands::pendingResult() const { return new CommandResult; }
+
+void MainCommands::completeResult(CommandResult* result, const QString& error) const {
+    if (result && !result->isDone())
+        result->complete(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+}
+
 } // namespace quorva

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+
+#include "app/state/CommandResult.h"
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -27,6 +29,10 @@ public:
     Q_INVOKABLE void reportError(const QString& message);
     // Active tags whose name contains `text` (any letter case), as {name, color}, in list order.
     Q_INVOKABLE QVariantList tagSuggestions(const QString& text) const;
+    // An answer the record editor waits for while its host carries out a delete; the host
+    // completes it with the error text ("" on success) once the delete has finished.
+    Q_INVOKABLE quorva::CommandResult* pendingResult() const;
+    Q_INVOKABLE void completeResult(quorva::CommandResult* result, const QString& error) const;
     // The module's record editor, or an empty address while the module has none.
     QUrl recordEditorUrl() const;
 

@@ -12,8 +12,6 @@ Item {
     property bool startInEditMode: false
     property bool alwaysEditing: false
     readonly property Item editor: loader.item
-    readonly property Component moduleEditor: MainCommands.recordEditorUrl.toString() !== ""
-                                              ? Qt.createComponent(MainCommands.recordEditorUrl) : null
 
     // The editor wants the record discarded; answer with finishDelete(errorText or "").
     signal deleteRequested(var record)
@@ -24,8 +22,16 @@ Item {
     implicitWidth: loader.item ? loader.item.implicitWidth : 0
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
+    // The answer the editor waits for while the delete runs.
+    property var pendingDelete: null
+
     // A failed delete keeps the editor as it is and shows the reason in it.
     function finishDelete(errorText) {
+        if (pendingDelete) {
+            MainCommands.completeResult(pendingDelete, errorText)
+            pendingDelete = null
+            return
+        }
         if (errorText === "" || !loader.item)
             return
         if (typeof loader.item.showDeleteError === "function")
@@ -34,14 +40,39 @@ Item {
             loader.item.deleteError = errorText
     }
 
+    // The module's editor takes its record and its actions as initial properties, so that it opens
+    // on the record it is given.
+    function editorProperties() {
+        return {
+            record: host.record,
+            compact: host.compact,
+            startInEditMode: host.startInEditMode,
+            alwaysEditing: host.alwaysEditing,
+            onDelete: function () {
+                host.pendingDelete = MainCommands.pendingResult()
+                const waiting = host.pendingDelete
+                host.deleteRequested(host.record)
+                return waiting
+            },
+            onDismissEdit: function () { host.dismissEdit() },
+            onRecordUpdated: function (record) { host.recordUpdated(record) },
+            onTimerAlert: function (alert) { host.timerAlert(alert.title, alert.message) }
+        }
+    }
+
     Loader {
         id: loader
         width: host.width
-        sourceComponent: host.editorComponent ? host.editorComponent : host.moduleEditor
+        sourceComponent: host.editorComponent
+        Component.onCompleted: {
+            if (!host.editorComponent && MainCommands.recordEditorUrl.toString() !== "")
+                setSource(MainCommands.recordEditorUrl, host.editorProperties())
+        }
         onLoaded: {
             item.record = Qt.binding(() => host.record)
             item.compact = Qt.binding(() => host.compact)
-            item.startInEditMode = host.startInEditMode
+            if (host.editorComponent)
+                item.startInEditMode = host.startInEditMode
             item.alwaysEditing = Qt.binding(() => host.alwaysEditing)
         }
     }

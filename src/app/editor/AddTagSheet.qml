@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// Adds a tag without starting a timer, previewing the colour the name would get among the current
+// tags. Closes after every "Add": the create command reports its own failures as notices.
+EditorSheet {
+    id: sheet
+
+    objectName: "addTagSheet"
+    title: "New Tag"
+    confirmText: "Add"
+    confirmEnabled: preview.canAdd
+
+    onOpened: {
+        preview.name = ""
+        nameField.forceActiveFocus()
+    }
+    onCancelled: sheet.close()
+    onConfirmed: preview.add()
+
+    AddTagSheetController {
+        id: preview
+        onFinished: sheet.close()
+    }
+
+    TextField {
+        id: nameField
+        objectName: "newTagNameField"
+        Layout.fillWidth: true
+        placeholderText: "Tag Name"
+        font.pixelSize: EditorTheme.bodySize
+        text: preview.name
+        onTextEdited: preview.name = text
+        onAccepted: if (preview.canAdd) sheet.confirmed()
+    }
+
+    Label {
+        text: "Color Preview"
+        font.pixelSize: EditorTheme.captionSize
+        font.capitalization: Font.AllUppercase
+        color: EditorTheme.secondaryText
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        Rectangle {
+            objectName: "newTagColorPreview"
+            Layout.preferredWidth: EditorTheme.previewCircle
+            Layout.preferredHeight: EditorTheme.previewCircle
+            radius: width / 2
+            color: preview.previewColor
+        }
+        Label {
+            Layout.fillWidth: true
+            text: "Colors follow the tag list by name and shift as tags are added"
+            wrapMode: Text.Wrap
+            color: EditorTheme.secondaryText
+            font.pixelSize: EditorTheme.captionSize
+        }
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// A comment field that grows with its text from 44 to 200 points and scrolls beyond that. Tab
+// leaves the field instead of inserting a tab; pasted tabs stay.
+Rectangle {
+    id: field
+
+    property string text
+    property string placeholder: "Comment"
+    property int maxHeight: EditorTheme.commentMaxHeight
+    // The height the text wants, capped at maxHeight, in whole points.
+    readonly property int wantedHeight: Math.min(Math.ceil(area.implicitHeight), maxHeight)
+    readonly property alias textArea: area
+    signal textEdited(string text)
+
+    implicitWidth: 320
+    implicitHeight: Math.max(EditorTheme.commentMinHeight, wantedHeight) + 2 * EditorTheme.fieldPadding
+    radius: EditorTheme.fieldRadius
+    color: EditorTheme.fieldBackground
+    border.color: EditorTheme.fieldBorder
+    border.width: 1
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        anchors.margins: EditorTheme.fieldPadding
+        clip: true
+        contentWidth: width
+        contentHeight: area.implicitHeight
+        interactive: area.implicitHeight > field.maxHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+        TextArea.flickable: TextArea {
+            id: area
+            objectName: "commentTextArea"
+            text: field.text
+            placeholderText: field.placeholder
+            placeholderTextColor: EditorTheme.secondaryText
+            wrapMode: TextEdit.Wrap
+            padding: 0
+            topPadding: 2
+            bottomPadding: 2
+            background: null
+            font.pixelSize: EditorTheme.bodySize
+            onTextChanged: if (text !== field.text) field.textEdited(text)
+            Keys.onTabPressed: (event) => {
+                const next = area.nextItemInFocusChain(true)
+                area.focus = false
+                if (next && next !== area)
+                    next.forceActiveFocus(Qt.TabFocusReason)
+                event.accepted = true
+            }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// Date and time typed in the user's locale (short formats), with a month grid to pick the day.
+// Seconds are kept unless the time is typed.
+RowLayout {
+    id: field
+
+    property date dateTime: new Date()
+    property var locale: Qt.locale()
+    signal edited(date dateTime)
+
+    spacing: 4
+
+    function formattedDate(value) { return value.toLocaleDateString(field.locale, Locale.ShortFormat) }
+    function formattedTime(value) { return value.toLocaleTimeString(field.locale, Locale.ShortFormat) }
+
+    // Typing replaces a field's text; show the value in the locale's format again.
+    function resync() {
+        dateText.text = Qt.binding(() => formattedDate(field.dateTime))
+        timeText.text = Qt.binding(() => formattedTime(field.dateTime))
+    }
+    onDateTimeChanged: resync()
+
+    function commit(next) {
+        if (isNaN(next.getTime()))
+            return
+        if (next.getTime() !== field.dateTime.getTime())
+            field.edited(next)
+    }
+
+    function commitDate(text) {
+        if (text === formattedDate(field.dateTime))
+            return
+        const parsed = Date.fromLocaleDateString(field.locale, text, Locale.ShortFormat)
+        if (!isNaN(parsed.getTime())) {
+            const next = new Date(field.dateTime.getTime())
+            next.setFullYear(parsed.getFullYear(), parsed.getMonth(), parsed.getDate())
+            commit(next)
+        }
+        resync()
+    }
+
+    function commitTime(text) {
+        if (text === formattedTime(field.dateTime))
+            return
+        const parsed = Date.fromLocaleTimeString(field.locale, text, Locale.ShortFormat)
+        if (!isNaN(parsed.getTime())) {
+            const next = new Date(field.dateTime.getTime())
+            next.setHours(parsed.getHours(), parsed.getMinutes(), 0, 0)
+            commit(next)
+        }
+        resync()
+    }
+
+    // Wide enough for any date and time of the locale's short formats.
+    TextMetrics {
+        id: dateMetrics
+        font.pixelSize: EditorTheme.bodySize
+        text: field.formattedDate(new Date(2028, 11, 28, 23, 58))
+    }
+    TextMetrics {
+        id: timeMetrics
+        font.pixelSize: EditorTheme.bodySize
+        text: field.formattedTime(new Date(2028, 11, 28, 23, 58))
+    }
+
+    TextField {
+        id: dateText
+        objectName: field.objectName + "-date"
+        Layout.preferredWidth: Math.max(84, dateMetrics.advanceWidth + leftPadding + rightPadding + 8)
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: EditorTheme.bodySize
+        text: field.formattedDate(field.dateTime)
+        onEditingFinished: field.commitDate(text)
+    }
+    TextField {
+        id: timeText
+        objectName: field.objectName + "-time"
+        Layout.preferredWidth: Math.max(72, timeMetrics.advanceWidth + leftPadding + rightPadding + 8)
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: EditorTheme.bodySize
+        text: field.formattedTime(field.dateTime)
+        onEditingFinished: field.commitTime(text)
+    }
+    ToolButton {
+        id: calendarButton
+        objectName: field.objectName + "-calendar"
+        text: "▾"
+        implicitWidth: 24
+        font.pixelSize: EditorTheme.bodySize
+        palette.buttonText: EditorTheme.secondaryText
+        onClicked: {
+            grid.month = field.dateTime.getMonth()
+            grid.year = field.dateTime.getFullYear()
+            calendar.open()
+        }
+        ToolTip.text: "Choose a day"
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+    }
+
+    Popup {
+        id: calendar
+        objectName: field.objectName + "-popup"
+        y: calendarButton.y + calendarButton.height + 4
+        x: Math.min(0, field.width - width)
+        padding: 10
+        modal: false
+        focus: true
+
+        ColumnLayout {
+            spacing: 6
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    text: "‹"
+                    onClicked: {
+                        if (grid.month === 0) { grid.month = 11; grid.year -= 1 } else { grid.month -= 1 }
+                    }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    font.bold: true
+                    text: field.locale.standaloneMonthName(grid.month, Locale.LongFormat) + " " + grid.year
+                }
+                ToolButton {
+                    text: "›"
+                    onClicked: {
+                        if (grid.month === 11) { grid.month = 0; grid.year += 1 } else { grid.month += 1 }
+                    }
+                }
+            }
+            DayOfWeekRow {
+                locale: field.locale
+                Layout.fillWidth: true
+                delegate: Label {
+                    required property string shortName
+                    text: shortName
+                    horizontalAlignment: Text.AlignHCenter
+                    color: EditorTheme.secondaryText
+                    font.pixelSize: EditorTheme.captionSize
+                }
+            }
+            MonthGrid {
+                id: grid
+                objectName: field.objectName + "-grid"
+                locale: field.locale
+                Layout.preferredWidth: 230
+                delegate: Label {
+                    required property var model
+                    readonly property bool chosen: model.year === field.dateTime.getFullYear()
+                                                   && model.month === field.dateTime.getMonth()
+                                                   && model.day === field.dateTime.getDate()
+                    text: model.day
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    opacity: model.month === grid.month ? 1 : 0.35
+                    color: chosen ? "white" : EditorTheme.text
+                    background: Rectangle {
+                        radius: height / 2
+                        color: chosen ? EditorTheme.accent : "transparent"
+                    }
+                }
+                onClicked: (date) => {
+                    const next = new Date(field.dateTime.getTime())
+                    next.setFullYear(date.getFullYear(), date.getMonth(), date.getDate())
+                    field.commit(next)
+                    calendar.close()
+                }
+            }
+        }
+    }
+}

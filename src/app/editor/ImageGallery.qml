@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// A record's images as 60 by 60 thumbnails, then a placeholder for every image still being
+// attached. Tap to preview all loaded images from the tapped one; the context menu views, copies
+// and (when the owner allows) deletes one. The gallery never writes: deletion goes to its owner.
+ListView {
+    id: gallery
+
+    property var record: ({})
+    property var images: []
+    property int pendingCount: 0
+    property bool deletable: true
+    // The thumbnail source of a file name.
+    property var sourceFor: (filename) => ""
+    signal deleteRequested(int index)
+
+    // File names whose thumbnail has loaded, the ones a preview can show.
+    property var loaded: []
+
+    implicitHeight: EditorTheme.thumbnailSize
+    implicitWidth: contentWidth
+    orientation: ListView.Horizontal
+    spacing: 8
+    clip: true
+    interactive: contentWidth > width
+    boundsBehavior: Flickable.StopAtBounds
+    model: images.length + pendingCount
+
+    function markLoaded(filename) {
+        if (gallery.loaded.indexOf(filename) < 0)
+            gallery.loaded = gallery.loaded.concat([filename])
+    }
+
+    ImageGalleryController {
+        id: galleryController
+        record: gallery.record
+    }
+
+    delegate: Item {
+        id: cell
+        required property int index
+        readonly property bool pending: index >= gallery.images.length
+        readonly property string filename: pending ? "" : gallery.images[index]
+        readonly property bool ready: !pending && thumbnail.status === Image.Ready
+
+        objectName: pending ? "pendingImagePlaceholder" : "imageThumbnail-" + index
+        width: EditorTheme.thumbnailSize
+        height: EditorTheme.thumbnailSize
+
+        Rectangle {
+            anchors.fill: parent
+            radius: EditorTheme.fieldRadius
+            color: EditorTheme.placeholderFill
+            visible: !cell.ready
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                running: parent.visible
+            }
+        }
+        Image {
+            id: thumbnail
+            anchors.fill: parent
+            visible: cell.ready
+            source: cell.pending ? "" : gallery.sourceFor(cell.filename)
+            sourceSize: Qt.size(EditorTheme.thumbnailSize * 2, EditorTheme.thumbnailSize * 2)
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            cache: true
+            smooth: true
+            onStatusChanged: if (status === Image.Ready) gallery.markLoaded(cell.filename)
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: cell.ready
+            radius: EditorTheme.fieldRadius
+            color: "transparent"
+            border.color: EditorTheme.fieldBorder
+            border.width: 1
+        }
+        TapHandler {
+            enabled: cell.ready
+            onTapped: galleryController.showPreview(gallery.loaded, cell.filename)
+        }
+        TapHandler {
+            enabled: cell.ready
+            acceptedButtons: Qt.RightButton
+            onTapped: menu.popup()
+        }
+        Menu {
+            id: menu
+            objectName: "imageMenu-" + cell.index
+            MenuItem {
+                text: "View"
+                onTriggered: galleryController.showPreview(gallery.loaded, cell.filename)
+            }
+            MenuItem {
+                text: "Copy Image"
+                onTriggered: galleryController.copyImage(cell.filename)
+            }
+            MenuItem {
+                text: "Delete"
+                visible: gallery.deletable
+                height: visible ? implicitHeight : 0
+                onTriggered: gallery.deleteRequested(cell.index)
+            }
+        }
+    }
+}

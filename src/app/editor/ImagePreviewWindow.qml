@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// The preview of a presentation's images, one at a time with previous and next, titled by the
+// image shown. Closing it tells the presenter, which removes the files.
+Window {
+    id: window
+
+    property QuickLookPresenter presenter
+    property int currentIndex: 0
+    readonly property int count: presenter ? presenter.urls.length : 0
+
+    objectName: "imagePreviewWindow"
+    title: presenter && count > 0 ? presenter.titles[currentIndex] : ""
+    width: 900
+    height: 680
+    minimumWidth: 360
+    minimumHeight: 280
+    color: "#1c1c1e"
+
+    function step(by) {
+        currentIndex = Math.max(0, Math.min(count - 1, currentIndex + by))
+    }
+
+    onClosing: if (presenter) presenter.dismissed()
+
+    Item {
+        anchors.fill: parent
+        focus: true
+        Keys.onLeftPressed: window.step(-1)
+        Keys.onRightPressed: window.step(1)
+        Keys.onEscapePressed: window.close()
+
+        Image {
+            objectName: "previewImage"
+            anchors.fill: parent
+            anchors.margins: 24
+            anchors.bottomMargin: 64
+            source: window.count > 0 ? window.presenter.urls[window.currentIndex] : ""
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            autoTransform: true
+        }
+
+        RowLayout {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            spacing: 16
+            Button {
+                objectName: "previewPrevious"
+                text: "‹ Previous"
+                enabled: window.currentIndex > 0
+                onClicked: window.step(-1)
+            }
+            Label {
+                color: "white"
+                text: window.count > 0 ? (window.currentIndex + 1) + " of " + window.count : ""
+            }
+            Button {
+                objectName: "previewNext"
+                text: "Next ›"
+                enabled: window.currentIndex < window.count - 1
+                onClicked: window.step(1)
+            }
+        }
+    }
+}

@@ -1,0 +1,353 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quorva
+
+// The editor of one time record: tag, comment, start, end (once it has one) and images; a running
+// record can be stopped or discarded, a finished one saved or deleted.
+//
+// Hosts set `record` (the record's JSON object, as AppStateCommands hands records out) and the
+// flags, and may set the four actions as functions:
+//   onDelete: function() { return App.commands.softDeleteRecord(record) }   // "" / an error text /
+//                                                                            // a CommandResult
+//   onDismissEdit: function() { sheet.close() }
+//   onRecordUpdated: function(record) { ... }        // every version the editor wrote
+//   onTimerAlert: function(alert) { window.timerAlert = alert }  // {id, title, message}
+// Without onTimerAlert the editor shows timer alerts itself as "Save Error".
+FocusScope {
+    id: editor
+
+    property var record: ({})
+    property bool compact: false
+    property bool startInEditMode: false
+    property bool alwaysEditing: false
+    property var onDelete: null
+    property var onDismissEdit: null
+    property var onRecordUpdated: null
+    property var onTimerAlert: null
+
+    readonly property RecordEditorController controller: handle.controller
+    readonly property bool running: controller.running
+    readonly property bool shouldShowEditMode: running || controller.editing || startInEditMode || alwaysEditing
+
+    objectName: "recordEditor"
+    implicitWidth: 440
+    implicitHeight: form.implicitHeight + 8
+
+    RecordEditorHandle { id: handle }
+
+    onOnDeleteChanged: controller.setDeleteAction(editor.onDelete)
+    Binding {
+        target: editor.controller
+        property: "reportsTimerAlerts"
+        value: typeof editor.onTimerAlert === "function"
+    }
+    Connections {
+        target: editor.controller
+        function onDismissEditRequested() {
+            if (typeof editor.onDismissEdit === "function")
+                editor.onDismissEdit()
+        }
+        function onRecordUpdated(record) {
+            if (typeof editor.onRecordUpdated === "function")
+                editor.onRecordUpdated(record)
+        }
+        function onTimerAlertRaised(alert) {
+            if (typeof editor.onTimerAlert === "function")
+                editor.onTimerAlert(alert)
+        }
+    }
+
+    // Each time the editor comes on screen; a later change of `record` does not reset the edits.
+    Component.onCompleted: {
+        controller.setDeleteAction(editor.onDelete)
+        controller.appear(editor.record)
+    }
+
+    DropArea {
+        anchors.fill: parent
+        enabled: editor.controller.imageButtonsEnabled
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            for (const url of drop.urls)
+                editor.controller.addImageUrl(url)
+            drop.acceptProposedAction()
+        }
+    }
+
+    ColumnLayout {
+        id: form
+        visible: editor.shouldShowEditMode
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: 4
+        spacing: EditorTheme.rowSpacing
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: EditorTheme.rowSpacing
+            TagSelector {
+                id: tagSelector
+                Layout.fillWidth: true
+                text: editor.controller.tagInput
+                onTextEdited: (text) => editor.controller.tagInput = text
+            }
+            RoundButton {
+                objectName: "closeEditorButton"
+                visible: !editor.alwaysEditing
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 28
+                implicitHeight: 28
+                flat: true
+                text: "✕"
+                font.pixelSize: 14
+                palette.buttonText: EditorTheme.secondaryText
+                onClicked: editor.controller.close()
+            }
+        }
+
+        EditorCommentField {
+            objectName: "commentField"
+            Layout.fillWidth: true
+            text: editor.controller.editedComment
+            onTextEdited: (text) => editor.controller.editedComment = text
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: "Start"
+                color: EditorTheme.secondaryText
+                font.pixelSize: EditorTheme.bodySize
+            }
+            Item { Layout.fillWidth: true }
+            EditorDateTimeField {
+                objectName: "recordStartDatePicker"
+                dateTime: editor.controller.editedStartTime
+                onEdited: (value) => editor.controller.editedStartTime = value
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: !editor.running
+            Label {
+                text: "End"
+                color: EditorTheme.secondaryText
+                font.pixelSize: EditorTheme.bodySize
+            }
+            Item { Layout.fillWidth: true }
+            EditorDateTimeField {
+                objectName: "recordEndDatePicker"
+                visible: !editor.running
+                dateTime: editor.controller.editedEndTime
+                onEdited: (value) => editor.controller.editedEndTime = value
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: "Duration"
+                color: EditorTheme.secondaryText
+                font.pixelSize: EditorTheme.bodySize
+            }
+            Item { Layout.fillWidth: true }
+            Label {
+                id: duration
+                objectName: "durationText"
+                property int tick: 0
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: EditorTheme.durationSize
+                text: {
+                    if (editor.running) {
+                        tick
+                        editor.controller.editedStartTime
+                        return editor.controller.runningDuration()
+                    }
+                    return editor.controller.finishedDuration
+                }
+                color: editor.running ? EditorTheme.accent
+                                      : editor.controller.hasInvalidTimeRange ? EditorTheme.destructive
+                                                                              : EditorTheme.secondaryText
+                Timer {
+                    interval: 1000
+                    repeat: true
+                    running: editor.running && editor.visible
+                    onTriggered: duration.tick++
+                }
+            }
+        }
+
+        Label {
+            objectName: "invalidRangeMessage"
+            visible: editor.controller.hasInvalidTimeRange
+            text: "End time must be after start time"
+            color: EditorTheme.destructive
+            font.pixelSize: EditorTheme.captionSize
+        }
+
+        ColumnLayout {
+            objectName: "imagesRow"
+            Layout.fillWidth: true
+            visible: editor.controller.showsImages
+            spacing: 4
+            Label {
+                text: "Images"
+                color: EditorTheme.secondaryText
+                font.pixelSize: EditorTheme.captionSize
+            }
+            ImageGallery {
+                objectName: "imageGallery"
+                Layout.fillWidth: true
+                Layout.preferredHeight: EditorTheme.thumbnailSize
+                record: editor.controller.currentRecord
+                images: editor.controller.images
+                pendingCount: editor.controller.pendingImages
+                sourceFor: (filename) => editor.controller.imageSource(filename)
+                onDeleteRequested: (index) => editor.controller.deleteImage(index)
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: EditorTheme.rowSpacing
+            Button {
+                objectName: "addPhotoButton"
+                text: "Add Photo"
+                icon.name: "insert-image"
+                flat: true
+                font.pixelSize: EditorTheme.subheadlineSize
+                palette.buttonText: EditorTheme.accent
+                enabled: editor.controller.imageButtonsEnabled
+                opacity: enabled ? 1 : 0.5
+                onClicked: photoDialog.open()
+            }
+            Button {
+                objectName: "browseFilesButton"
+                text: "Browse Files"
+                icon.name: "folder"
+                flat: true
+                font.pixelSize: EditorTheme.subheadlineSize
+                palette.buttonText: EditorTheme.accent
+                enabled: editor.controller.imageButtonsEnabled
+                opacity: enabled ? 1 : 0.5
+                onClicked: fileDialog.open()
+            }
+            BusyIndicator {
+                objectName: "imageProgress"
+                visible: editor.controller.imageOperationInProgress
+                running: visible
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+            Item { Layout.fillWidth: true }
+            RoundButton {
+                objectName: "cancelTimerButton"
+                visible: editor.running
+                enabled: !editor.controller.actionInFlight
+                implicitWidth: EditorTheme.roundButtonSize
+                implicitHeight: EditorTheme.roundButtonSize
+                onClicked: editor.controller.discard()
+                background: Rectangle {
+                    radius: width / 2
+                    color: EditorTheme.discardBackground
+                    opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.5
+                }
+                contentItem: Text {
+                    text: "✕"
+                    color: "white"
+                    font.pixelSize: 18
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            RoundButton {
+                objectName: "stopTimerButton"
+                visible: editor.running
+                enabled: !editor.controller.actionInFlight
+                implicitWidth: EditorTheme.roundButtonSize
+                implicitHeight: EditorTheme.roundButtonSize
+                onClicked: editor.controller.stop()
+                background: Rectangle {
+                    radius: width / 2
+                    color: EditorTheme.accent
+                    opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.5
+                }
+                contentItem: Item {
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 14
+                        height: 14
+                        radius: 2
+                        color: "white"
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "editorFooter"
+            Layout.fillWidth: true
+            visible: !editor.running
+            spacing: EditorTheme.rowSpacing
+            Button {
+                objectName: "deleteButton"
+                visible: editor.controller.canDelete
+                text: "Delete"
+                enabled: !editor.controller.actionInFlight
+                palette.buttonText: EditorTheme.destructive
+                onClicked: editor.controller.deleteRecord()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "cancelButton"
+                text: "Cancel"
+                onClicked: editor.controller.close()
+            }
+            Button {
+                objectName: "saveButton"
+                text: "Save"
+                highlighted: true
+                enabled: editor.controller.canSave
+                onClicked: editor.controller.save()
+            }
+        }
+    }
+
+    EditorAlert {
+        objectName: "saveErrorAlert"
+        title: "Save Error"
+        message: editor.controller.saveError
+        onAcknowledged: editor.controller.clearSaveError()
+    }
+    EditorAlert {
+        objectName: "imageErrorAlert"
+        title: "Image Error"
+        message: editor.controller.imageError
+        onAcknowledged: editor.controller.clearImageError()
+    }
+    EditorAlert {
+        objectName: "deleteErrorAlert"
+        title: "Delete Error"
+        message: editor.controller.deleteError
+        onAcknowledged: editor.controller.clearDeleteError()
+    }
+
+    FileDialog {
+        id: photoDialog
+        title: "Add Photo"
+        currentFolder: editor.controller.picturesFolder()
+        nameFilters: editor.controller.imageNameFilters(true)
+        onAccepted: editor.controller.addImageUrl(selectedFile)
+    }
+    FileDialog {
+        id: fileDialog
+        title: "Browse Files"
+        nameFilters: editor.controller.imageNameFilters(false)
+        onAccepted: editor.controller.addImageUrl(selectedFile)
+    }
+}

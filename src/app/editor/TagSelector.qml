@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// A tag name field over a row of chips of the tags whose name contains the typed text. Down arrow
+// moves from the field to the first chip, Left and Right between chips, Up back to the field;
+// clicking a chip, or Return or Space on it, puts its name into the field. Only the text is edited.
+FocusScope {
+    id: selector
+
+    property string text
+    // Most recently used first (the record editor), or as stored (the new-timer sheet).
+    property bool byLastUse: true
+    signal textEdited(string text)
+
+    implicitWidth: 320
+    implicitHeight: column.implicitHeight
+
+    function focusFirstTag() {
+        if (tagModel.count === 0)
+            return
+        // Two hops, so the field has given up its focus before the chip takes it.
+        const first = 0
+        Qt.callLater(() => Qt.callLater(() => focusChip(first)))
+    }
+
+    function focusChip(row) {
+        if (row < 0 || row >= chips.count)
+            return false
+        chips.positionViewAtIndex(row, ListView.Contain)
+        const chip = chips.itemAtIndex(row)
+        if (chip)
+            chip.forceActiveFocus()
+        chips.centre(row)
+        return true
+    }
+
+    function select(name) {
+        selector.text = name
+        // Typing has replaced the field's own binding.
+        if (nameField.text !== name)
+            nameField.text = name
+        selector.textEdited(name)
+    }
+
+    TagSelectorModel {
+        id: tagModel
+        text: selector.text
+        byLastUse: selector.byLastUse
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: EditorTheme.rowSpacing
+
+        TextField {
+            id: nameField
+            objectName: "tagNameField"
+            Layout.fillWidth: true
+            Layout.preferredHeight: EditorTheme.tagFieldHeight
+            placeholderText: "Tag name"
+            font.pixelSize: EditorTheme.bodySize
+            text: selector.text
+            focus: true
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            onTextEdited: selector.select(text)
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Down
+                        && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+                    nameField.focus = false
+                    selector.focusFirstTag()
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    // Ends editing; selects nothing.
+                    nameField.focus = false
+                    event.accepted = true
+                }
+            }
+        }
+
+        ListView {
+            id: chips
+            objectName: "tagChips"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 32
+            visible: count > 0
+            orientation: ListView.Horizontal
+            spacing: EditorTheme.chipSpacing
+            clip: true
+            model: tagModel
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.horizontal: null
+
+            function centre(row) {
+                const chip = itemAtIndex(row)
+                if (!chip)
+                    return
+                const target = Math.max(originX, Math.min(chip.x + chip.width / 2 - width / 2,
+                                                          originX + contentWidth - width))
+                scroll.to = target
+                scroll.restart()
+            }
+
+            NumberAnimation {
+                id: scroll
+                target: chips
+                property: "contentX"
+                duration: 150
+                easing.type: Easing.InOutQuad
+            }
+
+            delegate: Item {
+                id: chip
+                required property int index
+                required property string tagId
+                required property string name
+                required property string tagColor
+                required property string textColor
+                required property bool selected
+                readonly property color base: tagColor
+
+                objectName: "tagChip-" + name
+                width: label.implicitWidth + 24 + 2
+                height: label.implicitHeight + 12 + 2
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                activeFocusOnTab: true
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    radius: EditorTheme.chipRadius
+                    color: chip.selected ? chip.base
+                                         : chip.activeFocus ? Qt.rgba(chip.base.r, chip.base.g, chip.base.b, 0.25)
+                                                            : "transparent"
+                    border.color: chip.base
+                    border.width: 1.5
+                }
+                Label {
+                    id: label
+                    anchors.centerIn: parent
+                    text: chip.name
+                    font.pixelSize: EditorTheme.subheadlineSize
+                    color: chip.selected ? chip.textColor : EditorTheme.text
+                }
+                TapHandler {
+                    onTapped: selector.select(chip.name)
+                }
+                Keys.onPressed: (event) => {
+                    switch (event.key) {
+                    case Qt.Key_Left:
+                        event.accepted = selector.focusChip(chip.index - 1)
+                        break
+                    case Qt.Key_Right:
+                        event.accepted = selector.focusChip(chip.index + 1)
+                        break
+                    case Qt.Key_Up:
+                        nameField.forceActiveFocus()
+                        event.accepted = true
+                        break
+                    case Qt.Key_Down:
+                        event.accepted = true
+                        break
+                    case Qt.Key_Return:
+                    case Qt.Key_Enter:
+                    case Qt.Key_Space:
+                        selector.select(chip.name)
+                        event.accepted = true
+                        break
+                    default:
+                        event.accepted = false
+                    }
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(() => Qt.callLater(() => nameField.forceActiveFocus()))
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include "shared/models/Tag.h"
+
+namespace quorva {
+
+class AppState;
+
+// The chips under the tag name field: the active tags (most recently used first, or as stored)
+// whose name contains the typed text, and which of them the text names.
+class TagSelectorModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool byLastUse READ byLastUse WRITE setByLastUse NOTIFY byLastUseChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    enum Role { TagIdRole = Qt::UserRole + 1, NameRole, ColorRole, TextColorRole, SelectedRole };
+
+    // Reads the installed app state when none is given.
+    explicit TagSelectorModel(QObject* parent = nullptr);
+    TagSelectorModel(AppState* state, QObject* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    bool byLastUse() const { return m_byLastUse; }
+    void setByLastUse(bool byLastUse);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The tags whose name contains `text` (localized, ignoring case), all of them for no text.
+    static QList<Tag> filtered(const QList<Tag>& tags, const QString& text);
+    // Black or white, whichever reads better on the tag colour.
+    static QString contrastingTextColor(const QString& hex);
+
+    Q_INVOKABLE int indexOfTag(const QString& tagId) const;
+    Q_INVOKABLE QString nameAt(int row) const;
+
+signals:
+    void textChanged();
+    void byLastUseChanged();
+    void countChanged();
+
+private:
+    void refresh();
+
+    QPointer<AppState> m_state;
+    QString m_text;
+    bool m_byLastUse = true;
+    QList<Tag> m_tags;
+};
+
+} // namespace quorva

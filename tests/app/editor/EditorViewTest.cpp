@@ -1,0 +1,464 @@
+#include "EditorTestSupport.h"
+#include "QuickTestSupport.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTest>
+
+#include "app/editor/QuickLookPresenter.h"
+#include "app/editor/RecordEditorHandle.h"
+#include "app/shell/AppContext.h"
+#include "app/state/AppStateCommands.h"
+#include "shared/utilities/TagColorGenerator.h"
+
+using namespace quorva;
+using namespace quorva::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EditorView : public EditorOnFolder {
+protected:
+    std::unique_ptr<AppStateCommands> commands;
+    std::unique_ptr<AppContext> context;
+
+    void SetUp() override {
+        EditorOnFolder::SetUp();
+        commands = std::make_unique<AppStateCommands>(*state);
+        context = std::make_unique<AppContext>(*state, *commands);
+        AppContext::install(context.get());
+        RecordEditorHandle::setClock(clock);
+    }
+    void TearDown() override {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordEditorHandle::setClock(nullptr);
+        context.reset();
+        commands.reset();
+        EditorOnFolder::TearDown();
+    }
+
+    static QVariantMap json(const TimeRecord& record) { return record.toJson().toVariantMap(); }
+
+    // An editor as the given host builds it, padded like the sheet's.
+    QQuickWindow* loadEditor(QuickHarness& harness, const TimeRecord& record, bool sheet,
+                             QSize size = {480, 420}) {
+        const QString source = QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    id: window
+    property var rec
+    property var alert: null
+    property int dismissed: 0
+    width: %1; height: %2; visible: true
+    color: "white"
+    RecordEditor {
+        objectName: "editorUnderTest"
+        anchors.fill: parent
+        anchors.margins: 20
+        record: window.rec
+        startInEditMode: %3
+        alwaysEditing: %4
+        onDelete: function() { return "" }
+        onDismissEdit: function() { window.dismissed++ }
+        onTimerAlert: %5
+    }
+    TimerAlertDialog { alert: window.alert; onCleared: window.alert = null }
+}
+)")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(sheet ? "true" : "false", sheet ? "false" : "true",
+                                        sheet ? "null" : "function(a) { window.alert = a }");
+        QQuickWindow* window = harness.load(source, {{"rec", json(record)}});
+        settle();
+        return window;
+    }
+
+    static RecordEditorController* controllerOf(QuickHarness& harness) {
+        return qobject_cast<RecordEditorController*>(
+            harness.find("editorUnderTest")->property("controller").value<QObject*>());
+    }
+
+    // Items and popups alike.
+    static bool shown(QuickHarness& harness, const QString& name) {
+        if (QQuickItem* item = harness.item(name))
+            return item->isVisible();
+        QObject* popup = harness.find(name);
+        return popup && popup->property("visible").toBool();
+    }
+};
+
+TEST_F(EditorView, RunningAndFinishedRecordsShowTheirOwnControls) {
+    {
+        const TimeRecord timer = startTimer();
+        QuickHarness harness;
+        ASSERT_TRUE(loadEditor(harness, timer, false));
+        EXPECT_FALSE(shown(harness, "closeEditorButton"));
+        EXPECT_FALSE(shown(harness, "recordEndDatePicker"));
+        EXPECT_TRUE(shown(harness, "stopTimerButton"));
+        EXPECT_TRUE(shown(harness, "cancelTimerButton"));
+        EXPECT_FALSE(shown(harness, "editorFooter"));
+        EXPECT_TRUE(shown(harness, "recordStartDatePicker"));
+        EXPECT_EQ(harness.require("commentTextArea")->property("placeholderText").toString(),
+                  QString("Comment"));
+        run(state->stopTimer(timer));
+    }
+    {
+        const TimeRecord record = finishedRecord();
+        QuickHarness harness;
+        ASSERT_TRUE(loadEditor(harness, record, true));
+        EXPECT_TRUE(shown(harness, "closeEditorButton"));
+        EXPECT_TRUE(shown(harness, "recordEndDatePicker"));
+        EXPECT_FALSE(shown(harness, "stopTimerButton"));
+        EXPECT_TRUE(shown(harness, "deleteButton"));
+        EXPECT_TRUE(shown(harness, "cancelButton"));
+        EXPECT_TRUE(shown(harness, "saveButton"));
+        EXPECT_EQ(harness.require("durationText")->property("text").toString(), QString("01:00:00"));
+        EXPECT_FALSE(shown(harness, "imagesRow"));
+    }
+}
+
+TEST_F(EditorView, EqualStartAndEndTurnsTheDurationRedAndDisablesSave) {
+    const TimeRecord record = finishedRecord();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    RecordEditorController* controller = controllerOf(harness);
+    const QColor calm = harness.require("durationText")->property("color").value<QColor>();
+    controller->setEditedEndTime(record.startTime());
+    harness.processEvents();
+    EXPECT_NE(harness.require("durationText")->property("color").value<QColor>(), calm);
+    EXPECT_EQ(harness.require("invalidRangeMessage")->property("text").toString(),
+              QString("End time must be after start time"));
+    EXPECT_FALSE(harness.require("saveButton")->isEnabled());
+    controller->setEditedEndTime(record.startTime().addSecs(60));
+    harness.processEvents();
+    EXPECT_FALSE(shown(harness, "invalidRangeMessage"));
+    EXPECT_TRUE(harness.require("saveButton")->isEnabled());
+}
+
+TEST_F(EditorView, CancelStaysEnabledWhileSaveRuns) {
+    const TimeRecord record = finishedRecord();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    harness.click("saveButton");
+    EXPECT_FALSE(harness.require("saveButton")->isEnabled());
+    EXPECT_FALSE(harness.require("deleteButton")->isEnabled());
+    EXPECT_TRUE(harness.require("cancelButton")->isEnabled());
+    harness.click("cancelButton");
+    EXPECT_EQ(harness.root()->property("dismissed").toInt(), 1);
+    settle();
+    EXPECT_EQ(harness.root()->property("dismissed").toInt(), 2) << "and the save closes it too";
+}
+
+TEST_F(EditorView, AppearingWritesNothingAndTypingAutosaves) {
+    const TimeRecord timer = startTimer();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false));
+    const int before = storage().updates;
+    clock->advance(2s);
+    settle();
+    EXPECT_EQ(storage().updates, before) << "no autosave on appearance";
+
+    harness.click("commentTextArea");
+    harness.typeText("standup");
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(storage().updates, before + 1);
+    EXPECT_EQ(stored(timer.id())->comment(), QString("standup"));
+    run(state->stopTimer(*stored(timer.id())));
+}
+
+TEST_F(EditorView, AStopFailureReachesTheHostsTimerAlert) {
+    const TimeRecord timer = startTimer();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false));
+    controllerOf(harness)->setEditedStartTime(clock->now().addSecs(600));
+    harness.click("stopTimerButton");
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "timerAlert"); }));
+    EXPECT_EQ(harness.find("timerAlert")->property("title").toString(), QString("Stop Error"));
+    harness.click("timerAlert-ok");
+    EXPECT_TRUE(harness.waitFor([&] { return harness.root()->property("alert").isNull(); }));
+    EXPECT_EQ(state->runningTimers().size(), 1);
+    controllerOf(harness)->setEditedStartTime(timer.startTime());
+    settle();
+}
+
+TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
+    const TimeRecord record = finishedRecord();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    RecordEditorController* controller = controllerOf(harness);
+    QQuickItem* time = harness.require("recordStartDatePicker-time");
+    const QString typed = time->property("text").toString();
+    harness.click(time);
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText(QString(typed).replace("07", "06"));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(controller->editedStartTime(), utc(2025, 3, 7, 6));
+
+    harness.require("recordEndDatePicker-date")->setProperty("text", "garbage");
+    QMetaObject::invokeMethod(harness.require("recordEndDatePicker-date"), "editingFinished");
+    EXPECT_EQ(controller->editedEndTime(), utc(2025, 3, 7, 8)) << "an unreadable date changes nothing";
+
+    EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("7 Mar 2025"))
+        << "the unreadable text is replaced by the date";
+
+    harness.click("recordStartDatePicker-calendar");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));
+    QMetaObject::invokeMethod(harness.find("recordStartDatePicker-grid"), "clicked",
+                              Q_ARG(QDate, QDate(2025, 3, 5)));
+    EXPECT_EQ(controller->editedStartTime(), utc(2025, 3, 5, 6)) << "a picked day keeps the time";
+    EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
+}
+
+TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    EXPECT_FALSE(harness.item("runningTimerRow"));
+    const TimeRecord timer = startTimer(std::nullopt, "from the menu");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    harness.click("stopTimerButton");
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("runningTimerRow"); }));
+    EXPECT_TRUE(stored(timer.id())->endTime());
+}
+
+TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
+    createTag("Work");
+    createTag("Homework");
+    createTag("Home");
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadItem("TagSelector", {{"text", QString()}}, {420, 120}));
+    QQuickItem* field = harness.require("tagNameField");
+    ASSERT_TRUE(harness.waitFor([&] { return field->hasActiveFocus(); }))
+        << "the field takes focus on appearing";
+    EXPECT_TRUE(harness.item("tagChip-Home")) << "no text shows every tag";
+
+    harness.typeText("wo");
+    harness.processEvents();
+    EXPECT_TRUE(harness.item("tagChip-Work"));
+    EXPECT_TRUE(harness.item("tagChip-Homework"));
+    EXPECT_FALSE(harness.item("tagChip-Home"));
+
+    harness.pressKey(Qt::Key_Down);
+    QQuickItem* first = harness.item("tagChip-Homework") &&
+                                harness.item("tagChip-Homework")->x() < harness.item("tagChip-Work")->x()
+                            ? harness.item("tagChip-Homework")
+                            : harness.item("tagChip-Work");
+    QQuickItem* second = first == harness.item("tagChip-Work") ? harness.item("tagChip-Homework")
+                                                               : harness.item("tagChip-Work");
+    ASSERT_TRUE(harness.waitFor([&] { return first->hasActiveFocus(); }));
+    harness.pressKey(Qt::Key_Left);
+    EXPECT_TRUE(first->hasActiveFocus()) << "no wrap-around";
+    harness.pressKey(Qt::Key_Right);
+    EXPECT_TRUE(second->hasActiveFocus());
+    harness.pressKey(Qt::Key_Down);
+    EXPECT_TRUE(second->hasActiveFocus()) << "down on a chip is swallowed";
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(harness.find("viewUnderTest")->property("text").toString(), second->objectName().mid(8));
+    EXPECT_EQ(field->property("text").toString(), second->objectName().mid(8))
+        << "the field shows the choice";
+    EXPECT_TRUE(second->hasActiveFocus()) << "selecting keeps the focus";
+    harness.pressKey(Qt::Key_Up);
+    EXPECT_TRUE(field->hasActiveFocus());
+
+    harness.typeText("zzz");
+    harness.processEvents();
+    EXPECT_FALSE(harness.item("tagChips")->isVisible()) << "no match, no chip row";
+}
+
+TEST_F(EditorView, CommentFieldGrowsTo200AndTabLeavesIt) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadItem("EditorCommentField", {{"text", QString()}}, {360, 400}));
+    QQuickItem* field = harness.require("viewUnderTest");
+    QQuickItem* area = harness.require("commentTextArea");
+    EXPECT_EQ(field->property("implicitHeight").toInt(), 44 + 16);
+    harness.click(area);
+    for (int line = 0; line < 30; ++line) {
+        harness.typeText(QString("line %1").arg(line));
+        harness.pressKey(Qt::Key_Return);
+    }
+    harness.processEvents();
+    EXPECT_EQ(field->property("wantedHeight").toInt(), 200);
+    EXPECT_EQ(field->property("implicitHeight").toInt(), 200 + 16);
+    const QString text = area->property("text").toString();
+    harness.pressKey(Qt::Key_Tab);
+    EXPECT_FALSE(area->hasActiveFocus());
+    EXPECT_EQ(area->property("text").toString(), text) << "no tab was inserted";
+}
+
+TEST_F(EditorView, NewTagSheetPreviewsTheColourAndClosesAfterAFailedCreate) {
+    createTag("Work");
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(R"(
+import QtQuick
+import Quorva
+Window { width: 480; height: 360; visible: true; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
+)"));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "newTagNameField"); }));
+    QQuickItem* preview = harness.require("newTagColorPreview");
+    EXPECT_EQ(preview->property("color").value<QColor>(),
+              QColor(TagColorGenerator::color("tag", state->tags())));
+    EXPECT_FALSE(harness.require("addTagSheet-confirm")->isEnabled());
+
+    harness.click("newTagNameField");
+    harness.typeText("G");
+    const QColor afterG = preview->property("color").value<QColor>();
+    EXPECT_EQ(afterG, QColor(TagColorGenerator::color("G", state->tags())));
+    harness.pressKey(Qt::Key_Backspace);
+    harness.typeText("   ");
+    EXPECT_TRUE(harness.require("addTagSheet-confirm")->isEnabled()) << "blanks count as a name";
+    harness.click("addTagSheet-confirm");
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return !shown(harness, "newTagNameField"); }))
+        << "closes after a failed create";
+    EXPECT_FALSE(state->errorNotices().isEmpty());
+    EXPECT_EQ(state->tags().size(), 1);
+}
+
+TEST_F(EditorView, TheGalleryShowsAPlaceholderPerPendingImage) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(R"(
+import QtQuick
+import Quorva
+Window { width: 300; height: 100; visible: true
+    ImageGallery { objectName: "gallery"; anchors.fill: parent; pendingCount: 2 } }
+)"));
+    harness.processEvents();
+    int placeholders = 0;
+    for (QQuickItem* item :
+         harness.require("gallery")->property("contentItem").value<QQuickItem*>()->childItems())
+        placeholders += item->objectName() == "pendingImagePlaceholder";
+    EXPECT_EQ(placeholders, 2);
+}
+
+// --- Screenshots --------------------------------------------------------------------------------
+
+class ScreenshotsEditor : public EditorView {
+protected:
+    QLocale before;
+    void SetUp() override {
+        EditorView::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override {
+        QLocale::setDefault(before);
+        EditorView::TearDown();
+    }
+
+    void capture(QuickHarness& harness, const QString& name) {
+        harness.processEvents(50);
+        if (const QString path = screenshotPath(name); !path.isEmpty()) {
+            EXPECT_TRUE(harness.saveImage(path));
+        }
+    }
+
+    QImage photo(QColor top, QColor bottom) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 0, 480);
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, bottom);
+        painter.fillRect(image.rect(), gradient);
+        painter.setBrush(QColor(255, 255, 255, 160));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(420, 150), 70, 70);
+        return image;
+    }
+};
+
+TEST_F(ScreenshotsEditor, Running) {
+    createTag("Client Work");
+    createTag("Reading");
+    createTag("Deep Focus");
+    const Tag tag = createTag("Design Review");
+    const TimeRecord timer = startTimer(tag.id(), "Sketching the onboarding flow with the team");
+    clock->advance(47min);
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false, {500, 400}));
+    capture(harness, "editor-running.png");
+    run(state->stopTimer(timer));
+}
+
+TEST_F(ScreenshotsEditor, FinishedWithImages) {
+    createTag("Client Work");
+    const Tag tag = createTag("Research");
+    createTag("Admin");
+    TimeRecord record = finishedRecord(tag.id());
+    TimeTrackingService side = sideService();
+    record = side.addImage(jpegOf(photo(QColor("#4a90d9"), QColor("#f5d76e"))), record, "jpg");
+    record = side.addImage(jpegOf(photo(QColor("#2e8b57"), QColor("#a8e6cf"))), record, "jpg");
+    record = side.addImage(jpegOf(photo(QColor("#c0392b"), QColor("#f39c12"))), record, "jpg");
+    run(state->loadData());
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true, {500, 470}));
+    ASSERT_TRUE(harness.waitFor(
+        [&] {
+            settle();
+            return harness.find("imageGallery")->property("loaded").toList().size() == 3;
+        },
+        5000));
+    capture(harness, "editor-finished-images.png");
+}
+
+TEST_F(ScreenshotsEditor, MainWindowRunningTimers) {
+    const Tag tag = createTag("Client Work");
+    createTag("Reading");
+    startTimer(tag.id(), "Quarterly report");
+    clock->advance(12min);
+    startTimer(std::nullopt, QString());
+    clock->advance(3min);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    capture(harness, "main-window-running-editors.png");
+    run(state->stopAllTimers());
+}
+
+TEST_F(ScreenshotsEditor, ImagePreview) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import QtQuick\nWindow { width: 100; height: 100; visible: true }"));
+    ASSERT_FALSE(
+        QuickLookPresenter::present({{jpegOf(photo(QColor("#4a90d9"), QColor("#f5d76e"))), "Image 1.jpg"},
+                                     {jpegOf(photo(QColor("#2e8b57"), QColor("#a8e6cf"))), "Image 2.jpg"}},
+                                    1, &harness.engine()));
+    QuickLookPresenter* presenter = QuickLookPresenter::current();
+    ASSERT_TRUE(presenter && presenter->window());
+    QQuickWindow* preview = presenter->window();
+    EXPECT_EQ(preview->title(), QString("Image 2"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    auto* image = preview->findChild<QQuickItem*>("previewImage");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(harness.waitFor([&] { return image->property("status").toInt() == 1; }))
+        << image->property("status").toInt() << " " << image->property("source").toString().toStdString();
+    harness.processEvents(50);
+    if (const QString path = screenshotPath("image-preview.png"); !path.isEmpty()) {
+        EXPECT_TRUE(preview->grabWindow().save(path));
+    }
+    const QString folder = presenter->folder();
+    preview->close();
+    EXPECT_FALSE(QDir(folder).exists());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ScreenshotsEditor, NewTagSheet) {
+    createTag("Work");
+    createTag("Reading");
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(R"(
+import QtQuick
+import Quorva
+Window { width: 520; height: 340; visible: true; color: "#e5e5ea"; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
+)"));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "newTagNameField"); }));
+    harness.click("newTagNameField");
+    harness.typeText("Gardening");
+    capture(harness, "new-tag-sheet.png");
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "EditorTestSupport.h"
+
+#include <QAbstractItemModelTester>
+
+#include "app/editor/AddTagSheetController.h"
+#include "app/editor/RunningTimerRecords.h"
+#include "app/editor/TagSelectorModel.h"
+#include "shared/utilities/TagColorGenerator.h"
+#include "shared/utilities/UuidText.h"
+
+using namespace quorva;
+using namespace quorva::test;
+
+namespace {
+
+class TagChoices : public EditorOnFolder {};
+
+QStringList names(const TagSelectorModel& model) {
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        result.append(model.data(model.index(row), TagSelectorModel::NameRole).toString());
+    return result;
+}
+
+TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
+    createTag("Work");
+    createTag("Homework");
+    const Tag archived = createTag("Workshop");
+    run(state->archiveTag(archived));
+    TagSelectorModel model(state.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setByLastUse(false);
+
+    EXPECT_EQ(names(model), (QStringList{"Work", "Homework"})) << "archived tags are not offered";
+    model.setText("wo");
+    EXPECT_EQ(names(model), (QStringList{"Work", "Homework"}));
+    model.setText("WORK");
+    EXPECT_TRUE(model.data(model.index(0), TagSelectorModel::SelectedRole).toBool())
+        << "selection ignores case";
+    EXPECT_FALSE(model.data(model.index(1), TagSelectorModel::SelectedRole).toBool());
+    model.setText("home");
+    EXPECT_EQ(names(model), QStringList{"Homework"});
+    model.setText("zzz");
+    EXPECT_EQ(model.rowCount(), 0);
+    createTag("Zzz sleep");
+    EXPECT_EQ(names(model), QStringList{"Zzz sleep"}) << "a new tag shows while its name matches";
+}
+
+TEST(TagChipColors, TextIsBlackOnLightAndWhiteOnDarkColours) {
+    EXPECT_EQ(TagSelectorModel::contrastingTextColor("#FFFFFF"), QString("#000000"));
+    EXPECT_EQ(TagSelectorModel::contrastingTextColor("#FFF"), QString("#000000"));
+    EXPECT_EQ(TagSelectorModel::contrastingTextColor("#000000"), QString("#FFFFFF"));
+    EXPECT_EQ(TagSelectorModel::contrastingTextColor("#FFFFFFFF"), QString("#FFFFFF"));
+    EXPECT_EQ(TagSelectorModel::contrastingTextColor("GGGGGG"), QString("#FFFFFF"));
+}
+
+TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
+    createTag("Work");
+    AddTagSheetController sheet(state.get());
+    EXPECT_EQ(sheet.previewColor(), TagColorGenerator::color("tag", state->tags()));
+    EXPECT_FALSE(sheet.canAdd());
+    sheet.setName(" Garden");
+    EXPECT_EQ(sheet.previewColor(), TagColorGenerator::color(" Garden", state->tags()));
+    EXPECT_TRUE(sheet.canAdd());
+    storage().tagsUnreadable = true;
+    run(state->loadData());
+    EXPECT_FALSE(sheet.canAdd()) << "no adding while the tags cannot be read";
+}
+
+
+TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
+    RunningTimerRecords model(state.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const TimeRecord first = startTimer(std::nullopt, "first");
+    const TimeRecord second = startTimer(std::nullopt, "second");
+    ASSERT_EQ(model.rowCount(), 2);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    TimeRecord edited = first;
+    edited.setComment(QString("edited"));
+    run(state->updateRecordThrowing(edited));
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.data(model.index(0), RunningTimerRecords::RecordRole).toMap().value("comment").toString(),
+              QString("edited"));
+    run(state->stopTimer(first));
+    EXPECT_EQ(removed.count(), 1);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0), RunningTimerRecords::RecordIdRole).toString(),
+              UuidText::format(second.id()));
+}
+
+} // namespace
