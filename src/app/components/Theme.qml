@@ -18,5 +18,18 @@ QtObject {
     readonly property int headlineSize: 15
     readonly property int titleSize: 20
 
+    // The main window and the mini window: grouped lists of cards on a grey ground.
+    readonly property color groupedBackground: "#f2f2f7"
+    readonly property color cardBackground: "#ffffff"
+    readonly property color primaryText: "#1c1c1e"
+    readonly property color accent: "#e07a1f"
+    readonly property color separator: "#e3e3e8"
+    readonly property color placeholderFill: Qt.rgba(0.42, 0.42, 0.42, 0.2)
+    readonly property color toastShadow: Qt.rgba(0, 0, 0, 0.15)
+    readonly property int cardRadius: 12
+    readonly property int subheadlineSize: 13
+    readonly property int calloutSize: 14
+    readonly property string monospaceFamily: "DejaVu Sans Mono"
+
     readonly property SystemPalette palette: SystemPalette {}
 }

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// Up to five 14 pt thumbnails of a record, "+N" for the rest. Each shows a placeholder until its
+// image has been read, and keeps it when the image cannot be read.
+Row {
+    id: strip
+    property var record: ({})
+    property int thumbnailCount: 0
+    property string overflowText
+    spacing: 3
+
+    Repeater {
+        model: strip.thumbnailCount
+        Item {
+            id: slot
+            required property int index
+            objectName: "recordRowImageThumbnail"
+            width: 14
+            height: 14
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            Rectangle {
+                anchors.fill: parent
+                radius: 2
+                color: Theme.placeholderFill
+                visible: !image.loaded
+            }
+            RecordThumbnail {
+                id: image
+                anchors.fill: parent
+                record: strip.record
+                position: slot.index
+            }
+        }
+    }
+    Label {
+        visible: strip.overflowText !== ""
+        text: strip.overflowText
+        font.pixelSize: 10
+        color: Theme.secondaryText
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// One deleted record that can still be brought back: the seconds left and "Undo". Pulled down past
+// 50 pt and let go, the card slides away and the deletion becomes final.
+Item {
+    id: card
+    objectName: "deletionToast"
+    required property string deletionId
+    required property double deletedAtMs
+    property real dragOffset: 0
+    readonly property int remainingSeconds: MainText.remainingSeconds(deletedAtMs, MainClock.nowMs)
+
+    implicitHeight: 48
+    opacity: MainText.deletionCardOpacity(dragOffset)
+
+    Item {
+        id: body
+        width: parent.width
+        height: parent.height
+        y: card.dragOffset
+
+        MainCardShadow { anchors.fill: parent; radius: Theme.cardRadius }
+        Rectangle { anchors.fill: parent; radius: Theme.cardRadius; color: Theme.cardBackground }
+        Row {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            MainSymbol { name: "trash"; color: Theme.destructive; width: 15; height: 15; anchors.verticalCenter: parent.verticalCenter }
+            Label { text: "Deleted"; color: Theme.primaryText; font.pixelSize: Theme.bodySize; anchors.verticalCenter: parent.verticalCenter }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            Label {
+                objectName: "deletionCountdown"
+                text: card.remainingSeconds + "s"
+                color: Theme.secondaryText
+                font.family: Theme.monospaceFamily
+                font.pixelSize: Theme.captionSize
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Button {
+                objectName: "deletionUndoButton"
+                text: "Undo"
+                font.pixelSize: Theme.captionSize + 1
+                font.weight: Font.DemiBold
+                topPadding: 5
+                bottomPadding: 5
+                leftPadding: 14
+                rightPadding: 14
+                contentItem: Text {
+                    text: "Undo"
+                    font: parent.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: parent.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
+                }
+                onClicked: App.commands.undoDelete(card.deletionId)
+            }
+        }
+    }
+
+    DragHandler {
+        id: swipe
+        target: null
+        yAxis.enabled: true
+        xAxis.enabled: false
+        dragThreshold: 10
+        onTranslationChanged: card.dragOffset = MainText.followedDragOffset(card.dragOffset, translation.y)
+        onActiveChanged: {
+            if (active)
+                return
+            if (MainText.swipeConfirmsDeletion(card.dragOffset)) {
+                slideAway.start()
+                confirmLater.start()
+            } else {
+                springBack.start()
+            }
+        }
+    }
+    NumberAnimation { id: slideAway; target: card; property: "dragOffset"; to: 100; duration: 200; easing.type: Easing.OutQuad }
+    SpringAnimation { id: springBack; target: card; property: "dragOffset"; to: 0; spring: 6; damping: 0.7 }
+    Timer {
+        id: confirmLater
+        interval: 200
+        onTriggered: App.commands.confirmDelete(card.deletionId)
+    }
+}

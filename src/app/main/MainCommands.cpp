@@ -1,0 +1,77 @@
+#include "MainCommands.h"
+
+#include <QFile>
+
+#include "MainFormat.h"
+#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
+#include "shared/tracking/ServiceError.h"
+
+namespace quorva {
+
+namespace {
+AppState* installedState() {
+    AppContext* context = AppContext::installed();
+    return context ? context->state() : nullptr;
+}
+} // namespace
+
+MainCommands::MainCommands(QObject* parent) : QObject(parent), m_state(installedState()) {}
+
+void MainCommands::reportError(const QString& message) {
+    if (m_state)
+        m_state->reportError(message);
+}
+
+QVariantList MainCommands::tagSuggestions(const QString& text) const {
+    QVariantList tags;
+    if (!m_state)
+        return tags;
+    for (const Tag& tag : m_state->activeTags())
+        if (tag.name().contains(text, Qt::CaseInsensitive))
+            tags.append(QVariantMap{{QStringLiteral("name"), tag.name()}, {QStringLiteral("color"), tag.color()}});
+    return tags;
+}
+
+QUrl MainCommands::recordEditorUrl() const {
+    static const QString path = QStringLiteral(":/Quorva/editor/RecordEditor.qml");
+    return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
+}
+
+NewTimerStarter::NewTimerStarter(QObject* parent) : QObject(parent), m_state(installedState()) {}
+
+bool NewTimerStarter::start(const QString& tagInput, const QString& comment) {
+    if (m_busy || !m_state)
+        return false;
+    setBusy(true);
+    run(tagInput, comment);
+    return true;
+}
+
+QCoro::Task<> NewTimerStarter::run(QString tagInput, QString comment) {
+    const MainFormat::NewTimerArguments arguments = MainFormat::newTimerArguments(tagInput, comment);
+    QPointer<NewTimerStarter> self(this);
+    QPointer<AppState> state = m_state;
+    std::optional<QString> failure;
+    try {
+        co_await state->startTimerWithTagName(arguments.tagName, arguments.comment);
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (failure)
+        emit failed(*failure);
+    else
+        emit started();
+}
+
+void NewTimerStarter::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+} // namespace quorva

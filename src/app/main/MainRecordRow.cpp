@@ -1,0 +1,32 @@
+#include "MainRecordRow.h"
+
+#include "MainFormat.h"
+#include "shared/utilities/DurationFormatter.h"
+#include "shared/utilities/UuidText.h"
+
+namespace quorva {
+
+QVariantMap mainRecordRow(const TimeRecord& record, const QHash<QUuid, Tag>& tagsByID, const QDateTime& now,
+                          const QTimeZone& zone) {
+    const std::optional<Tag> tag = MainFormat::displayedTag(record, tagsByID);
+    const MainFormat::ThumbnailSlots thumbnails = MainFormat::thumbnailSlots(record.images().size());
+    const QString comment = record.comment().value_or(QString());
+    return {
+        {QStringLiteral("recordId"), UuidText::format(record.id())},
+        {QStringLiteral("record"), record.toJson().toVariantMap()},
+        {QStringLiteral("startMs"), double(record.startTime().toMSecsSinceEpoch())},
+        {QStringLiteral("running"), record.isRunning()},
+        {QStringLiteral("hasTag"), tag.has_value()},
+        {QStringLiteral("tagName"), tag ? tag->name() : QString()},
+        {QStringLiteral("tagColor"), tag ? tag->color() : QString()},
+        {QStringLiteral("durationText"), DurationFormatter::compactFormat(record.duration(now))},
+        {QStringLiteral("timeRangeText"), MainFormat::timeRangeText(record, zone)},
+        {QStringLiteral("comment"), comment},
+        {QStringLiteral("hasSecondRow"), MainFormat::hasSecondRow(record)},
+        {QStringLiteral("images"), record.images()},
+        {QStringLiteral("thumbnailCount"), thumbnails.shown},
+        {QStringLiteral("overflowText"), thumbnails.overflowText},
+    };
+}
+
+} // namespace quorva

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
+#include <QUuid>
+#include <QVariantMap>
+
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
+
+namespace quorva {
+
+// One record as the main window's rows read it: identifiers and record JSON for the commands, and
+// every text the row shows, computed once here rather than on each redraw.
+QVariantMap mainRecordRow(const TimeRecord& record, const QHash<QUuid, Tag>& tagsByID, const QDateTime& now,
+                          const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+} // namespace quorva

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// One running timer in the mini window: its tag, a duration that counts every second, and buttons
+// that drop or stop it. A tap on the rest opens it in the mini window's editor.
+Item {
+    id: row
+    objectName: "miniTimerRowItem"
+    required property string recordId
+    required property var record
+    required property double startMs
+    required property bool hasTag
+    required property string tagName
+    required property string tagColor
+    signal edit()
+    signal timerAlert(string title, string message)
+
+    implicitHeight: 34
+
+    Item {
+        id: editButton
+        objectName: "miniTimerRow"
+        anchors.left: parent.left
+        anchors.right: drop.left
+        anchors.rightMargin: 8
+        height: parent.height
+        Accessible.role: Accessible.Button
+        Accessible.name: "Edit timer"
+        Rectangle {
+            id: dot
+            width: 10
+            height: 10
+            radius: 5
+            anchors.verticalCenter: parent.verticalCenter
+            color: row.hasTag ? row.tagColor : Qt.rgba(0.42, 0.42, 0.42, 0.4)
+        }
+        Label {
+            anchors.left: dot.right
+            anchors.leftMargin: 8
+            anchors.right: duration.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.hasTag ? row.tagName : "No tag"
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: Theme.calloutSize
+            color: row.hasTag ? Theme.primaryText : Theme.secondaryText
+        }
+        // Only this text follows the clock.
+        Label {
+            id: duration
+            objectName: "miniTimerDuration"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: MainText.timerText(row.startMs, MainClock.nowMs)
+            font.family: Theme.monospaceFamily
+            font.pixelSize: Theme.calloutSize
+            color: Theme.accent
+        }
+        TapHandler { onTapped: row.edit() }
+    }
+    Item {
+        id: drop
+        objectName: "miniDropButton"
+        anchors.right: stop.left
+        anchors.rightMargin: 8
+        width: 22
+        height: parent.height
+        Accessible.role: Accessible.Button
+        Accessible.name: "Drop timer"
+        ToolTip.text: "Drop timer without saving"
+        ToolTip.visible: dropHover.hovered
+        ToolTip.delay: 600
+        MainSymbol { anchors.centerIn: parent; width: 20; height: 20; name: "xmark.circle"; color: Theme.secondaryText }
+        HoverHandler { id: dropHover }
+        TapHandler {
+            onTapped: {
+                const result = App.commands.softDeleteRecord(row.record)
+                result.finished.connect(error => { if (error !== "") MainCommands.reportError(error) })
+            }
+        }
+    }
+    Item {
+        id: stop
+        objectName: "miniStopButton"
+        anchors.right: parent.right
+        width: 22
+        height: parent.height
+        Accessible.role: Accessible.Button
+        Accessible.name: "Stop timer"
+        MainSymbol { anchors.centerIn: parent; width: 21; height: 21; name: "stop.circle.fill"; color: Theme.accent }
+        TapHandler {
+            onTapped: {
+                const result = App.commands.stopTimer(row.recordId)
+                result.finished.connect(error => { if (error !== "") row.timerAlert("Stop Error", error) })
+            }
+        }
+    }
+}

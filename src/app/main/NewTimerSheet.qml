@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorva
+
+// Starts a timer on a typed tag (created when no tag has that name) with an optional comment.
+// One start at a time: Start and Enter do nothing while a start is under way.
+Popup {
+    id: sheet
+    objectName: "newTimerSheet"
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 3) : 0
+    width: MainText.formSheetWidth(420, parent ? parent.width : 0)
+    padding: 0
+
+    onAboutToShow: {
+        tagField.text = ""
+        commentField.text = ""
+        tagField.forceActiveFocus()
+    }
+
+    function start() {
+        if (!starter.busy)
+            starter.start(tagField.text, commentField.text)
+    }
+
+    NewTimerStarter {
+        id: starter
+        onStarted: sheet.close()
+        onFailed: message => failure.show("Timer Not Started", message)
+    }
+
+    background: Rectangle { radius: 14; color: Theme.groupedBackground }
+    contentItem: ColumnLayout {
+        spacing: 4
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: 46
+            Button {
+                objectName: "newTimerCancelButton"
+                text: "Cancel"
+                flat: true
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: sheet.close()
+            }
+            Label {
+                anchors.centerIn: parent
+                text: "New Timer"
+                font.pixelSize: Theme.headlineSize
+                font.weight: Font.DemiBold
+                color: Theme.primaryText
+            }
+            Button {
+                objectName: "newTimerStartButton"
+                text: "Start"
+                flat: true
+                font.weight: Font.DemiBold
+                enabled: !starter.busy
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: sheet.start()
+            }
+        }
+        Label {
+            text: "TAG"
+            font.pixelSize: Theme.captionSize
+            color: Theme.secondaryText
+            Layout.leftMargin: 28
+        }
+        TextField {
+            id: tagField
+            objectName: "newTimerTagField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: "Tag"
+            onAccepted: sheet.start()
+        }
+        Flow {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 6
+            visible: suggestions.count > 0
+            Repeater {
+                id: suggestions
+                model: sheet.visible ? MainCommands.tagSuggestions(tagField.text) : []
+                delegate: Button {
+                    required property var modelData
+                    text: modelData.name
+                    checkable: false
+                    highlighted: modelData.name.toLowerCase() === tagField.text.toLowerCase()
+                    font.pixelSize: Theme.captionSize + 1
+                    topPadding: 4
+                    bottomPadding: 4
+                    leftPadding: 10
+                    rightPadding: 10
+                    onClicked: tagField.text = modelData.name
+                }
+            }
+        }
+        Label {
+            text: "COMMENT"
+            font.pixelSize: Theme.captionSize
+            color: Theme.secondaryText
+            Layout.leftMargin: 28
+            Layout.topMargin: 8
+        }
+        TextField {
+            id: commentField
+            objectName: "newTimerCommentField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 18
+            placeholderText: "Comment (optional)"
+            onAccepted: sheet.start()
+        }
+    }
+
+    MainAlert { id: failure }
+}

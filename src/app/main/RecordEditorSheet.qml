@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// One finished record in the editor, in a sheet as tall as its content but never taller than the
+// window (the rest scrolls), and between 640 and 800 pt wide within the window's width.
+Popup {
+    id: sheet
+    objectName: "recordEditorSheet"
+    property Component editorComponent: null
+    property var record: ({})
+    // The measured height of the inset editor; 200 until the editor reports its own.
+    property real measuredHeight: 200
+    readonly property var widthBounds: MainText.editorSheetWidthBounds(parent ? parent.width : 0)
+    signal deleteRequested(var record)
+    signal dismissEdit()
+    signal recordUpdated(var record)
+
+    // The editor's answer to a delete request: an empty text closes nothing here (the owner does).
+    function finishDelete(errorText) { host.finishDelete(errorText) }
+
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    width: MainText.fittedWidth(host.implicitWidth + 40, widthBounds.minWidth, widthBounds.maxWidth)
+    height: MainText.editorSheetHeight(measuredHeight, parent ? parent.height : 0)
+
+    background: Rectangle { radius: 14; color: Theme.cardBackground }
+    contentItem: Flickable {
+        objectName: "recordEditorSheetScroll"
+        clip: true
+        contentWidth: width
+        contentHeight: sheet.measuredHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        MainEditorHost {
+            id: host
+            x: 20
+            y: 20
+            width: sheet.width - 40
+            editorComponent: sheet.editorComponent
+            record: sheet.record
+            startInEditMode: true
+            onImplicitHeightChanged: if (implicitHeight > 0) sheet.measuredHeight = implicitHeight + 40
+            onDeleteRequested: record => sheet.deleteRequested(record)
+            onDismissEdit: sheet.dismissEdit()
+            onRecordUpdated: record => sheet.recordUpdated(record)
+        }
+    }
+    Rectangle {
+        // The drag indicator.
+        parent: sheet.background
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 6
+        width: 36
+        height: 5
+        radius: 2.5
+        color: Theme.separator
+    }
+}

@@ -1,0 +1,74 @@
+#include "StorageWarningSummary.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include "app/state/TagRemovalMessage.h"
+
+namespace quorva {
+
+namespace {
+
+const QString someHidden = QStringLiteral("Some entries are hidden. Open Settings for details.");
+const QString cantBeRead = QStringLiteral(" can't be read");
+
+QString monthCount(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 month") : QStringLiteral("%1 months").arg(count);
+}
+
+} // namespace
+
+QString StorageWarningSummary::monthName(const QString& monthKey, const QLocale& locale) {
+    return TagRemovalMessage::monthName(monthKey, locale);
+}
+
+std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<UnreadableStorageFile>& warnings,
+                                                                 bool tagsUnavailable, const QLocale& locale) {
+    QSet<QString> mainMonths;
+    QSet<QString> recoveryMonths;
+    bool tagsProblem = tagsUnavailable;
+    for (const UnreadableStorageFile& warning : warnings) {
+        switch (warning.kind) {
+        case UnreadableStorageFile::Kind::tags:
+            tagsProblem = true;
+            break;
+        case UnreadableStorageFile::Kind::month:
+            if (warning.month)
+                mainMonths.insert(*warning.month);
+            break;
+        case UnreadableStorageFile::Kind::monthRecovery:
+            if (warning.month)
+                recoveryMonths.insert(*warning.month);
+            break;
+        }
+    }
+    QStringList months = (mainMonths | recoveryMonths).values();
+    std::sort(months.begin(), months.end());
+    const qsizetype count = months.size();
+
+    if (tagsProblem) {
+        if (count == 0)
+            return StorageWarningSummary{QStringLiteral("Tags can't be read"),
+                                         QStringLiteral("Entries are not changed. Tags can't be edited for now.")};
+        return StorageWarningSummary{QStringLiteral("Tags and ") + monthCount(count) + cantBeRead, someHidden};
+    }
+    if (count == 0)
+        return std::nullopt;
+    if (count > 1)
+        return StorageWarningSummary{monthCount(count) + cantBeRead, someHidden};
+
+    const QString& key = months.first();
+    const QString name = monthName(key, locale);
+    if (mainMonths.contains(key)) {
+        return StorageWarningSummary{
+            name + cantBeRead,
+            recoveryMonths.contains(key)
+                ? QStringLiteral("Its entries are hidden, and new entries for that month can't be saved.")
+                : QStringLiteral("Its entries are hidden. New entries for that month are kept separately.")};
+    }
+    return StorageWarningSummary{QStringLiteral("Some entries for ") + name + cantBeRead,
+                                 QStringLiteral("Entries kept separately for that month are hidden.")};
+}
+
+} // namespace quorva

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// Today's finished records, newest first, under the day's total; a tapped record opens in the
+// editor sheet, which closes when editing ends or the record leaves today's list.
+Column {
+    id: section
+    objectName: "todaySection"
+    property Component editorComponent: null
+    property string editingRecordId: ""
+    // The newest copy of the record being edited; none once it has left the finished records.
+    property var editingRecord: null
+    readonly property alias model: records
+    spacing: 0
+
+    function refreshEditingRecord() {
+        const found = editingRecordId === "" ? {} : records.recordJson(editingRecordId)
+        editingRecord = Object.keys(found).length > 0 ? found : null
+    }
+    onEditingRecordIdChanged: refreshEditingRecord()
+
+    TodayRecordsModel {
+        id: records
+        onRowsRemoved: section.refreshEditingRecord()
+        onRowsInserted: section.refreshEditingRecord()
+        onDataChanged: section.refreshEditingRecord()
+    }
+
+    MainSectionHeader {
+        width: section.width
+        title: "Today"
+        trailingText: records.totalText
+        trailingObjectName: "todayTotal"
+    }
+    Rectangle {
+        x: 16
+        width: section.width - 32
+        height: (records.count === 0 ? empty.height : grid.height) + 12
+        radius: Theme.cardRadius
+        color: Theme.cardBackground
+        Label {
+            id: empty
+            objectName: "todayEmpty"
+            visible: records.count === 0
+            x: 16
+            y: 6
+            height: 32
+            verticalAlignment: Text.AlignVCenter
+            text: "No records today"
+            color: Theme.secondaryText
+            font.pixelSize: Theme.bodySize
+        }
+        RecordsGrid {
+            id: grid
+            visible: records.count > 0
+            x: 12
+            y: 6
+            width: parent.width - 24
+            model: records
+            onRecordTapped: id => section.editingRecordId = id
+        }
+    }
+
+    RecordEditorSheet {
+        id: sheet
+        editorComponent: section.editorComponent
+        record: section.editingRecord ? section.editingRecord : ({})
+        visible: section.editingRecord !== null
+        onClosed: section.editingRecordId = ""
+        onDismissEdit: section.editingRecordId = ""
+        onRecordUpdated: record => records.updateRecord(record)
+        onDeleteRequested: record => {
+            const result = App.commands.softDeleteRecord(record)
+            result.finished.connect(error => sheet.finishDelete(error))
+        }
+    }
+}

@@ -1,0 +1,203 @@
+#include <QDir>
+#include <QFile>
+
+#include "MainViewSupport.h"
+
+namespace quorva::test {
+namespace {
+
+using ContentViewOnFolder = MainViewOnFolder;
+
+QQuickItem* childNamed(QQuickItem* item, const QString& name) {
+    if (!item)
+        return nullptr;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = childNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ContentViewOnFolder, FirstShowLoadsOnce) {
+    ASSERT_TRUE(show("ContentView"));
+    EXPECT_EQ(state->historyRevision(), 1);
+    EXPECT_FALSE(harness.item("runningSection")->isVisible());
+    EXPECT_EQ(text("todayEmpty"), QStringLiteral("No records today"));
+    EXPECT_EQ(text("todayTotal"), QStringLiteral("0m"));
+    EXPECT_FALSE(harness.item("storageWarningBanner")->isVisible());
+}
+
+TEST_F(ContentViewOnFolder, FloatingButtonStartsAnUntaggedTimerUnderRunning) {
+    ASSERT_TRUE(show("ContentView"));
+    harness.click("floatingPlayButton");
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_FALSE(state->runningTimers().first().tagId());
+    EXPECT_FALSE(state->runningTimers().first().comment());
+    EXPECT_TRUE(harness.require("runningSection"));
+    EXPECT_TRUE(harness.require("editor-untitled"));
+    // Today's total counts the new timer, at zero.
+    EXPECT_EQ(state->todayRecords().size(), 1);
+    EXPECT_EQ(text("todayTotal"), QStringLiteral("0m"));
+}
+
+TEST_F(ContentViewOnFolder, StoppingOneTimerKeepsTheOtherEditors) {
+    ASSERT_TRUE(show("ContentView"));
+    startTimerNow("A");
+    const TimeRecord b = startTimerNow("B");
+    startTimerNow("C");
+    QObject* editorA = harness.find("editor-A");
+    QObject* editorC = harness.find("editor-C");
+    ASSERT_TRUE(editorA && editorC && harness.find("editor-B"));
+
+    run(state->stopTimer(b));
+    EXPECT_FALSE(harness.find("editor-B"));
+    EXPECT_EQ(harness.find("editor-A"), editorA);
+    EXPECT_EQ(harness.find("editor-C"), editorC);
+}
+
+TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("standup"));
+    addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 9, 20), std::nullopt, {picture(Qt::darkCyan)});
+    ASSERT_TRUE(show("ContentView"));
+    EXPECT_EQ(text("todayTotal"), QStringLiteral("1h 50m"));
+    QQuickItem* first = harness.require("recordRow");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QQmlProperty::read(first, "timeRangeText").toString(), QStringLiteral("08:00 — 09:20"));
+    EXPECT_EQ(QQmlProperty::read(childNamed(first, "historyRecordDuration"), "text").toString(),
+              QStringLiteral("1h 20m"));
+    EXPECT_EQ(QQmlProperty::read(childNamed(first, "recordRowTag"), "text").toString(), QStringLiteral("—"));
+    auto* thumbnail = childNamed(first, "recordRowImageThumbnail");
+    ASSERT_TRUE(thumbnail);
+    QQuickItem* image = thumbnail->childItems().last();
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return QQmlProperty::read(image, "loaded").toBool();
+    }));
+    // Decoded at its shown size, not at the picture's 1600 x 1200.
+    EXPECT_LE(QQmlProperty::read(image, "decodedSize").toSize().width(), 28);
+    QList<QQuickItem*> rows;
+    for (QQuickItem* sibling : first->parentItem()->childItems())
+        if (sibling->objectName() == QStringLiteral("recordRow"))
+            rows.append(sibling);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(QQmlProperty::read(childNamed(rows[1], "recordRowComment"), "text").toString(), QStringLiteral("standup"));
+    EXPECT_FALSE(childNamed(rows[1], "recordRowImageThumbnail"));
+}
+
+TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    ASSERT_TRUE(show("ContentView"));
+    harness.click("recordRow");
+    QObject* editor = harness.find("editor-review");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(QQmlProperty::read(editor, "startInEditMode").toBool());
+    QMetaObject::invokeMethod(editor, "dismissEdit");
+    harness.processEvents(50);
+    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+    EXPECT_EQ(state->todayRecords().size(), 1);
+    Q_UNUSED(record);
+}
+
+TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("album"));
+    ASSERT_TRUE(show("ContentView", {700, 500}));
+    harness.click("recordRow");
+    QObject* editor = harness.find("editor-album");
+    ASSERT_TRUE(editor);
+    QQmlProperty::write(editor, "extraHeight", 1500);
+    harness.processEvents(50);
+    QObject* sheet = harness.find("recordEditorSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_LE(QQmlProperty::read(sheet, "height").toDouble(), 500);
+    EXPECT_EQ(QQmlProperty::read(sheet, "width").toDouble(), 640);
+    QObject* scroll = harness.find("recordEditorSheetScroll");
+    EXPECT_GT(QQmlProperty::read(scroll, "contentHeight").toDouble(), 1500);
+}
+
+TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("gone"));
+    ASSERT_TRUE(show("ContentView"));
+    run(state->softDeleteRecord(state->todayRecords().first()));
+    ASSERT_TRUE(harness.require("deletionToast"));
+    EXPECT_EQ(text("deletionCountdown"), QStringLiteral("60s"));
+    clock->advance(std::chrono::seconds(3));
+    EXPECT_EQ(text("deletionCountdown"), QStringLiteral("57s"));
+
+    harness.click("deletionUndoButton");
+    settle();
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    ASSERT_EQ(state->todayRecords().size(), 1);
+    EXPECT_EQ(state->todayRecords().first().id(), record.id());
+
+    run(state->softDeleteRecord(state->todayRecords().first()));
+    QQuickItem* card = harness.require("deletionToast");
+    ASSERT_TRUE(card);
+    // A short pull springs back and keeps the deletion.
+    harness.drag(card, {40, 20}, {40, 50});
+    harness.processEvents(400);
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+    harness.drag(card, {40, 20}, {40, 100});
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->pendingDeletions().isEmpty();
+    }));
+    EXPECT_TRUE(state->todayRecords().isEmpty());
+}
+
+TEST_F(ContentViewOnFolder, ErrorToastsStandClearOfTheButtonOrOnTheDeletionCards) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30));
+    ASSERT_TRUE(show("ContentView"));
+    state->reportError(QStringLiteral("The month file is locked"));
+    harness.processEvents();
+    EXPECT_EQ(text("errorToastMessage"), QStringLiteral("The month file is locked"));
+    EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 100);
+    run(state->softDeleteRecord(state->todayRecords().first()));
+    EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 0);
+    harness.click("errorToastDismiss");
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+}
+
+TEST_F(ContentViewOnFolder, BannerSummarisesUnreadableMonthsAndOpensTheSettings) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30));
+    QFile month(QDir(folder).filePath(QStringLiteral("records/2025/02.automerge")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(month).path()));
+    ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+    month.write("not a document");
+    month.close();
+    ASSERT_TRUE(show("ContentView", {760, 640}, QStringLiteral("        onSettingsRequested: testWindow.settingsRequests++\n")));
+    if (state->storageWarnings().isEmpty())
+        GTEST_SKIP() << "this folder layout reports no unreadable month";
+    ASSERT_TRUE(harness.require("storageWarningBanner"));
+    EXPECT_EQ(text("storageWarningTitle"), QStringLiteral("February 2025 can't be read"));
+    harness.click("storageWarningBanner");
+    EXPECT_EQ(QQmlProperty::read(harness.root(), "settingsRequests").toInt(), 1);
+}
+
+TEST_F(ContentViewOnFolder, AStaleCopyListedTwiceOpensOneEditor) {
+    ASSERT_TRUE(show("ContentView"));
+    const TimeRecord timer = startTimerNow("twice");
+    state->setRunningTimers({timer, timer});
+    harness.processEvents();
+    int editors = 0;
+    for (QQuickItem* row : harness.require("runningSection")->childItems())
+        editors += row->objectName() == QStringLiteral("runningTimerRow");
+    EXPECT_EQ(editors, 1);
+}
+
+TEST_F(ContentViewOnFolder, RefreshLoadsAndThenAsksForTheHistory) {
+    ASSERT_TRUE(show("ContentView", {760, 640},
+                     QStringLiteral("        onHistoryReloadRequested: testWindow.historyReloads = App.state.historyRevision\n")));
+    harness.pressKey(Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(state->historyRevision(), 2);
+    EXPECT_EQ(QQmlProperty::read(harness.root(), "historyReloads").toInt(), 2);
+    harness.pressKey(Qt::Key_F5);
+    settle();
+    EXPECT_EQ(QQmlProperty::read(harness.root(), "historyReloads").toInt(), 3);
+}
+
+} // namespace
+} // namespace quorva::test

@@ -1,0 +1,89 @@
+#include "MainViewSupport.h"
+
+namespace quorva::test {
+namespace {
+
+using MiniTimerViewOnFolder = MainViewOnFolder;
+
+TEST_F(MiniTimerViewOnFolder, EmptyListOffersTheStartButton) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 200}));
+    EXPECT_EQ(text("miniEmptyText"), QStringLiteral("No running timers"));
+    EXPECT_FALSE(harness.item("miniBackButton")->isVisible());
+    harness.click("miniPlayButton");
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_TRUE(harness.require("miniTimerRow"));
+}
+
+TEST_F(MiniTimerViewOnFolder, DurationCountsWithTheClock) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 200}));
+    startTimerNow("focus");
+    clock->advance(std::chrono::seconds(59));
+    EXPECT_EQ(text("miniTimerDuration"), QStringLiteral("00:00:59"));
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(text("miniTimerDuration"), QStringLiteral("00:01:00"));
+}
+
+TEST_F(MiniTimerViewOnFolder, AFailedStopShowsAnAlertAndKeepsTheRow) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 300}));
+    const TimeRecord timer = startTimerNow("locked");
+    facade().failUpdatesOf.insert(timer.id());
+    harness.click("miniStopButton");
+    settle();
+    EXPECT_EQ(text("alertTitle"), QStringLiteral("Stop Error"));
+    EXPECT_FALSE(text("alertMessage").isEmpty());
+    EXPECT_EQ(state->runningTimers().size(), 1);
+    EXPECT_TRUE(harness.require("miniTimerRow"));
+}
+
+TEST_F(MiniTimerViewOnFolder, AFailedDropShowsAnErrorToast) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 300}));
+    const TimeRecord timer = startTimerNow("kept");
+    facade().failDeletesOf.insert(timer.id());
+    harness.click("miniDropButton");
+    settle();
+    EXPECT_EQ(text("errorToastMessage"), QStringLiteral("The record could not be deleted"));
+    EXPECT_EQ(state->runningTimers().size(), 1);
+}
+
+TEST_F(MiniTimerViewOnFolder, DroppingRemovesTheRowAsAPendingDeletion) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 300}));
+    startTimerNow("scratch");
+    harness.click("miniDropButton");
+    settle();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+}
+
+TEST_F(MiniTimerViewOnFolder, TheEditorClosesWhenItsTimerStopsElsewhere) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 560}));
+    const TimeRecord a = startTimerNow("A");
+    harness.click("miniTimerRow");
+    ASSERT_TRUE(harness.require("editor-A"));
+    EXPECT_TRUE(QQmlProperty::read(harness.find("editor-A"), "alwaysEditing").toBool());
+    EXPECT_TRUE(harness.require("miniBackButton"));
+
+    // Another timer starting leaves the editor open.
+    startTimerNow("B");
+    EXPECT_TRUE(harness.item("editor-A"));
+
+    run(state->stopTimer(a));
+    EXPECT_FALSE(harness.item("editor-A"));
+    EXPECT_TRUE(harness.require("miniTimerRow"));
+}
+
+TEST_F(MiniTimerViewOnFolder, DiscardFromTheEditorReturnsToTheList) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 560}));
+    startTimerNow("A");
+    harness.click("miniTimerRow");
+    QObject* editor = harness.find("editor-A");
+    ASSERT_TRUE(editor);
+    QMetaObject::invokeMethod(editor, "deleteRequested");
+    settle();
+    EXPECT_FALSE(harness.item("editor-A"));
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_EQ(text("miniEmptyText"), QStringLiteral("No running timers"));
+}
+
+} // namespace
+} // namespace quorva::test

@@ -1,0 +1,82 @@
+#include "MainViewSupport.h"
+
+namespace quorva::test {
+namespace {
+
+class ScreenshotsMain : public MainViewOnFolder {
+protected:
+    QUuid tag(const QString& name) {
+        run(state->createTagThrowing(name));
+        for (const Tag& tag : state->tags())
+            if (tag.name() == name)
+                return tag.id();
+        return {};
+    }
+
+    void save(const QString& name) {
+        harness.processEvents(350);
+        if (const QString path = screenshotPath(name); !path.isEmpty()) {
+            EXPECT_TRUE(harness.saveImage(path));
+        }
+    }
+
+    // A day's worth of work: two running timers and five finished records, two with pictures.
+    void fillToday() {
+        const QUuid client = tag(QStringLiteral("Client Alpha"));
+        const QUuid design = tag(QStringLiteral("Design"));
+        const QUuid admin = tag(QStringLiteral("Admin"));
+        addFinished(utc(2025, 3, 7, 0, 40), utc(2025, 3, 7, 1, 5), QStringLiteral("Inbox and invoices"), {}, admin);
+        addFinished(utc(2025, 3, 7, 1, 15), utc(2025, 3, 7, 2, 45),
+                    QStringLiteral("Wireframes for the onboarding flow, second pass after review"),
+                    {picture(QColor("#4f8fd9")), picture(QColor("#e07a1f")), picture(QColor("#5aa469"))}, design);
+        addFinished(utc(2025, 3, 7, 3, 0), utc(2025, 3, 7, 4, 10), std::nullopt, {}, client);
+        addFinished(utc(2025, 3, 7, 4, 30), utc(2025, 3, 7, 5, 0), QStringLiteral("Weekly sync"));
+        QList<QByteArray> many;
+        for (const char* colour : {"#8e6ccf", "#d9534f", "#3fa7a0", "#f0ad4e", "#5b7fa6", "#b5651d", "#777777", "#2e8b57"})
+            many.append(picture(QColor(colour), {400, 300}));
+        addFinished(utc(2025, 3, 7, 5, 30), utc(2025, 3, 7, 7, 45), QStringLiteral("Site visit photos"), many, client);
+        reload();
+        clock->advance(std::chrono::minutes(12));
+        startTimerNow(QStringLiteral("Quarterly report"), client);
+        clock->advance(std::chrono::minutes(25) + std::chrono::seconds(14));
+        startTimerNow(QStringLiteral("Logo refresh"), design);
+        clock->advance(std::chrono::minutes(3) + std::chrono::seconds(41));
+    }
+
+    void waitForThumbnails() {
+        harness.waitFor([&] {
+            settle();
+            return false;
+        }, 300);
+    }
+};
+
+TEST_F(ScreenshotsMain, MainWindowWithRunningTimersAndToday) {
+    fillToday();
+    ASSERT_TRUE(show("ContentView", {760, 820}));
+    waitForThumbnails();
+    save(QStringLiteral("main-window.png"));
+}
+
+TEST_F(ScreenshotsMain, DeletionCardUnderAnErrorToast) {
+    fillToday();
+    ASSERT_TRUE(show("ContentView", {760, 820}));
+    waitForThumbnails();
+    run(state->softDeleteRecord(state->todayRecords().last()));
+    clock->advance(std::chrono::seconds(4));
+    state->reportError(QStringLiteral("The data folder is not writable right now. Your change was not saved."));
+    save(QStringLiteral("main-window-toasts.png"));
+}
+
+TEST_F(ScreenshotsMain, MiniTimerViewWithTwoTimers) {
+    const QUuid client = tag(QStringLiteral("Client Alpha"));
+    startTimerNow(QStringLiteral("Quarterly report"), client);
+    clock->advance(std::chrono::minutes(42) + std::chrono::seconds(7));
+    startTimerNow(QStringLiteral("Call"));
+    clock->advance(std::chrono::seconds(95));
+    ASSERT_TRUE(show("MiniTimerView", {360, 170}));
+    save(QStringLiteral("mini-timer.png"));
+}
+
+} // namespace
+} // namespace quorva::test
