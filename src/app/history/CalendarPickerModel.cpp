@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "app/main/MainClock.h"
+
 namespace quorva {
 
 CalendarPickerModel::CalendarPickerModel(QObject* parent)
-    : CalendarPickerModel(HistoryCalendar::current(), [] { return QDateTime::currentDateTime(); }, parent) {}
+    : CalendarPickerModel(HistoryCalendar::current(), [] { return MainClock::now(); }, parent) {}
 
 CalendarPickerModel::CalendarPickerModel(HistoryCalendar calendar, Now now, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_now(std::move(now)) {

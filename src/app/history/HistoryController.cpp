@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QPromise>
 
+#include "app/main/MainClock.h"
+#include "app/main/MainRecordRow.h"
 #include "shared/reports/ExportOptions.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/DateFormatters.h"
@@ -13,7 +15,7 @@
 namespace quorva {
 
 HistoryController::HistoryController(QObject* parent)
-    : HistoryController(HistoryCalendar::current(), [] { return QDateTime::currentDateTime(); }, parent) {}
+    : HistoryController(HistoryCalendar::current(), [] { return MainClock::now(); }, parent) {}
 
 HistoryController::HistoryController(HistoryCalendar calendar, Now now, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_now(std::move(now)) {
@@ -145,14 +147,20 @@ void HistoryController::recompute() {
 
 QVariantList HistoryController::monthGroups() const {
     const LocaleDateFormat monthName = DateFormatters::monthName().pinned(m_calendar.locale(), m_calendar.timeZone());
+    const QHash<QUuid, Tag> tagsByID = m_state ? m_state->tagsByID() : QHash<QUuid, Tag>();
+    const QDateTime now = m_now();
     QVariantList months;
     for (const MonthGroup& group : m_groups) {
         QVariantList days;
         for (const DayGroup& day : group.dayGroups()) {
             QVariantList records;
             for (const TimeRecord& record : day.records())
-                records.append(record.toJson().toVariantMap());
-            days.append(QVariantMap{{QStringLiteral("label"), day.dayLabel()}, {QStringLiteral("records"), records}});
+                records.append(mainRecordRow(record, tagsByID, now, m_calendar.timeZone()));
+            days.append(QVariantMap{
+                {QStringLiteral("key"), day.date().toString(Qt::ISODate)},
+                {QStringLiteral("label"), day.dayLabel()},
+                {QStringLiteral("records"), records},
+            });
         }
         months.append(QVariantMap{
             {QStringLiteral("id"), group.id()},
@@ -233,6 +241,40 @@ QString HistoryController::csvText() const {
     const QByteArray data = m_state->exportService().exportToCSV(kept, m_state->tags(), options);
     QString text = QString::fromUtf8(data);
     return text.toUtf8() == data ? text : QString();
+}
+
+QVariantMap HistoryController::recordJson(const QString& recordId) const {
+    const std::optional<QUuid> id = UuidText::parse(recordId);
+    for (const TimeRecord& record : m_records)
+        if (id && record.id() == *id)
+            return record.toJson().toVariantMap();
+    return {};
+}
+
+QVariantMap HistoryController::exportSnapshot() const {
+    QVariantList records;
+    for (const TimeRecord& record : m_records)
+        records.append(record.toJson().toVariantMap());
+    QVariantList tags;
+    if (m_state)
+        for (const Tag& tag : m_state->tags())
+            tags.append(tag.toJson().toVariantMap());
+    return {
+        {QStringLiteral("id"), UuidText::format(QUuid::createUuid())},
+        {QStringLiteral("records"), records},
+        {QStringLiteral("tags"), tags},
+        {QStringLiteral("startDate"), m_start},
+        {QStringLiteral("endDate"), m_end},
+        {QStringLiteral("selectedTagIds"), m_tagFilter.selectedTagIds()},
+        {QStringLiteral("showUntagged"), m_tagFilter.showUntagged()},
+    };
+}
+
+QVariantMap HistoryController::requestExport() {
+    const QVariantMap snapshot = exportSnapshot();
+    setExportOpen(true);
+    emit exportRequested(snapshot);
+    return snapshot;
 }
 
 } // namespace quorva

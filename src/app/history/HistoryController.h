@@ -86,6 +86,14 @@ public:
     Q_INVOKABLE void recordUpdated(const QVariantMap& record);
     // The CSV text of the export: the loaded records that pass the filter, in the own layout.
     Q_INVOKABLE QString csvText() const;
+    // The newest copy of a loaded record (its JSON); empty when it is not loaded.
+    Q_INVOKABLE QVariantMap recordJson(const QString& recordId) const;
+    // The share button: freezes the history as it is now (exportSnapshot), marks the export open
+    // so that nothing reloads under it, and announces it with exportRequested.
+    Q_INVOKABLE QVariantMap requestExport();
+    // What the report and export sheet is given: a new id, the loaded records before filtering
+    // (JSON), all tags, the range and the tag filter's choice.
+    QVariantMap exportSnapshot() const;
 
     // How many loads were started and how many results were applied (for tests and benchmarks).
     int loadsStarted() const { return m_generation; }
@@ -96,6 +104,7 @@ signals:
     void recordsChanged();
     void pausedChanged();
     void loaded();
+    void exportRequested(const QVariantMap& snapshot);
 
 private:
     void scheduleReload();

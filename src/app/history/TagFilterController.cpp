@@ -120,6 +120,13 @@ QStringList TagFilterController::orderedKeys() const {
     return keys;
 }
 
+QVariantMap TagFilterController::chipsByKey() const {
+    QVariantMap byKey;
+    for (const QVariant& chip : chips())
+        byKey.insert(chip.toMap().value(QStringLiteral("key")).toString(), chip);
+    return byKey;
+}
+
 QVariantList TagFilterController::chips() const {
     if (!chipAreaVisible())
         return {};

@@ -31,6 +31,10 @@ class TagFilterController : public QObject {
     Q_PROPERTY(QStringList selectedTagIds READ selectedTagIds NOTIFY selectionChanged)
     // The shown chips in order: key, title, color, textColor, selected, archived, dragActive.
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
+    // The same chips by key, and the keys alone in order: a view keeps one item per key while
+    // only the chips' looks change (selection, drag run).
+    Q_PROPERTY(QVariantMap chipsByKey READ chipsByKey NOTIFY chipsChanged)
+    Q_PROPERTY(QStringList chipKeys READ orderedKeys NOTIFY chipsChanged)
     Q_PROPERTY(bool chipAreaVisible READ chipAreaVisible NOTIFY chipsChanged)
     Q_PROPERTY(bool isDragging READ isDragging NOTIFY chipsChanged)
 
@@ -52,6 +56,7 @@ public:
     void setShowUntagged(bool show);
     QStringList selectedTagIds() const;
     QVariantList chips() const;
+    QVariantMap chipsByKey() const;
     bool chipAreaVisible() const;
     bool isDragging() const { return m_dragging; }
 
