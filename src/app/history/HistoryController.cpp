@@ -4,7 +4,9 @@
 #include <QPromise>
 
 #include "app/main/MainClock.h"
+#include "app/main/MainFormat.h"
 #include "app/main/MainRecordRow.h"
+#include "HistoryLayout.h"
 #include "shared/reports/ExportOptions.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/DateFormatters.h"
@@ -45,7 +47,11 @@ void HistoryController::setAppState(AppState* state) {
             connect(state, &AppState::historyRevisionChanged, this, &HistoryController::scheduleReload),
             connect(state, &AppState::todayRecordsChanged, this, &HistoryController::scheduleReload),
             connect(state, &AppState::storageWarningsChanged, this, &HistoryController::scheduleReload),
-            connect(state, &AppState::tagsChanged, this, [this] { m_tagFilter.setTags(m_state->tags()); }),
+            // Rows show their tag's current name and colour.
+            connect(state, &AppState::tagsChanged, this, [this] {
+                m_tagFilter.setTags(m_state->tags());
+                recompute();
+            }),
         };
         m_tagFilter.setTags(state->tags());
     }
@@ -142,33 +148,52 @@ void HistoryController::recompute() {
     m_groups = groupRecordsByMonth(m_filtered, m_calendar.timeZone());
     m_visibility = HistoryVisibility::compute(m_filtered, m_now(), m_calendar);
     m_total = totalDuration(m_filtered);
+    m_monthsCache.clear();
     emit recordsChanged();
 }
 
 QVariantList HistoryController::monthGroups() const {
+    if (!m_monthsCache.isEmpty() || m_groups.isEmpty())
+        return m_monthsCache;
+    // Only what the month rows need to lay out every day at its height; a day's records are
+    // turned into rows when the day is built (dayRows), so a long range costs little up front.
     const LocaleDateFormat monthName = DateFormatters::monthName().pinned(m_calendar.locale(), m_calendar.timeZone());
-    const QHash<QUuid, Tag> tagsByID = m_state ? m_state->tagsByID() : QHash<QUuid, Tag>();
-    const QDateTime now = m_now();
-    QVariantList months;
     for (const MonthGroup& group : m_groups) {
         QVariantList days;
         for (const DayGroup& day : group.dayGroups()) {
-            QVariantList records;
+            double recordsHeight = 0;
             for (const TimeRecord& record : day.records())
-                records.append(mainRecordRow(record, tagsByID, now, m_calendar.timeZone()));
+                recordsHeight += HistoryLayout::recordRowHeight
+                                 + (MainFormat::hasSecondRow(record) ? HistoryLayout::commentRowHeight : 0);
             days.append(QVariantMap{
-                {QStringLiteral("key"), day.date().toString(Qt::ISODate)},
+                {QStringLiteral("key"), dayKey(day)},
                 {QStringLiteral("label"), day.dayLabel()},
-                {QStringLiteral("records"), records},
+                {QStringLiteral("recordsHeight"), recordsHeight},
             });
         }
-        months.append(QVariantMap{
+        m_monthsCache.append(QVariantMap{
             {QStringLiteral("id"), group.id()},
             {QStringLiteral("label"), group.periodLabel(m_visibility.includeYearInPeriod, monthName)},
             {QStringLiteral("days"), days},
         });
     }
-    return months;
+    return m_monthsCache;
+}
+
+QString HistoryController::dayKey(const DayGroup& day) { return day.date().toString(Qt::ISODate); }
+
+QVariantList HistoryController::dayRows(const QString& key) const {
+    const QHash<QUuid, Tag> tagsByID = m_state ? m_state->tagsByID() : QHash<QUuid, Tag>();
+    const QDateTime now = m_now();
+    for (const MonthGroup& group : m_groups)
+        for (const DayGroup& day : group.dayGroups())
+            if (dayKey(day) == key) {
+                QVariantList rows;
+                for (const TimeRecord& record : day.records())
+                    rows.append(mainRecordRow(record, tagsByID, now, m_calendar.timeZone()));
+                return rows;
+            }
+    return {};
 }
 
 QString HistoryController::totalText() const {

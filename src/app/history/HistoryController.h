@@ -34,7 +34,8 @@ class HistoryController : public QObject {
     Q_PROPERTY(QDateTime endDate READ endDate WRITE setEndDate NOTIFY rangeChanged)
     Q_PROPERTY(QString rangeCaption READ rangeCaption NOTIFY rangeChanged)
     Q_PROPERTY(quorva::TagFilterController* tagFilter READ tagFilter CONSTANT)
-    // One entry per month, newest first: id, label, days (label, records as record objects).
+    // One entry per month, newest first: id, label, days (key, label, and the height of the day's
+    // records). The rows of a day's records come from dayRows when the day is built.
     Q_PROPERTY(QVariantList monthGroups READ monthGroups NOTIFY recordsChanged)
     Q_PROPERTY(bool showPeriod READ showPeriod NOTIFY recordsChanged)
     Q_PROPERTY(bool showDay READ showDay NOTIFY recordsChanged)
@@ -66,6 +67,8 @@ public:
     void setRecords(const QList<TimeRecord>& records);
     const QList<TimeRecord>& filteredRecords() const { return m_filtered; }
     QVariantList monthGroups() const;
+    // The rows of one day's records (as the records grid reads them), by the day's key.
+    Q_INVOKABLE QVariantList dayRows(const QString& dayKey) const;
     HistoryVisibility visibility() const { return m_visibility; }
     bool showPeriod() const { return m_visibility.showPeriod; }
     bool showDay() const { return m_visibility.showDay; }
@@ -109,6 +112,7 @@ signals:
 private:
     void scheduleReload();
     void recompute();
+    static QString dayKey(const DayGroup& day);
 
     HistoryCalendar m_calendar;
     Now m_now;
@@ -120,6 +124,7 @@ private:
     QList<TimeRecord> m_records;
     QList<TimeRecord> m_filtered;
     QList<MonthGroup> m_groups;
+    mutable QVariantList m_monthsCache;
     HistoryVisibility m_visibility;
     double m_total = 0;
     QString m_editingRecordId;

@@ -8,6 +8,9 @@ Item {
     required property var days
     property bool showDay: true
     property Flickable flickable: null
+    // Announces viewportChanged whenever the visible part of the list may have moved.
+    property Item viewport: null
+    required property HistoryController controller
     signal recordTapped(string recordId)
 
     height: column.height + 12
@@ -24,49 +27,77 @@ Item {
             Item {
                 id: day
                 required property var modelData
+                // Built once it comes near the visible part of the list; until then it only holds
+                // its place, at the height it will have.
+                property bool shown: grid.flickable === null
+                readonly property real recordsHeight: modelData.recordsHeight + 8
                 objectName: "historyDay-" + modelData.label
                 width: column.width
-                height: Math.max(dayLabel.visible ? dayLabel.implicitHeight : 0, records.height)
+                height: Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, recordsHeight)
 
-                HistoryStickyLabel {
-                    id: dayLabel
-                    visible: grid.showDay
-                    width: 56
-                    rowHeight: records.height
-                    flickable: grid.flickable
-                    Text {
-                        objectName: "historyDayLabel"
-                        text: day.modelData.label
-                        font.family: Theme.monospaceFamily
-                        font.pixelSize: 44
-                        color: Theme.brandOrangeMuted
-                    }
+                function reveal() {
+                    if (shown)
+                        return
+                    const top = day.mapToItem(grid.flickable, 0, 0).y
+                    if (top < 2 * grid.flickable.height && top + day.height > -grid.flickable.height)
+                        shown = true
+                }
+                Connections {
+                    target: day.shown ? null : grid.viewport
+                    function onViewportChanged() { day.reveal() }
                 }
 
-                Item {
-                    id: records
-                    x: grid.showDay ? dayLabel.width + 8 : 0
-                    width: day.width - x
-                    height: recordsGrid.height + 8
-                    RecordsGrid {
-                        id: recordsGrid
-                        x: 4
-                        y: 4
-                        width: parent.width - 8
-                        rowObjectName: "historyRecordRow"
-                        model: HistoryRecordsModel { rows: day.modelData.records }
-                        onRecordTapped: id => grid.recordTapped(id)
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        color: "transparent"
-                        radius: 4
-                        border.width: 2
-                        border.color: Qt.rgba(1, 0.58, 0, 0.5)
+                Loader {
+                    anchors.fill: parent
+                    active: day.shown
+                    sourceComponent: Item {
+                        HistoryStickyLabel {
+                            id: dayLabel
+                            visible: grid.showDay
+                            width: 56
+                            rowHeight: records.height
+                            flickable: grid.flickable
+                            Text {
+                                objectName: "historyDayLabel"
+                                text: day.modelData.label
+                                font: dayNumberSize.font
+                                color: Theme.brandOrangeMuted
+                            }
+                        }
+
+                        Item {
+                            id: records
+                            x: grid.showDay ? dayLabel.width + 8 : 0
+                            width: day.width - x
+                            height: day.recordsHeight
+                            RecordsGrid {
+                                x: 4
+                                y: 4
+                                width: parent.width - 8
+                                rowObjectName: "historyRecordRow"
+                                model: HistoryRecordsModel { rows: grid.controller.dayRows(day.modelData.key) }
+                                onRecordTapped: id => grid.recordTapped(id)
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                color: "transparent"
+                                radius: 4
+                                border.width: 2
+                                border.color: Qt.rgba(1, 0.58, 0, 0.5)
+                            }
+                        }
                     }
                 }
             }
         }
+    }
+    // Measures the day numbers, so that a day not yet built already has its height.
+    Text {
+        id: dayNumberSize
+        visible: false
+        text: "00"
+        font.family: Theme.monospaceFamily
+        font.pixelSize: 44
     }
     Rectangle {
         anchors.fill: parent

@@ -19,6 +19,10 @@ class HistoryLayout : public QObject {
 
 public:
     static constexpr double stickyLine = 100;
+    static constexpr double recordRowHeight = 28;
+    static constexpr double commentRowHeight = 20;
+    // The heights of a record row and of its comment line, as the records grid draws them, so
+    // that a day not built yet already has the height it will have.
 
     using QObject::QObject;
     Q_INVOKABLE double stickyOffset(double currentOffset, double cellY, double rowHeight, double labelHeight) const {

@@ -11,6 +11,8 @@ Item {
     property bool showPeriod: true
     property bool showDay: true
     property Flickable flickable: null
+    property Item viewport: null
+    required property HistoryController controller
     signal recordTapped(string recordId)
 
     implicitHeight: days.height
@@ -39,6 +41,8 @@ Item {
         days: row.month.days
         showDay: row.showDay
         flickable: row.flickable
+        viewport: row.viewport
+        controller: row.controller
         onRecordTapped: id => row.recordTapped(id)
     }
 }

@@ -23,9 +23,36 @@ Column {
     }
     Connections {
         target: section.controller
-        function onRecordsChanged() { section.refreshEditingRecord() }
+        function onRecordsChanged() {
+            section.refreshEditingRecord()
+            section.relayout()
+        }
         function onPausedChanged() { section.refreshEditingRecord() }
     }
+
+    // The rows of the days are built as they come near the visible part of the list; this tells
+    // them to look again: on scrolling, and after a new layout has been polished.
+    signal viewportChanged()
+    property bool layoutPending: false
+    function relayout() {
+        layoutPending = true
+        if (Window.window)
+            Window.window.update()
+    }
+    Connections {
+        target: section.flickable
+        function onContentYChanged() { section.viewportChanged() }
+        function onHeightChanged() { section.viewportChanged() }
+        function onContentHeightChanged() { section.relayout() }
+    }
+    Connections {
+        target: section.layoutPending ? section.Window.window : null
+        function onAfterAnimating() {
+            section.layoutPending = false
+            section.viewportChanged()
+        }
+    }
+    onCalendarExpandedChanged: relayout()
 
     property bool editorShown: false
     onEditingRecordChanged: {
@@ -105,10 +132,14 @@ Column {
         active: section.calendarExpanded
         visible: active
         width: section.width - 32
-        sourceComponent: Rectangle {
+        sourceComponent: Item {
             height: picker.implicitHeight + 24
-            radius: Theme.cardRadius
-            color: Theme.cardBackground
+            Rectangle {
+                width: Math.min(parent.width, picker.implicitWidth + 24)
+                height: parent.height
+                radius: Theme.cardRadius
+                color: Theme.cardBackground
+            }
             HistoryCalendarPicker {
                 id: picker
                 x: 12
@@ -180,6 +211,8 @@ Column {
                 showPeriod: section.controller.showPeriod
                 showDay: section.controller.showDay
                 flickable: section.flickable
+                viewport: section
+                controller: section.controller
                 onRecordTapped: id => section.controller.editingRecordId = id
             }
         }

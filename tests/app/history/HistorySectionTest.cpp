@@ -227,7 +227,7 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
     ASSERT_TRUE(showHistory({760, 480}));
     history()->setRange(utc(2025, 2, 1), utc(2025, 3, 31, 23, 59, 59));
     settle();
-    harness.processEvents();
+    laidOut();
     QList<QQuickItem*> labels;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
         if (item->objectName() == QStringLiteral("historyMonthLabel"))

@@ -27,8 +27,14 @@ protected:
                 .arg(QString::fromUtf8(stubEditorComponent));
         QQuickWindow* window = harness.load(source);
         settle();
-        harness.processEvents();
+        laidOut();
         return window;
+    }
+
+    // Waits for the frame after which the days near the visible part of the list are built.
+    void laidOut() {
+        QObject* section = harness.find(QStringLiteral("historySection"));
+        EXPECT_TRUE(harness.waitFor([&] { return !QQmlProperty::read(section, QStringLiteral("layoutPending")).toBool(); }));
     }
 
     HistoryController* history() const {
