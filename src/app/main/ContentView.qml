@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Quorva
 
 // The main window's content: the running timers, today's records and the history in one scrolling
-// column, the storage banner above, error and deletion toasts and the round
-// start button over the bottom edge. The window around it owns the toolbar and the menus.
+// column, the storage banner above, error and deletion toasts and the round start button over the
+// bottom edge. The window around it owns the toolbar and the menus.
 Item {
     id: root
     objectName: "contentView"

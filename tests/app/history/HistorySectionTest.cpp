@@ -257,3 +257,24 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
 
 } // namespace
 } // namespace quorva::test
+
+namespace quorva::test {
+namespace {
+
+TEST_F(HistorySectionOnFolder, SitsUnderTodayInTheMainWindowAndReloadsOnRefresh) {
+    addRecord(utc(2025, 3, 3, 9), 30);
+    addRecord(utc(2025, 3, 7, 7), 80);
+    ASSERT_TRUE(show("ContentView"));
+    QQuickItem* today = harness.require("todaySection");
+    QQuickItem* section = harness.require("historySection");
+    ASSERT_TRUE(today && section);
+    EXPECT_GT(section->mapToScene({}).y(), today->mapToScene({}).y());
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 1h 50m"));
+    const int before = history()->loadsStarted();
+    harness.pressKey(Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_GT(history()->loadsStarted(), before);
+}
+
+} // namespace
+} // namespace quorva::test
