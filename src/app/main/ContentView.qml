@@ -2,17 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import Quorva
 
-// The main window's content: the running timers and today's records in one scrolling column (the
-// history goes below them), the storage banner above, error and deletion toasts and the round
-// start button over the bottom edge. The window around it owns the toolbar and the menus.
+// The main window's content: the running timers, today's records and the history in one scrolling
+// column, the storage banner above, error and deletion toasts and the round start button over the
+// bottom edge. The window around it owns the toolbar and the menus.
 Item {
     id: root
     objectName: "contentView"
 
     // The record editor the running timers and the editor sheet use; the module's own by default.
     property Component editorComponent: null
-    // The history section, placed under Today.
-    property Component historyComponent: null
+    // The history section, placed under Today; the module's own unless another is given.
+    property Component historyComponent: defaultHistory
+    readonly property Item historySection: historySlot.item
     readonly property alias runningSection: running
     readonly property alias todaySection: today
 
@@ -20,6 +21,19 @@ Item {
     signal settingsRequested()
     // After a refresh has reloaded the data, the history reloads too.
     signal historyReloadRequested()
+    // The history's share button: the frozen history for the report and export sheet.
+    signal exportRequested(var snapshot)
+
+    onHistoryReloadRequested: if (historySlot.item && historySlot.item.controller) historySlot.item.controller.reload()
+
+    Component {
+        id: defaultHistory
+        HistorySection {
+            editorComponent: root.editorComponent
+            flickable: list
+            onExportRequested: snapshot => root.exportRequested(snapshot)
+        }
+    }
 
     function refresh() {
         const result = App.commands.loadData()
@@ -91,6 +105,7 @@ Item {
                 editorComponent: root.editorComponent
             }
             Loader {
+                id: historySlot
                 objectName: "historySlot"
                 width: column.width
                 active: root.historyComponent !== null

@@ -5,11 +5,14 @@ import Quorva
 Column {
     id: grid
     property alias model: rows.model
+    // The rows' name for lookups; the history names its rows apart from today's.
+    property string rowObjectName: "recordRow"
     signal recordTapped(string recordId)
 
     Repeater {
         id: rows
         RecordRow {
+            objectName: grid.rowObjectName
             width: grid.width
             onTapped: id => grid.recordTapped(id)
         }

@@ -1,0 +1,109 @@
+import QtQuick
+import Quorva
+
+// The days of one month, newest first: the two-digit day number (when the history spans several
+// days) beside the day's records.
+Item {
+    id: grid
+    required property var days
+    property bool showDay: true
+    property Flickable flickable: null
+    // Announces viewportChanged whenever the visible part of the list may have moved.
+    property Item viewport: null
+    required property HistoryController controller
+    signal recordTapped(string recordId)
+
+    height: column.height + 12
+
+    Column {
+        id: column
+        x: 6
+        y: 6
+        width: grid.width - 12
+        spacing: 8
+
+        Repeater {
+            model: grid.days
+            Item {
+                id: day
+                required property var modelData
+                // Built once it comes near the visible part of the list; until then it only holds
+                // its place, at the height it will have.
+                property bool shown: grid.flickable === null
+                readonly property real recordsHeight: modelData.recordsHeight + 8
+                objectName: "historyDay-" + modelData.label
+                width: column.width
+                height: Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, recordsHeight)
+
+                function reveal() {
+                    if (shown)
+                        return
+                    const top = day.mapToItem(grid.flickable, 0, 0).y
+                    if (top < 2 * grid.flickable.height && top + day.height > -grid.flickable.height)
+                        shown = true
+                }
+                Connections {
+                    target: day.shown ? null : grid.viewport
+                    function onViewportChanged() { day.reveal() }
+                }
+
+                Loader {
+                    anchors.fill: parent
+                    active: day.shown
+                    sourceComponent: Item {
+                        HistoryStickyLabel {
+                            id: dayLabel
+                            visible: grid.showDay
+                            width: 56
+                            rowHeight: records.height
+                            flickable: grid.flickable
+                            Text {
+                                objectName: "historyDayLabel"
+                                text: day.modelData.label
+                                font: dayNumberSize.font
+                                color: Theme.brandOrangeMuted
+                            }
+                        }
+
+                        Item {
+                            id: records
+                            x: grid.showDay ? dayLabel.width + 8 : 0
+                            width: day.width - x
+                            height: day.recordsHeight
+                            RecordsGrid {
+                                x: 4
+                                y: 4
+                                width: parent.width - 8
+                                rowObjectName: "historyRecordRow"
+                                model: HistoryRecordsModel { rows: grid.controller.dayRows(day.modelData.key) }
+                                onRecordTapped: id => grid.recordTapped(id)
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                color: "transparent"
+                                radius: 4
+                                border.width: 2
+                                border.color: Qt.rgba(1, 0.58, 0, 0.5)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Measures the day numbers, so that a day not yet built already has its height.
+    Text {
+        id: dayNumberSize
+        visible: false
+        text: "00"
+        font.family: Theme.monospaceFamily
+        font.pixelSize: 44
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        radius: 6
+        border.width: 2
+        border.color: Qt.rgba(0.2, 0.78, 0.35, 0.5)
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Quorva
+
+// One month of the history: its name as a large vertical label at the left (when the history
+// spans more than the current month) and the month's days to its right, each day with its number
+// and its records. Both labels stay in view while their row scrolls past the window's top.
+Item {
+    id: row
+    objectName: "historyMonthRow"
+    required property var month
+    property bool showPeriod: true
+    property bool showDay: true
+    property Flickable flickable: null
+    property Item viewport: null
+    required property HistoryController controller
+    signal recordTapped(string recordId)
+
+    implicitHeight: days.height
+
+    HistoryStickyLabel {
+        id: monthLabel
+        objectName: "historyMonthLabel"
+        visible: row.showPeriod
+        width: 52
+        rowHeight: days.height
+        flickable: row.flickable
+        HistoryVerticalText {
+            objectName: "historyMonthLabelText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: row.month.label
+            font.family: Theme.monospaceFamily
+            font.pixelSize: 44
+            color: Theme.brandOrangeMuted
+        }
+    }
+
+    HistoryDaysGrid {
+        id: days
+        x: row.showPeriod ? monthLabel.width + 8 : 0
+        width: row.width - x
+        days: row.month.days
+        showDay: row.showDay
+        flickable: row.flickable
+        viewport: row.viewport
+        controller: row.controller
+        onRecordTapped: id => row.recordTapped(id)
+    }
+}

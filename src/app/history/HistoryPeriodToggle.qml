@@ -1,0 +1,33 @@
+import QtQuick
+import Quorva
+
+// A toggle that stands for a period of the calendar picker (the year, the month, a quick
+// selection): white text on the accent colour while its period is selected, a faint tint
+// otherwise. Tapping it always selects its period.
+Rectangle {
+    id: toggle
+    property string text
+    property bool checked: false
+    property bool medium: true
+    signal tapped()
+
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 8
+    radius: 10
+    color: checked ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+    scale: tap.pressed ? 0.95 : 1
+    opacity: tap.pressed ? 0.8 : 1
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: toggle.text
+        font.pixelSize: toggle.medium ? Theme.captionSize + 1 : Theme.captionSize
+        font.weight: toggle.medium ? Font.Medium : Font.Normal
+        color: toggle.checked ? "white" : Theme.primaryText
+    }
+    TapHandler {
+        id: tap
+        onTapped: toggle.tapped()
+    }
+}

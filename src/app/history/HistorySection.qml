@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// The history of the main window: the range (as a caption, or as two dates while the calendar is
+// open), the calendar range picker, the tag filter, the total with the share button, and one row
+// per month of the records that pass the filter. A tapped record opens in the one editor sheet of
+// the section; while it is open, or while the export is, nothing reloads underneath.
+Column {
+    id: section
+    objectName: "historySection"
+    property Component editorComponent: null
+    // The scrolling list around the section, which the sticky labels follow.
+    property Flickable flickable: null
+    property bool calendarExpanded: false
+    readonly property HistoryController controller: HistoryController { appState: App.state }
+    // The newest copy of the record being edited; none once it is no longer loaded.
+    property var editingRecord: null
+    function refreshEditingRecord() {
+        const id = controller.editingRecordId
+        const found = id === "" ? {} : controller.recordJson(id)
+        editingRecord = Object.keys(found).length > 0 ? found : null
+    }
+    Connections {
+        target: section.controller
+        function onRecordsChanged() {
+            section.refreshEditingRecord()
+            section.relayout()
+        }
+        function onPausedChanged() { section.refreshEditingRecord() }
+    }
+
+    // The rows of the days are built as they come near the visible part of the list; this tells
+    // them to look again: on scrolling, and after a new layout has been polished.
+    signal viewportChanged()
+    property bool layoutPending: false
+    function relayout() {
+        layoutPending = true
+        if (Window.window)
+            Window.window.update()
+    }
+    Connections {
+        target: section.flickable
+        function onContentYChanged() { section.viewportChanged() }
+        function onHeightChanged() { section.viewportChanged() }
+        function onContentHeightChanged() { section.relayout() }
+    }
+    Connections {
+        target: section.layoutPending ? section.Window.window : null
+        function onAfterAnimating() {
+            section.layoutPending = false
+            section.viewportChanged()
+        }
+    }
+    onCalendarExpandedChanged: relayout()
+
+    property bool editorShown: false
+    onEditingRecordChanged: {
+        if (editingRecord !== null)
+            editorShown = true
+        else if (editorSlot.item)
+            editorSlot.item.close()
+    }
+
+    // The share button froze the history for the report and export sheet; the sheet's owner sets
+    // controller.exportOpen back to false when it closes.
+    signal exportRequested(var snapshot)
+
+    spacing: 10
+    topPadding: 4
+    bottomPadding: 8
+
+    Connections {
+        target: section.controller
+        function onExportRequested(snapshot) { section.exportRequested(snapshot) }
+    }
+
+    Row {
+        objectName: "historyHeader"
+        x: 16
+        height: 32
+        spacing: 10
+        HistoryPillToggle {
+            objectName: "calendarToggle"
+            anchors.verticalCenter: parent.verticalCenter
+            checked: section.calendarExpanded
+            onToggled: section.calendarExpanded = !section.calendarExpanded
+        }
+        Item {
+            anchors.verticalCenter: parent.verticalCenter
+            width: section.calendarExpanded ? rangeEditor.implicitWidth : caption.implicitWidth
+            height: 30
+            Row {
+                id: rangeEditor
+                visible: section.calendarExpanded
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                HistoryDateField {
+                    objectName: "historyStartField"
+                    date: section.controller.startDate
+                    onPicked: date => section.controller.startDate = date
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "—"
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.secondaryText
+                }
+                HistoryDateField {
+                    objectName: "historyEndField"
+                    date: section.controller.endDate
+                    onPicked: date => section.controller.endDate = date
+                }
+            }
+            HistoryLinkButton {
+                id: caption
+                objectName: "historyRangeCaption"
+                visible: !section.calendarExpanded
+                anchors.verticalCenter: parent.verticalCenter
+                text: section.controller.rangeCaption
+                Accessible.name: text
+                linkColor: Theme.primaryText
+                onClicked: section.calendarExpanded = true
+            }
+        }
+    }
+
+    Loader {
+        objectName: "calendarRow"
+        x: 16
+        // Made anew on each opening, so the picker starts at the current month.
+        active: section.calendarExpanded
+        visible: active
+        width: section.width - 32
+        sourceComponent: Item {
+            height: picker.implicitHeight + 24
+            Rectangle {
+                width: Math.min(parent.width, picker.implicitWidth + 24)
+                height: parent.height
+                radius: Theme.cardRadius
+                color: Theme.cardBackground
+            }
+            HistoryCalendarPicker {
+                id: picker
+                x: 12
+                y: 12
+                controller: section.controller
+            }
+        }
+    }
+
+    HistoryTagFilter {
+        x: 16
+        width: section.width - 32
+        filter: section.controller.tagFilter
+    }
+
+    Item {
+        objectName: "historyTotalRow"
+        x: 16
+        width: section.width - 32
+        height: 32
+        Label {
+            objectName: "historyTotal"
+            anchors.verticalCenter: parent.verticalCenter
+            text: section.controller.totalText
+            font.pixelSize: Theme.subheadlineSize
+            font.weight: Font.Medium
+            color: Theme.primaryText
+        }
+        Button {
+            objectName: "shareButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: section.controller.hasRecords
+            width: 40
+            height: 28
+            Accessible.name: "Share"
+            contentItem: Item {
+                HistorySymbol {
+                    anchors.centerIn: parent
+                    width: 14
+                    height: 15
+                    name: "square.and.arrow.up"
+                    color: parent.parent.enabled ? Theme.accent : Theme.secondaryText
+                    opacity: parent.parent.enabled ? 1 : 0.5
+                }
+            }
+            onClicked: section.controller.requestExport()
+        }
+    }
+
+    Repeater {
+        objectName: "historyMonths"
+        model: section.controller.monthGroups
+        Rectangle {
+            id: card
+            required property var modelData
+            x: 16
+            width: section.width - 32
+            height: monthRow.height + 16
+            radius: Theme.cardRadius
+            color: Theme.cardBackground
+            HistoryMonthRow {
+                id: monthRow
+                x: 8
+                y: 8
+                width: card.width - 16
+                height: implicitHeight
+                month: card.modelData
+                showPeriod: section.controller.showPeriod
+                showDay: section.controller.showDay
+                flickable: section.flickable
+                viewport: section
+                controller: section.controller
+                onRecordTapped: id => section.controller.editingRecordId = id
+            }
+        }
+    }
+
+    Loader {
+        objectName: "historyEditorSlot"
+        id: editorSlot
+        // Made when a record is opened; kept until its sheet has closed.
+        active: section.editorShown
+        sourceComponent: RecordEditorSheet {
+            id: sheet
+            objectName: "historyEditorSheet"
+            editorComponent: section.editorComponent
+            record: section.editingRecord ? section.editingRecord : ({})
+            visible: true
+            onClosed: {
+                if (section.controller.editingRecordId !== "")
+                    section.controller.editingRecordId = ""
+                Qt.callLater(() => section.editorShown = section.editingRecord !== null)
+            }
+            onDismissEdit: section.controller.editingRecordId = ""
+            onRecordUpdated: record => section.controller.recordUpdated(record)
+            onDeleteRequested: record => {
+                const result = section.controller.deleteRecord(record.id)
+                result.finished.connect(error => sheet.finishDelete(error))
+            }
+        }
+    }
+}

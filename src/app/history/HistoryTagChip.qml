@@ -1,0 +1,53 @@
+import QtQuick
+import Quorva
+
+// One chip of the tag filter: the tag's name in a rounded outline of its colour, filled while
+// selected, dimmed while archived, and a little larger with a thicker outline while a drag run
+// covers it. A click runs `clicked`; a secondary click or a long press asks for the tag's menu.
+Item {
+    id: chip
+    required property var chipData
+    signal clicked()
+    signal menuRequested()
+
+    readonly property bool isSelected: chipData.selected
+    readonly property bool isArchived: chipData.archived
+    readonly property bool isDragActive: chipData.dragActive
+    readonly property color baseColor: chipData.color !== "" ? chipData.color : Theme.secondaryText
+    readonly property color fill: Qt.rgba(baseColor.r, baseColor.g, baseColor.b, isArchived ? 0.4 : 1)
+
+    objectName: "tagChip-" + chipData.title
+    implicitWidth: label.implicitWidth + 24
+    implicitHeight: label.implicitHeight + 12
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: chip.isSelected ? chip.fill : "transparent"
+        border.color: chip.fill
+        border.width: chip.isDragActive ? 2.5 : 1.5
+        scale: chip.isDragActive ? 1.05 : 1
+        Behavior on scale { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
+        Behavior on border.width { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
+
+        Text {
+            id: label
+            anchors.centerIn: parent
+            text: chip.chipData.title
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.subheadlineSize
+            color: chip.isSelected ? chip.chipData.textColor
+                                   : chip.isArchived ? Theme.secondaryText : Theme.primaryText
+            opacity: chip.isSelected && chip.isArchived ? 0.7 : 1
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: chip.clicked()
+        onLongPressed: chip.menuRequested()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: chip.menuRequested()
+    }
+}

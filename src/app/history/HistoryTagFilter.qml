@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls
+import Quorva
+
+// The history's tag filter: a search field, the "show all" / "hide unselected" link and the
+// chips. A click toggles one chip; a drag of five points or more across the chips selects (or,
+// when it starts on a selected chip, deselects) the whole run between its first chip and the chip
+// under the pointer. Each tag chip's menu renames, archives or deletes its tag.
+Column {
+    id: tagFilter
+    objectName: "tagFilter"
+    required property TagFilterController filter
+    // Read once per change for all chips.
+    readonly property var chipsByKey: filter.chipsByKey
+    spacing: 8
+
+    // The tag whose menu is open.
+    property string menuTagId
+    property string menuTagName
+    property bool menuTagArchived
+
+    function showMenu(chipData, item) {
+        menuTagId = chipData.key
+        menuTagName = chipData.title
+        menuTagArchived = chipData.archived
+        menu.popup(item, 0, item.height + 4)
+    }
+    function reportTagError(error) {
+        if (error !== "")
+            tagError.show("Tag Error", error)
+    }
+
+    Row {
+        spacing: 10
+        TextField {
+            objectName: "tagFilterSearch"
+            width: Math.min(220, tagFilter.width - modeLink.width - 10)
+            placeholderText: "Filter tags"
+            Accessible.name: "Filter tags by name"
+            font.pixelSize: Theme.subheadlineSize
+            onTextChanged: tagFilter.filter.searchText = text
+        }
+        HistoryLinkButton {
+            id: modeLink
+            objectName: "tagFilterModeLink"
+            anchors.verticalCenter: parent.verticalCenter
+            text: tagFilter.filter.showUnselected ? "hide unselected" : "show all"
+            onClicked: tagFilter.filter.showUnselected = !tagFilter.filter.showUnselected
+        }
+    }
+
+    Item {
+        id: area
+        objectName: "tagChipArea"
+        visible: tagFilter.filter.chipAreaVisible
+        width: tagFilter.width
+        height: visible ? flow.implicitHeight : 0
+
+        Flow {
+            id: flow
+            width: area.width
+            spacing: 8
+            Repeater {
+                // Keyed by the chips' keys alone, so that a selection or a drag run restyles the
+                // chips in place instead of making them anew under the pointer.
+                model: tagFilter.filter.chipKeys
+                HistoryTagChip {
+                    id: chip
+                    required property string modelData
+                    chipData: tagFilter.chipsByKey[modelData] || ({ key: modelData, title: "", color: "",
+                                                                    textColor: "", selected: false,
+                                                                    archived: false, dragActive: false })
+                    function report() { tagFilter.filter.setChipFrame(modelData, Qt.rect(x, y, width, height)) }
+                    onXChanged: report()
+                    onYChanged: report()
+                    onWidthChanged: report()
+                    onHeightChanged: report()
+                    Component.onCompleted: report()
+                    onClicked: tagFilter.filter.toggle(modelData)
+                    onMenuRequested: if (modelData !== "untagged") tagFilter.showMenu(chipData, chip)
+                }
+            }
+        }
+
+        DragHandler {
+            objectName: "tagDragHandler"
+            target: null
+            dragThreshold: 5
+            onCentroidChanged: if (active)
+                tagFilter.filter.dragMoved(centroid.pressPosition.x, centroid.pressPosition.y,
+                                           centroid.position.x, centroid.position.y)
+            onActiveChanged: if (!active) tagFilter.filter.dragEnded()
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "tagChipMenu"
+        readonly property bool tagsUnavailable: App.state ? App.state.tagsUnavailable : false
+        MenuItem {
+            objectName: "tagMenuTitle"
+            enabled: false
+            text: menu.tagsUnavailable ? "Tags can't be edited right now" : tagFilter.menuTagName
+            font.weight: Font.DemiBold
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "tagMenuRename"
+            text: "Rename"
+            enabled: !menu.tagsUnavailable
+            onTriggered: rename.show(tagFilter.menuTagId, tagFilter.menuTagName)
+        }
+        MenuItem {
+            objectName: "tagMenuArchive"
+            text: tagFilter.menuTagArchived ? "Unarchive" : "Archive"
+            enabled: !menu.tagsUnavailable
+            onTriggered: App.commands.toggleArchiveTag(tagFilter.menuTagId)
+        }
+        MenuItem {
+            objectName: "tagMenuDelete"
+            text: "Delete"
+            enabled: !menu.tagsUnavailable && App.state && App.state.tagRemovalBlockedMessage === ""
+            palette.windowText: Theme.destructive
+            onTriggered: {
+                const tagId = tagFilter.menuTagId
+                App.commands.deleteTag(tagId).finished.connect(error => {
+                    if (error === "")
+                        tagFilter.filter.removeFromSelection(tagId)
+                    else
+                        tagFilter.reportTagError(error)
+                })
+            }
+        }
+    }
+
+    HistoryTagAlerts {
+        id: rename
+        onRenameRequested: (tagId, name) => App.commands.renameTag(tagId, name).finished.connect(
+                               error => tagFilter.reportTagError(error))
+    }
+    MainAlert {
+        id: tagError
+        objectName: "tagErrorAlert"
+    }
+}

@@ -1,0 +1,141 @@
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "../state/AppStateTestSupport.h"
+#include "app/history/HistoryController.h"
+#include "shared/utilities/UuidText.h"
+
+namespace quorva::test {
+namespace {
+
+class HistoryOnFolder : public StateOnFolder {
+protected:
+    std::unique_ptr<HistoryController> history;
+
+    void SetUp() override {
+        StateOnFolder::SetUp();
+        start();
+        history = std::make_unique<HistoryController>(
+            HistoryCalendar(QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()),
+            [this] { return clock->now(); });
+        history->setAppState(state.get());
+        settle();
+    }
+    void TearDown() override {
+        history.reset();
+        StateOnFolder::TearDown();
+    }
+
+    TimeRecord add(QDateTime start, int minutes, std::optional<QUuid> tag = std::nullopt) {
+        return sideService().createManualRecord(start, start.addSecs(minutes * 60), tag, std::nullopt, {});
+    }
+    QList<QDateTime> shownStarts() const {
+        QList<QDateTime> starts;
+        for (const TimeRecord& record : history->filteredRecords())
+            starts.append(record.startTime());
+        return starts;
+    }
+};
+
+TEST_F(HistoryOnFolder, StartsOnTheCurrentMonthAndLoadsItsWholeLastDay) {
+    EXPECT_EQ(history->startDate(), utc(2025, 3, 1));
+    EXPECT_EQ(history->endDate(), utc(2025, 3, 31, 23, 59, 59));
+    EXPECT_EQ(history->rangeCaption(), QStringLiteral("Current Month"));
+
+    add(utc(2025, 3, 2, 9), 30);
+    add(utc(2025, 4, 1), 10); // exactly at the end bound: the whole last day and its end are asked for
+    add(utc(2025, 4, 1, 0, 0, 1), 10);
+    add(utc(2025, 2, 28, 23, 59, 59), 10);
+    history->reload();
+    settle();
+    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 4, 1), utc(2025, 3, 2, 9)}));
+}
+
+TEST_F(HistoryOnFolder, OnlyTheNewestRangeIsShownWhenLoadsOverlap) {
+    add(utc(2025, 1, 10, 9), 30);
+    add(utc(2025, 2, 10, 9), 30);
+    history->setRange(utc(2025, 1, 1), utc(2025, 1, 31, 23, 59, 59));
+    deliver(); // January's load is queued
+    history->setRange(utc(2025, 2, 1), utc(2025, 2, 28, 23, 59, 59));
+    settle(); // both finish, January's first
+    EXPECT_EQ(shownStarts(), QList<QDateTime>{utc(2025, 2, 10, 9)});
+}
+
+TEST_F(HistoryOnFolder, AnOpenEditorOrExportSuspendsReloadsAndClosingReloadsOnce) {
+    const TimeRecord record = add(utc(2025, 3, 3, 9), 30);
+    history->reload();
+    settle();
+    history->setEditingRecordId(UuidText::format(record.id()));
+    const int before = history->loadsStarted();
+    run(state->startTimer(std::nullopt, std::nullopt));
+    run(state->stopAllTimers());
+    run(state->loadData());
+    EXPECT_EQ(history->loadsStarted(), before);
+    history->setEditingRecordId(QString());
+    settle();
+    EXPECT_EQ(history->loadsStarted(), before + 1);
+
+    history->setExportOpen(true);
+    run(state->loadData());
+    EXPECT_EQ(history->loadsStarted(), before + 1);
+    history->setExportOpen(false);
+    settle();
+    EXPECT_EQ(history->loadsStarted(), before + 2);
+}
+
+TEST_F(HistoryOnFolder, DeletingTheEditedRecordClosesItsEditor) {
+    const TimeRecord kept = add(utc(2025, 3, 3, 9), 30);
+    const TimeRecord deleted = add(utc(2025, 3, 4, 9), 80);
+    history->reload();
+    settle();
+    EXPECT_EQ(history->totalText(), QStringLiteral("Total: 1h 50m"));
+    history->setEditingRecordId(UuidText::format(deleted.id()));
+    CommandResult* result = history->deleteRecord(UuidText::format(deleted.id()));
+    settle();
+    EXPECT_TRUE(result->isDone());
+    EXPECT_EQ(result->error(), QString());
+    EXPECT_EQ(history->editingRecordId(), QString());
+    EXPECT_EQ(shownStarts(), QList<QDateTime>{kept.startTime()});
+    delete result;
+}
+
+TEST_F(HistoryOnFolder, TheHeaderPickersNeverReverseTheRange) {
+    history->setStartDate(utc(2025, 4, 5, 10));
+    EXPECT_EQ(history->endDate(), utc(2025, 4, 5, 23, 59, 59));
+    history->setEndDate(utc(2025, 3, 20, 8));
+    EXPECT_EQ(history->startDate(), utc(2025, 3, 20));
+    EXPECT_LE(history->startDate(), history->endDate());
+}
+
+TEST_F(HistoryOnFolder, CsvTextFollowsTheTagSelection) {
+    const Tag work = sideService().createTag("Work");
+    const Tag home = sideService().createTag("Home");
+    add(utc(2025, 3, 3, 9), 30, work.id());
+    add(utc(2025, 3, 3, 11), 30, home.id());
+    add(utc(2025, 3, 3, 13), 30);
+    run(state->loadData());
+    history->reload();
+    settle();
+    struct Case {
+        const char* name;
+        TagSelection selection;
+        int rows;
+    };
+    const Case cases[] = {
+        {"nothing chosen", {}, 3},
+        {"untagged only", {{}, true}, 1},
+        {"one tag", {{work.id()}, false}, 1},
+        {"one tag and untagged", {{work.id()}, true}, 2},
+        {"a tag nobody carries", {{QUuid::createUuid()}, false}, 0},
+    };
+    for (const Case& c : cases) {
+        history->tagFilter()->setSelection(c.selection);
+        const QString csv = history->csvText();
+        const int lines = csv.isEmpty() ? 0 : static_cast<int>(csv.count(QLatin1Char('\n'))) - 1; // less the header
+        EXPECT_EQ(lines, c.rows) << c.name << "\n" << csv.toStdString();
+    }
+}
+
+} // namespace
+} // namespace quorva::test

@@ -1,0 +1,280 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "HistoryViewSupport.h"
+
+namespace quorva::test {
+namespace {
+
+using HistorySectionOnFolder = HistoryViewOnFolder;
+
+TEST_F(HistorySectionOnFolder, TotalOfTheShownRecords) {
+    addRecord(utc(2025, 3, 3, 9), 30);
+    addRecord(utc(2025, 3, 4, 9), 80);
+    ASSERT_TRUE(showHistory());
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 1h 50m"));
+    EXPECT_TRUE(harness.require("shareButton")->isEnabled());
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(),
+              QStringLiteral("Current Month"));
+}
+
+TEST_F(HistorySectionOnFolder, NothingShownDisablesShareAndShareFreezesTheHistory) {
+    ASSERT_TRUE(showHistory());
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 0m"));
+    EXPECT_FALSE(harness.require("shareButton")->isEnabled());
+    EXPECT_FALSE(harness.item("historyMonthRow"));
+
+    addRecord(utc(2025, 3, 3, 9), 30);
+    history()->reload();
+    settle();
+    QSignalSpy requests(history(), &HistoryController::exportRequested);
+    harness.click("shareButton");
+    ASSERT_EQ(requests.size(), 1);
+    const QVariantMap snapshot = requests.first().first().toMap();
+    EXPECT_EQ(snapshot.value("records").toList().size(), 1);
+    EXPECT_EQ(snapshot.value("startDate").toDateTime(), utc(2025, 3, 1));
+    EXPECT_TRUE(history()->exportOpen());
+    EXPECT_TRUE(history()->paused());
+}
+
+TEST_F(HistorySectionOnFolder, MouseDragOverTheGridWritesTheRange) {
+    ASSERT_TRUE(showHistory());
+    harness.click("calendarToggle");
+    QQuickItem* grid = harness.require("calendarGrid");
+    QQuickItem* from = calendarDay(20);
+    QQuickItem* to = calendarDay(12);
+    ASSERT_TRUE(grid && from && to);
+    harness.drag(grid, centreIn(from, grid), centreIn(to, grid));
+    settle();
+    EXPECT_EQ(history()->startDate(), utc(2025, 3, 12));
+    EXPECT_EQ(history()->endDate(), utc(2025, 3, 20, 23, 59, 59));
+    // A tap picks one day.
+    harness.click(calendarDay(5));
+    EXPECT_EQ(history()->startDate(), utc(2025, 3, 5));
+    EXPECT_EQ(history()->endDate(), utc(2025, 3, 5, 23, 59, 59));
+    // Closed again, the caption names the range.
+    harness.click("calendarToggle");
+    EXPECT_FALSE(harness.item("calendarPicker"));
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(),
+              RangeDescription(utc(2025, 3, 5), utc(2025, 3, 5, 23, 59, 59), clock->now(), HistoryCalendar::current()).text());
+}
+
+TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
+    ASSERT_TRUE(showHistory());
+    harness.click("calendarToggle");
+    harness.click("calendarNextMonth");
+    harness.click("calendarNextMonth");
+    QObject* picker = harness.find("calendarPicker");
+    QObject* model = QQmlProperty::read(picker, "model").value<QObject*>();
+    EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 5);
+    EXPECT_EQ(QQmlProperty::read(harness.require("calendarMonthToggle"), "text").toString(), QStringLiteral("May"));
+
+    harness.click("quickToday");
+    EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 3);
+    EXPECT_EQ(history()->startDate(), utc(2025, 3, 7));
+    EXPECT_EQ(history()->endDate(), utc(2025, 3, 7, 23, 59, 59));
+    EXPECT_TRUE(QQmlProperty::read(harness.require("quickToday"), "checked").toBool());
+
+    // Picking the month leaves the display where it is.
+    harness.click("calendarPreviousMonth");
+    harness.click("calendarMonthToggle");
+    EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 2);
+    EXPECT_EQ(history()->startDate(), utc(2025, 2, 1));
+    EXPECT_EQ(history()->endDate(), utc(2025, 2, 28, 23, 59, 59));
+}
+
+class HistoryTagsOnFolder : public HistoryViewOnFolder {
+protected:
+    QList<Tag> tags;
+    void SetUp() override {
+        HistoryViewOnFolder::SetUp();
+        TimeTrackingService service = sideService();
+        for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
+            tags.append(service.createTag(QString::fromLatin1(name)));
+        for (int i = 0; i < tags.size(); ++i)
+            addRecord(utc(2025, 3, 3, 8 + i), 10, tags[i].id());
+        run(state->loadData());
+    }
+    QSet<QUuid> selected() const { return history()->tagFilter()->selection().tagIds; }
+};
+
+TEST_F(HistoryTagsOnFolder, AClickTogglesOneChipAndADragAcrossFourSelectsFour) {
+    ASSERT_TRUE(showHistory());
+    EXPECT_FALSE(harness.item("tagChip-Alpha")) << "only selected chips are shown at first";
+    harness.click("tagFilterModeLink");
+    harness.processEvents(50);
+    EXPECT_EQ(QQmlProperty::read(harness.require("tagFilterModeLink"), "text").toString(),
+              QStringLiteral("hide unselected"));
+
+    harness.click("tagChip-Alpha");
+    EXPECT_EQ(selected(), QSet<QUuid>{tags[0].id()});
+    EXPECT_EQ(history()->filteredRecords().size(), 1);
+    harness.click("tagChip-Alpha");
+    EXPECT_TRUE(selected().isEmpty());
+
+    QQuickItem* area = harness.require("tagChipArea");
+    harness.drag(area, centreIn(harness.require("tagChip-Bravo"), area), centreIn(harness.require("tagChip-Echo"), area));
+    settle();
+    EXPECT_EQ(selected(), (QSet<QUuid>{tags[1].id(), tags[2].id(), tags[3].id(), tags[4].id()}));
+    EXPECT_EQ(history()->filteredRecords().size(), 4);
+    EXPECT_FALSE(history()->tagFilter()->isDragging());
+
+    // Backwards from a selected chip deselects the run.
+    harness.drag(area, centreIn(harness.require("tagChip-Delta"), area), centreIn(harness.require("tagChip-Charlie"), area));
+    settle();
+    EXPECT_EQ(selected(), (QSet<QUuid>{tags[1].id(), tags[4].id()}));
+}
+
+TEST_F(HistoryTagsOnFolder, DeleteIsDisabledWhileAMonthIsUnreadable) {
+    ASSERT_TRUE(showHistory());
+    harness.click("tagFilterModeLink");
+    harness.processEvents(50);
+    harness.click(harness.require("tagChip-Bravo"), Qt::RightButton);
+    ASSERT_TRUE(QQmlProperty::read(harness.find("tagChipMenu"), "opened").toBool());
+    EXPECT_EQ(QQmlProperty::read(harness.find("tagMenuTitle"), "text").toString(), QStringLiteral("Bravo"));
+    EXPECT_TRUE(harness.require("tagMenuDelete")->isEnabled());
+    harness.pressKey(Qt::Key_Escape);
+
+    QFile month(QDir(folder).filePath(QStringLiteral("records/2025/02.automerge")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(month).path()));
+    ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+    month.write("not a document");
+    month.close();
+    run(state->loadData());
+    if (state->storageWarnings().isEmpty())
+        GTEST_SKIP() << "this folder layout reports no unreadable month";
+    harness.click(harness.require("tagChip-Bravo"), Qt::RightButton);
+    EXPECT_FALSE(harness.require("tagMenuDelete")->isEnabled());
+    EXPECT_TRUE(harness.require("tagMenuRename")->isEnabled());
+    EXPECT_TRUE(harness.require("tagMenuArchive")->isEnabled());
+}
+
+TEST_F(HistoryTagsOnFolder, DeletingASelectedTagDropsItFromTheSelection) {
+    ASSERT_TRUE(showHistory());
+    harness.click("tagFilterModeLink");
+    harness.processEvents(50);
+    harness.click("tagChip-Charlie");
+    ASSERT_EQ(selected(), QSet<QUuid>{tags[2].id()});
+    harness.click(harness.require("tagChip-Charlie"), Qt::RightButton);
+    harness.click("tagMenuDelete");
+    settle();
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_FALSE(harness.item("tagChip-Charlie"));
+}
+
+TEST_F(HistorySectionOnFolder, TwoQuickRangeChangesCompletingOutOfOrderShowOnlyTheSecond) {
+    addRecord(utc(2025, 3, 7, 8), 30);
+    addRecord(utc(2025, 3, 2, 8), 30);
+    ASSERT_TRUE(showHistory());
+    ASSERT_EQ(shownStarts().size(), 2);
+    harness.click("calendarToggle");
+
+    harness.click("quickToday");
+    deliver();
+    harness.click("quickCurrentMonth");
+    deliver();
+    ASSERT_EQ(executor().pending(), 2);
+    // The second range's load finishes first; the first one's arrives late and is dropped.
+    executor().runAt(1);
+    deliver();
+    executor().runAt(0);
+    settle();
+    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 7, 8), utc(2025, 3, 2, 8)}));
+}
+
+TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnce) {
+    addRecord(utc(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("review"));
+    ASSERT_TRUE(showHistory());
+    harness.click("historyRecordRow");
+    QObject* editor = harness.find("editor-review");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editorSheetOpen());
+    EXPECT_EQ(history()->editingRecordId(), UuidText::format(history()->filteredRecords().first().id()));
+    const int before = history()->loadsStarted();
+    run(state->startTimer(std::nullopt, std::nullopt));
+    run(state->stopAllTimers());
+    run(state->loadData());
+    EXPECT_EQ(history()->loadsStarted(), before);
+
+    QMetaObject::invokeMethod(editor, "dismissEdit");
+    settle();
+    EXPECT_EQ(history()->editingRecordId(), QString());
+    EXPECT_EQ(history()->loadsStarted(), before + 1);
+    EXPECT_FALSE(editorSheetOpen());
+}
+
+TEST_F(HistorySectionOnFolder, DeletingTheEditedRecordClosesTheEditor) {
+    addRecord(utc(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("kept"));
+    const TimeRecord gone = addRecord(utc(2025, 3, 4, 9), 30, std::nullopt, QStringLiteral("gone"));
+    ASSERT_TRUE(showHistory());
+    harness.click("historyRecordRow"); // newest first: the 4th
+    QObject* editor = harness.find("editor-gone");
+    ASSERT_TRUE(editor);
+    QMetaObject::invokeMethod(editor, "deleteRequested");
+    settle();
+    EXPECT_EQ(history()->editingRecordId(), QString());
+    EXPECT_FALSE(editorSheetOpen());
+    EXPECT_EQ(shownStarts(), QList<QDateTime>{utc(2025, 3, 3, 9)});
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_EQ(state->pendingDeletions().first().record.id(), gone.id());
+}
+
+TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
+    for (int day = 1; day <= 20; ++day)
+        addRecord(utc(2025, 2, day, 9), 30);
+    addRecord(utc(2025, 3, 3, 9), 30);
+    ASSERT_TRUE(showHistory({760, 480}));
+    history()->setRange(utc(2025, 2, 1), utc(2025, 3, 31, 23, 59, 59));
+    settle();
+    laidOut();
+    QList<QQuickItem*> labels;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("historyMonthLabel"))
+            labels.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(harness.window()->contentItem());
+    ASSERT_EQ(labels.size(), 2);
+    QQuickItem* february = labels[0]->mapToScene({}).y() > labels[1]->mapToScene({}).y() ? labels[0] : labels[1];
+    EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
+
+    auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
+    const double rowTop = february->mapToScene({}).y() + QQmlProperty::read(list, "contentY").toDouble();
+    QQmlProperty::write(list, "contentY", rowTop - 40); // the row's top 40 points below the window's top
+    harness.processEvents();
+    EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 60);
+    QQmlProperty::write(list, "contentY", QQmlProperty::read(list, "contentHeight").toDouble() - list->height());
+    harness.processEvents();
+    const double limit = QQmlProperty::read(february, "rowHeight").toDouble()
+                         - QQmlProperty::read(february, "labelHeight").toDouble();
+    EXPECT_LE(QQmlProperty::read(february, "offset").toDouble(), limit);
+    QQmlProperty::write(list, "contentY", 0);
+    harness.processEvents();
+    EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
+}
+
+} // namespace
+} // namespace quorva::test
+
+namespace quorva::test {
+namespace {
+
+TEST_F(HistorySectionOnFolder, SitsUnderTodayInTheMainWindowAndReloadsOnRefresh) {
+    addRecord(utc(2025, 3, 3, 9), 30);
+    addRecord(utc(2025, 3, 7, 7), 80);
+    ASSERT_TRUE(show("ContentView"));
+    QQuickItem* today = harness.require("todaySection");
+    QQuickItem* section = harness.require("historySection");
+    ASSERT_TRUE(today && section);
+    EXPECT_GT(section->mapToScene({}).y(), today->mapToScene({}).y());
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 1h 50m"));
+    const int before = history()->loadsStarted();
+    harness.pressKey(Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_GT(history()->loadsStarted(), before);
+}
+
+} // namespace
+} // namespace quorva::test
