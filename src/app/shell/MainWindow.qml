@@ -65,12 +65,32 @@ ApplicationWindow {
     Component {
         id: mainContent
         ContentView {
+            id: contentView
             onSettingsRequested: App.requestOpenSettings()
+            onExportRequested: snapshot => {
+                exportSheet.history = contentView.historySection
+                exportSheet.startDate = snapshot.startDate
+                exportSheet.endDate = snapshot.endDate
+                exportSheet.selectedTagIds = snapshot.selectedTagIds
+                exportSheet.showUntagged = snapshot.showUntagged
+                exportSheet.open()
+            }
         }
     }
 
     SettingsSheet {
         id: settingsSheet
+    }
+
+    ExportSheet {
+        id: exportSheet
+        // The history stays as it is while its export is open and reloads when it closes.
+        property Item history: null
+        onClosed: {
+            if (history && history.controller)
+                history.controller.exportOpen = false
+            history = null
+        }
     }
 
     Connections {
