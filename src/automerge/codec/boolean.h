@@ -52,6 +52,8 @@ public:
     BooleanDecoder() = default;
     // `canonical`: only the first count may be 0 (document columns).
     explicit BooleanDecoder(ByteView data, bool canonical = false) : reader_(data), canonical_(canonical) {}
+    // The decoder only views its bytes: a temporary buffer would be gone before the first read.
+    explicit BooleanDecoder(const Bytes&&, bool = false) = delete;
 
     bool hasMore() const { return remaining_ > 0 || !reader_.atEnd(); }
     // An exhausted column reads as false.
