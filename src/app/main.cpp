@@ -1,6 +1,8 @@
 // The `quorva` program. A subcommand (a shortcut or widget action) is carried out without creating
 // any window; without one the application starts.
 
+#include "DisplayAvailability.h"
+
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/WidgetIntentHost.h"
@@ -52,15 +54,18 @@ int main(int argc, char** argv) {
     const IntentCommandLine command = IntentCommandLine::parse(arguments);
     switch (command.kind) {
     case IntentCommandLine::Kind::help:
-        write(stdout, IntentCommandLine::help());
-        return 0;
+    case IntentCommandLine::Kind::version:
     case IntentCommandLine::Kind::usageError:
-        write(stderr, QStringLiteral("quorva: %1\n\n").arg(command.error) + IntentCommandLine::help());
-        return 2;
+        write(command.exitCode() == 0 ? stdout : stderr, command.output());
+        return command.exitCode();
     case IntentCommandLine::Kind::intent:
         return runSubcommand(argc, argv, command.request);
     case IntentCommandLine::Kind::launchApplication:
         break;
+    }
+    if (!canOpenDisplay(arguments)) {
+        std::fputs(noDisplayMessage, stderr);
+        return 1;
     }
     return runApplication(argc, argv);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -26,8 +27,15 @@ public:
     std::string hex() const;
 
     friend bool operator==(const ActorId&, const ActorId&) = default;
+    // Byte by byte rather than through the vector's own comparison: at -O3 g++ 12 inlines that into
+    // a memcmp it wrongly believes reads past the end (-Wstringop-overread).
     friend std::strong_ordering operator<=>(const ActorId& a, const ActorId& b) {
-        return a.bytes_ <=> b.bytes_;
+        const std::size_t common = std::min(a.bytes_.size(), b.bytes_.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            if (a.bytes_[i] != b.bytes_[i])
+                return a.bytes_[i] <=> b.bytes_[i];
+        }
+        return a.bytes_.size() <=> b.bytes_.size();
     }
 
 private:

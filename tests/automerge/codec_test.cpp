@@ -167,7 +167,8 @@ TEST(Rle, StringsAreLengthPrefixedUtf8) {
     enc.appendNull();
     Bytes data = enc.finish();
     EXPECT_EQ(toHex(data), "7f047461677302057469746c650001");
-    StringDecoder dec(bytesOf({0x7f, 0x02, 0xc3, 0x28}));
+    const Bytes invalidUtf8 = bytesOf({0x7f, 0x02, 0xc3, 0x28});
+    StringDecoder dec(invalidUtf8);
     EXPECT_THROW(dec.next(), Error); // invalid UTF-8
 }
 

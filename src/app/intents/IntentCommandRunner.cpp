@@ -2,8 +2,14 @@
 
 #include "app/intents/IntentClient.h"
 #include "app/intents/IntentRunner.h"
+#include "app/intents/WidgetIntentService.h"
+#include "shared/storage/UnreadableStorageFile.h"
+#include "shared/tracking/StorageLocationManager.h"
 
 #include <QEventLoop>
+
+#include <memory>
+#include <vector>
 
 namespace quorva {
 
@@ -54,13 +60,44 @@ IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& re
 }
 
 IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest& request) {
+    // The services the request works on are kept, so that what they could not read can be told.
+    std::vector<std::shared_ptr<StorageActor>> storages;
+    WidgetIntentService::setLiveFactory([&storages] {
+        WidgetIntentService service = WidgetIntentService::defaultLive();
+        storages.push_back(service.services().storage);
+        return service;
+    });
     QEventLoop loop;
     IntentReply reply;
     bool done = false;
     runInto(request, reply, done, loop);
     if (!done)
         loop.exec();
-    return fromReply(reply);
+    WidgetIntentService::setLiveFactory({});
+
+    Result result = fromReply(reply);
+    QStringList warnings;
+    if (const std::optional<QString>& chosen = StorageLocationManager::shared().unusableChosenFolder()) {
+        warnings.append(QStringLiteral("the chosen data folder %1 cannot be used; the default folder %2 was used")
+                            .arg(*chosen, StorageLocationManager::shared().storageURL()));
+    }
+    // A failure already names the file it could not read.
+    if (result.exitCode == 0) {
+        for (const std::shared_ptr<StorageActor>& storage : storages) {
+            for (const UnreadableStorageFile& file : storage->unreadableFiles().result()) {
+                const QString warning =
+                    (file.kind == UnreadableStorageFile::Kind::month
+                         ? QStringLiteral("%1 cannot be read; changes to its month go to its recovery copy")
+                         : QStringLiteral("%1 cannot be read"))
+                        .arg(file.url.toLocalFile());
+                if (!warnings.contains(warning))
+                    warnings.append(warning);
+            }
+        }
+    }
+    for (const QString& warning : warnings)
+        result.standardError += QStringLiteral("quorva: warning: %1\n").arg(warning);
+    return result;
 }
 
 } // namespace quorva

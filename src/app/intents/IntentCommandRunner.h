@@ -24,7 +24,9 @@ public:
         "Quorva took the request but gave no answer; it may or may not have been carried out.");
 
     static Result execute(const IntentRequest& request, const QString& socketName);
-    // Runs the request in this process, blocking in a local event loop until it is done.
+    // Runs the request in this process, blocking in a local event loop until it is done. The
+    // result and exit code stay those of the request; a warning line on standard error is added for
+    // each data problem it worked around (an unreadable file, the chosen data folder missing).
     static Result executeHere(const IntentRequest& request);
 
     IntentCommandRunner() = delete;

@@ -2,14 +2,13 @@
 
 #include "app/intents/IntentRequest.h"
 #include "app/intents/IntentRunner.h"
+#include "app/intents/LocalPeer.h"
 #include "shared/utilities/Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace quorva {
 
@@ -31,10 +30,12 @@ void WidgetIntentHost::setShared(std::shared_ptr<WidgetIntentPerforming> perform
 }
 
 QString WidgetIntentHost::defaultSocketName() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(QStringLiteral("quorva-intents"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("quorva-intents-%1").arg(::getuid()));
+    const std::optional<QString> folder = LocalPeer::privateFolder();
+    if (!folder) {
+        qCWarning(AppLogger::intents, "No private folder for the intent socket");
+        return {};
+    }
+    return QDir(*folder).filePath(QStringLiteral("quorva-intents"));
 }
 
 const QByteArray WidgetIntentHost::showMainWindowRequest = QByteArrayLiteral("{\"kind\":\"showMainWindow\"}");
@@ -52,6 +53,8 @@ WidgetIntentHost::~WidgetIntentHost() {
 bool WidgetIntentHost::listen() {
     if (m_server.isListening())
         return true;
+    if (m_socketName.isEmpty())
+        return false;
     {
         QLocalSocket probe;
         probe.connectToServer(m_socketName);
@@ -74,6 +77,14 @@ bool WidgetIntentHost::listen() {
 
 void WidgetIntentHost::accept() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        // The socket file is the user's own, but its mode is not the only guard: commands are
+        // taken from this user alone.
+        if (!LocalPeer::isOwnUser(socket->socketDescriptor())) {
+            qCWarning(AppLogger::intents, "Intent connection from another user refused");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto* timeout = new QTimer(socket);
         timeout->setSingleShot(true);

@@ -30,8 +30,8 @@ public:
     static std::shared_ptr<WidgetIntentPerforming> shared();
     static void setShared(std::shared_ptr<WidgetIntentPerforming> performer);
 
-    // "quorva-intents" in the user's runtime folder; without one, a name with the user id in the
-    // temporary folder.
+    // "quorva-intents" in a folder only the user can enter (LocalPeer::privateFolder); empty when
+    // there is none, and then nothing listens.
     static QString defaultSocketName();
 
     explicit WidgetIntentHost(QString socketName = defaultSocketName(), QObject* parent = nullptr);

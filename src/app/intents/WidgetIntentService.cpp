@@ -44,6 +44,10 @@ WidgetIntentService::WidgetIntentService(ServiceGraph services,
 WidgetIntentService WidgetIntentService::live() {
     if (const Factory& factory = liveFactory())
         return factory();
+    return defaultLive();
+}
+
+WidgetIntentService WidgetIntentService::defaultLive() {
     return onFolder(StorageLocationManager::shared().storageURL(), NotificationCenter::defaultCenter(),
                     openAppGroupSettings());
 }

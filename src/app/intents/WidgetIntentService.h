@@ -34,6 +34,8 @@ public:
     // A fresh graph on the folder the storage location service names now, posting to the default
     // centre; or whatever setLiveFactory installed.
     static WidgetIntentService live();
+    // What live() gives when no factory is installed.
+    static WidgetIntentService defaultLive();
     // For the composition root and tests; an empty factory restores the default.
     static void setLiveFactory(Factory factory);
     // A graph on `folder` without snapshot location or live-activity controller.

@@ -57,6 +57,8 @@ public:
         if (data.size() == 1 && data[0] == 0)
             reader_ = Reader(ByteView());
     }
+    // The decoder only views its bytes: a temporary buffer would be gone before the first read.
+    explicit BooleanDecoder(const Bytes&&, bool = false) = delete;
 
     bool hasMore() const { return remaining_ > 0 || !reader_.atEnd(); }
     // An exhausted column reads as false.

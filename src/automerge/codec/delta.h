@@ -38,6 +38,8 @@ class DeltaDecoder {
 public:
     DeltaDecoder() = default;
     explicit DeltaDecoder(ByteView data, bool canonical = false) : rle_(data, canonical) {}
+    // The decoder only views its bytes: a temporary buffer would be gone before the first read.
+    explicit DeltaDecoder(const Bytes&&, bool = false) = delete;
 
     bool hasMore() const { return rle_.hasMore(); }
     std::optional<std::uint64_t> next() {

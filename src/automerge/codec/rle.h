@@ -130,6 +130,8 @@ public:
     RleDecoder() = default;
     // `canonical`: refuse any encoding other than the one RleEncoder writes (document columns).
     explicit RleDecoder(ByteView data, bool canonical = false) : reader_(data), canonical_(canonical) {}
+    // The decoder only views its bytes: a temporary buffer would be gone before the first read.
+    explicit RleDecoder(const Bytes&&, bool = false) = delete;
 
     bool hasMore() const { return remaining_ > 0 || !reader_.atEnd(); }
 

@@ -69,6 +69,9 @@ class ValueDecoder {
 public:
     ValueDecoder() = default;
     ValueDecoder(ByteView meta, ByteView raw, bool canonical = false) : meta_(meta, canonical), raw_(raw) {}
+    // The decoder only views its bytes: a temporary buffer would be gone before the first read.
+    ValueDecoder(const Bytes&&, ByteView, bool = false) = delete;
+    ValueDecoder(ByteView, const Bytes&&, bool = false) = delete;
 
     bool hasMore() const { return meta_.hasMore(); }
     // A missing metadata entry reads as null.

@@ -34,6 +34,9 @@ StorageLocationManager::StorageLocationManager(std::shared_ptr<QSettings> userDe
             m_defaults->sync();
         }
     }
+    // A remembered path not in force is one that failed, now or at an earlier start.
+    if (!m_currentURL && m_defaults->contains(bookmarkKey))
+        m_unusableChosenFolder = m_defaults->value(bookmarkKey).toString();
     publishResolvedStoragePath();
 }
 
@@ -131,19 +134,25 @@ void StorageLocationManager::setHasSelectedLocation(bool selected) {
 
 void StorageLocationManager::publishResolvedStoragePath() {
     const QString folder = storageURL();
-    if (m_isSandboxed) {
-        qCInfo(AppLogger::storage, "Sandboxed process, CLI discovery pointer not published");
-    } else {
-        try {
-            m_publisher->writeStoragePath(folder);
-        } catch (const std::exception& error) {
-            qCCritical(AppLogger::storage, "writeStoragePath failed: %s", error.what());
-        }
-    }
     try {
         m_publisher->writeVersionMarker(folder);
     } catch (const std::exception& error) {
         qCCritical(AppLogger::storage, "writeVersionMarker failed: %s", error.what());
+    }
+    // The command-line tool would look for data in a folder that is not there.
+    if (!QFileInfo(folder).isDir()) {
+        qCCritical(AppLogger::storage, "Data folder %s does not exist; its path is not published",
+                   qUtf8Printable(folder));
+        return;
+    }
+    if (m_isSandboxed) {
+        qCInfo(AppLogger::storage, "Sandboxed process, CLI discovery pointer not published");
+        return;
+    }
+    try {
+        m_publisher->writeStoragePath(folder);
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::storage, "writeStoragePath failed: %s", error.what());
     }
 }
 

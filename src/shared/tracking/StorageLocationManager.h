@@ -14,9 +14,9 @@ namespace quorva {
 
 // Remembers the data folder the user chose ("storageLocationBookmark" holds its path) or answers
 // with the default folder, "Quorva" in the documents folder. Whenever the folder is settled (at
-// construction, after each choice) it is published: the path file for the command-line tool (not in
-// a sandboxed process) and the storage version marker, which also creates the folder. Main thread
-// only.
+// construction, after each choice) it is published: the storage version marker, which also creates
+// the folder, then (only once the folder exists, and not in a sandboxed process) the path file for
+// the command-line tool. Main thread only.
 class StorageLocationManager : public QObject, public StorageLocationManagerProtocol {
     Q_OBJECT
     Q_PROPERTY(bool hasSelectedLocation READ hasSelectedLocation NOTIFY hasSelectedLocationChanged)
@@ -42,6 +42,10 @@ public:
     bool isSandboxed() const { return m_isSandboxed; }
     // The folder whose access is open, if any: at most one at a time.
     std::optional<QString> accessedFolder() const;
+    // The chosen folder that could not be used (missing, not a folder, ...), at this start or an
+    // earlier one, so that the default folder serves instead; nothing when the choice is in force,
+    // none was made or the default was chosen since.
+    const std::optional<QString>& unusableChosenFolder() const { return m_unusableChosenFolder; }
 
     void saveBookmark(const QString& folder) override;
     QString restoreBookmark() override;
@@ -67,6 +71,7 @@ private:
     std::optional<QString> m_currentURL;
     bool m_hasSelectedLocation = false;
     bool m_isAccessingSecurityScopedResource = false;
+    std::optional<QString> m_unusableChosenFolder;
 };
 
 } // namespace quorva

@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"test_storage", {"--test-storage=/tmp/x"}, Kind::launchApplication},
         ParseCase{"help", {"--help"}, Kind::help}, ParseCase{"help_word", {"help"}, Kind::help},
         ParseCase{"timer_help", {"timer", "start", "-h"}, Kind::help},
+        ParseCase{"timer_command_help", {"timer", "--help"}, Kind::help},
+        ParseCase{"widget_help", {"widget", "-h"}, Kind::help},
+        ParseCase{"help_topic", {"help", "widget"}, Kind::help},
+        ParseCase{"qt_option_then_help", {"-platform", "offscreen", "--help"}, Kind::help},
+        ParseCase{"qt_options_other_forms", {"--platform", "offscreen", "-style=fusion", "-reverse"},
+                  Kind::launchApplication},
+        ParseCase{"version", {"--version"}, Kind::version}, ParseCase{"version_short", {"-v"}, Kind::version},
         ParseCase{"start_plain", {"timer", "start"}, Kind::intent, startTimer({}, {})},
         ParseCase{"start_tag_comment",
                   {"timer", "start", "--tag", "work", "--comment", "Fix the -v flag"},
@@ -88,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     Bad, CommandLineParse,
     testing::Values(
         ParseCase{"unknown_command", {"timers"}, Kind::usageError},
+        ParseCase{"forgotten_subcommand", {"--tag", "Work"}, Kind::usageError},
+        ParseCase{"unknown_command_help", {"bogus", "--help"}, Kind::usageError},
+        ParseCase{"unknown_help_topic", {"help", "bogus"}, Kind::usageError},
+        ParseCase{"qt_option_without_value", {"-platform"}, Kind::usageError},
+        ParseCase{"command_after_qt_option", {"-platform", "offscreen", "timer"}, Kind::usageError},
         ParseCase{"timer_alone", {"timer"}, Kind::usageError},
         ParseCase{"unknown_timer_command", {"timer", "stop"}, Kind::usageError},
         ParseCase{"missing_value", {"timer", "start", "--tag"}, Kind::usageError},
@@ -109,6 +121,19 @@ TEST(CommandLineHelp, ListsEverySubcommandWithItsPhrases) {
                                  "quorva widget stop-all", "\"Start tracking time in Quorva\"",
                                  "\"Stop tracking in Quorva\"", "Start a new timer from a widget"})
         EXPECT_TRUE(help.contains(QLatin1StringView(expected))) << expected;
+}
+
+TEST(CommandLineHelp, EachCommandHasItsOwnHelp) {
+    const auto helpOf = [](const QStringList& arguments) { return IntentCommandLine::parse(arguments).output(); };
+    const QString timerStart = helpOf({"timer", "start", "--help"});
+    EXPECT_TRUE(timerStart.contains(u"--comment TEXT"));
+    EXPECT_FALSE(timerStart.contains(u"quorva timer stop-all"));
+    EXPECT_FALSE(timerStart.contains(u"quorva widget"));
+    const QString widgetStop = helpOf({"widget", "stop", "--help"});
+    EXPECT_TRUE(widgetStop.contains(u"--timer-id UUID"));
+    EXPECT_FALSE(widgetStop.contains(u"quorva widget start"));
+    EXPECT_EQ(helpOf({"help", "timer"}), helpOf({"timer", "--help"}));
+    EXPECT_EQ(helpOf({"help"}), IntentCommandLine::help());
 }
 
 // --- the socket's lines ---

@@ -1,7 +1,9 @@
+#include "ForeignListener.h"
 #include "HostedStateSupport.h"
 
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
+#include "app/intents/WidgetIntentHost.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QFile>
@@ -31,6 +33,8 @@ protected:
         HostedState::SetUp();
         for (const QString& path : {config, runtime, home})
             QDir().mkpath(path);
+        // As the session's runtime folder is: the user's alone.
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QSettings settings(config + QStringLiteral("/Quorva/Quorva.conf"), QSettings::IniFormat);
         settings.setValue(QStringLiteral("storageLocationBookmark"), folder);
         settings.setValue(QStringLiteral("hasSelectedStorageLocation"), true);
@@ -51,9 +55,10 @@ protected:
     }
 
     // Keeps this process's event loop turning, so that a host in it can answer.
-    Run quorva(const QStringList& arguments) {
+    Run quorva(const QStringList& arguments) { return quorva(arguments, processEnvironment()); }
+    Run quorva(const QStringList& arguments, const QProcessEnvironment& environment) {
         QProcess process;
-        process.setProcessEnvironment(processEnvironment());
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(QUORVA_EXECUTABLE), arguments);
         EXPECT_TRUE(process.waitForStarted(10000));
         EXPECT_TRUE(spinUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
@@ -141,7 +146,8 @@ TEST_F(Subcommand, BadArgumentsPrintTheUsageAndExitWithTwo) {
         EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
         EXPECT_EQ(run.out, QString());
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("quorva: "))) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: quorva [COMMAND]")));
+        EXPECT_TRUE(run.err.endsWith(QStringLiteral("\nTry 'quorva --help'.\n"))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 2) << "the error and the hint, not the whole help";
     }
     EXPECT_TRUE(all().isEmpty());
 }
@@ -151,6 +157,92 @@ TEST_F(Subcommand, HelpListsTheSubcommands) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, IntentCommandLine::help());
     EXPECT_EQ(run.err, QString());
+}
+
+// What each command line prints where, and its exit status, without any display.
+TEST_F(Subcommand, CommandLineTable) {
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        // A pattern each stream must match in full.
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, R"(quorva \d+\.\d+\.\d+\n)", ""},
+        {{"-v"}, 0, R"(quorva \d+\.\d+\.\d+\n)", ""},
+        {{"--tag", "Work"}, 2, "", R"(quorva: unknown option --tag\nTry 'quorva --help'\.\n)"},
+        {{"--versions"}, 2, "", R"(quorva: unknown option --versions\nTry 'quorva --help'\.\n)"},
+        {{"bogus"}, 2, "", R"(quorva: unknown command bogus\nTry 'quorva --help'\.\n)"},
+        {{"bogus", "--help"}, 2, "", R"(quorva: unknown command bogus\nTry 'quorva --help'\.\n)"},
+        {{"timer", "--help"}, 0, R"(Usage: quorva timer [^\n]*\n(?:(?!quorva widget)[\s\S])*quorva timer stop-all(?:(?!quorva widget)[\s\S])*)", ""},
+        {{"timer", "start", "--help"}, 0, R"(Usage: quorva timer start \[--tag NAME\](?:(?!quorva timer stop-all|quorva widget)[\s\S])*)", ""},
+        {{"widget", "--help"}, 0, R"(Usage: quorva widget [^\n]*\n(?:(?!quorva timer)[\s\S])*quorva widget stop-all(?:(?!quorva timer)[\s\S])*)", ""},
+        {{"--help"}, 0, R"(Usage: quorva \[COMMAND\]\n[\s\S]*)", ""},
+        // The application itself, where no display can be opened.
+        {{}, 1, "", R"(quorva: cannot open a display[^\n]*\n)"},
+        {{"-platform", "xcb"}, 1, "", R"(quorva: cannot open a display[^\n]*\n)"},
+    };
+    QProcessEnvironment headless = processEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        headless.remove(QLatin1StringView(name));
+    for (const Case& c : cases) {
+        const Run run = quorva(c.arguments, headless);
+        const std::string label = "quorva " + c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << label << "\n" << run.err.toStdString();
+        const auto whole = [](const char* pattern) {
+            return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1StringView(pattern)));
+        };
+        EXPECT_TRUE(whole(c.out).match(run.out).hasMatch()) << label << " printed:\n" << run.out.toStdString();
+        EXPECT_TRUE(whole(c.err).match(run.err).hasMatch()) << label << " reported:\n" << run.err.toStdString();
+    }
+}
+
+TEST_F(Subcommand, AMissingChosenFolderIsNamedInAWarningAndTheDefaultServes) {
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const Run run = quorva({"timer", "start"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(startedText.match(run.out).hasMatch()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("quorva: warning: the chosen data folder ") + folder + u' '))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+}
+
+TEST_F(Subcommand, AnUnreadableMonthIsNamedInAWarningAndTheRecordStillStarts) {
+    const QString month = QDir(folder).filePath(QDateTime::currentDateTimeUtc().toString(u"'records/'yyyy'/'MM'.automerge'"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(month).absolutePath()));
+    {
+        QFile file(month);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an automerge document");
+    }
+    const Run run = quorva({"timer", "start"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(startedText.match(run.out).hasMatch()) << run.out.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("quorva: warning: %1 cannot be read; changes to its month go to its recovery copy\n")
+                           .arg(month));
+}
+
+// With no runtime folder the socket used to be a predictable name in /tmp; whoever holds that
+// name now hears nothing, and the command is carried out here.
+TEST_F(Subcommand, AListenerOfAnotherUserAtTheOldSocketPathHearsNothing) {
+    const std::optional<ForeignUser> nobody = ForeignUser::nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root to act as another user";
+    QTemporaryDir temporary;
+    ::chmod(QFile::encodeName(temporary.path()).constData(), 0777);
+    ForeignListener listener(temporary.filePath(QStringLiteral("quorva-intents-%1").arg(::getuid())), *nobody);
+    ASSERT_TRUE(listener.isListening());
+
+    QProcessEnvironment env = processEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temporary.path());
+    const Run run = quorva({"timer", "start", "--tag", "Secret", "--comment", "private note"}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(listener.received(), QByteArray());
+    const QList<TimeRecord> records = all();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().comment(), std::optional<QString>(QStringLiteral("private note")));
 }
 
 TEST_F(Subcommand, AFailureExitsWithOneAndTheReasonOnStandardError) {

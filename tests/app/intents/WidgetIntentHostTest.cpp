@@ -157,6 +157,16 @@ TEST_F(WidgetIntentHostTest, RefusesMalformedAndOverlongRequests) {
     EXPECT_EQ(IntentReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x'))),
               (IntentReply{false, QStringLiteral("The request is too long")}));
     EXPECT_TRUE(running().isEmpty());
+
+    // A client that sends half a request and waits does not hold up the others.
+    QLocalSocket silent;
+    silent.connectToServer(host->socketName());
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    silent.write("{\"intent\":");
+    silent.flush();
+    const IntentClient::Outcome stopped = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    EXPECT_EQ(stopped.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_TRUE(stopped.reply.succeeded) << stopped.reply.text.toStdString();
 }
 
 TEST_F(WidgetIntentHostTest, ASecondHostDoesNotTakeOverALiveSocketButReplacesAStaleOne) {

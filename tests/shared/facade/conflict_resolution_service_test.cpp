@@ -316,8 +316,9 @@ TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
         qEnvironmentVariableIsSet("QUORVA_NODE_DIR")
             ? qEnvironmentVariable("QUORVA_NODE_DIR")
             : QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR) + "/../../../../.deps/node");
-    if (!QFileInfo::exists(nodeDir + "/node_modules/@automerge/automerge"))
-        GTEST_SKIP() << "the reference package is not installed (scripts/setup)";
+    // scripts/setup installs the package; a run without it must not pass unchecked.
+    ASSERT_TRUE(QFileInfo::exists(nodeDir + "/node_modules/@automerge/automerge"))
+        << "the reference package is missing from " << nodeDir.toStdString() << " (run scripts/setup)";
 
     const ConcurrentEdits edits;
     writeFile(path("records/2025/03.automerge"), edits.left);

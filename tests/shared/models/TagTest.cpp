@@ -64,9 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         return label;
     });
 
-TEST(TagError, ComparesAndHashesAsOneValue) {
-    EXPECT_EQ(TagError::emptyName(), TagError::emptyName());
-    EXPECT_EQ(qHash(TagError::emptyName()), qHash(TagError::emptyName()));
+TEST(TagError, ErrorsFromSeparateValidationsAreOneSetElement) {
+    const std::optional<TagError> first = tag(idA, QStringLiteral(" ")).validateName();
+    const std::optional<TagError> second = tag(idB, QStringLiteral("\t")).validateName();
+    ASSERT_TRUE(first && second);
+    const QSet<TagError> errors = {*first, *second, TagError::emptyName()};
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(qHash(*first, 7), qHash(TagError::emptyName(), 7));
+    EXPECT_NE(qHash(*first, 7), qHash(*first, 8));
 }
 
 // --- lookups ---

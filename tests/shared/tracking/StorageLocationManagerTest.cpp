@@ -80,6 +80,23 @@ TEST_F(LocationManager, ADeletedFolderSendsTheUserBackToTheSetup) {
     EXPECT_FALSE(settings->value("hasSelectedStorageLocation").toBool());
     // The path stays remembered: the folder may come back.
     EXPECT_EQ(settings->value("storageLocationBookmark").toString(), chosen);
+    EXPECT_EQ(manager->unusableChosenFolder(), std::optional<QString>(chosen));
+    EXPECT_EQ(start()->unusableChosenFolder(), std::optional<QString>(chosen)) << "still missing at the next start";
+    start()->useDefaultLocation();
+    EXPECT_EQ(start()->unusableChosenFolder(), std::nullopt);
+}
+
+TEST_F(LocationManager, AFolderThatCannotBeCreatedIsNotPublished) {
+    // Where the documents folder should be, a file: the data folder cannot be made below it.
+    QFile blocker(root.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    documents = root.filePath("blocked/Documents");
+
+    const auto manager = start();
+    EXPECT_FALSE(QFileInfo::exists(defaultFolder()));
+    EXPECT_EQ(publishedPath(), std::nullopt);
+    EXPECT_EQ(manager->unusableChosenFolder(), std::nullopt);
 }
 
 TEST_F(LocationManager, ASandboxedProcessWritesNoPathFileButStillTheMarker) {

@@ -7,6 +7,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -108,11 +109,10 @@ TEST_F(TrackingOnFolder, GetOrCreateMatchesAnyLetterCaseIncludingArchivedTags) {
 
     const Tag created = service.getOrCreateTag("Reading");
     EXPECT_EQ(storage->loadTags().size(), 2);
-    for (const Tag& tag : service.getAllTags()) {
-        if (tag.id() == created.id()) {
-            EXPECT_EQ(created.color(), tag.color());
-        }
-    }
+    const QList<Tag> all = service.getAllTags();
+    const auto stored = std::find_if(all.begin(), all.end(), [&](const Tag& tag) { return tag.id() == created.id(); });
+    ASSERT_NE(stored, all.end());
+    EXPECT_EQ(stored->color(), created.color());
 }
 
 TEST_F(TrackingOnFolder, TagUpdatesReplaceTheWholeTagAndIgnoreUnknownIdentifiers) {
