@@ -82,6 +82,7 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
         for (const QString& other : sorted(otherMonths))
             removeFromOtherMonth(record, other, month);
     });
+    m_summaries.saveIfChanged();
 }
 
 void AutomergeStorageService::writeRecordIntoMonth(const TimeRecord& record, YearMonth month) {
@@ -177,6 +178,7 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
             m_images.removeImageFiles(record.images(), *month, "deleteRecord");
         }
     });
+    m_summaries.saveIfChanged();
     qCInfo(AppLogger::storage, "deleteRecord: %s", qUtf8Printable(id));
 }
 
@@ -185,11 +187,14 @@ void AutomergeStorageService::refreshIndexLocked() {
     for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
         const QString key = DataFolderLayout::monthKey(month);
         onDisk.insert(key);
+        const MonthStamp stamp = m_months.currentStamp(month);
         if (const MonthState* state = m_months.state(key)) {
-            const bool unchanged = m_months.currentStamp(month) == state->stamp;
+            const bool unchanged = stamp == state->stamp;
             if (unchanged && !m_months.isDueForRetry(*state) && !state->needsConsolidation)
                 continue;
         }
+        if (m_months.summaryInPlaceOfReading(month, stamp))
+            continue;
         const SharedDocument document = m_months.workingDocument(month, true);
         const MonthState* state = m_months.state(key);
         if (document && state && state->needsConsolidation) {

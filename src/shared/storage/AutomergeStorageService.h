@@ -15,6 +15,7 @@
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStorageServiceProtocol.h"
 #include "shared/storage/MonthDocumentCache.h"
+#include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordImageFiles.h"
 #include "shared/storage/RecordMonthIndex.h"
 #include "shared/storage/TagsDocumentCache.h"
@@ -27,7 +28,9 @@ namespace quorva {
 //
 // Every write takes the folder's write lock and starts from the files as they are on disk, so
 // writers on one machine never lose each other's changes; other writers are noticed by file stamps
-// only. A month document that cannot be read is never written over: writes go to its recovery copy,
+// only. Summaries of the month documents are kept in the user's cache folder, so that finding the
+// running timers or the months holding a record reads only the months changed since they were last
+// summarised and those holding running timers. A month document that cannot be read is never written over: writes go to its recovery copy,
 // and the unusable files are reported by unreadableFiles().
 //
 // Operations are synchronous and must not overlap on one object; several objects (in this and in
@@ -83,6 +86,7 @@ public:
     const MonthDocumentCache& monthCache() const { return m_months; }
     const RecordMonthIndex& recordMonthIndex() const { return m_index; }
     const TagsDocumentCache& tagsCache() const { return m_tags; }
+    const MonthSummaryCache& monthSummaries() const { return m_summaries; }
 
 private:
     QTimeZone timeZone() const;
@@ -100,6 +104,7 @@ private:
     Clock m_now;
     std::optional<QTimeZone> m_timeZone;
     RecordMonthIndex m_index;
+    MonthSummaryCache m_summaries;
     MonthDocumentCache m_months;
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;

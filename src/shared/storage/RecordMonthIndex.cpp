@@ -21,6 +21,7 @@ void RecordMonthIndex::dropMonth(const QUuid& id, const QString& monthKey) {
 }
 
 void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds) {
+    m_sortedMonths.remove(monthKey);
     // Months are indexed again after every save, usually with one record more or less: change only
     // the difference.
     const auto existing = m_monthRecords.find(monthKey);
@@ -41,7 +42,14 @@ void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& re
     existing.value() = recordIds;
 }
 
+void RecordMonthIndex::indexMonthSorted(const QString& monthKey,
+                                        std::shared_ptr<const std::vector<QUuid>> sortedIds) {
+    removeMonth(monthKey);
+    m_sortedMonths.insert(monthKey, std::move(sortedIds));
+}
+
 void RecordMonthIndex::removeMonth(const QString& monthKey) {
+    m_sortedMonths.remove(monthKey);
     const auto found = m_monthRecords.constFind(monthKey);
     if (found == m_monthRecords.constEnd())
         return;
@@ -54,13 +62,25 @@ void RecordMonthIndex::removeMonth(const QString& monthKey) {
 void RecordMonthIndex::clear() {
     m_recordMonths.clear();
     m_monthRecords.clear();
+    m_sortedMonths.clear();
 }
 
 QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
+    QSet<QString> months;
     const auto found = m_recordMonths.constFind(recordId);
-    if (found == m_recordMonths.constEnd())
-        return {};
-    return QSet<QString>(found.value().begin(), found.value().end());
+    if (found != m_recordMonths.constEnd())
+        months = QSet<QString>(found.value().begin(), found.value().end());
+    for (auto it = m_sortedMonths.cbegin(); it != m_sortedMonths.cend(); ++it) {
+        if (std::binary_search(it.value()->begin(), it.value()->end(), recordId))
+            months.insert(it.key());
+    }
+    return months;
+}
+
+QSet<QUuid> RecordMonthIndex::recordsOf(const QString& monthKey) const {
+    if (const auto sorted = m_sortedMonths.constFind(monthKey); sorted != m_sortedMonths.constEnd())
+        return QSet<QUuid>(sorted.value()->begin(), sorted.value()->end());
+    return m_monthRecords.value(monthKey);
 }
 
 } // namespace quorva
