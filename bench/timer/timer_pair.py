@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The start + stop pair of the command line, as whole processes, with no app running.
+
+    bench/timer/timer_pair.py BUILD_DIR [--years 1 5 10] [--rounds 21] [--work DIR]
+
+For each history size, `quorva timer start --tag X` then `quorva timer stop-all` on a data folder of
+that many years (written once by timer_history and kept in --work), and, when Timewarrior is
+installed (apt-get install timewarrior), `timew start <one second ago> X` then `timew stop` on the
+same intervals.
+Runs are interleaved round by round over every size and both programs; the first round warms the
+caches and is not counted. Prints the median wall time of each pair and the ratios.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+
+def pair_seconds(commands, env):
+    # Every pair begins in a second of its own (the wait is not timed). Timewarrior keeps whole
+    # seconds and refuses to stop an interval in the second it began, so its timer is started one
+    # second back, which the previous pair on that database (several seconds ago) cannot overlap.
+    time.sleep(1 - time.time() % 1)
+    one_second_ago = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(time.time() - 1))
+    commands = [[one_second_ago if part == "{one second ago}" else part for part in command] for command in commands]
+    start = time.perf_counter()
+    for command in commands:
+        done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            sys.exit(f"{' '.join(command)} failed: {done.stderr.decode(errors='replace')}")
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build_dir")
+    parser.add_argument("--years", type=int, nargs="+", default=[1, 5, 10])
+    parser.add_argument("--rounds", type=int, default=21)
+    parser.add_argument("--work", default="/tmp/quorva-timer-bench")
+    args = parser.parse_args()
+
+    quorva = os.path.join(args.build_dir, "bin", "quorva")
+    if not os.path.exists(quorva):
+        quorva = os.path.join(args.build_dir, "src", "app", "quorva")
+    history = os.path.join(args.build_dir, "bin", "timer_history")
+    if not os.path.exists(history):
+        history = os.path.join(args.build_dir, "bench", "timer", "timer_history")
+    timew = shutil.which("timew")
+
+    cases = []
+    for years in args.years:
+        home = os.path.join(args.work, f"{years}y", "home")
+        database = os.path.join(args.work, f"{years}y", "timewarrior")
+        folder = os.path.join(home, "Documents", "Quorva")
+        if not os.path.isdir(folder):
+            subprocess.run([history, str(years), folder, database], check=True)
+        # A home of its own: the data folder, the settings and the cache folder all live under it.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+        cases.append((f"quorva {years}y", [[quorva, "timer", "start", "--tag", "X"], [quorva, "timer", "stop-all"]], env))
+        if timew:
+            timew_env = dict(env, TIMEWARRIORDB=database)
+            cases.append((f"timew {years}y", [[timew, "start", "{one second ago}", "X"], [timew, "stop"]], timew_env))
+
+    times = {name: [] for name, _, _ in cases}
+    for round_index in range(args.rounds + 1):
+        for name, commands, env in cases:
+            seconds = pair_seconds(commands, env)
+            if round_index > 0:
+                times[name].append(seconds)
+
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    print(f"{'pair':<14}{'median ms':>10}{'min ms':>9}{'max ms':>9}")
+    for name, values in times.items():
+        print(f"{name:<14}{medians[name] * 1000:>10.1f}{min(values) * 1000:>9.1f}{max(values) * 1000:>9.1f}")
+    for years in args.years:
+        own = medians[f"quorva {years}y"]
+        if timew:
+            print(f"{years}y: quorva / timew = {own / medians[f'timew {years}y']:.2f}")
+    first = medians[f"quorva {args.years[0]}y"]
+    for years in args.years[1:]:
+        print(f"quorva {years}y / {args.years[0]}y = {medians[f'quorva {years}y'] / first:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
