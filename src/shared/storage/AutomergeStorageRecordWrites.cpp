@@ -62,7 +62,7 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         if (refreshIndex) {
             refreshIndexLocked();
-            if (m_index.monthsOf(record.id()).isEmpty()) {
+            if (monthsHolding(record.id()).isEmpty()) {
                 // The record is nowhere we can see; it may be in a month we cannot read, and writing
                 // it into its start month would then leave two diverging copies.
                 QStringList unreadable;
@@ -77,7 +77,7 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
 
         writeRecordIntoMonth(record, month);
 
-        QSet<QString> otherMonths = m_index.monthsOf(record.id());
+        QSet<QString> otherMonths = monthsHolding(record.id());
         otherMonths.remove(monthKey);
         for (const QString& other : sorted(otherMonths))
             removeFromOtherMonth(record, other, month);
@@ -155,7 +155,7 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
         refreshIndexLocked();
         // The start month and every month the index lists: a copy left behind by a failed move would
         // otherwise bring the record back, even as a running timer.
-        QSet<QString> chosen = m_index.monthsOf(record.id());
+        QSet<QString> chosen = monthsHolding(record.id());
         chosen.insert(DataFolderLayout::monthKey(ownMonth));
         for (const QString& key : sorted(chosen)) {
             const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
@@ -215,6 +215,14 @@ void AutomergeStorageService::refreshIndexLocked() {
         if (const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key))
             m_months.forget(DataFolderLayout::monthKey(*month));
     }
+}
+
+QSet<QString> AutomergeStorageService::monthsHolding(const QUuid& recordId) {
+    for (const QString& key : m_index.monthsThatMayHold(recordId)) {
+        if (const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key))
+            m_months.workingDocument(*month, true);
+    }
+    return m_index.monthsOf(recordId);
 }
 
 QHash<QUuid, QStringList> AutomergeStorageService::recordIdsInMultipleMonths() {

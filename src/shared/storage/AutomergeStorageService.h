@@ -99,6 +99,9 @@ private:
     void writeRecordIntoMonth(const TimeRecord& record, YearMonth month);
     void removeFromOtherMonth(const TimeRecord& record, const QString& otherMonthKey, YearMonth recordMonth);
     void refreshIndexLocked();
+    // The months holding the record, exactly: months known only from their summary are read when
+    // their filter cannot rule the record out.
+    QSet<QString> monthsHolding(const QUuid& recordId);
 
     DataFolderLayout m_layout;
     Clock m_now;

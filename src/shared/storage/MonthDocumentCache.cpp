@@ -67,7 +67,7 @@ const MonthSummary* MonthDocumentCache::summaryInPlaceOfReading(YearMonth month,
     m_recordDocuments.erase(key);
     m_monthStates[key] =
         MonthState{stamp, MonthRecovery::WriteTarget::primary, false, std::nullopt, std::nullopt, m_now()};
-    m_index.indexMonthSorted(key, summary->recordIds);
+    m_index.indexMonthFiltered(key, summary->records);
     return summary;
 }
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include <zlib.h>
 
@@ -19,11 +21,13 @@ namespace quorva {
 
 namespace {
 
-// Version 1: "QVMS", version, folder, then per month its key, stamps and identifier lists, and a
-// CRC-32 of everything before it. A crash while writing leaves a file whose checksum fails.
+// Version 1: "QVMS", version, folder, then per month its key, stamps, running identifiers and record
+// filter, and a CRC-32 of everything before it. A crash while writing leaves a file whose checksum
+// fails. Identifiers are stored in memory order: the file never leaves the machine that wrote it.
 constexpr char magic[4] = {'Q', 'V', 'M', 'S'};
 constexpr quint32 formatVersion = 1;
-constexpr int uuidBytes = 16;
+constexpr int uuidBytes = sizeof(QUuid);
+static_assert(sizeof(QUuid) == 16 && std::is_trivially_copyable_v<QUuid>);
 
 class Writer {
 public:
@@ -49,9 +53,13 @@ public:
     }
     void ids(const std::vector<QUuid>& ids) {
         integer<quint32>(quint32(ids.size()));
-        for (const QUuid& id : ids)
-            bytes(id.toRfc4122().constData(), uuidBytes);
+        bytes(reinterpret_cast<const char*>(ids.data()), qsizetype(ids.size()) * uuidBytes);
     }
+    void block(const QByteArray& value) {
+        integer<quint32>(quint32(value.size()));
+        bytes(value.constData(), value.size());
+    }
+    void reserve(qsizetype size) { m_out.reserve(size); }
     QByteArray& result() { return m_out; }
 
 private:
@@ -105,13 +113,16 @@ public:
         const QByteArrayView all = take(qsizetype(count) * uuidBytes);
         if (m_failed)
             return ids;
-        ids.reserve(count);
-        for (quint32 i = 0; i < count; ++i)
-            ids.push_back(QUuid::fromRfc4122(all.sliced(qsizetype(i) * uuidBytes, uuidBytes)));
-        // Lookups search these lists: an unordered one would hide records.
+        ids.resize(count);
+        std::memcpy(static_cast<void*>(ids.data()), all.data(), size_t(all.size()));
         if (!std::is_sorted(ids.begin(), ids.end()))
             m_failed = true;
         return ids;
+    }
+    QByteArray block() {
+        const quint32 size = integer<quint32>();
+        const QByteArrayView piece = take(qsizetype(size));
+        return m_failed ? QByteArray() : piece.toByteArray();
     }
 
 private:
@@ -133,19 +144,21 @@ std::vector<QUuid> sortedUnique(std::vector<QUuid> ids) {
 } // namespace
 
 MonthSummary MonthSummary::of(const MonthStamp& stamp, automerge::Document& document) {
-    // The same identifiers the record-month index takes from a document: every root key naming one.
+    // The identifiers the record-month index takes from a document (every root key naming one), and
+    // the running records a full read reports (maps under them without an end time).
     std::vector<QUuid> ids;
-    for (const std::string& key : document.keys(automerge::ROOT)) {
-        if (const std::optional<QUuid> id = identifierFromKey(key))
-            ids.push_back(*id);
-    }
-    // The same records a full read would report as running: maps without an end time.
     std::vector<QUuid> running;
-    forEachIdentifiedMap(document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
-        if (!AutomergeProperty(document, map, "endTime").optionalDate())
-            running.push_back(id);
-    });
-    return MonthSummary{stamp, std::make_shared<const std::vector<QUuid>>(sortedUnique(std::move(ids))),
+    for (const std::string& key : document.keys(automerge::ROOT)) {
+        const std::optional<QUuid> id = identifierFromKey(key);
+        if (!id)
+            continue;
+        ids.push_back(*id);
+        const std::optional<automerge::Value> value = document.get(automerge::ROOT, key);
+        if (value && value->isObject() && value->objType() == automerge::ObjType::Map &&
+            !AutomergeProperty(document, value->objId(), "endTime").optionalDate())
+            running.push_back(*id);
+    }
+    return MonthSummary{stamp, std::make_shared<const RecordIdFilter>(RecordIdFilter::of(ids)),
                         sortedUnique(std::move(running))};
 }
 
@@ -174,7 +187,7 @@ const MonthSummary* MonthSummaryCache::summary(const QString& monthKey, const Mo
 void MonthSummaryCache::remember(const QString& monthKey, MonthSummary summary) {
     loadOnce();
     MonthSummary& slot = m_summaries[monthKey];
-    if (slot.stamp == summary.stamp && slot.recordIds && *slot.recordIds == *summary.recordIds &&
+    if (slot.stamp == summary.stamp && slot.records && summary.records && *slot.records == *summary.records &&
         slot.runningIds == summary.runningIds)
         return;
     slot = std::move(summary);
@@ -234,6 +247,11 @@ void MonthSummaryCache::saveIfChanged() {
 
 QByteArray MonthSummaryCache::encode(const QString& folderPath, const std::map<QString, MonthSummary>& summaries) {
     Writer out;
+    qsizetype size = 64 + folderPath.size() * 3;
+    for (const auto& [key, summary] : summaries)
+        size += 128 + qsizetype(summary.runningIds.size()) * uuidBytes +
+                (summary.records ? summary.records->bytes().size() : 0);
+    out.reserve(size);
     out.bytes(magic, sizeof magic);
     out.integer<quint32>(formatVersion);
     out.text(folderPath);
@@ -243,7 +261,7 @@ QByteArray MonthSummaryCache::encode(const QString& folderPath, const std::map<Q
         out.stamp(summary.stamp.primary);
         out.stamp(summary.stamp.recovery);
         out.ids(summary.runningIds);
-        out.ids(summary.recordIds ? *summary.recordIds : std::vector<QUuid>());
+        out.block(summary.records ? summary.records->bytes() : RecordIdFilter::of({}).bytes());
     }
     out.integer<quint32>(checksum(out.result()));
     return std::move(out.result());
@@ -270,7 +288,10 @@ std::optional<std::map<QString, MonthSummary>> MonthSummaryCache::decode(const Q
         summary.stamp.primary = in.stamp();
         summary.stamp.recovery = in.stamp();
         summary.runningIds = in.ids();
-        summary.recordIds = std::make_shared<const std::vector<QUuid>>(in.ids());
+        std::optional<RecordIdFilter> records = RecordIdFilter::fromBytes(in.block());
+        if (!records)
+            return std::nullopt;
+        summary.records = std::make_shared<const RecordIdFilter>(std::move(*records));
         summaries.emplace(key, std::move(summary));
     }
     if (in.failed() || !in.atEnd())

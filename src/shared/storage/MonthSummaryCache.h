@@ -11,14 +11,15 @@
 
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/FileStamp.h"
+#include "shared/storage/RecordIdFilter.h"
 
 namespace quorva {
 
-// What one healthy month document held when its files had a given stamp: every record identifier
-// and those of the records still running, each list in ascending order.
+// What one healthy month document held when its files had a given stamp: a filter of its record
+// identifiers and, in ascending order, the identifiers of the records still running.
 struct MonthSummary {
     MonthStamp stamp;
-    std::shared_ptr<const std::vector<QUuid>> recordIds;
+    std::shared_ptr<const RecordIdFilter> records;
     std::vector<QUuid> runningIds;
 
     static MonthSummary of(const MonthStamp& stamp, automerge::Document& document);

@@ -21,7 +21,7 @@ void RecordMonthIndex::dropMonth(const QUuid& id, const QString& monthKey) {
 }
 
 void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds) {
-    m_sortedMonths.remove(monthKey);
+    m_filteredMonths.remove(monthKey);
     // Months are indexed again after every save, usually with one record more or less: change only
     // the difference.
     const auto existing = m_monthRecords.find(monthKey);
@@ -42,14 +42,13 @@ void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& re
     existing.value() = recordIds;
 }
 
-void RecordMonthIndex::indexMonthSorted(const QString& monthKey,
-                                        std::shared_ptr<const std::vector<QUuid>> sortedIds) {
+void RecordMonthIndex::indexMonthFiltered(const QString& monthKey, std::shared_ptr<const RecordIdFilter> filter) {
     removeMonth(monthKey);
-    m_sortedMonths.insert(monthKey, std::move(sortedIds));
+    m_filteredMonths.insert(monthKey, std::move(filter));
 }
 
 void RecordMonthIndex::removeMonth(const QString& monthKey) {
-    m_sortedMonths.remove(monthKey);
+    m_filteredMonths.remove(monthKey);
     const auto found = m_monthRecords.constFind(monthKey);
     if (found == m_monthRecords.constEnd())
         return;
@@ -62,25 +61,24 @@ void RecordMonthIndex::removeMonth(const QString& monthKey) {
 void RecordMonthIndex::clear() {
     m_recordMonths.clear();
     m_monthRecords.clear();
-    m_sortedMonths.clear();
+    m_filteredMonths.clear();
 }
 
 QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
-    QSet<QString> months;
     const auto found = m_recordMonths.constFind(recordId);
-    if (found != m_recordMonths.constEnd())
-        months = QSet<QString>(found.value().begin(), found.value().end());
-    for (auto it = m_sortedMonths.cbegin(); it != m_sortedMonths.cend(); ++it) {
-        if (std::binary_search(it.value()->begin(), it.value()->end(), recordId))
-            months.insert(it.key());
-    }
-    return months;
+    if (found == m_recordMonths.constEnd())
+        return {};
+    return QSet<QString>(found.value().begin(), found.value().end());
 }
 
-QSet<QUuid> RecordMonthIndex::recordsOf(const QString& monthKey) const {
-    if (const auto sorted = m_sortedMonths.constFind(monthKey); sorted != m_sortedMonths.constEnd())
-        return QSet<QUuid>(sorted.value()->begin(), sorted.value()->end());
-    return m_monthRecords.value(monthKey);
+QStringList RecordMonthIndex::monthsThatMayHold(const QUuid& recordId) const {
+    QStringList months;
+    for (auto it = m_filteredMonths.cbegin(); it != m_filteredMonths.cend(); ++it) {
+        if (it.value()->mayContain(recordId))
+            months.append(it.key());
+    }
+    months.sort();
+    return months;
 }
 
 } // namespace quorva

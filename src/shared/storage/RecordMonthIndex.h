@@ -3,11 +3,13 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVarLengthArray>
 
 #include <memory>
-#include <vector>
+
+#include "shared/storage/RecordIdFilter.h"
 
 namespace quorva {
 
@@ -18,19 +20,21 @@ class RecordMonthIndex {
 public:
     // Replaces the month's entries by the given record identifiers.
     void indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds);
-    // The same from identifiers in ascending order, kept as given and searched when asked: a month
-    // known from its summary costs nothing until a record is looked up.
-    void indexMonthSorted(const QString& monthKey, std::shared_ptr<const std::vector<QUuid>> sortedIds);
+    // The month as known from its summary: only a filter that may rule a record out. Such a month is
+    // not in monthsOf() and has no recordsOf(); monthsThatMayHold() names it until it is indexed
+    // from its document.
+    void indexMonthFiltered(const QString& monthKey, std::shared_ptr<const RecordIdFilter> filter);
     void removeMonth(const QString& monthKey);
     void clear();
 
     QSet<QString> monthsOf(const QUuid& recordId) const;
+    QStringList monthsThatMayHold(const QUuid& recordId) const;
     bool isIndexed(const QString& monthKey) const {
-        return m_monthRecords.contains(monthKey) || m_sortedMonths.contains(monthKey);
+        return m_monthRecords.contains(monthKey) || m_filteredMonths.contains(monthKey);
     }
-    QSet<QUuid> recordsOf(const QString& monthKey) const;
+    QSet<QUuid> recordsOf(const QString& monthKey) const { return m_monthRecords.value(monthKey); }
     bool isEmpty() const {
-        return m_monthRecords.isEmpty() && m_recordMonths.isEmpty() && m_sortedMonths.isEmpty();
+        return m_monthRecords.isEmpty() && m_recordMonths.isEmpty() && m_filteredMonths.isEmpty();
     }
 
 private:
@@ -42,8 +46,8 @@ private:
 
     QHash<QUuid, Months> m_recordMonths;
     QHash<QString, QSet<QUuid>> m_monthRecords;
-    // Months indexed from sorted lists; a month is in these or in the two maps above, never both.
-    QHash<QString, std::shared_ptr<const std::vector<QUuid>>> m_sortedMonths;
+    // A month is in these or in the two maps above, never both.
+    QHash<QString, std::shared_ptr<const RecordIdFilter>> m_filteredMonths;
 };
 
 } // namespace quorva

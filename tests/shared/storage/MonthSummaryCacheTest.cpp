@@ -177,7 +177,7 @@ TEST_F(MonthSummaryCacheTest, UnusableSummaryFileIsIgnoredAndRebuilt) {
         std::map<QString, MonthSummary> summaries;
         for (int month = 1; month <= 6; ++month) {
             const MonthStamp stamp = reader->monthCache().currentStamp({2024, month});
-            MonthSummary summary{stamp, std::make_shared<const std::vector<QUuid>>(), {}};
+            MonthSummary summary{stamp, std::make_shared<const RecordIdFilter>(RecordIdFilter::of({})), {}};
             summaries.emplace(DataFolderLayout::monthKey(2024, month), summary);
         }
         return MonthSummaryCache::encode(claimedFolder, summaries);
@@ -223,7 +223,8 @@ TEST(MonthSummaryTest, RoundTripKeepsStampsAndIdentifiers) {
     const MonthStamp stamp{FileStamp{123456789012345, 42, 7, 0}, FileStamp::unexaminable(5)};
     const MonthSummary summary = MonthSummary::of(stamp, *document);
     EXPECT_EQ(summary.runningIds, std::vector<QUuid>{open.id()});
-    EXPECT_EQ(summary.recordIds->size(), 2u);
+    EXPECT_TRUE(summary.records->mayContain(open.id()));
+    EXPECT_TRUE(summary.records->mayContain(closed.id()));
 
     const auto decoded = MonthSummaryCache::decode(
         MonthSummaryCache::encode("/data", {{QStringLiteral("2024-01"), summary}}), "/data");
@@ -231,7 +232,31 @@ TEST(MonthSummaryTest, RoundTripKeepsStampsAndIdentifiers) {
     const MonthSummary& back = decoded->at(QStringLiteral("2024-01"));
     EXPECT_EQ(back.stamp, stamp);
     EXPECT_EQ(back.runningIds, summary.runningIds);
-    EXPECT_EQ(*back.recordIds, *summary.recordIds);
+    EXPECT_EQ(*back.records, *summary.records);
+}
+
+TEST(RecordIdFilterTest, NeverRulesOutAHeldRecordAndRarelyLetsOthersThrough) {
+    // Identifiers that count up, as imported ones may, and random ones.
+    const auto counted = [](uint first, int count) {
+        std::vector<QUuid> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(QUuid(first + uint(i), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        return ids;
+    };
+    std::vector<QUuid> random;
+    for (int i = 0; i < 1000; ++i)
+        random.push_back(QUuid::createUuid());
+    for (const std::vector<QUuid>& held : {counted(0, 1000), random, std::vector<QUuid>()}) {
+        const RecordIdFilter filter = RecordIdFilter::of(held);
+        for (const QUuid& id : held)
+            ASSERT_TRUE(filter.mayContain(id));
+        int wronglyLetThrough = 0;
+        for (const QUuid& other : counted(1'000'000, 10'000))
+            wronglyLetThrough += filter.mayContain(other) ? 1 : 0;
+        EXPECT_LT(wronglyLetThrough, 20);
+        EXPECT_EQ(RecordIdFilter::fromBytes(filter.bytes()), filter);
+    }
+    EXPECT_FALSE(RecordIdFilter::fromBytes(QByteArray(3, '\xff')));
 }
 
 } // namespace
