@@ -13,6 +13,7 @@ caches and is not counted. Prints the median wall time of each pair and the rati
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -27,12 +28,16 @@ def pair_seconds(commands, env):
     time.sleep(1 - time.time() % 1)
     one_second_ago = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(time.time() - 1))
     commands = [[one_second_ago if part == "{one second ago}" else part for part in command] for command in commands]
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     for command in commands:
         done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if done.returncode != 0:
             sys.exit(f"{' '.join(command)} failed: {done.stderr.decode(errors='replace')}")
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - used.ru_utime) + (after.ru_stime - used.ru_stime)
+    return wall, cpu
 
 
 def main():
@@ -66,23 +71,29 @@ def main():
             cases.append((f"timew {years}y", [[timew, "start", "{one second ago}", "X"], [timew, "stop"]], timew_env))
 
     times = {name: [] for name, _, _ in cases}
+    cpu_times = {name: [] for name, _, _ in cases}
     for round_index in range(args.rounds + 1):
         for name, commands, env in cases:
-            seconds = pair_seconds(commands, env)
+            wall, cpu = pair_seconds(commands, env)
             if round_index > 0:
-                times[name].append(seconds)
+                times[name].append(wall)
+                cpu_times[name].append(cpu)
 
+    # Wall time is what a user waits for; the processor time (user + system) of both processes is
+    # less disturbed by other work on a shared machine.
     medians = {name: statistics.median(values) for name, values in times.items()}
-    print(f"{'pair':<14}{'median ms':>10}{'min ms':>9}{'max ms':>9}")
+    cpu_medians = {name: statistics.median(values) for name, values in cpu_times.items()}
+    print(f"{'pair':<14}{'median ms':>10}{'min ms':>9}{'max ms':>9}{'cpu median ms':>15}")
     for name, values in times.items():
-        print(f"{name:<14}{medians[name] * 1000:>10.1f}{min(values) * 1000:>9.1f}{max(values) * 1000:>9.1f}")
-    for years in args.years:
-        own = medians[f"quorva {years}y"]
+        print(f"{name:<14}{medians[name] * 1000:>10.1f}{min(values) * 1000:>9.1f}{max(values) * 1000:>9.1f}"
+              f"{cpu_medians[name] * 1000:>15.1f}")
+    for label, table in (("wall", medians), ("cpu", cpu_medians)):
         if timew:
-            print(f"{years}y: quorva / timew = {own / medians[f'timew {years}y']:.2f}")
-    first = medians[f"quorva {args.years[0]}y"]
-    for years in args.years[1:]:
-        print(f"quorva {years}y / {args.years[0]}y = {medians[f'quorva {years}y'] / first:.2f}")
+            for years in args.years:
+                print(f"{label} {years}y: quorva / timew = {table[f'quorva {years}y'] / table[f'timew {years}y']:.2f}")
+        first = table[f"quorva {args.years[0]}y"]
+        for years in args.years[1:]:
+            print(f"{label} quorva {years}y / {args.years[0]}y = {table[f'quorva {years}y'] / first:.2f}")
     return 0
 
 
