@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The start + stop pair of the command line, as whole processes, with no app running.
 
-    bench/timer/timer_pair.py BUILD_DIR [--years 1 5 10] [--rounds 21] [--work DIR]
+    bench/timer/timer_pair.py BUILD_DIR [--years 1 5 10] [--rounds 21] [--work DIR] [--program PATH]
 
 For each history size, `quorva timer start --tag X` then `quorva timer stop-all` on a data folder of
 that many years (written once by timer_history and kept in --work), and, when Timewarrior is
@@ -46,9 +46,10 @@ def main():
     parser.add_argument("--years", type=int, nargs="+", default=[1, 5, 10])
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--work", default="/tmp/quorva-timer-bench")
+    parser.add_argument("--program", help="another quorva program to time instead of BUILD_DIR's")
     args = parser.parse_args()
 
-    quorva = os.path.join(args.build_dir, "bin", "quorva")
+    quorva = args.program or os.path.join(args.build_dir, "bin", "quorva")
     if not os.path.exists(quorva):
         quorva = os.path.join(args.build_dir, "src", "app", "quorva")
     history = os.path.join(args.build_dir, "bin", "timer_history")

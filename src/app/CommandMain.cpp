@@ -51,7 +51,8 @@ int runApplication(char** argv) {
     std::string program(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
     program.resize(length > 0 ? size_t(length) : 0);
-    const std::string application = program.substr(0, program.rfind('/') + 1) + "../libexec/quorva/quorva-app";
+    const std::string application =
+        program.substr(0, program.rfind('/') + 1) + "../libexec/quorva/quorva-app";
     ::execv(application.c_str(), argv);
     std::fprintf(stderr, "quorva: cannot start %s: %s\n", application.c_str(), std::strerror(errno));
     return 1;

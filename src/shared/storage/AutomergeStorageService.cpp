@@ -43,7 +43,8 @@ constexpr qint64 monthPlacementMarginSeconds = 24 * 60 * 60;
 AutomergeStorageService::AutomergeStorageService(const std::optional<QString>& storagePath, Clock now,
                                                  const std::optional<QTimeZone>& timeZone)
     : m_layout(storagePath.value_or(defaultStoragePath())), m_now(systemClockIfUnset(std::move(now))),
-      m_timeZone(timeZone), m_summaries(MonthSummaryCache::defaultFilePath(m_layout.basePath()), m_layout.basePath()),
+      m_timeZone(timeZone),
+      m_summaries(MonthSummaryCache::defaultFilePath(m_layout.basePath()), m_layout.basePath()),
       m_months(m_layout, m_index, m_now, &m_summaries), m_tags(m_layout, m_now),
       m_images(m_layout, [this] { return this->timeZone(); }) {}
 
@@ -149,11 +150,12 @@ QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
         const SharedDocument document = m_months.workingDocument(month, false);
         if (!document)
             continue;
-        forEachIdentifiedMap(*document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
-            const AutomergeTimeRecord view(document, map, id);
-            if (!view.endTime())
-                running.append(view.asTimeRecord());
-        });
+        forEachIdentifiedMap(*document,
+                             [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                                 const AutomergeTimeRecord view(document, map, id);
+                                 if (!view.endTime())
+                                     running.append(view.asTimeRecord());
+                             });
     }
     m_summaries.saveIfChanged();
     sortLatestFirst(running);

@@ -30,8 +30,9 @@ namespace quorva {
 // writers on one machine never lose each other's changes; other writers are noticed by file stamps
 // only. Summaries of the month documents are kept in the user's cache folder, so that finding the
 // running timers or the months holding a record reads only the months changed since they were last
-// summarised and those holding running timers. A month document that cannot be read is never written over: writes go to its recovery copy,
-// and the unusable files are reported by unreadableFiles().
+// summarised and those that may hold what is looked for. A month document that cannot be read is
+// never written over: writes go to its recovery copy, and the unusable files are reported by
+// unreadableFiles().
 //
 // Operations are synchronous and must not overlap on one object; several objects (in this and in
 // other processes) may work on one folder at the same time.

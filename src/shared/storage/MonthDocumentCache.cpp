@@ -62,7 +62,8 @@ const MonthSummary* MonthDocumentCache::summaryInPlaceOfReading(YearMonth month,
     const MonthSummary* summary = m_summaries->summary(key, stamp);
     if (!summary)
         return nullptr;
-    if (const auto found = m_monthStates.find(key); found != m_monthStates.end() && found->second.stamp == stamp)
+    if (const auto found = m_monthStates.find(key);
+        found != m_monthStates.end() && found->second.stamp == stamp)
         return found->second.isHealthy() ? summary : nullptr;
     m_recordDocuments.erase(key);
     m_monthStates[key] =

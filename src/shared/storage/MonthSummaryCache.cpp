@@ -32,8 +32,7 @@ static_assert(sizeof(QUuid) == 16 && std::is_trivially_copyable_v<QUuid>);
 class Writer {
 public:
     void bytes(const char* data, qsizetype size) { m_out.append(data, size); }
-    template <typename T>
-    void integer(T value) {
+    template <typename T> void integer(T value) {
         const T little = qToLittleEndian(value);
         bytes(reinterpret_cast<const char*>(&little), sizeof(T));
     }
@@ -84,8 +83,7 @@ public:
         m_position += size;
         return piece;
     }
-    template <typename T>
-    T integer() {
+    template <typename T> T integer() {
         const QByteArrayView piece = take(sizeof(T));
         return m_failed ? T() : qFromLittleEndian<T>(piece.data());
     }
@@ -239,13 +237,15 @@ void MonthSummaryCache::saveIfChanged() {
     const QByteArray bytes = encode(m_folderPath, m_summaries);
     const bool written = file.write(bytes) == bytes.size();
     file.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
         qCInfo(AppLogger::storage, "month summaries not written to %s", qUtf8Printable(path));
     }
 }
 
-QByteArray MonthSummaryCache::encode(const QString& folderPath, const std::map<QString, MonthSummary>& summaries) {
+QByteArray MonthSummaryCache::encode(const QString& folderPath,
+                                     const std::map<QString, MonthSummary>& summaries) {
     Writer out;
     qsizetype size = 64 + folderPath.size() * 3;
     for (const auto& [key, summary] : summaries)
@@ -268,7 +268,7 @@ QByteArray MonthSummaryCache::encode(const QString& folderPath, const std::map<Q
 }
 
 std::optional<std::map<QString, MonthSummary>> MonthSummaryCache::decode(const QByteArray& bytes,
-                                                                        const QString& folderPath) {
+                                                                         const QString& folderPath) {
     constexpr qsizetype checksumBytes = sizeof(quint32);
     if (bytes.size() < qsizetype(sizeof magic) + checksumBytes)
         return std::nullopt;
@@ -277,8 +277,8 @@ std::optional<std::map<QString, MonthSummary>> MonthSummaryCache::decode(const Q
         return std::nullopt;
 
     Reader in(body);
-    if (in.take(sizeof magic) != QByteArrayView(magic, sizeof magic) || in.integer<quint32>() != formatVersion ||
-        in.text() != folderPath)
+    if (in.take(sizeof magic) != QByteArrayView(magic, sizeof magic) ||
+        in.integer<quint32>() != formatVersion || in.text() != folderPath)
         return std::nullopt;
     std::map<QString, MonthSummary> summaries;
     const quint32 count = in.integer<quint32>();

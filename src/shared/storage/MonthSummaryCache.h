@@ -52,7 +52,7 @@ public:
     // are damaged, of another version or of another folder).
     static QByteArray encode(const QString& folderPath, const std::map<QString, MonthSummary>& summaries);
     static std::optional<std::map<QString, MonthSummary>> decode(const QByteArray& bytes,
-                                                                const QString& folderPath);
+                                                                 const QString& folderPath);
 
 private:
     void loadOnce();

@@ -42,7 +42,8 @@ void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& re
     existing.value() = recordIds;
 }
 
-void RecordMonthIndex::indexMonthFiltered(const QString& monthKey, std::shared_ptr<const RecordIdFilter> filter) {
+void RecordMonthIndex::indexMonthFiltered(const QString& monthKey,
+                                          std::shared_ptr<const RecordIdFilter> filter) {
     removeMonth(monthKey);
     m_filteredMonths.insert(monthKey, std::move(filter));
 }

@@ -93,9 +93,7 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
     };
     const std::vector<Case> cases = {
         {"new running record written by another process",
-         [&] {
-             AutomergeStorageService(path(), {}, QTimeZone::utc()).saveRecord(another);
-         },
+         [&] { AutomergeStorageService(path(), {}, QTimeZone::utc()).saveRecord(another); },
          sortedIds({running.id(), another.id()})},
         {"running record stopped by another process",
          [&] {
@@ -108,9 +106,9 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
          [&] {
              const QString staged = path() + "/staged";
              testing::writeMonthDocument(staged, {another, makeRecord(utc(2024, 1, 2), utc(2024, 1, 3))});
-             ASSERT_EQ(::rename(QFile::encodeName(staged).constData(),
-                                QFile::encodeName(monthPath(1)).constData()),
-                       0);
+             ASSERT_EQ(
+                 ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(monthPath(1)).constData()),
+                 0);
          },
          sortedIds({running.id(), another.id()})},
         {"file rewritten in place",
@@ -121,13 +119,11 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
              ASSERT_NE(testing::readFile(monthPath(3)), before);
          },
          {}},
-        {"file holding the running record deleted",
-         [&] { ASSERT_TRUE(QFile::remove(monthPath(3))); },
-         {}},
+        {"file holding the running record deleted", [&] { ASSERT_TRUE(QFile::remove(monthPath(3))); }, {}},
         {"sync-conflict copy merged into its month",
          [&] {
-             testing::writeMonthDocument(QFileInfo(monthPath(2)).path() + "/02 (conflicted copy 2024-02-03).automerge",
-                                         {another});
+             testing::writeMonthDocument(
+                 QFileInfo(monthPath(2)).path() + "/02 (conflicted copy 2024-02-03).automerge", {another});
              const auto result = ConflictResolutionService(path()).resolveConflicts();
              ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join("; ").toStdString();
              ASSERT_EQ(result.conflictsResolved, 1);
@@ -162,7 +158,8 @@ TEST_F(MonthSummaryCacheTest, StaleCopyInAnotherMonthIsFoundThroughTheSummaries)
     edited.setComment(QStringLiteral("edited"));
     edit->updateRecord(edited);
     const QList<TimeRecord> all = command()->loadAllRecords();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const TimeRecord& r) { return r.id() == moved.id(); }), 1);
+    EXPECT_EQ(
+        std::count_if(all.begin(), all.end(), [&](const TimeRecord& r) { return r.id() == moved.id(); }), 1);
 }
 
 TEST_F(MonthSummaryCacheTest, UnusableSummaryFileIsIgnoredAndRebuilt) {
