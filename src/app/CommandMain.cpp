@@ -6,6 +6,10 @@
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/WidgetIntentHost.h"
+#include "app/intents/WidgetIntentService.h"
+#include "shared/tracking/SerialExecutor.h"
+#include "shared/tracking/ServiceGraph.h"
+#include "shared/tracking/StorageLocationManager.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -30,6 +34,13 @@ void write(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// A command does one step at a time and waits for each: its storage work runs on this thread when
+// asked for, rather than on a worker thread that every step would have to wake.
+class CallingThreadExecutor : public SerialExecutor {
+public:
+    void post(Job job) override { job(); }
+};
+
 // As the application program runs a subcommand (src/app/main.cpp): the same names for the user
 // settings, and a log that stays quiet unless asked for with QT_LOGGING_RULES.
 int runSubcommand(int argc, char** argv, const IntentRequest& request) {
@@ -38,6 +49,13 @@ int runSubcommand(int argc, char** argv, const IntentRequest& request) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("quorva.dev"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*=false"));
+    WidgetIntentService::setLiveFactory([executor = std::make_shared<CallingThreadExecutor>()] {
+        ServiceGraph::Options options;
+        options.executor = executor;
+        return WidgetIntentService::onFolder(StorageLocationManager::shared().storageURL(),
+                                             NotificationCenter::defaultCenter(),
+                                             WidgetIntentService::openAppGroupSettings(), options);
+    });
     const IntentCommandRunner::Result result =
         IntentCommandRunner::execute(request, WidgetIntentHost::defaultSocketName());
     write(stdout, result.standardOutput);
