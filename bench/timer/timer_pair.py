@@ -47,6 +47,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--work", default="/tmp/quorva-timer-bench")
     parser.add_argument("--program", help="another quorva program to time instead of BUILD_DIR's")
+    parser.add_argument("--also", action="append", default=[], metavar="PATH",
+                        help="a further quorva program (an older build, say) timed in the same rounds")
     args = parser.parse_args()
 
     quorva = args.program or os.path.join(args.build_dir, "bin", "quorva")
@@ -67,6 +69,9 @@ def main():
         # A home of its own: the data folder, the settings and the cache folder all live under it.
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
         cases.append((f"quorva {years}y", [[quorva, "timer", "start", "--tag", "X"], [quorva, "timer", "stop-all"]], env))
+        for other in args.also:
+            name = os.path.basename(other)
+            cases.append((f"{name} {years}y", [[other, "timer", "start", "--tag", "X"], [other, "timer", "stop-all"]], env))
         if timew:
             timew_env = dict(env, TIMEWARRIORDB=database)
             cases.append((f"timew {years}y", [[timew, "start", "{one second ago}", "X"], [timew, "stop"]], timew_env))
@@ -84,9 +89,9 @@ def main():
     # less disturbed by other work on a shared machine.
     medians = {name: statistics.median(values) for name, values in times.items()}
     cpu_medians = {name: statistics.median(values) for name, values in cpu_times.items()}
-    print(f"{'pair':<14}{'median ms':>10}{'min ms':>9}{'max ms':>9}{'cpu median ms':>15}")
+    print(f"{'pair':<24}{'median ms':>10}{'min ms':>9}{'max ms':>9}{'cpu median ms':>15}")
     for name, values in times.items():
-        print(f"{name:<14}{medians[name] * 1000:>10.1f}{min(values) * 1000:>9.1f}{max(values) * 1000:>9.1f}"
+        print(f"{name:<24}{medians[name] * 1000:>10.1f}{min(values) * 1000:>9.1f}{max(values) * 1000:>9.1f}"
               f"{cpu_medians[name] * 1000:>15.1f}")
     for label, table in (("wall", medians), ("cpu", cpu_medians)):
         if timew:
@@ -95,6 +100,10 @@ def main():
         first = table[f"quorva {args.years[0]}y"]
         for years in args.years[1:]:
             print(f"{label} quorva {years}y / {args.years[0]}y = {table[f'quorva {years}y'] / first:.2f}")
+        for other in args.also:
+            name = os.path.basename(other)
+            for years in args.years:
+                print(f"{label} {years}y: {name} / quorva = {table[f'{name} {years}y'] / table[f'quorva {years}y']:.2f}")
     return 0
 
 
