@@ -1,5 +1,5 @@
-// The `quorva` program. A subcommand (a shortcut or widget action) is carried out without creating
-// any window; without one the application starts.
+// The application program (quorva-app), which `quorva` starts for anything but a subcommand: the
+// command line (help, version, usage errors) and then the application itself.
 
 #include "DisplayAvailability.h"
 

@@ -63,7 +63,9 @@ void TrayIconManager::reconcile() {
 
 QStringList TrayIconManager::candidatePaths() {
     const QDir bin(QCoreApplication::applicationDirPath());
-    return {bin.filePath(pluginFileName), bin.filePath(QStringLiteral("../lib/quorva/") + pluginFileName)};
+    // Installed, the application program lives in libexec/quorva and the plug-in in lib/quorva.
+    return {bin.filePath(pluginFileName), bin.filePath(QStringLiteral("../../lib/quorva/") + pluginFileName),
+            bin.filePath(QStringLiteral("../lib/quorva/") + pluginFileName)};
 }
 
 QObject* TrayIconManager::loadPlugin(const QStringList& candidates) {

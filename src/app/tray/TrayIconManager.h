@@ -45,8 +45,8 @@ public:
     void setMiniWindowToggle(std::function<void(const QRectF&)> toggle) { m_toggleMiniWindow = std::move(toggle); }
     void setMainWindowOpener(std::function<void()> open) { m_openMainWindow = std::move(open); }
 
-    // Where the plug-in is looked for: next to the program (the build tree), then lib/quorva beside
-    // the program's bin folder (an installed layout).
+    // Where the plug-in is looked for: next to the application program (the build tree), then
+    // lib/quorva of the installation prefix.
     static QStringList candidatePaths();
     // Loads the first candidate whose instance answers QuorvaTrayPlugin; nullptr (logged) otherwise.
     static QObject* loadPlugin(const QStringList& candidates);

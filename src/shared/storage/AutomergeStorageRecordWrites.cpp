@@ -62,7 +62,7 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         if (refreshIndex) {
             refreshIndexLocked();
-            if (m_index.monthsOf(record.id()).isEmpty()) {
+            if (monthsHolding(record.id()).isEmpty()) {
                 // The record is nowhere we can see; it may be in a month we cannot read, and writing
                 // it into its start month would then leave two diverging copies.
                 QStringList unreadable;
@@ -77,11 +77,12 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
 
         writeRecordIntoMonth(record, month);
 
-        QSet<QString> otherMonths = m_index.monthsOf(record.id());
+        QSet<QString> otherMonths = monthsHolding(record.id());
         otherMonths.remove(monthKey);
         for (const QString& other : sorted(otherMonths))
             removeFromOtherMonth(record, other, month);
     });
+    m_summaries.saveIfChanged();
 }
 
 void AutomergeStorageService::writeRecordIntoMonth(const TimeRecord& record, YearMonth month) {
@@ -154,7 +155,7 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
         refreshIndexLocked();
         // The start month and every month the index lists: a copy left behind by a failed move would
         // otherwise bring the record back, even as a running timer.
-        QSet<QString> chosen = m_index.monthsOf(record.id());
+        QSet<QString> chosen = monthsHolding(record.id());
         chosen.insert(DataFolderLayout::monthKey(ownMonth));
         // Every month is read and checked before the first write, so that a refusal leaves all of
         // them as they were; only months that hold the record are written.
@@ -184,6 +185,7 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
             m_images.removeImageFiles(record.images(), month, "deleteRecord");
         }
     });
+    m_summaries.saveIfChanged();
     qCInfo(AppLogger::storage, "deleteRecord: %s", qUtf8Printable(id));
 }
 
@@ -192,11 +194,14 @@ void AutomergeStorageService::refreshIndexLocked() {
     for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
         const QString key = DataFolderLayout::monthKey(month);
         onDisk.insert(key);
+        const MonthStamp stamp = m_months.currentStamp(month);
         if (const MonthState* state = m_months.state(key)) {
-            const bool unchanged = m_months.currentStamp(month) == state->stamp;
+            const bool unchanged = stamp == state->stamp;
             if (unchanged && !m_months.isDueForRetry(*state) && !state->needsConsolidation)
                 continue;
         }
+        if (m_months.summaryInPlaceOfReading(month, stamp))
+            continue;
         const SharedDocument document = m_months.workingDocument(month, true);
         const MonthState* state = m_months.state(key);
         if (document && state && state->needsConsolidation) {
@@ -217,6 +222,14 @@ void AutomergeStorageService::refreshIndexLocked() {
         if (const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key))
             m_months.forget(DataFolderLayout::monthKey(*month));
     }
+}
+
+QSet<QString> AutomergeStorageService::monthsHolding(const QUuid& recordId) {
+    for (const QString& key : m_index.monthsThatMayHold(recordId)) {
+        if (const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key))
+            m_months.workingDocument(*month, true);
+    }
+    return m_index.monthsOf(recordId);
 }
 
 QHash<QUuid, QStringList> AutomergeStorageService::recordIdsInMultipleMonths() {

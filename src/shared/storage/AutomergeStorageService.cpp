@@ -43,7 +43,9 @@ constexpr qint64 monthPlacementMarginSeconds = 24 * 60 * 60;
 AutomergeStorageService::AutomergeStorageService(const std::optional<QString>& storagePath, Clock now,
                                                  const std::optional<QTimeZone>& timeZone)
     : m_layout(storagePath.value_or(defaultStoragePath())), m_now(systemClockIfUnset(std::move(now))),
-      m_timeZone(timeZone), m_months(m_layout, m_index, m_now), m_tags(m_layout, m_now),
+      m_timeZone(timeZone),
+      m_summaries(MonthSummaryCache::defaultFilePath(m_layout.basePath()), m_layout.basePath()),
+      m_months(m_layout, m_index, m_now, &m_summaries), m_tags(m_layout, m_now),
       m_images(m_layout, [this] { return this->timeZone(); }) {}
 
 QTimeZone AutomergeStorageService::timeZone() const {
@@ -125,6 +127,7 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
                                                         to.addSecs(monthPlacementMarginSeconds), timeZone());
     for (const YearMonth& month : months)
         appendRecordsOfMonth(month, records, std::pair(from, to));
+    m_summaries.saveIfChanged();
     sortLatestFirst(records);
     return records;
 }
@@ -133,16 +136,29 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     QList<TimeRecord> records;
     for (const YearMonth& month : m_layout.monthFilesOnDisk())
         appendRecordsOfMonth(month, records);
+    m_summaries.saveIfChanged();
     sortLatestFirst(records);
     return records;
 }
 
 QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
     QList<TimeRecord> running;
-    for (const TimeRecord& record : loadAllRecords()) {
-        if (record.isRunning())
-            running.append(record);
+    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+        const MonthSummary* summary = m_months.summaryInPlaceOfReading(month, m_months.currentStamp(month));
+        if (summary && summary->runningIds.empty())
+            continue;
+        const SharedDocument document = m_months.workingDocument(month, false);
+        if (!document)
+            continue;
+        forEachIdentifiedMap(*document,
+                             [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                                 const AutomergeTimeRecord view(document, map, id);
+                                 if (!view.endTime())
+                                     running.append(view.asTimeRecord());
+                             });
     }
+    m_summaries.saveIfChanged();
+    sortLatestFirst(running);
     return running;
 }
 

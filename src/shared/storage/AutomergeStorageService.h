@@ -15,6 +15,7 @@
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStorageServiceProtocol.h"
 #include "shared/storage/MonthDocumentCache.h"
+#include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordImageFiles.h"
 #include "shared/storage/RecordMonthIndex.h"
 #include "shared/storage/TagsDocumentCache.h"
@@ -27,8 +28,11 @@ namespace quorva {
 //
 // Every write takes the folder's write lock and starts from the files as they are on disk, so
 // writers on one machine never lose each other's changes; other writers are noticed by file stamps
-// only. A month document that cannot be read is never written over: writes go to its recovery copy,
-// and the unusable files are reported by unreadableFiles().
+// only. Summaries of the month documents are kept in the user's cache folder, so that finding the
+// running timers or the months holding a record reads only the months changed since they were last
+// summarised and those that may hold what is looked for. A month document that cannot be read is
+// never written over: writes go to its recovery copy, and the unusable files are reported by
+// unreadableFiles().
 //
 // Operations are synchronous and must not overlap on one object; several objects (in this and in
 // other processes) may work on one folder at the same time.
@@ -83,6 +87,7 @@ public:
     const MonthDocumentCache& monthCache() const { return m_months; }
     const RecordMonthIndex& recordMonthIndex() const { return m_index; }
     const TagsDocumentCache& tagsCache() const { return m_tags; }
+    const MonthSummaryCache& monthSummaries() const { return m_summaries; }
 
 private:
     QTimeZone timeZone() const;
@@ -95,11 +100,15 @@ private:
     void writeRecordIntoMonth(const TimeRecord& record, YearMonth month);
     void removeFromOtherMonth(const TimeRecord& record, const QString& otherMonthKey, YearMonth recordMonth);
     void refreshIndexLocked();
+    // The months holding the record, exactly: months known only from their summary are read when
+    // their filter cannot rule the record out.
+    QSet<QString> monthsHolding(const QUuid& recordId);
 
     DataFolderLayout m_layout;
     Clock m_now;
     std::optional<QTimeZone> m_timeZone;
     RecordMonthIndex m_index;
+    MonthSummaryCache m_summaries;
     MonthDocumentCache m_months;
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;

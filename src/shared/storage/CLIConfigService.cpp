@@ -50,8 +50,19 @@ void CLIConfigService::writeStoragePath(const QString& dataFolder, const std::op
         throw std::system_error(ENOENT, std::generic_category(), "No folder for the storage path file");
     StorageFiles::ensureDirectoryExists(folder);
     // A plain absolute path: no scheme, no percent-encoding, no trailing slash.
-    const QString path = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
-    StorageFiles::writeAtomically(StorageFiles::join(folder, storagePathFilename), path.toUtf8());
+    const QByteArray path = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()).toUtf8();
+    const QString file = StorageFiles::join(folder, storagePathFilename);
+    // Published at every start of every command: a file that already says so is left alone rather
+    // than written and synced again.
+    if (QFileInfo(file).isFile()) {
+        try {
+            if (StorageFiles::readAll(file) == path)
+                return;
+        } catch (const std::exception&) {
+            // Unreadable: written afresh below.
+        }
+    }
+    StorageFiles::writeAtomically(file, path);
 }
 
 std::optional<QString> CLIConfigService::readStoragePath(const std::optional<QString>& home) {

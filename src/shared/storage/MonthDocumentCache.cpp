@@ -10,8 +10,9 @@
 
 namespace quorva {
 
-MonthDocumentCache::MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now)
-    : m_layout(layout), m_index(index), m_now(std::move(now)) {}
+MonthDocumentCache::MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
+                                       MonthSummaryCache* summaries)
+    : m_layout(layout), m_index(index), m_now(std::move(now)), m_summaries(summaries) {}
 
 MonthStamp MonthDocumentCache::currentStamp(YearMonth month) const {
     return {StorageFiles::stamp(m_layout.recordDocumentPath(month.year, month.month)),
@@ -43,6 +44,34 @@ void MonthDocumentCache::indexMonth(const QString& monthKey, const automerge::Do
     m_index.indexMonth(monthKey, ids);
 }
 
+void MonthDocumentCache::summarise(const QString& monthKey, const MonthState& state,
+                                   automerge::Document& document) {
+    if (!m_summaries)
+        return;
+    // A month with a failing or pending file is read in full every time.
+    if (state.isHealthy())
+        m_summaries->remember(monthKey, MonthSummary::of(state.stamp, document));
+    else
+        m_summaries->forget(monthKey);
+}
+
+const MonthSummary* MonthDocumentCache::summaryInPlaceOfReading(YearMonth month, const MonthStamp& stamp) {
+    if (!m_summaries)
+        return nullptr;
+    const QString key = DataFolderLayout::monthKey(month);
+    const MonthSummary* summary = m_summaries->summary(key, stamp);
+    if (!summary)
+        return nullptr;
+    if (const auto found = m_monthStates.find(key);
+        found != m_monthStates.end() && found->second.stamp == stamp)
+        return found->second.isHealthy() ? summary : nullptr;
+    m_recordDocuments.erase(key);
+    m_monthStates[key] =
+        MonthState{stamp, MonthRecovery::WriteTarget::primary, false, std::nullopt, std::nullopt, m_now()};
+    m_index.indexMonthFiltered(key, summary->records);
+    return summary;
+}
+
 SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) {
     const QString key = DataFolderLayout::monthKey(month);
     // Taken before anything is read: a file replaced during the read shows a new stamp next time.
@@ -70,6 +99,8 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
         SharedDocument document = AutomergeDocument::create();
         m_monthStates.erase(key);
         m_index.removeMonth(key);
+        if (m_summaries)
+            m_summaries->forget(key);
         m_recordDocuments[key] = document;
         return document;
     }
@@ -91,10 +122,13 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     if (resolution.document) {
         m_recordDocuments[key] = resolution.document;
         indexMonth(key, *resolution.document);
+        summarise(key, m_monthStates[key], *resolution.document);
         return resolution.document;
     }
     m_recordDocuments.erase(key);
     m_index.removeMonth(key);
+    if (m_summaries)
+        m_summaries->forget(key);
     return nullptr;
 }
 
@@ -164,6 +198,7 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
     m_recordDocuments[key] = document;
     m_monthStates[key] = state;
     indexMonth(key, *document);
+    summarise(key, state, *document);
 }
 
 void MonthDocumentCache::discardRecordDocument(YearMonth month) {
@@ -174,6 +209,8 @@ void MonthDocumentCache::forget(const QString& monthKey) {
     m_recordDocuments.erase(monthKey);
     m_monthStates.erase(monthKey);
     m_index.removeMonth(monthKey);
+    if (m_summaries)
+        m_summaries->forget(monthKey);
 }
 
 void MonthDocumentCache::clear() {

@@ -10,6 +10,7 @@
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/MonthState.h"
+#include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordMonthIndex.h"
 
 namespace quorva {
@@ -18,7 +19,7 @@ namespace quorva {
 // memory; file stamps decide whether a cached one still matches the month's files. A month whose
 // files cannot be used is resolved through MonthRecovery, and the outcome is kept per month so that a
 // broken file is not read again at every access. Every document that enters the cache from disk or
-// from a save is indexed in the record-month index.
+// from a save is indexed in the record-month index, and summarised in the month summaries when given.
 class MonthDocumentCache {
 public:
     using Clock = std::function<QDateTime()>;
@@ -27,7 +28,8 @@ public:
     // A failure to read a file's bytes is tried again after this long.
     static constexpr qint64 transientRetrySeconds = 60;
 
-    MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now);
+    MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
+                       MonthSummaryCache* summaries = nullptr);
 
     // The month's document, or null when neither of its files is usable. A cached document is used
     // while the month's file stamps are those it was read or saved with; otherwise the files are read
@@ -38,6 +40,10 @@ public:
     SharedDocument loadRecordDocument(YearMonth month, bool fresh);
     // Commits and writes the document to the file the month's state names, then consolidates.
     void saveRecordDocument(const SharedDocument& document, YearMonth month);
+    // The month's summary when it still matches the month's files (of the given current stamp) and
+    // nothing this cache learnt since contradicts it; null when the month must be read. A month
+    // answered so counts as read with that stamp, and its records are indexed from the summary.
+    const MonthSummary* summaryInPlaceOfReading(YearMonth month, const MonthStamp& stamp);
     // Drops the month's document, state and index entries: the next access reads its files again.
     void discardRecordDocument(YearMonth month);
     // The same by month key, for a key whose months numbers are already known to be valid.
@@ -53,10 +59,12 @@ public:
 
 private:
     void evictOldDocumentsIfNeeded();
+    void summarise(const QString& monthKey, const MonthState& state, automerge::Document& document);
 
     const DataFolderLayout& m_layout;
     RecordMonthIndex& m_index;
     Clock m_now;
+    MonthSummaryCache* m_summaries;
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;
 };

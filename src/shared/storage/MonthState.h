@@ -20,6 +20,11 @@ struct MonthState {
     std::optional<StorageFileFailure> recoveryFailure;
     QDateTime checkedAt;
 
+    // Both files as they should be: the month document holds everything and nothing waits to be merged.
+    bool isHealthy() const {
+        return !primaryFailure && !recoveryFailure && !needsConsolidation &&
+               writeTarget == MonthRecovery::WriteTarget::primary;
+    }
     bool hasTransientFailure() const {
         return (primaryFailure && primaryFailure->isTransient) ||
                (recoveryFailure && recoveryFailure->isTransient);

@@ -21,6 +21,7 @@ void RecordMonthIndex::dropMonth(const QUuid& id, const QString& monthKey) {
 }
 
 void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds) {
+    m_filteredMonths.remove(monthKey);
     // Months are indexed again after every save, usually with one record more or less: change only
     // the difference.
     const auto existing = m_monthRecords.find(monthKey);
@@ -41,7 +42,14 @@ void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& re
     existing.value() = recordIds;
 }
 
+void RecordMonthIndex::indexMonthFiltered(const QString& monthKey,
+                                          std::shared_ptr<const RecordIdFilter> filter) {
+    removeMonth(monthKey);
+    m_filteredMonths.insert(monthKey, std::move(filter));
+}
+
 void RecordMonthIndex::removeMonth(const QString& monthKey) {
+    m_filteredMonths.remove(monthKey);
     const auto found = m_monthRecords.constFind(monthKey);
     if (found == m_monthRecords.constEnd())
         return;
@@ -54,6 +62,7 @@ void RecordMonthIndex::removeMonth(const QString& monthKey) {
 void RecordMonthIndex::clear() {
     m_recordMonths.clear();
     m_monthRecords.clear();
+    m_filteredMonths.clear();
 }
 
 QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
@@ -61,6 +70,16 @@ QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
     if (found == m_recordMonths.constEnd())
         return {};
     return QSet<QString>(found.value().begin(), found.value().end());
+}
+
+QStringList RecordMonthIndex::monthsThatMayHold(const QUuid& recordId) const {
+    QStringList months;
+    for (auto it = m_filteredMonths.cbegin(); it != m_filteredMonths.cend(); ++it) {
+        if (it.value()->mayContain(recordId))
+            months.append(it.key());
+    }
+    months.sort();
+    return months;
 }
 
 } // namespace quorva

@@ -8,6 +8,7 @@
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QUrl>
 
@@ -62,8 +63,12 @@ void TagsDocumentCache::saveTagsDocument() {
     if (!m_document)
         return;
     StorageFiles::ensureDirectoryExists(m_layout.basePath());
-    AutomergeDocument::commitNow(*m_document);
     const QString path = m_layout.tagsDocumentPath();
+    // Without an edit (the tag asked for was there already) the file still holds this document;
+    // writing and syncing it again would cost a short command more than all else it does.
+    const bool edited = m_document->commit(QDateTime::currentSecsSinceEpoch()).has_value();
+    if (!edited && m_stamp && StorageFiles::stamp(path) == m_stamp)
+        return;
     StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document));
     m_stamp = StorageFiles::stamp(path);
     // Tags are saved under the folder lock, so temporaries old enough are left by writers that died.

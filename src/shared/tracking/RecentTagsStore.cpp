@@ -44,11 +44,14 @@ QList<QUuid> RecentTagsStore::track(const std::optional<QUuid>& tagId) {
     QList<QUuid> ids = load();
     if (!tagId)
         return ids;
+    const QList<QUuid> before = ids;
     ids.removeAll(*tagId);
     ids.prepend(*tagId);
     if (ids.size() > limit)
         ids.resize(limit);
-    save(ids);
+    // The same tag again (the usual case) changes nothing: the settings file is not written and synced.
+    if (ids != before)
+        save(ids);
     return ids;
 }
 

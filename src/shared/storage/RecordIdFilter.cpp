@@ -1,0 +1,70 @@
+#include "shared/storage/RecordIdFilter.h"
+
+#include <cstring>
+
+namespace quorva {
+
+namespace {
+
+constexpr int bitsPerRecord = 16;
+constexpr int probes = 8;
+constexpr qsizetype minimumBytes = 8;
+
+// Identifiers need not be random (imported ones may count up), so both halves are mixed first.
+quint64 mix(quint64 value) {
+    value ^= value >> 30;
+    value *= 0xbf58476d1ce4e5b9ULL;
+    value ^= value >> 27;
+    value *= 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+struct Probe {
+    quint64 first;
+    quint64 step;
+};
+
+Probe probeOf(const QUuid& id) {
+    const QByteArray bytes = id.toRfc4122();
+    quint64 high = 0;
+    quint64 low = 0;
+    std::memcpy(&high, bytes.constData(), sizeof high);
+    std::memcpy(&low, bytes.constData() + sizeof high, sizeof low);
+    const quint64 first = mix(high ^ mix(low));
+    return {first, mix(first + 0x9e3779b97f4a7c15ULL) | 1};
+}
+
+} // namespace
+
+RecordIdFilter RecordIdFilter::of(const std::vector<QUuid>& ids) {
+    const qsizetype bytes = std::max(minimumBytes, qsizetype(ids.size()) * bitsPerRecord / 8);
+    QByteArray bits(bytes, '\0');
+    const quint64 bitCount = quint64(bytes) * 8;
+    for (const QUuid& id : ids) {
+        const Probe probe = probeOf(id);
+        for (int i = 0; i < probes; ++i) {
+            const quint64 bit = (probe.first + quint64(i) * probe.step) % bitCount;
+            bits[qsizetype(bit / 8)] = char(quint8(bits[qsizetype(bit / 8)]) | quint8(1u << (bit % 8)));
+        }
+    }
+    return RecordIdFilter(std::move(bits));
+}
+
+std::optional<RecordIdFilter> RecordIdFilter::fromBytes(QByteArray bits) {
+    if (bits.size() < minimumBytes)
+        return std::nullopt;
+    return RecordIdFilter(std::move(bits));
+}
+
+bool RecordIdFilter::mayContain(const QUuid& id) const {
+    const quint64 bitCount = quint64(m_bits.size()) * 8;
+    const Probe probe = probeOf(id);
+    for (int i = 0; i < probes; ++i) {
+        const quint64 bit = (probe.first + quint64(i) * probe.step) % bitCount;
+        if ((quint8(m_bits[qsizetype(bit / 8)]) & (1u << (bit % 8))) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace quorva
