@@ -30,6 +30,12 @@ constexpr std::uint64_t kMaxOpsPerByte = 16;
 } // namespace
 
 Bytes encodeChangeBody(const ChangeData& change) {
+    Bytes out;
+    encodeChangeBody(change, out);
+    return out;
+}
+
+void encodeChangeBody(const ChangeData& change, Bytes& out) {
     const auto& actors = change.actors();
     // Other actors: everyone referenced besides the author, sorted by bytes.
     std::vector<std::uint32_t> others;
@@ -52,7 +58,7 @@ Bytes encodeChangeBody(const ChangeData& change) {
         return static_cast<std::uint64_t>(std::find(others.begin(), others.end(), a) - others.begin()) + 1;
     };
 
-    Bytes out;
+    out.clear();
     out.reserve(64 + 33 * change.deps.size() + 16 * change.ops.size());
     writeUleb(out, change.deps.size());
     for (const ChangeHash& d : change.deps)
@@ -152,7 +158,6 @@ Bytes encodeChangeBody(const ChangeData& change) {
     for (std::size_t i = 0; i < n; ++i)
         append(out, *columns[i].second);
     append(out, change.extra);
-    return out;
 }
 
 ChangeData parseChangeBody(ByteView body) {

@@ -9,6 +9,8 @@ namespace automerge::format {
 
 // The body of the change chunk; the chunk hash of it is the change hash.
 codec::Bytes encodeChangeBody(const detail::ChangeData& change);
+// The same into `out` (replacing what it held), whose memory can then serve change after change.
+void encodeChangeBody(const detail::ChangeData& change, codec::Bytes& out);
 
 // Reads a change chunk body (an empty message reads as no message). Strings and values in the result point
 // into `body`. The change must be in the one encoding this engine (and the reference) writes for it;

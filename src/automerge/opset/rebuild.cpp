@@ -123,7 +123,10 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
 
     // Each op belongs to the first change of its author whose max op is not below its counter;
     // the change's ops then fill [startOp, maxOp] exactly once each.
+    // Per author, its changes and their max ops side by side: the search for an op's change
+    // then reads a small dense array instead of a record per step.
     std::vector<std::vector<std::uint32_t>> changesOf(actors.size());
+    std::vector<std::vector<std::uint64_t>> maxOpsOf(actors.size());
     std::vector<std::uint64_t> low(records.size());
     std::vector<std::uint64_t> actorMaxOp(actors.size(), 0);
     for (std::uint32_t c = 0; c < records.size(); ++c) {
@@ -143,18 +146,33 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         actorMaxOp[rec.actor] = rec.maxOp;
         low[c] = lo;
         changesOf[rec.actor].push_back(c);
+        maxOpsOf[rec.actor].push_back(rec.maxOp);
     }
     std::vector<std::uint32_t> changeOfRef(refs.size());
     std::vector<std::uint32_t> count(records.size() + 1, 0);
+    // Neighbouring refs mostly belong to one change (an object's ops are usually made together),
+    // so the last match is tried before searching.
+    std::uint32_t lastActor = kNone;
+    std::uint32_t lastChange = 0;
     for (std::size_t r = 0; r < refs.size(); ++r) {
-        const auto& list = changesOf[refs[r].actor];
-        auto it = std::lower_bound(
-            list.begin(), list.end(), refs[r].counter,
-            [&](std::uint32_t c, std::uint64_t counter) { return records[c].maxOp < counter; });
-        if (it == list.end() || refs[r].counter < low[*it])
-            throw Error("operations that belong to no change");
-        changeOfRef[r] = *it;
-        ++count[*it];
+        const std::uint64_t counter = refs[r].counter;
+        const std::uint32_t actor = refs[r].actor;
+        std::uint32_t c;
+        if (actor == lastActor && counter >= low[lastChange] && counter <= records[lastChange].maxOp) {
+            c = lastChange;
+        } else {
+            const auto& maxOps = maxOpsOf[actor];
+            auto at = std::lower_bound(maxOps.begin(), maxOps.end(), counter);
+            if (at == maxOps.end())
+                throw Error("operations that belong to no change");
+            c = changesOf[actor][static_cast<std::size_t>(at - maxOps.begin())];
+            if (counter < low[c])
+                throw Error("operations that belong to no change");
+            lastActor = actor;
+            lastChange = c;
+        }
+        changeOfRef[r] = c;
+        ++count[c];
     }
     std::vector<std::uint32_t> offset(records.size() + 1, 0);
     for (std::size_t c = 0; c < records.size(); ++c)
