@@ -1,5 +1,6 @@
 #include "automerge/opset/rebuild.h"
 
+#include "automerge/codec/work_pool.h"
 #include "automerge/error.h"
 
 #include <algorithm>
@@ -31,16 +32,24 @@ struct Edge {
     Id pred;   // the op it overwrote
 };
 
-} // namespace
-
-void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
-                    const std::vector<bool>* wanted,
-                    const std::function<void(std::uint32_t, ChangeData&)>& fn) {
-    const ActorTable& actors = ops.actors;
+// What every change is made of: its ops (and recreated deletes) in counter order, with their
+// predecessors.
+struct ChangeLayout {
     std::vector<OpRef> refs;
-    codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     std::vector<Delete> deletes;
     std::vector<Id> predPool;
+    std::vector<std::uint32_t> count;  // ops per change
+    std::vector<std::uint32_t> offset; // into slots, per change
+    std::vector<std::uint32_t> slots;  // refs, change by change in counter order
+};
+
+ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
+    const ActorTable& actors = ops.actors;
+    ChangeLayout layout;
+    std::vector<OpRef>& refs = layout.refs;
+    std::vector<Delete>& deletes = layout.deletes;
+    std::vector<Id>& predPool = layout.predPool;
+    codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     codec::reserveLarge(predPool, ops.ops().size());
 
     // Within one (object, key) group the ops are in ascending OpId order: each op's
@@ -149,7 +158,8 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         maxOpsOf[rec.actor].push_back(rec.maxOp);
     }
     std::vector<std::uint32_t> changeOfRef(refs.size());
-    std::vector<std::uint32_t> count(records.size() + 1, 0);
+    std::vector<std::uint32_t>& count = layout.count;
+    count.assign(records.size() + 1, 0);
     // Neighbouring refs mostly belong to one change (an object's ops are usually made together),
     // so the last match is tried before searching.
     std::uint32_t lastActor = kNone;
@@ -174,10 +184,12 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         changeOfRef[r] = c;
         ++count[c];
     }
-    std::vector<std::uint32_t> offset(records.size() + 1, 0);
+    std::vector<std::uint32_t>& offset = layout.offset;
+    offset.assign(records.size() + 1, 0);
     for (std::size_t c = 0; c < records.size(); ++c)
         offset[c + 1] = offset[c] + count[c];
-    std::vector<std::uint32_t> slots(refs.size(), kNone);
+    std::vector<std::uint32_t>& slots = layout.slots;
+    slots.assign(refs.size(), kNone);
     for (std::size_t r = 0; r < refs.size(); ++r) {
         std::uint32_t c = changeOfRef[r];
         std::uint64_t startOp = records[c].maxOp + 1 - count[c];
@@ -189,57 +201,94 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         slot = static_cast<std::uint32_t>(r);
     }
 
+    return layout;
+}
+
+void buildChange(const OpSet& ops, const ChangeLayout& layout, std::span<const ChangeRecord> records,
+                 std::uint32_t c, ChangeData& change) {
+    const auto& [refs, deletes, predPool, count, offset, slots] = layout;
+    const ChangeRecord& rec = records[c];
+    change.actorList = &ops.actors.list();
+    change.author = rec.actor;
+    change.seq = rec.seq;
+    change.startOp = rec.maxOp + 1 - count[c];
+    change.time = rec.time;
+    change.message = rec.message.get();
+    change.deps.clear();
+    change.extra = rec.extra;
+    change.ops.clear();
+    change.preds.clear();
+    for (std::uint32_t s = offset[c]; s < offset[c + 1]; ++s) {
+        const OpRef& ref = refs[slots[s]];
+        ChangeOp cop;
+        cop.predBegin = static_cast<std::uint32_t>(change.preds.size());
+        cop.predCount = ref.predCount;
+        change.preds.insert(change.preds.end(), predPool.begin() + ref.predBegin,
+                            predPool.begin() + ref.predBegin + ref.predCount);
+        if (ref.index & kDeleteBit) {
+            const Delete& del = deletes[ref.index & ~kDeleteBit];
+            cop.obj = ops.object(del.obj).id;
+            cop.action = kDelete;
+            cop.isMapKey = del.keyIdx != kNone;
+            if (cop.isMapKey)
+                cop.mapKey = ops.keys[del.keyIdx];
+            else
+                cop.elem = del.elem;
+        } else {
+            const Op& op = ops.op(ref.index);
+            cop.obj = ops.object(op.obj).id;
+            cop.isMapKey = op.isMapOp();
+            if (cop.isMapKey)
+                cop.mapKey = ops.keys[static_cast<std::uint32_t>(op.keyCounter)];
+            else
+                cop.elem = op.elem();
+            cop.insert = op.insert;
+            cop.action = op.action;
+            cop.value = op.value();
+            cop.expand = op.expand;
+            if (op.hasMarkName) {
+                cop.hasMarkName = true;
+                cop.markName = ops.keys[ops.markName(ref.index)];
+            }
+        }
+        change.ops.push_back(cop);
+    }
+}
+
+} // namespace
+
+void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
+                    const std::vector<bool>* wanted,
+                    const std::function<void(std::uint32_t, ChangeData&)>& fn) {
+    ChangeLayout layout = layOutChanges(ops, records, pending);
     ChangeData change;
     for (std::uint32_t c = 0; c < records.size(); ++c) {
         if (wanted && !(*wanted)[c])
             continue;
-        const ChangeRecord& rec = records[c];
-        change.actorList = &actors.list();
-        change.author = rec.actor;
-        change.seq = rec.seq;
-        change.startOp = rec.maxOp + 1 - count[c];
-        change.time = rec.time;
-        change.message = rec.message.get();
-        change.deps.clear();
-        change.extra = rec.extra;
-        change.ops.clear();
-        change.preds.clear();
-        for (std::uint32_t s = offset[c]; s < offset[c + 1]; ++s) {
-            const OpRef& ref = refs[slots[s]];
-            ChangeOp cop;
-            cop.predBegin = static_cast<std::uint32_t>(change.preds.size());
-            cop.predCount = ref.predCount;
-            change.preds.insert(change.preds.end(), predPool.begin() + ref.predBegin,
-                                predPool.begin() + ref.predBegin + ref.predCount);
-            if (ref.index & kDeleteBit) {
-                const Delete& del = deletes[ref.index & ~kDeleteBit];
-                cop.obj = ops.object(del.obj).id;
-                cop.action = kDelete;
-                cop.isMapKey = del.keyIdx != kNone;
-                if (cop.isMapKey)
-                    cop.mapKey = ops.keys[del.keyIdx];
-                else
-                    cop.elem = del.elem;
-            } else {
-                const Op& op = ops.op(ref.index);
-                cop.obj = ops.object(op.obj).id;
-                cop.isMapKey = op.isMapOp();
-                if (cop.isMapKey)
-                    cop.mapKey = ops.keys[static_cast<std::uint32_t>(op.keyCounter)];
-                else
-                    cop.elem = op.elem();
-                cop.insert = op.insert;
-                cop.action = op.action;
-                cop.value = op.value();
-                cop.expand = op.expand;
-                if (op.hasMarkName) {
-                    cop.hasMarkName = true;
-                    cop.markName = ops.keys[ops.markName(ref.index)];
-                }
-            }
-            change.ops.push_back(cop);
-        }
+        buildChange(ops, layout, records, c, change);
         fn(c, change);
+    }
+}
+
+void rebuildChangesInBatches(const OpSet& ops, std::span<const ChangeRecord> records, std::uint32_t batchSize,
+                             const std::function<void(std::uint32_t, ChangeData&)>& fn,
+                             const std::function<void(std::uint32_t, std::uint32_t)>& batchDone) {
+    ChangeLayout layout = layOutChanges(ops, records, {});
+    // Jobs small enough that the threads finish a batch at about the same time, large enough
+    // that a small document is not worth waking them for.
+    constexpr std::uint32_t kJob = 1024;
+    const auto total = static_cast<std::uint32_t>(records.size());
+    for (std::uint32_t begin = 0; begin < total; begin += batchSize) {
+        const std::uint32_t end = std::min(total, begin + batchSize);
+        codec::runParallel((end - begin + kJob - 1) / kJob, [&](std::size_t job) {
+            thread_local ChangeData change;
+            const auto from = begin + static_cast<std::uint32_t>(job) * kJob;
+            for (std::uint32_t c = from; c < std::min(end, from + kJob); ++c) {
+                buildChange(ops, layout, records, c, change);
+                fn(c, change);
+            }
+        });
+        batchDone(begin, end);
     }
 }
 
