@@ -79,7 +79,7 @@ void ColumnWriter::compress(ColumnWriter& a, ColumnWriter& b, std::size_t thresh
     std::vector<Bytes*> large;
     for (ColumnWriter* w : {&a, &b}) {
         for (auto& [spec, data] : w->columns_) {
-            if (data.size() < threshold)
+            if (data.size() < threshold || spec.deflated())
                 continue;
             if (data.size() >= kParallelFrom)
                 large.push_back(&data);
