@@ -21,9 +21,6 @@ using detail::kNone;
 namespace {
 
 constexpr std::size_t kCompressThreshold = 256;
-// Changes encoded ahead of hashing on load: enough to keep the threads busy, few enough that
-// their bytes stay small beside the document.
-constexpr std::uint32_t kRebuildBatch = 8192;
 
 ChangeHash toChangeHash(const codec::Sha256& h) {
     ChangeHash out;
@@ -164,28 +161,18 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     chunk.reset();
 
     // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
-    // stored heads, or the document is not what was saved.
-    // All of a change but its dependencies' hashes is encoded on several threads; the hashes
-    // then follow in order, each change's after those it depends on.
-    const auto batchSize = static_cast<std::uint32_t>(std::min<std::size_t>(records.size(), kRebuildBatch));
-    std::vector<codec::Bytes> afterDeps(batchSize);
+    // stored heads, or the document is not what was saved. One buffer serves every change.
+    codec::Bytes afterDeps;
     std::vector<ChangeHash> deps;
-    detail::rebuildChangesInBatches(
-        ops, records, kRebuildBatch,
-        [&](std::uint32_t c, ChangeData& change) {
-            codec::Bytes& out = afterDeps[c % kRebuildBatch];
-            out.clear();
-            format::encodeChangeBodyAfterDeps(change, out);
-            records[c].startOp = change.startOp;
-        },
-        [&](std::uint32_t begin, std::uint32_t end) {
-            for (std::uint32_t c = begin; c < end; ++c) {
-                deps.clear();
-                for (std::uint32_t d : records[c].deps)
-                    deps.push_back(records[d].hash);
-                records[c].hash = toChangeHash(format::changeHash(deps, afterDeps[c % kRebuildBatch]));
-            }
-        });
+    detail::rebuildChanges(ops, records, {}, nullptr, [&](std::uint32_t c, ChangeData& change) {
+        afterDeps.clear();
+        format::encodeChangeBodyAfterDeps(change, afterDeps);
+        deps.clear();
+        for (std::uint32_t d : records[c].deps)
+            deps.push_back(records[d].hash);
+        records[c].hash = toChangeHash(format::changeHash(deps, afterDeps));
+        records[c].startOp = change.startOp;
+    });
     std::vector<bool> hasDependents(records.size(), false);
     for (const auto& rec : records)
         for (std::uint32_t d : rec.deps)

@@ -423,8 +423,8 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     // Compressed here, the two large columns are added to the writer already marked; the
     // writer's own compression passes over them.
     auto spec = [&](ColumnSpec plain, const Bytes& data) {
-        return compressThreshold > 0 && data.size() >= compressThreshold ? ColumnSpec::fromRaw(plain.raw | ColumnSpec::kDeflate)
-                                                                         : plain;
+        bool compressed = compressThreshold > 0 && data.size() >= compressThreshold;
+        return compressed ? ColumnSpec::fromRaw(plain.raw | ColumnSpec::kDeflate) : plain;
     };
     const ColumnSpec keyStringSpec = spec(opcol::kKeyString, keyStrings);
     const ColumnSpec valueRawSpec = spec(opcol::kValueRaw, valueRaw);

@@ -76,8 +76,8 @@ void OpSet::adoptObjectOrder(const std::vector<std::uint32_t>& withRows) {
     order_.clear();
     order_.reserve(objects_.size());
     order_.push_back(0);
-    std::merge(withRows.begin(), withRows.end(), withoutRows.begin(), withoutRows.end(), std::back_inserter(order_),
-               less);
+    std::merge(withRows.begin(), withRows.end(), withoutRows.begin(), withoutRows.end(),
+               std::back_inserter(order_), less);
     orderValid_ = true;
 }
 

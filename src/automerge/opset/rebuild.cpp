@@ -1,6 +1,5 @@
 #include "automerge/opset/rebuild.h"
 
-#include "automerge/codec/work_pool.h"
 #include "automerge/error.h"
 
 #include <algorithm>
@@ -267,28 +266,6 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
             continue;
         buildChange(ops, layout, records, c, change);
         fn(c, change);
-    }
-}
-
-void rebuildChangesInBatches(const OpSet& ops, std::span<const ChangeRecord> records, std::uint32_t batchSize,
-                             const std::function<void(std::uint32_t, ChangeData&)>& fn,
-                             const std::function<void(std::uint32_t, std::uint32_t)>& batchDone) {
-    ChangeLayout layout = layOutChanges(ops, records, {});
-    // Jobs small enough that the threads finish a batch at about the same time, large enough
-    // that a small document is not worth waking them for.
-    constexpr std::uint32_t kJob = 1024;
-    const auto total = static_cast<std::uint32_t>(records.size());
-    for (std::uint32_t begin = 0; begin < total; begin += batchSize) {
-        const std::uint32_t end = std::min(total, begin + batchSize);
-        codec::runParallel((end - begin + kJob - 1) / kJob, [&](std::size_t job) {
-            thread_local ChangeData change;
-            const auto from = begin + static_cast<std::uint32_t>(job) * kJob;
-            for (std::uint32_t c = from; c < std::min(end, from + kJob); ++c) {
-                buildChange(ops, layout, records, c, change);
-                fn(c, change);
-            }
-        });
-        batchDone(begin, end);
     }
 }
 

@@ -22,12 +22,4 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
                     const std::vector<bool>* wanted,
                     const std::function<void(std::uint32_t, ChangeData&)>& fn);
 
-// Every change, a batch of `batchSize` records at a time: `fn` runs for the records of a batch
-// on several threads at once (each thread with its own ChangeData, so `fn` may only touch what
-// belongs to its record), then `batchDone(begin, end)` runs on the calling thread. Batches
-// come in record order; checks as rebuildChanges does for all records.
-void rebuildChangesInBatches(const OpSet& ops, std::span<const ChangeRecord> records, std::uint32_t batchSize,
-                             const std::function<void(std::uint32_t, ChangeData&)>& fn,
-                             const std::function<void(std::uint32_t begin, std::uint32_t end)>& batchDone);
-
 } // namespace automerge::detail
