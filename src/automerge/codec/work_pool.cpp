@@ -21,9 +21,12 @@ public:
         return *pool;
     }
 
-    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
-        if (count == 0)
+    void run(const std::function<void()>* first, std::size_t count, const std::function<void(std::size_t)>& job) {
+        if (count == 0) {
+            if (first)
+                (*first)();
             return;
+        }
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> done{0};
         std::exception_ptr failure;
@@ -40,7 +43,8 @@ public:
                 done.fetch_add(1);
             }
         };
-        std::size_t helpers = std::min(count - 1, threads_.size());
+        // The calling thread takes a job itself unless it has its own work first.
+        std::size_t helpers = std::min(first ? count : count - 1, threads_.size());
         if (helpers > 0) {
             {
                 std::lock_guard lock(mutex_);
@@ -48,6 +52,16 @@ public:
                     queue_.push_back(work);
             }
             wake_.notify_all();
+        }
+        if (first) {
+            // The jobs may use what `first` leaves on the stack: they end before it unwinds.
+            try {
+                (*first)();
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
         work();
         if (helpers > 0) {
@@ -94,7 +108,12 @@ private:
 } // namespace
 
 void runParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    WorkPool::instance().run(count, work);
+    WorkPool::instance().run(nullptr, count, work);
+}
+
+void runParallel(const std::function<void()>& first, std::size_t count,
+                 const std::function<void(std::size_t)>& work) {
+    WorkPool::instance().run(&first, count, work);
 }
 
 } // namespace automerge::codec

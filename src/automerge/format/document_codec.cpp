@@ -497,14 +497,12 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
         if (markName.hasValues())
             opCols.add(opcol::kMarkName, markName.finish());
     };
-    runParallel(3, [&](std::size_t job) {
-        if (job == 0)
-            encodeOtherColumns();
-        else if (job == 1 && keyStringSpec.deflated())
-            keyStrings = deflateRaw(keyStrings);
-        else if (job == 2 && valueRawSpec.deflated())
-            valueRaw = deflateRaw(valueRaw);
-    });
+    std::vector<Bytes*> early;
+    if (keyStringSpec.deflated())
+        early.push_back(&keyStrings);
+    if (valueRawSpec.deflated())
+        early.push_back(&valueRaw);
+    runParallel(encodeOtherColumns, early.size(), [&](std::size_t i) { *early[i] = deflateRaw(*early[i]); });
     if (rows > 0) {
         opCols.add(keyStringSpec, std::move(keyStrings));
         opCols.add(valueRawSpec, std::move(valueRaw));
