@@ -93,10 +93,14 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     elements.reserve(format::estimateInserts(*chunk));
     Id lastObjId;
     std::uint32_t lastObj = 0; // rows of one object come together
+    std::vector<std::uint32_t> objectsWithRows;
+    codec::reserveLarge(objectsWithRows, objects);
     while (opRows.next(row)) {
         std::uint32_t obj = row.obj == lastObjId ? lastObj : ops.findObject(row.obj);
         if (obj == kNone)
             throw Error("operation on an object that does not exist");
+        if (obj != lastObj && obj != 0)
+            objectsWithRows.push_back(obj);
         lastObjId = row.obj;
         lastObj = obj;
         if (!row.isMapKey && row.elem.counter != 0 && elements.find(row.elem) != obj)
@@ -127,6 +131,8 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
             ops.createObject(row.id, row.action);
     }
     ops.recountCounterSuccessors();
+    ops.adoptObjectOrder(objectsWithRows);
+    objectsWithRows = {};
 
     std::vector<ChangeRecord> records;
     // Room for the edits to come: the list moves into the history, and the first commit would
@@ -155,12 +161,16 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     chunk.reset();
 
     // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
-    // stored heads, or the document is not what was saved.
+    // stored heads, or the document is not what was saved. One buffer serves every change.
+    codec::Bytes afterDeps;
+    std::vector<ChangeHash> deps;
     detail::rebuildChanges(ops, records, {}, nullptr, [&](std::uint32_t c, ChangeData& change) {
+        afterDeps.clear();
+        format::encodeChangeBodyAfterDeps(change, afterDeps);
+        deps.clear();
         for (std::uint32_t d : records[c].deps)
-            change.deps.push_back(records[d].hash);
-        records[c].hash =
-            toChangeHash(codec::chunkHash(codec::ChunkType::Change, format::encodeChangeBody(change)));
+            deps.push_back(records[d].hash);
+        records[c].hash = toChangeHash(format::changeHash(deps, afterDeps));
         records[c].startOp = change.startOp;
     });
     std::vector<bool> hasDependents(records.size(), false);

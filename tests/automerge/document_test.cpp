@@ -244,6 +244,43 @@ TEST(Document, ForeignMarksSurviveOurEdits) {
     EXPECT_EQ(again.heads(), doc.heads());
 }
 
+// Loading recomputes every change hash from the ops, many changes at a time on several
+// threads: enough changes from two authors for several rounds of that, with deletes (which
+// only successor lists remember) and objects that never got an op.
+TEST(Document, LongHistoryOfTwoAuthorsLoadsWithTheSameHashes) {
+    Document a(kA);
+    Document b(kB);
+    for (int i = 0; i < 9000; ++i) {
+        Document& d = i % 3 == 0 ? b : a;
+        const std::string key = "k" + std::to_string(i % 700);
+        if (i % 5 == 4) {
+            d.remove(ROOT, key);
+        } else if (i % 11 == 0) {
+            ObjId record = d.putObject(ROOT, key, ObjType::Map);
+            d.putObject(record, "empty", ObjType::List);
+            d.put(record, "n", ScalarValue::uint(static_cast<std::uint64_t>(i)));
+        } else {
+            d.put(ROOT, key, ScalarValue::uint(static_cast<std::uint64_t>(i)));
+        }
+        d.commit(i);
+        if (i % 1000 == 999) {
+            a.merge(b);
+            b.merge(a);
+        }
+    }
+    a.merge(b);
+    auto summary = [](const Document& d) {
+        std::vector<std::pair<ChangeHash, std::vector<ChangeHash>>> out;
+        for (const ChangeInfo& c : d.changes())
+            out.emplace_back(c.hash, c.deps);
+        return out;
+    };
+    Document reloaded = Document::load(a.save());
+    EXPECT_EQ(summary(reloaded), summary(a));
+    EXPECT_EQ(reloaded.heads(), a.heads());
+    EXPECT_EQ(reloaded.save(), a.save());
+}
+
 TEST(Document, LoadedDocumentsWriteWithAFreshActor) {
     Document doc = Document::load(readFixture("tags.automerge"));
     Document other = Document::load(readFixture("tags.automerge"));

@@ -43,10 +43,15 @@ Sha256 sha256(ByteView a, ByteView b, ByteView c) {
 }
 
 Sha256 chunkHash(ChunkType type, ByteView body) {
-    Bytes header;
-    header.push_back(static_cast<std::uint8_t>(type));
-    writeUleb(header, body.size());
-    return sha256(header, body, {});
+    // Type and length on the stack: every change of a loaded document is hashed.
+    std::uint8_t header[11] = {static_cast<std::uint8_t>(type)};
+    std::size_t n = 1;
+    for (std::uint64_t v = body.size();; v >>= 7) {
+        header[n++] = static_cast<std::uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
+        if (v < 0x80)
+            break;
+    }
+    return sha256(ByteView(header, n), body, {});
 }
 
 Bytes writeChunk(ChunkType type, ByteView body, Sha256* hashOut) {

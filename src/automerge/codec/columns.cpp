@@ -1,16 +1,10 @@
 #include "automerge/codec/columns.h"
 
 #include "automerge/codec/chunk.h"
+#include "automerge/codec/work_pool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 namespace automerge::codec {
 
@@ -69,83 +63,6 @@ void ColumnWriter::add(ColumnSpec spec, Bytes data) {
 
 namespace {
 
-// Threads that stay for the life of the process and compress large columns of any save: a
-// save used to start a thread per large column, which cost more than small columns take to
-// compress. Jobs are run in order; the caller waits for its own.
-class DeflatePool {
-public:
-    static DeflatePool& instance() {
-        // Never destroyed: its threads wait on it until the process ends.
-        static DeflatePool* pool = new DeflatePool;
-        return *pool;
-    }
-
-    // Compresses every job's column in place; runs some of them on the calling thread.
-    void run(std::vector<Bytes*>& jobs) {
-        if (jobs.empty())
-            return;
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-        std::exception_ptr failure;
-        std::mutex failureMutex;
-        auto work = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-                try {
-                    *jobs[i] = deflateRaw(*jobs[i]);
-                } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    failure = std::current_exception();
-                }
-                done.fetch_add(1);
-            }
-        };
-        std::size_t helpers = std::min(jobs.size() - 1, threads_.size());
-        {
-            std::lock_guard lock(mutex_);
-            for (std::size_t h = 0; h < helpers; ++h)
-                queue_.push_back(work);
-        }
-        wake_.notify_all();
-        work();
-        // Helpers that have not started yet find nothing left and return at once.
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return done.load() == jobs.size() && running_ == 0 && queue_.empty(); });
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-
-private:
-    DeflatePool() {
-        unsigned n = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
-        for (unsigned i = 0; i < n; ++i)
-            threads_.emplace_back([this] { loop(); });
-        for (auto& t : threads_)
-            t.detach(); // the pool lives until the process ends
-    }
-
-    void loop() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return !queue_.empty(); });
-            std::function<void()> job = std::move(queue_.front());
-            queue_.pop_front();
-            ++running_;
-            lock.unlock();
-            job();
-            lock.lock();
-            --running_;
-            finished_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    std::deque<std::function<void()>> queue_;
-    std::size_t running_ = 0;
-    std::vector<std::thread> threads_;
-};
-
 // Columns from this size on are worth handing to another thread.
 constexpr std::size_t kParallelFrom = 32 * 1024;
 
@@ -162,7 +79,7 @@ void ColumnWriter::compress(ColumnWriter& a, ColumnWriter& b, std::size_t thresh
     std::vector<Bytes*> large;
     for (ColumnWriter* w : {&a, &b}) {
         for (auto& [spec, data] : w->columns_) {
-            if (data.size() < threshold)
+            if (data.size() < threshold || spec.deflated())
                 continue;
             if (data.size() >= kParallelFrom)
                 large.push_back(&data);
@@ -174,7 +91,7 @@ void ColumnWriter::compress(ColumnWriter& a, ColumnWriter& b, std::size_t thresh
     if (large.size() == 1)
         *large.front() = deflateRaw(*large.front());
     else
-        DeflatePool::instance().run(large);
+        runParallel(large.size(), [&](std::size_t i) { *large[i] = deflateRaw(*large[i]); });
 }
 
 std::size_t ColumnWriter::dataSize() const {

@@ -1,6 +1,7 @@
 #include "automerge/format/change_codec.h"
 
 #include "automerge/codec/boolean.h"
+#include "automerge/codec/chunk.h"
 #include "automerge/codec/columns.h"
 #include "automerge/codec/delta.h"
 #include "automerge/codec/rle.h"
@@ -30,6 +31,29 @@ constexpr std::uint64_t kMaxOpsPerByte = 16;
 } // namespace
 
 Bytes encodeChangeBody(const ChangeData& change) {
+    Bytes out;
+    out.reserve(64 + 33 * change.deps.size() + 16 * change.ops.size());
+    writeUleb(out, change.deps.size());
+    for (const ChangeHash& d : change.deps)
+        out.insert(out.end(), d.bytes.begin(), d.bytes.end());
+    encodeChangeBodyAfterDeps(change, out);
+    return out;
+}
+
+Sha256 changeHash(std::span<const ChangeHash> deps, ByteView afterDeps) {
+    // Chunk type and length, then the dependencies; reused from change to change.
+    thread_local Bytes head;
+    head.clear();
+    std::size_t depBytes = ulebSize(deps.size()) + 32 * deps.size();
+    head.push_back(static_cast<std::uint8_t>(ChunkType::Change));
+    writeUleb(head, depBytes + afterDeps.size());
+    writeUleb(head, deps.size());
+    for (const ChangeHash& d : deps)
+        head.insert(head.end(), d.bytes.begin(), d.bytes.end());
+    return sha256(head, afterDeps, {});
+}
+
+void encodeChangeBodyAfterDeps(const ChangeData& change, Bytes& out) {
     const auto& actors = change.actors();
     // Other actors: everyone referenced besides the author, sorted by bytes.
     std::vector<std::uint32_t> others;
@@ -52,11 +76,6 @@ Bytes encodeChangeBody(const ChangeData& change) {
         return static_cast<std::uint64_t>(std::find(others.begin(), others.end(), a) - others.begin()) + 1;
     };
 
-    Bytes out;
-    out.reserve(64 + 33 * change.deps.size() + 16 * change.ops.size());
-    writeUleb(out, change.deps.size());
-    for (const ChangeHash& d : change.deps)
-        out.insert(out.end(), d.bytes.begin(), d.bytes.end());
     writeLengthPrefixed(out, actors[change.author].bytes());
     writeUleb(out, change.seq);
     writeUleb(out, change.startOp);
@@ -152,7 +171,6 @@ Bytes encodeChangeBody(const ChangeData& change) {
     for (std::size_t i = 0; i < n; ++i)
         append(out, *columns[i].second);
     append(out, change.extra);
-    return out;
 }
 
 ChangeData parseChangeBody(ByteView body) {

@@ -3,6 +3,7 @@
 #include "automerge/codec/boolean.h"
 #include "automerge/codec/delta.h"
 #include "automerge/codec/rle.h"
+#include "automerge/codec/work_pool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -389,90 +390,122 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     }
 
     ColumnWriter opCols;
-    {
-        UintEncoder objActor, objCounter, keyActor, idActor, action, succCount, succActor;
-        DeltaEncoder keyCounter, idCounter, succCounter;
-        StringEncoder keyString, markName;
-        BooleanEncoder insert, expand;
-        ValueEncoder value;
-        std::vector<Id> succ;
-        std::size_t rows = 0;
-        // Untouched reserved memory costs nothing; growing these large columns copies them.
-        keyString.reserve(ops.arena.bytesUsed());
-        value.reserveRaw(ops.arena.bytesUsed());
+    // Visits the ops that are saved, in document order.
+    auto forEachRow = [&](auto&& visit) {
         for (std::uint32_t objIdx : ops.objectsInOrder()) {
             const detail::Object& object = ops.object(objIdx);
             for (std::uint32_t opIdx : object.ops) {
                 const detail::Op& op = ops.op(opIdx);
-                if (pending.contains(op.idCounter, op.idActor))
-                    continue;
-                ++rows;
-                if (objIdx == 0) {
-                    objActor.appendNull();
-                    objCounter.appendNull();
-                } else {
-                    objActor.append(num(object.id.actor));
-                    objCounter.append(object.id.counter);
-                }
-                if (op.isMapOp()) {
+                if (!pending.contains(op.idCounter, op.idActor))
+                    visit(objIdx, object, opIdx, op);
+            }
+        }
+    };
+    // The key strings and values are most of the data and of the compression work: they are
+    // encoded first, and compressed on other threads while the remaining columns are encoded.
+    StringEncoder keyString;
+    ValueEncoder value;
+    // Untouched reserved memory costs nothing; growing these large columns copies them.
+    keyString.reserve(ops.arena.bytesUsed());
+    value.reserveRaw(ops.arena.bytesUsed());
+    std::size_t rows = 0;
+    forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
+        ++rows;
+        if (op.isMapOp())
+            keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
+        else
+            keyString.appendNull();
+        value.append(op.value());
+    });
+    Bytes keyStrings = keyString.hasValues() ? keyString.finish() : Bytes{};
+    Bytes valueMeta = value.finishMeta();
+    Bytes valueRaw = value.finishRaw();
+    // Compressed here, the two large columns are added to the writer already marked; the
+    // writer's own compression passes over them.
+    auto spec = [&](ColumnSpec plain, const Bytes& data) {
+        bool compressed = compressThreshold > 0 && data.size() >= compressThreshold;
+        return compressed ? ColumnSpec::fromRaw(plain.raw | ColumnSpec::kDeflate) : plain;
+    };
+    const ColumnSpec keyStringSpec = spec(opcol::kKeyString, keyStrings);
+    const ColumnSpec valueRawSpec = spec(opcol::kValueRaw, valueRaw);
+
+    auto encodeOtherColumns = [&] {
+        UintEncoder objActor, objCounter, keyActor, idActor, action, succCount, succActor;
+        DeltaEncoder keyCounter, idCounter, succCounter;
+        StringEncoder markName;
+        BooleanEncoder insert, expand;
+        std::vector<Id> succ;
+        forEachRow([&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t opIdx,
+                       const detail::Op& op) {
+            if (objIdx == 0) {
+                objActor.appendNull();
+                objCounter.appendNull();
+            } else {
+                objActor.append(num(object.id.actor));
+                objCounter.append(object.id.counter);
+            }
+            if (op.isMapOp()) {
+                keyActor.appendNull();
+                keyCounter.appendNull();
+            } else {
+                if (op.keyCounter == 0)
                     keyActor.appendNull();
-                    keyCounter.appendNull();
-                    keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
-                } else {
-                    if (op.keyCounter == 0)
-                        keyActor.appendNull();
-                    else
-                        keyActor.append(num(op.keyActor));
-                    keyCounter.append(op.keyCounter);
-                    keyString.appendNull();
-                }
-                idActor.append(num(op.idActor));
-                idCounter.append(op.idCounter);
-                insert.append(op.insert);
-                action.append(op.action);
-                value.append(op.value());
-                ops.successors(opIdx, succ);
-                std::uint64_t n = 0;
-                for (const Id& s : succ) {
-                    if (pending.contains(s.counter, s.actor))
-                        continue;
-                    ++n;
-                    succActor.append(num(s.actor));
-                    succCounter.append(s.counter);
-                }
-                succCount.append(n);
-                expand.append(op.expand);
-                if (op.hasMarkName)
-                    markName.append(ops.keys[ops.markName(opIdx)]);
                 else
-                    markName.appendNull();
+                    keyActor.append(num(op.keyActor));
+                keyCounter.append(op.keyCounter);
             }
-        }
-        if (rows > 0) {
-            if (objActor.hasValues()) {
-                opCols.add(opcol::kObjActor, objActor.finish());
-                opCols.add(opcol::kObjCounter, objCounter.finish());
+            idActor.append(num(op.idActor));
+            idCounter.append(op.idCounter);
+            insert.append(op.insert);
+            action.append(op.action);
+            ops.successors(opIdx, succ);
+            std::uint64_t n = 0;
+            for (const Id& s : succ) {
+                if (pending.contains(s.counter, s.actor))
+                    continue;
+                ++n;
+                succActor.append(num(s.actor));
+                succCounter.append(s.counter);
             }
-            if (keyActor.hasValues())
-                opCols.add(opcol::kKeyActor, keyActor.finish());
-            if (keyCounter.hasValues())
-                opCols.add(opcol::kKeyCounter, keyCounter.finish());
-            if (keyString.hasValues())
-                opCols.add(opcol::kKeyString, keyString.finish());
-            opCols.add(opcol::kIdActor, idActor.finish());
-            opCols.add(opcol::kIdCounter, idCounter.finish());
-            opCols.add(opcol::kInsert, insert.finish());
-            opCols.add(opcol::kAction, action.finish());
-            opCols.add(opcol::kValueMeta, value.finishMeta());
-            opCols.add(opcol::kValueRaw, value.finishRaw());
-            opCols.add(opcol::kSuccCount, succCount.finish());
-            opCols.add(opcol::kSuccActor, succActor.finish());
-            opCols.add(opcol::kSuccCounter, succCounter.finish());
-            if (expand.hasTrue())
-                opCols.add(opcol::kExpand, expand.finish());
-            if (markName.hasValues())
-                opCols.add(opcol::kMarkName, markName.finish());
+            succCount.append(n);
+            expand.append(op.expand);
+            if (op.hasMarkName)
+                markName.append(ops.keys[ops.markName(opIdx)]);
+            else
+                markName.appendNull();
+        });
+        if (rows == 0)
+            return;
+        if (objActor.hasValues()) {
+            opCols.add(opcol::kObjActor, objActor.finish());
+            opCols.add(opcol::kObjCounter, objCounter.finish());
         }
+        if (keyActor.hasValues())
+            opCols.add(opcol::kKeyActor, keyActor.finish());
+        if (keyCounter.hasValues())
+            opCols.add(opcol::kKeyCounter, keyCounter.finish());
+        opCols.add(opcol::kIdActor, idActor.finish());
+        opCols.add(opcol::kIdCounter, idCounter.finish());
+        opCols.add(opcol::kInsert, insert.finish());
+        opCols.add(opcol::kAction, action.finish());
+        opCols.add(opcol::kValueMeta, std::move(valueMeta));
+        opCols.add(opcol::kSuccCount, succCount.finish());
+        opCols.add(opcol::kSuccActor, succActor.finish());
+        opCols.add(opcol::kSuccCounter, succCounter.finish());
+        if (expand.hasTrue())
+            opCols.add(opcol::kExpand, expand.finish());
+        if (markName.hasValues())
+            opCols.add(opcol::kMarkName, markName.finish());
+    };
+    std::vector<Bytes*> early;
+    if (keyStringSpec.deflated())
+        early.push_back(&keyStrings);
+    if (valueRawSpec.deflated())
+        early.push_back(&valueRaw);
+    runParallel(encodeOtherColumns, early.size(), [&](std::size_t i) { *early[i] = deflateRaw(*early[i]); });
+    if (rows > 0) {
+        opCols.add(keyStringSpec, std::move(keyStrings));
+        opCols.add(valueRawSpec, std::move(valueRaw));
     }
 
     ColumnWriter::compress(changeCols, opCols, compressThreshold);

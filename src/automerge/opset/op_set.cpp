@@ -3,6 +3,7 @@
 #include "automerge/error.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace automerge::detail {
 
@@ -58,6 +59,26 @@ const std::vector<std::uint32_t>& OpSet::objectsInOrder() const {
         std::sort(order_.begin() + 1, order_.end(), less);
     orderValid_ = true;
     return order_;
+}
+
+void OpSet::adoptObjectOrder(const std::vector<std::uint32_t>& withRows) {
+    auto less = [&](std::uint32_t a, std::uint32_t b) { return actors.less(objects_[a].id, objects_[b].id); };
+    for (std::size_t i = 1; i < withRows.size(); ++i)
+        if (!less(withRows[i - 1], withRows[i]))
+            return;
+    std::vector<std::uint32_t> withoutRows;
+    for (std::uint32_t i = 1; i < objects_.size(); ++i)
+        if (objects_[i].ops.empty())
+            withoutRows.push_back(i);
+    if (1 + withRows.size() + withoutRows.size() != objects_.size())
+        return;
+    std::sort(withoutRows.begin(), withoutRows.end(), less);
+    order_.clear();
+    order_.reserve(objects_.size());
+    order_.push_back(0);
+    std::merge(withRows.begin(), withRows.end(), withoutRows.begin(), withoutRows.end(),
+               std::back_inserter(order_), less);
+    orderValid_ = true;
 }
 
 void OpSet::createObject(Id id, std::uint8_t action) {

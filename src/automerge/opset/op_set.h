@@ -277,6 +277,11 @@ public:
     void recountCounterSuccessors();
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
+    // Once all rows are in: `withRows` lists the objects other than the root that have rows,
+    // in the order the rows came. A document lists objects by ascending id, so that order
+    // (with the objects without rows merged in) spares objectsInOrder() a sort; rows out of
+    // order leave the sort to it.
+    void adoptObjectOrder(const std::vector<std::uint32_t>& withRows);
     // Throws Error if a mark's end comes before its begin in a text or list (the reference
     // refuses such a document).
     void checkMarkOrder() const;

@@ -31,16 +31,24 @@ struct Edge {
     Id pred;   // the op it overwrote
 };
 
-} // namespace
-
-void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
-                    const std::vector<bool>* wanted,
-                    const std::function<void(std::uint32_t, ChangeData&)>& fn) {
-    const ActorTable& actors = ops.actors;
+// What every change is made of: its ops (and recreated deletes) in counter order, with their
+// predecessors.
+struct ChangeLayout {
     std::vector<OpRef> refs;
-    codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     std::vector<Delete> deletes;
     std::vector<Id> predPool;
+    std::vector<std::uint32_t> count;  // ops per change
+    std::vector<std::uint32_t> offset; // into slots, per change
+    std::vector<std::uint32_t> slots;  // refs, change by change in counter order
+};
+
+ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
+    const ActorTable& actors = ops.actors;
+    ChangeLayout layout;
+    std::vector<OpRef>& refs = layout.refs;
+    std::vector<Delete>& deletes = layout.deletes;
+    std::vector<Id>& predPool = layout.predPool;
+    codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     codec::reserveLarge(predPool, ops.ops().size());
 
     // Within one (object, key) group the ops are in ascending OpId order: each op's
@@ -123,7 +131,10 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
 
     // Each op belongs to the first change of its author whose max op is not below its counter;
     // the change's ops then fill [startOp, maxOp] exactly once each.
+    // Per author, its changes and their max ops side by side: the search for an op's change
+    // then reads a small dense array instead of a record per step.
     std::vector<std::vector<std::uint32_t>> changesOf(actors.size());
+    std::vector<std::vector<std::uint64_t>> maxOpsOf(actors.size());
     std::vector<std::uint64_t> low(records.size());
     std::vector<std::uint64_t> actorMaxOp(actors.size(), 0);
     for (std::uint32_t c = 0; c < records.size(); ++c) {
@@ -143,23 +154,41 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         actorMaxOp[rec.actor] = rec.maxOp;
         low[c] = lo;
         changesOf[rec.actor].push_back(c);
+        maxOpsOf[rec.actor].push_back(rec.maxOp);
     }
     std::vector<std::uint32_t> changeOfRef(refs.size());
-    std::vector<std::uint32_t> count(records.size() + 1, 0);
+    std::vector<std::uint32_t>& count = layout.count;
+    count.assign(records.size() + 1, 0);
+    // Neighbouring refs mostly belong to one change (an object's ops are usually made together),
+    // so the last match is tried before searching.
+    std::uint32_t lastActor = kNone;
+    std::uint32_t lastChange = 0;
     for (std::size_t r = 0; r < refs.size(); ++r) {
-        const auto& list = changesOf[refs[r].actor];
-        auto it = std::lower_bound(
-            list.begin(), list.end(), refs[r].counter,
-            [&](std::uint32_t c, std::uint64_t counter) { return records[c].maxOp < counter; });
-        if (it == list.end() || refs[r].counter < low[*it])
-            throw Error("operations that belong to no change");
-        changeOfRef[r] = *it;
-        ++count[*it];
+        const std::uint64_t counter = refs[r].counter;
+        const std::uint32_t actor = refs[r].actor;
+        std::uint32_t c;
+        if (actor == lastActor && counter >= low[lastChange] && counter <= records[lastChange].maxOp) {
+            c = lastChange;
+        } else {
+            const auto& maxOps = maxOpsOf[actor];
+            auto at = std::lower_bound(maxOps.begin(), maxOps.end(), counter);
+            if (at == maxOps.end())
+                throw Error("operations that belong to no change");
+            c = changesOf[actor][static_cast<std::size_t>(at - maxOps.begin())];
+            if (counter < low[c])
+                throw Error("operations that belong to no change");
+            lastActor = actor;
+            lastChange = c;
+        }
+        changeOfRef[r] = c;
+        ++count[c];
     }
-    std::vector<std::uint32_t> offset(records.size() + 1, 0);
+    std::vector<std::uint32_t>& offset = layout.offset;
+    offset.assign(records.size() + 1, 0);
     for (std::size_t c = 0; c < records.size(); ++c)
         offset[c + 1] = offset[c] + count[c];
-    std::vector<std::uint32_t> slots(refs.size(), kNone);
+    std::vector<std::uint32_t>& slots = layout.slots;
+    slots.assign(refs.size(), kNone);
     for (std::size_t r = 0; r < refs.size(); ++r) {
         std::uint32_t c = changeOfRef[r];
         std::uint64_t startOp = records[c].maxOp + 1 - count[c];
@@ -171,56 +200,71 @@ void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, Pen
         slot = static_cast<std::uint32_t>(r);
     }
 
+    return layout;
+}
+
+void buildChange(const OpSet& ops, const ChangeLayout& layout, std::span<const ChangeRecord> records,
+                 std::uint32_t c, ChangeData& change) {
+    const auto& [refs, deletes, predPool, count, offset, slots] = layout;
+    const ChangeRecord& rec = records[c];
+    change.actorList = &ops.actors.list();
+    change.author = rec.actor;
+    change.seq = rec.seq;
+    change.startOp = rec.maxOp + 1 - count[c];
+    change.time = rec.time;
+    change.message = rec.message.get();
+    change.deps.clear();
+    change.extra = rec.extra;
+    change.ops.clear();
+    change.preds.clear();
+    for (std::uint32_t s = offset[c]; s < offset[c + 1]; ++s) {
+        const OpRef& ref = refs[slots[s]];
+        ChangeOp cop;
+        cop.predBegin = static_cast<std::uint32_t>(change.preds.size());
+        cop.predCount = ref.predCount;
+        change.preds.insert(change.preds.end(), predPool.begin() + ref.predBegin,
+                            predPool.begin() + ref.predBegin + ref.predCount);
+        if (ref.index & kDeleteBit) {
+            const Delete& del = deletes[ref.index & ~kDeleteBit];
+            cop.obj = ops.object(del.obj).id;
+            cop.action = kDelete;
+            cop.isMapKey = del.keyIdx != kNone;
+            if (cop.isMapKey)
+                cop.mapKey = ops.keys[del.keyIdx];
+            else
+                cop.elem = del.elem;
+        } else {
+            const Op& op = ops.op(ref.index);
+            cop.obj = ops.object(op.obj).id;
+            cop.isMapKey = op.isMapOp();
+            if (cop.isMapKey)
+                cop.mapKey = ops.keys[static_cast<std::uint32_t>(op.keyCounter)];
+            else
+                cop.elem = op.elem();
+            cop.insert = op.insert;
+            cop.action = op.action;
+            cop.value = op.value();
+            cop.expand = op.expand;
+            if (op.hasMarkName) {
+                cop.hasMarkName = true;
+                cop.markName = ops.keys[ops.markName(ref.index)];
+            }
+        }
+        change.ops.push_back(cop);
+    }
+}
+
+} // namespace
+
+void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
+                    const std::vector<bool>* wanted,
+                    const std::function<void(std::uint32_t, ChangeData&)>& fn) {
+    ChangeLayout layout = layOutChanges(ops, records, pending);
     ChangeData change;
     for (std::uint32_t c = 0; c < records.size(); ++c) {
         if (wanted && !(*wanted)[c])
             continue;
-        const ChangeRecord& rec = records[c];
-        change.actorList = &actors.list();
-        change.author = rec.actor;
-        change.seq = rec.seq;
-        change.startOp = rec.maxOp + 1 - count[c];
-        change.time = rec.time;
-        change.message = rec.message.get();
-        change.deps.clear();
-        change.extra = rec.extra;
-        change.ops.clear();
-        change.preds.clear();
-        for (std::uint32_t s = offset[c]; s < offset[c + 1]; ++s) {
-            const OpRef& ref = refs[slots[s]];
-            ChangeOp cop;
-            cop.predBegin = static_cast<std::uint32_t>(change.preds.size());
-            cop.predCount = ref.predCount;
-            change.preds.insert(change.preds.end(), predPool.begin() + ref.predBegin,
-                                predPool.begin() + ref.predBegin + ref.predCount);
-            if (ref.index & kDeleteBit) {
-                const Delete& del = deletes[ref.index & ~kDeleteBit];
-                cop.obj = ops.object(del.obj).id;
-                cop.action = kDelete;
-                cop.isMapKey = del.keyIdx != kNone;
-                if (cop.isMapKey)
-                    cop.mapKey = ops.keys[del.keyIdx];
-                else
-                    cop.elem = del.elem;
-            } else {
-                const Op& op = ops.op(ref.index);
-                cop.obj = ops.object(op.obj).id;
-                cop.isMapKey = op.isMapOp();
-                if (cop.isMapKey)
-                    cop.mapKey = ops.keys[static_cast<std::uint32_t>(op.keyCounter)];
-                else
-                    cop.elem = op.elem();
-                cop.insert = op.insert;
-                cop.action = op.action;
-                cop.value = op.value();
-                cop.expand = op.expand;
-                if (op.hasMarkName) {
-                    cop.hasMarkName = true;
-                    cop.markName = ops.keys[ops.markName(ref.index)];
-                }
-            }
-            change.ops.push_back(cop);
-        }
+        buildChange(ops, layout, records, c, change);
         fn(c, change);
     }
 }
