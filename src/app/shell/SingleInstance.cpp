@@ -1,6 +1,5 @@
 #include "SingleInstance.h"
 
-#include "app/intents/IntentRequest.h"
 #include "app/intents/WidgetIntentHost.h"
 
 #include <QElapsedTimer>
@@ -22,8 +21,9 @@ bool raiseRunningInstance(const QString& socketName, int timeoutMs) {
         if (!socket.waitForReadyRead(static_cast<int>(timeoutMs - elapsed.elapsed())))
             break;
     }
-    const std::optional<IntentReply> reply = IntentReply::decode(socket.readLine());
-    return reply && reply->succeeded;
+    // Whatever the answer, or none in time (a busy instance), an instance is running: starting a
+    // second one on the same folder would be worse than a window that comes up late.
+    return true;
 }
 
 } // namespace quorva
