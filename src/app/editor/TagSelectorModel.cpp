@@ -1,5 +1,7 @@
 #include "TagSelectorModel.h"
 
+#include "app/components/ColorHex.h"
+
 #include <QCollator>
 
 #include "app/shell/AppContext.h"
@@ -47,25 +49,7 @@ QList<Tag> TagSelectorModel::filtered(const QList<Tag>& tags, const QString& tex
 }
 
 QString TagSelectorModel::contrastingTextColor(const QString& hex) {
-    QString digits = hex.trimmed();
-    if (digits.startsWith(QLatin1Char('#')))
-        digits.remove(0, 1);
-    bool ok = false;
-    const uint value = digits.toUInt(&ok, 16);
-    double r = 0, g = 0, b = 0;
-    if (ok && digits.size() == 6) {
-        r = (value >> 16) & 0xFF;
-        g = (value >> 8) & 0xFF;
-        b = value & 0xFF;
-    } else if (ok && digits.size() == 3) {
-        r = ((value >> 8) & 0xF) * 17;
-        g = ((value >> 4) & 0xF) * 17;
-        b = (value & 0xF) * 17;
-    } else {
-        return QStringLiteral("#FFFFFF");
-    }
-    const double luma = 0.299 * r / 255 + 0.587 * g / 255 + 0.114 * b / 255;
-    return luma > 0.5 ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
+    return ColorHex::contrastingTextColor(hex).name(QColor::HexRgb).toUpper();
 }
 
 void TagSelectorModel::refresh() {

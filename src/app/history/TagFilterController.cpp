@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QColor>
 
+#include "app/components/ColorHex.h"
+
 #include <algorithm>
 
 #include "shared/utilities/UuidText.h"
@@ -12,15 +14,6 @@ namespace quorva {
 namespace {
 
 QString keyOf(const QUuid& id) { return UuidText::format(id); }
-
-// Black on light colours, white on dark ones (and on anything that is not a colour text).
-QString contrastingText(const QString& hex) {
-    const QColor color(hex);
-    if (!color.isValid())
-        return QStringLiteral("#ffffff");
-    const double luminance = 0.299 * color.redF() + 0.587 * color.greenF() + 0.114 * color.blueF();
-    return luminance > 0.5 ? QStringLiteral("#000000") : QStringLiteral("#ffffff");
-}
 
 } // namespace
 
@@ -148,7 +141,7 @@ QVariantList TagFilterController::chips() const {
             {QStringLiteral("key"), key},
             {QStringLiteral("title"), tag.name()},
             {QStringLiteral("color"), tag.color()},
-            {QStringLiteral("textColor"), contrastingText(tag.color())},
+            {QStringLiteral("textColor"), ColorHex::contrastingTextColor(tag.color()).name(QColor::HexRgb)},
             {QStringLiteral("selected"), m_selection.tagIds.contains(tag.id())},
             {QStringLiteral("archived"), tag.isArchived()},
             {QStringLiteral("dragActive"), m_dragRun.contains(key)},
