@@ -26,6 +26,10 @@ protected:
     }
     void TearDown() override {
         host.reset();
+        // A load the notifications started last is let finish: a state destroyed under it leaves
+        // its coroutine suspended for good, which the leak checker rightly reports.
+        if (state)
+            spinUntil([&] { return !state->isLoading(); });
         state.reset();
         IntentFolder::TearDown();
     }
