@@ -1,5 +1,7 @@
 #include "shared/storage/RecordIdFilter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace quorva {
@@ -25,11 +27,14 @@ struct Probe {
 };
 
 Probe probeOf(const QUuid& id) {
+    // Through a fixed array: the compiler cannot see that the text always holds 16 bytes.
     const QByteArray bytes = id.toRfc4122();
+    std::array<char, 16> raw{};
+    std::copy_n(bytes.cbegin(), std::min<qsizetype>(bytes.size(), qsizetype(raw.size())), raw.begin());
     quint64 high = 0;
     quint64 low = 0;
-    std::memcpy(&high, bytes.constData(), sizeof high);
-    std::memcpy(&low, bytes.constData() + sizeof high, sizeof low);
+    std::memcpy(&high, raw.data(), sizeof high);
+    std::memcpy(&low, raw.data() + sizeof high, sizeof low);
     const quint64 first = mix(high ^ mix(low));
     return {first, mix(first + 0x9e3779b97f4a7c15ULL) | 1};
 }
