@@ -109,7 +109,7 @@ public:
         const quint32 count = integer<quint32>();
         std::vector<QUuid> ids;
         const QByteArrayView all = take(qsizetype(count) * uuidBytes);
-        if (m_failed)
+        if (m_failed || count == 0)
             return ids;
         ids.resize(count);
         std::memcpy(static_cast<void*>(ids.data()), all.data(), size_t(all.size()));
