@@ -15,6 +15,7 @@
 #include "app/intents/WidgetIntentService.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
+#include "shared/tracking/NotificationCenter.h"
 #include "shared/tracking/StorageLocationManager.h"
 #include "shared/utilities/Logger.h"
 
@@ -24,6 +25,7 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace quorva {
@@ -99,7 +101,13 @@ int runApplication(int argc, char** argv) {
     AppContext context(state, commands, options);
     AppContext::install(&context);
 
-    // Widget actions arriving on the socket act through this performer, inside this process.
+    // Widget actions arriving on the socket act through this performer, inside this process, on
+    // the folder this window shows (a --test-storage launch must never touch the user's own data).
+    WidgetIntentService::setLiveFactory([&location] {
+        return WidgetIntentService::onFolder(location.storageURL(), NotificationCenter::defaultCenter(),
+                                             WidgetIntentService::openAppGroupSettings());
+    });
+    const auto forgetFolder = qScopeGuard([] { WidgetIntentService::setLiveFactory({}); });
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
     WidgetIntentHost host(socketName);
     if (!host.listen())
