@@ -75,76 +75,109 @@ Column {
         function onExportRequested(snapshot) { section.exportRequested(snapshot) }
     }
 
-    Row {
-        objectName: "historyHeader"
-        x: 16
-        height: 32
-        spacing: 10
-        HistoryPillToggle {
-            objectName: "calendarToggle"
-            anchors.verticalCenter: parent.verticalCenter
-            checked: section.calendarExpanded
-            onToggled: section.calendarExpanded = !section.calendarExpanded
-        }
-        Item {
-            anchors.verticalCenter: parent.verticalCenter
-            width: section.calendarExpanded ? rangeEditor.implicitWidth : caption.implicitWidth
-            height: 30
-            Row {
-                id: rangeEditor
-                visible: section.calendarExpanded
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 10
-                HistoryDateField {
-                    objectName: "historyStartField"
-                    date: section.controller.startDate
-                    onPicked: date => section.controller.startDate = date
-                }
-                Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "—"
-                    font.pixelSize: Theme.captionSize
-                    color: Theme.secondaryText
-                }
-                HistoryDateField {
-                    objectName: "historyEndField"
-                    date: section.controller.endDate
-                    onPicked: date => section.controller.endDate = date
-                }
-            }
-            HistoryLinkButton {
-                id: caption
-                objectName: "historyRangeCaption"
-                visible: !section.calendarExpanded
-                anchors.verticalCenter: parent.verticalCenter
-                text: section.controller.rangeCaption
-                Accessible.name: text
-                linkColor: Theme.primaryText
-                onClicked: section.calendarExpanded = true
-            }
-        }
-    }
+    // The header with the calendar row under it. The row grows open and fades in, and shrinks and
+    // fades out, over 0.3 s easing out; the rows below follow its lower edge as it moves. Its
+    // height includes the gap above it, so a closed row leaves the section's spacing as it was.
+    Column {
+        width: section.width
 
-    Loader {
-        objectName: "calendarRow"
-        x: 16
-        // Made anew on each opening, so the picker starts at the current month.
-        active: section.calendarExpanded
-        visible: active
-        width: section.width - 32
-        sourceComponent: Item {
-            height: picker.implicitHeight + 24
-            Rectangle {
-                width: Math.min(parent.width, picker.implicitWidth + 24)
-                height: parent.height
-                radius: Theme.cardRadius
-                color: Theme.cardBackground
+        Row {
+            objectName: "historyHeader"
+            x: 16
+            height: 32
+            spacing: 10
+            HistoryPillToggle {
+                objectName: "calendarToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                checked: section.calendarExpanded
+                onToggled: section.calendarExpanded = !section.calendarExpanded
             }
-            HistoryCalendarPicker {
-                id: picker
-                x: 12
-                y: 12
-                controller: section.controller
+            Item {
+                anchors.verticalCenter: parent.verticalCenter
+                width: section.calendarExpanded ? rangeEditor.implicitWidth : caption.implicitWidth
+                height: 30
+                Row {
+                    id: rangeEditor
+                    visible: section.calendarExpanded
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    HistoryDateField {
+                        objectName: "historyStartField"
+                        date: section.controller.startDate
+                        onPicked: date => section.controller.startDate = date
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "—"
+                        font.pixelSize: Theme.captionSize
+                        color: Theme.secondaryText
+                    }
+                    HistoryDateField {
+                        objectName: "historyEndField"
+                        date: section.controller.endDate
+                        onPicked: date => section.controller.endDate = date
+                    }
+                }
+                HistoryLinkButton {
+                    id: caption
+                    objectName: "historyRangeCaption"
+                    visible: !section.calendarExpanded
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: section.controller.rangeCaption
+                    Accessible.name: text
+                    linkColor: Theme.primaryText
+                    onClicked: section.calendarExpanded = true
+                }
+            }
+        }
+
+        Item {
+            id: calendarRow
+            objectName: "calendarRow"
+            // 0 closed, 1 open; everything that animates follows this one value.
+            property real progress: section.calendarExpanded ? 1 : 0
+            Behavior on progress {
+                NumberAnimation { duration: 300; easing.type: Easing.OutQuad }
+            }
+            visible: progress > 0
+            width: section.width
+            // Whole pixels, so the rows below never sit between two.
+            height: Math.round(progress * (calendarLoader.height + section.spacing))
+            // What the row shows of its card while it opens or closes.
+            readonly property real cardHeight: Math.max(0, height - section.spacing)
+
+            Loader {
+                id: calendarLoader
+                objectName: "calendarCard"
+                x: 16
+                y: section.spacing
+                // Made anew on each opening, so the picker starts at the current month; kept
+                // while the row closes, and unloaded once it has closed.
+                active: section.calendarExpanded || calendarRow.progress > 0
+                opacity: calendarRow.progress
+                width: section.width - 32
+                // The card grows with the row, corners and padding whole, and shows as much of
+                // the picker as fits inside; once open nothing is cut.
+                sourceComponent: Item {
+                    height: picker.implicitHeight + 24
+                    Rectangle {
+                        width: Math.min(parent.width, picker.implicitWidth + 24)
+                        height: calendarRow.cardHeight
+                        radius: Math.min(Theme.cardRadius, height / 2)
+                        color: Theme.cardBackground
+                    }
+                    Item {
+                        x: 12
+                        y: 12
+                        width: picker.implicitWidth
+                        height: Math.max(0, calendarRow.cardHeight - 24)
+                        clip: calendarRow.progress < 1
+                        HistoryCalendarPicker {
+                            id: picker
+                            controller: section.controller
+                        }
+                    }
+                }
             }
         }
     }

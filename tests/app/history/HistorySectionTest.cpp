@@ -1,8 +1,11 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
 #include "HistoryViewSupport.h"
+
+#include <algorithm>
 
 namespace quorva::test {
 namespace {
@@ -40,7 +43,7 @@ TEST_F(HistorySectionOnFolder, NothingShownDisablesShareAndShareFreezesTheHistor
 
 TEST_F(HistorySectionOnFolder, MouseDragOverTheGridWritesTheRange) {
     ASSERT_TRUE(showHistory());
-    harness.click("calendarToggle");
+    ASSERT_TRUE(toggleCalendar());
     QQuickItem* grid = harness.require("calendarGrid");
     QQuickItem* from = calendarDay(20);
     QQuickItem* to = calendarDay(12);
@@ -54,7 +57,7 @@ TEST_F(HistorySectionOnFolder, MouseDragOverTheGridWritesTheRange) {
     EXPECT_EQ(history()->startDate(), utc(2025, 3, 5));
     EXPECT_EQ(history()->endDate(), utc(2025, 3, 5, 23, 59, 59));
     // Closed again, the caption names the range.
-    harness.click("calendarToggle");
+    ASSERT_TRUE(toggleCalendar());
     EXPECT_FALSE(harness.item("calendarPicker"));
     EXPECT_EQ(QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(),
               RangeDescription(utc(2025, 3, 5), utc(2025, 3, 5, 23, 59, 59), clock->now(), HistoryCalendar::current()).text());
@@ -62,7 +65,7 @@ TEST_F(HistorySectionOnFolder, MouseDragOverTheGridWritesTheRange) {
 
 TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
     ASSERT_TRUE(showHistory());
-    harness.click("calendarToggle");
+    ASSERT_TRUE(toggleCalendar());
     harness.click("calendarNextMonth");
     harness.click("calendarNextMonth");
     QObject* picker = harness.find("calendarPicker");
@@ -82,6 +85,86 @@ TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
     EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 2);
     EXPECT_EQ(history()->startDate(), utc(2025, 2, 1));
     EXPECT_EQ(history()->endDate(), utc(2025, 2, 28, 23, 59, 59));
+}
+
+// One frame of the calendar row while it opens or closes.
+struct RowFrame {
+    qint64 ms;          // since the switch was clicked
+    double rowHeight;   // the row, the gap above it included
+    double filterShift; // how far the tag filter under it has moved
+    double opacity;     // of the picker's card
+};
+
+TEST_F(HistorySectionOnFolder, TheCalendarRowGrowsOpenAndShrinksClosedWhileTheRowsBelowFollow) {
+    addRecord(utc(2025, 3, 3, 9), 30);
+    ASSERT_TRUE(showHistory());
+    QQuickItem* row = harness.item("calendarRow");
+    QQuickItem* filter = harness.require("tagFilter");
+    QQuickItem* card = harness.item("calendarCard");
+    ASSERT_TRUE(row && filter && card);
+    EXPECT_FALSE(row->isVisible());
+    const double closedY = filter->mapToScene({}).y();
+
+    // Samples every frame (after its layout) until the row has come to rest.
+    const auto animate = [&](double target) {
+        QList<RowFrame> frames;
+        QElapsedTimer clock;
+        clock.start();
+        const auto connection = QObject::connect(harness.window(), &QQuickWindow::afterAnimating, [&] {
+            frames.append({clock.elapsed(), row->height(), filter->mapToScene({}).y() - closedY, card->opacity()});
+        });
+        harness.click("calendarToggle");
+        // The picker is made and laid out at once on opening, and kept whole while closing; only
+        // the part already open shows.
+        QQuickItem* picker = harness.item("calendarPicker");
+        EXPECT_TRUE(picker && picker->height() > 200 && calendarDay(20));
+        EXPECT_TRUE(harness.waitFor([&] { return QQmlProperty::read(row, "progress").toDouble() == target; }));
+        EXPECT_TRUE(calendarRowSettled());
+        QObject::disconnect(connection);
+        return frames;
+    };
+
+    QList<RowFrame> opening = animate(1);
+    QQuickItem* picker = harness.require("calendarPicker");
+    ASSERT_TRUE(picker);
+    const double open = row->height();
+    EXPECT_EQ(open, card->height() + 10);
+    EXPECT_EQ(filter->mapToScene({}).y() - closedY, open);
+    EXPECT_FALSE(picker->parentItem()->clip());
+    EXPECT_EQ(picker->parentItem()->height(), picker->height());
+    ASSERT_FALSE(opening.isEmpty());
+    EXPECT_TRUE(std::any_of(opening.cbegin(), opening.cend(), [&](const RowFrame& f) {
+        return f.rowHeight > 0 && f.rowHeight < open && f.opacity > 0 && f.opacity < 1;
+    }));
+    EXPECT_GE(opening.last().ms, 250); // 0.3 s, give or take a frame
+    EXPECT_LE(opening.last().ms, 1500);
+    for (qsizetype i = 0; i < opening.size(); ++i) {
+        // The rows below follow the row's edge in every frame: nothing overlaps, no gap opens.
+        EXPECT_EQ(opening[i].filterShift, opening[i].rowHeight) << "frame " << i;
+        if (i > 0) {
+            EXPECT_GE(opening[i].rowHeight, opening[i - 1].rowHeight) << "frame " << i;
+            EXPECT_GE(opening[i].opacity, opening[i - 1].opacity) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(opening.last().opacity, 1);
+
+    // Closing runs the same way back and unloads the picker at the end.
+    QList<RowFrame> closing = animate(0);
+    EXPECT_FALSE(harness.item("calendarPicker"));
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_EQ(filter->mapToScene({}).y(), closedY);
+    ASSERT_FALSE(closing.isEmpty());
+    EXPECT_TRUE(std::any_of(closing.cbegin(), closing.cend(), [&](const RowFrame& f) {
+        return f.rowHeight > 0 && f.rowHeight < open && f.opacity > 0 && f.opacity < 1;
+    }));
+    EXPECT_GE(closing.last().ms, 250);
+    for (qsizetype i = 0; i < closing.size(); ++i) {
+        EXPECT_EQ(closing[i].filterShift, closing[i].rowHeight) << "frame " << i;
+        if (i > 0) {
+            EXPECT_LE(closing[i].rowHeight, closing[i - 1].rowHeight) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(closing.last().rowHeight, 0);
 }
 
 class HistoryTagsOnFolder : public HistoryViewOnFolder {
@@ -168,7 +251,7 @@ TEST_F(HistorySectionOnFolder, TwoQuickRangeChangesCompletingOutOfOrderShowOnlyT
     addRecord(utc(2025, 3, 2, 8), 30);
     ASSERT_TRUE(showHistory());
     ASSERT_EQ(shownStarts().size(), 2);
-    harness.click("calendarToggle");
+    ASSERT_TRUE(toggleCalendar());
 
     harness.click("quickToday");
     deliver();

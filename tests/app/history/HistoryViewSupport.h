@@ -4,6 +4,7 @@
 // with storage jobs and the clock moved by the test and the main window's stand-in editor.
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 
 #include "../main/MainViewSupport.h"
 #include "app/history/HistoryController.h"
@@ -35,6 +36,26 @@ protected:
     void laidOut() {
         QObject* section = harness.find(QStringLiteral("historySection"));
         EXPECT_TRUE(harness.waitFor([&] { return !QQmlProperty::read(section, QStringLiteral("layoutPending")).toBool(); }));
+    }
+
+    // Clicks the calendar switch and waits until the calendar row has finished opening or closing
+    // and a frame has laid out the rows below it. Returns whether it got there.
+    bool toggleCalendar() {
+        harness.click(QStringLiteral("calendarToggle"));
+        return calendarRowSettled();
+    }
+
+    bool calendarRowSettled() {
+        QObject* section = harness.find(QStringLiteral("historySection"));
+        QObject* row = harness.find(QStringLiteral("calendarRow"));
+        if (!section || !row)
+            return false;
+        const double target = QQmlProperty::read(section, QStringLiteral("calendarExpanded")).toBool() ? 1 : 0;
+        if (!harness.waitFor([&] { return QQmlProperty::read(row, QStringLiteral("progress")).toDouble() == target; }))
+            return false;
+        QSignalSpy frame(harness.window(), &QQuickWindow::afterAnimating);
+        harness.window()->update();
+        return frame.wait(3000);
     }
 
     HistoryController* history() const {

@@ -68,7 +68,7 @@ TEST_F(ScreenshotsHistory, TwoMonthsWithTheStickyMonthLabel) {
 TEST_F(ScreenshotsHistory, CalendarPickerWithABandOverTwoRows) {
     fillTwoMonths();
     ASSERT_TRUE(showHistory({780, 720}));
-    harness.click("calendarToggle");
+    ASSERT_TRUE(toggleCalendar());
     harness.click("calendarPreviousMonth");
     QQuickItem* grid = harness.require("calendarGrid");
     harness.drag(grid, centreIn(calendarDay(12), grid), centreIn(calendarDay(20), grid));
