@@ -1,6 +1,6 @@
 #include "KeyedListModel.h"
 
-#include <QSet>
+#include "KeyedEdits.h"
 
 namespace quorva {
 
@@ -52,56 +52,49 @@ void KeyedListModel::setRows(const QList<QVariantMap>& incoming) {
         setRoles(names);
     }
 
+    QList<QString> incomingKeys;
+    incomingKeys.reserve(incoming.size());
+    for (const QVariantMap& row : incoming)
+        incomingKeys.append(keyOf(row));
+    const QList<QString> keys = uniqueKeys(incomingKeys);
     QList<QVariantMap> wanted;
-    QSet<QString> wantedKeys;
-    for (const QVariantMap& row : incoming) {
-        const QString key = keyOf(row);
-        if (wantedKeys.contains(key))
-            continue;
-        wantedKeys.insert(key);
-        wanted.append(row);
+    wanted.reserve(keys.size());
+    for (int i = 0, next = 0; i < incoming.size() && next < keys.size(); ++i) {
+        if (incomingKeys[i] == keys[next]) {
+            wanted.append(incoming[i]);
+            ++next;
+        }
     }
+    QList<QString> currentKeys;
+    currentKeys.reserve(m_rows.size());
+    for (const QVariantMap& row : m_rows)
+        currentKeys.append(keyOf(row));
 
     const int before = count();
-    bool changed = false;
-    for (int i = count() - 1; i >= 0; --i) {
-        if (wantedKeys.contains(keyOf(m_rows[i])))
-            continue;
-        beginRemoveRows({}, i, i);
-        m_rows.removeAt(i);
-        endRemoveRows();
-        changed = true;
-    }
-
-    for (int i = 0; i < wanted.size(); ++i) {
-        const QString key = keyOf(wanted[i]);
-        if (i < count() && keyOf(m_rows[i]) == key) {
-            if (m_rows[i] != wanted[i]) {
-                updateRow(i, wanted[i]);
-                changed = true;
-            }
-            continue;
-        }
-        int found = -1;
-        for (int j = i + 1; j < count(); ++j) {
-            if (keyOf(m_rows[j]) == key) {
-                found = j;
-                break;
-            }
-        }
-        if (found >= 0) {
-            beginMoveRows({}, found, found, {}, i);
-            m_rows.move(found, i);
+    const QList<KeyedEdit> edits = keyedEdits(currentKeys, keys);
+    for (const KeyedEdit& edit : edits) {
+        switch (edit.kind) {
+        case KeyedEdit::Kind::remove:
+            beginRemoveRows({}, edit.from, edit.from);
+            m_rows.removeAt(edit.from);
+            endRemoveRows();
+            break;
+        case KeyedEdit::Kind::move:
+            // Always a move up: the destination is the row before which the moved row lands.
+            beginMoveRows({}, edit.from, edit.from, {}, edit.to);
+            m_rows.move(edit.from, edit.to);
             endMoveRows();
-            if (m_rows[i] != wanted[i])
-                updateRow(i, wanted[i]);
-        } else {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, wanted[i]);
+            break;
+        case KeyedEdit::Kind::insert:
+            beginInsertRows({}, edit.to, edit.to);
+            m_rows.insert(edit.to, wanted[edit.source]);
             endInsertRows();
+            break;
         }
-        changed = true;
     }
+    bool changed = !edits.isEmpty();
+    for (int i = 0; i < wanted.size(); ++i)
+        changed = updateRow(i, wanted[i]) || changed;
 
     if (count() != before)
         emit countChanged();
@@ -109,7 +102,18 @@ void KeyedListModel::setRows(const QList<QVariantMap>& incoming) {
         emit rowsChanged();
 }
 
-void KeyedListModel::updateRow(int index, const QVariantMap& row) {
+bool KeyedListModel::replaceRow(const QVariantMap& row) {
+    const int at = indexOfKey(keyOf(row));
+    if (at < 0)
+        return false;
+    if (updateRow(at, row))
+        emit rowsChanged();
+    return true;
+}
+
+bool KeyedListModel::updateRow(int index, const QVariantMap& row) {
+    if (m_rows[index] == row)
+        return false;
     QList<int> changedRoles;
     for (int r = 0; r < m_roles.size(); ++r) {
         if (m_rows[index].value(m_roles[r]) != row.value(m_roles[r]))
@@ -118,6 +122,7 @@ void KeyedListModel::updateRow(int index, const QVariantMap& row) {
     m_rows[index] = row;
     if (!changedRoles.isEmpty())
         emit dataChanged(this->index(index), this->index(index), changedRoles);
+    return true;
 }
 
 QVariantMap KeyedListModel::get(int row) const {

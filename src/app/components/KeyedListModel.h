@@ -22,6 +22,7 @@ namespace quorva {
 // delegates use required properties (model.id works either way).
 // The role names are fixed by `roles`, or else by the keys of the first row ever set; keys added to
 // later rows that are not roles are ignored. A key that appears twice keeps its first row.
+// Feature models derive from it and call setRows() from their own sources.
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -44,6 +45,8 @@ public:
     void setRows(const QVariantList& rows);
     void setRows(const QList<QVariantMap>& rows);
     int count() const { return static_cast<int>(m_rows.size()); }
+    // Replaces the row with the same key where it stands; false when there is none.
+    bool replaceRow(const QVariantMap& row);
 
     Q_INVOKABLE QVariantMap get(int row) const;
     Q_INVOKABLE int indexOfKey(const QVariant& key) const;
@@ -60,7 +63,8 @@ signals:
 
 private:
     QString keyOf(const QVariantMap& row) const;
-    void updateRow(int index, const QVariantMap& row);
+    // Reports the roles whose values differ; true when any did.
+    bool updateRow(int index, const QVariantMap& row);
 
     QString m_keyRole = QStringLiteral("id");
     QStringList m_roles;

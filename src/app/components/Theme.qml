@@ -68,4 +68,18 @@ QtObject {
     readonly property int sheetWidth: 560
     readonly property int rowHeight: 40
     readonly property int tagDotSize: 20
+
+    // The record editor: input fields, tag chips, round buttons and image attachments.
+    readonly property color fieldText: palette.text
+    readonly property color fieldBackground: "#f2f2f7"
+    readonly property color fieldBorder: "#d1d1d6"
+    readonly property color discardBackground: "#c7c7cc"
+    readonly property int fieldSpacing: 8
+    readonly property int fieldPadding: 8
+    readonly property int tagFieldHeight: 32
+    readonly property int commentMinHeight: 44
+    readonly property int commentMaxHeight: 200
+    readonly property int roundButtonSize: 44
+    readonly property int thumbnailSize: 60
+    readonly property int previewCircle: 44
 }

@@ -34,6 +34,8 @@ public:
     // The clock the next singleton ticks on; nothing restores the system clock.
     static void setSource(std::shared_ptr<Clock> source);
     static std::shared_ptr<Clock> source();
+    // The source's time now, for models that stamp rows with the time the views show.
+    static QDateTime currentTime() { return source()->now(); }
     static ViewClock* create(QQmlEngine*, QJSEngine*);
 
     QDateTime now() const { return m_now; }

@@ -30,7 +30,7 @@ EditorSheet {
         objectName: "newTagNameField"
         Layout.fillWidth: true
         placeholderText: "Tag Name"
-        font.pixelSize: EditorTheme.bodySize
+        font.pixelSize: Theme.bodySize
         text: preview.name
         onTextEdited: preview.name = text
         onAccepted: if (preview.canAdd) sheet.confirmed()
@@ -38,9 +38,9 @@ EditorSheet {
 
     Label {
         text: "Color Preview"
-        font.pixelSize: EditorTheme.captionSize
+        font.pixelSize: Theme.captionSize
         font.capitalization: Font.AllUppercase
-        color: EditorTheme.secondaryText
+        color: Theme.secondaryText
     }
 
     RowLayout {
@@ -48,8 +48,8 @@ EditorSheet {
         spacing: 12
         Rectangle {
             objectName: "newTagColorPreview"
-            Layout.preferredWidth: EditorTheme.previewCircle
-            Layout.preferredHeight: EditorTheme.previewCircle
+            Layout.preferredWidth: Theme.previewCircle
+            Layout.preferredHeight: Theme.previewCircle
             radius: width / 2
             color: preview.previewColor
         }
@@ -57,8 +57,8 @@ EditorSheet {
             Layout.fillWidth: true
             text: "Colors follow the tag list by name and shift as tags are added"
             wrapMode: Text.Wrap
-            color: EditorTheme.secondaryText
-            font.pixelSize: EditorTheme.captionSize
+            color: Theme.secondaryText
+            font.pixelSize: Theme.captionSize
         }
     }
 }

@@ -30,7 +30,7 @@ Dialog {
 
     header: Label {
         text: alert.title
-        font.pixelSize: EditorTheme.bodySize + 2
+        font.pixelSize: Theme.bodySize + 2
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
         topPadding: 16
@@ -41,7 +41,7 @@ Dialog {
         text: alert.message
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: EditorTheme.bodySize
+        font.pixelSize: Theme.bodySize
     }
     footer: DialogButtonBox {
         alignment: Qt.AlignHCenter

@@ -9,23 +9,23 @@ Rectangle {
 
     property string text
     property string placeholder: "Comment"
-    property int maxHeight: EditorTheme.commentMaxHeight
+    property int maxHeight: Theme.commentMaxHeight
     // The height the text wants, capped at maxHeight, in whole points.
     readonly property int wantedHeight: Math.min(Math.ceil(area.implicitHeight), maxHeight)
     readonly property alias textArea: area
     signal textEdited(string text)
 
     implicitWidth: 320
-    implicitHeight: Math.max(EditorTheme.commentMinHeight, wantedHeight) + 2 * EditorTheme.fieldPadding
-    radius: EditorTheme.fieldRadius
-    color: EditorTheme.fieldBackground
-    border.color: EditorTheme.fieldBorder
+    implicitHeight: Math.max(Theme.commentMinHeight, wantedHeight) + 2 * Theme.fieldPadding
+    radius: Theme.cornerRadius
+    color: Theme.fieldBackground
+    border.color: Theme.fieldBorder
     border.width: 1
 
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.margins: EditorTheme.fieldPadding
+        anchors.margins: Theme.fieldPadding
         clip: true
         contentWidth: width
         contentHeight: area.implicitHeight
@@ -38,13 +38,13 @@ Rectangle {
             objectName: "commentTextArea"
             text: field.text
             placeholderText: field.placeholder
-            placeholderTextColor: EditorTheme.secondaryText
+            placeholderTextColor: Theme.secondaryText
             wrapMode: TextEdit.Wrap
             padding: 0
             topPadding: 2
             bottomPadding: 2
             background: null
-            font.pixelSize: EditorTheme.bodySize
+            font.pixelSize: Theme.bodySize
             onTextChanged: if (text !== field.text) field.textEdited(text)
             Keys.onTabPressed: (event) => {
                 const next = area.nextItemInFocusChain(true)

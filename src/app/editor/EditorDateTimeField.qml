@@ -58,12 +58,12 @@ RowLayout {
     // Wide enough for any date and time of the locale's short formats.
     TextMetrics {
         id: dateMetrics
-        font.pixelSize: EditorTheme.bodySize
+        font.pixelSize: Theme.bodySize
         text: field.formattedDate(new Date(2028, 11, 28, 23, 58))
     }
     TextMetrics {
         id: timeMetrics
-        font.pixelSize: EditorTheme.bodySize
+        font.pixelSize: Theme.bodySize
         text: field.formattedTime(new Date(2028, 11, 28, 23, 58))
     }
 
@@ -72,7 +72,7 @@ RowLayout {
         objectName: field.objectName + "-date"
         Layout.preferredWidth: Math.max(84, dateMetrics.advanceWidth + leftPadding + rightPadding + 8)
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: EditorTheme.bodySize
+        font.pixelSize: Theme.bodySize
         text: field.formattedDate(field.dateTime)
         onEditingFinished: field.commitDate(text)
     }
@@ -81,7 +81,7 @@ RowLayout {
         objectName: field.objectName + "-time"
         Layout.preferredWidth: Math.max(72, timeMetrics.advanceWidth + leftPadding + rightPadding + 8)
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: EditorTheme.bodySize
+        font.pixelSize: Theme.bodySize
         text: field.formattedTime(field.dateTime)
         onEditingFinished: field.commitTime(text)
     }
@@ -90,8 +90,8 @@ RowLayout {
         objectName: field.objectName + "-calendar"
         text: "▾"
         implicitWidth: 24
-        font.pixelSize: EditorTheme.bodySize
-        palette.buttonText: EditorTheme.secondaryText
+        font.pixelSize: Theme.bodySize
+        palette.buttonText: Theme.secondaryText
         onClicked: {
             grid.month = field.dateTime.getMonth()
             grid.year = field.dateTime.getFullYear()
@@ -141,8 +141,8 @@ RowLayout {
                     required property string shortName
                     text: shortName
                     horizontalAlignment: Text.AlignHCenter
-                    color: EditorTheme.secondaryText
-                    font.pixelSize: EditorTheme.captionSize
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.captionSize
                 }
             }
             MonthGrid {
@@ -159,10 +159,10 @@ RowLayout {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     opacity: model.month === grid.month ? 1 : 0.35
-                    color: chosen ? "white" : EditorTheme.text
+                    color: chosen ? "white" : Theme.fieldText
                     background: Rectangle {
                         radius: height / 2
-                        color: chosen ? EditorTheme.accent : "transparent"
+                        color: chosen ? Theme.brandOrange : "transparent"
                     }
                 }
                 onClicked: (date) => {

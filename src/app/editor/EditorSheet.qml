@@ -26,8 +26,8 @@ Popup {
 
     background: Rectangle {
         radius: 12
-        color: EditorTheme.sheetBackground
-        border.color: EditorTheme.fieldBorder
+        color: Theme.windowBackground
+        border.color: Theme.fieldBorder
     }
 
     contentItem: ColumnLayout {
@@ -45,7 +45,7 @@ Popup {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: sheet.title
-                font.pixelSize: EditorTheme.bodySize + 2
+                font.pixelSize: Theme.bodySize + 2
                 font.bold: true
             }
             Button {
@@ -60,7 +60,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: EditorTheme.fieldBorder
+            color: Theme.fieldBorder
         }
         ColumnLayout {
             id: body

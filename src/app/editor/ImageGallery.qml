@@ -19,7 +19,7 @@ ListView {
     // File names whose thumbnail has loaded, the ones a preview can show.
     property var loaded: []
 
-    implicitHeight: EditorTheme.thumbnailSize
+    implicitHeight: Theme.thumbnailSize
     implicitWidth: contentWidth
     orientation: ListView.Horizontal
     spacing: 8
@@ -46,13 +46,13 @@ ListView {
         readonly property bool ready: !pending && thumbnail.status === Image.Ready
 
         objectName: pending ? "pendingImagePlaceholder" : "imageThumbnail-" + index
-        width: EditorTheme.thumbnailSize
-        height: EditorTheme.thumbnailSize
+        width: Theme.thumbnailSize
+        height: Theme.thumbnailSize
 
         Rectangle {
             anchors.fill: parent
-            radius: EditorTheme.fieldRadius
-            color: EditorTheme.placeholderFill
+            radius: Theme.cornerRadius
+            color: Theme.placeholderFill
             visible: !cell.ready
             BusyIndicator {
                 anchors.centerIn: parent
@@ -66,7 +66,7 @@ ListView {
             anchors.fill: parent
             visible: cell.ready
             source: cell.pending ? "" : gallery.sourceFor(cell.filename)
-            sourceSize: Qt.size(EditorTheme.thumbnailSize * 2, EditorTheme.thumbnailSize * 2)
+            sourceSize: Qt.size(Theme.thumbnailSize * 2, Theme.thumbnailSize * 2)
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             cache: true
@@ -76,9 +76,9 @@ ListView {
         Rectangle {
             anchors.fill: parent
             visible: cell.ready
-            radius: EditorTheme.fieldRadius
+            radius: Theme.cornerRadius
             color: "transparent"
-            border.color: EditorTheme.fieldBorder
+            border.color: Theme.fieldBorder
             border.width: 1
         }
         TapHandler {

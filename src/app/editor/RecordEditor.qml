@@ -83,11 +83,11 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.topMargin: 4
-        spacing: EditorTheme.rowSpacing
+        spacing: Theme.fieldSpacing
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: EditorTheme.rowSpacing
+            spacing: Theme.fieldSpacing
             TagSelector {
                 id: tagSelector
                 Layout.fillWidth: true
@@ -103,7 +103,7 @@ FocusScope {
                 flat: true
                 text: "✕"
                 font.pixelSize: 14
-                palette.buttonText: EditorTheme.secondaryText
+                palette.buttonText: Theme.secondaryText
                 onClicked: editor.controller.close()
             }
         }
@@ -119,8 +119,8 @@ FocusScope {
             Layout.fillWidth: true
             Label {
                 text: "Start"
-                color: EditorTheme.secondaryText
-                font.pixelSize: EditorTheme.bodySize
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
             }
             Item { Layout.fillWidth: true }
             EditorDateTimeField {
@@ -135,8 +135,8 @@ FocusScope {
             visible: !editor.running
             Label {
                 text: "End"
-                color: EditorTheme.secondaryText
-                font.pixelSize: EditorTheme.bodySize
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
             }
             Item { Layout.fillWidth: true }
             EditorDateTimeField {
@@ -151,8 +151,8 @@ FocusScope {
             Layout.fillWidth: true
             Label {
                 text: "Duration"
-                color: EditorTheme.secondaryText
-                font.pixelSize: EditorTheme.bodySize
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
             }
             Item { Layout.fillWidth: true }
             Label {
@@ -160,7 +160,7 @@ FocusScope {
                 objectName: "durationText"
                 property int tick: 0
                 font.family: "DejaVu Sans Mono"
-                font.pixelSize: EditorTheme.durationSize
+                font.pixelSize: Theme.headlineSize
                 text: {
                     if (editor.running) {
                         tick
@@ -169,9 +169,9 @@ FocusScope {
                     }
                     return editor.controller.finishedDuration
                 }
-                color: editor.running ? EditorTheme.accent
-                                      : editor.controller.hasInvalidTimeRange ? EditorTheme.destructive
-                                                                              : EditorTheme.secondaryText
+                color: editor.running ? Theme.brandOrange
+                                      : editor.controller.hasInvalidTimeRange ? Theme.destructive
+                                                                              : Theme.secondaryText
                 Timer {
                     interval: 1000
                     repeat: true
@@ -185,8 +185,8 @@ FocusScope {
             objectName: "invalidRangeMessage"
             visible: editor.controller.hasInvalidTimeRange
             text: "End time must be after start time"
-            color: EditorTheme.destructive
-            font.pixelSize: EditorTheme.captionSize
+            color: Theme.destructive
+            font.pixelSize: Theme.captionSize
         }
 
         ColumnLayout {
@@ -196,13 +196,13 @@ FocusScope {
             spacing: 4
             Label {
                 text: "Images"
-                color: EditorTheme.secondaryText
-                font.pixelSize: EditorTheme.captionSize
+                color: Theme.secondaryText
+                font.pixelSize: Theme.captionSize
             }
             ImageGallery {
                 objectName: "imageGallery"
                 Layout.fillWidth: true
-                Layout.preferredHeight: EditorTheme.thumbnailSize
+                Layout.preferredHeight: Theme.thumbnailSize
                 record: editor.controller.currentRecord
                 images: editor.controller.images
                 pendingCount: editor.controller.pendingImages
@@ -213,14 +213,14 @@ FocusScope {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: EditorTheme.rowSpacing
+            spacing: Theme.fieldSpacing
             Button {
                 objectName: "addPhotoButton"
                 text: "Add Photo"
                 icon.name: "insert-image"
                 flat: true
-                font.pixelSize: EditorTheme.subheadlineSize
-                palette.buttonText: EditorTheme.accent
+                font.pixelSize: Theme.footnoteSize
+                palette.buttonText: Theme.brandOrange
                 enabled: editor.controller.imageButtonsEnabled
                 opacity: enabled ? 1 : 0.5
                 onClicked: photoDialog.open()
@@ -230,8 +230,8 @@ FocusScope {
                 text: "Browse Files"
                 icon.name: "folder"
                 flat: true
-                font.pixelSize: EditorTheme.subheadlineSize
-                palette.buttonText: EditorTheme.accent
+                font.pixelSize: Theme.footnoteSize
+                palette.buttonText: Theme.brandOrange
                 enabled: editor.controller.imageButtonsEnabled
                 opacity: enabled ? 1 : 0.5
                 onClicked: fileDialog.open()
@@ -248,12 +248,12 @@ FocusScope {
                 objectName: "cancelTimerButton"
                 visible: editor.running
                 enabled: !editor.controller.actionInFlight
-                implicitWidth: EditorTheme.roundButtonSize
-                implicitHeight: EditorTheme.roundButtonSize
+                implicitWidth: Theme.roundButtonSize
+                implicitHeight: Theme.roundButtonSize
                 onClicked: editor.controller.discard()
                 background: Rectangle {
                     radius: width / 2
-                    color: EditorTheme.discardBackground
+                    color: Theme.discardBackground
                     opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.5
                 }
                 contentItem: Text {
@@ -269,12 +269,12 @@ FocusScope {
                 objectName: "stopTimerButton"
                 visible: editor.running
                 enabled: !editor.controller.actionInFlight
-                implicitWidth: EditorTheme.roundButtonSize
-                implicitHeight: EditorTheme.roundButtonSize
+                implicitWidth: Theme.roundButtonSize
+                implicitHeight: Theme.roundButtonSize
                 onClicked: editor.controller.stop()
                 background: Rectangle {
                     radius: width / 2
-                    color: EditorTheme.accent
+                    color: Theme.brandOrange
                     opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.5
                 }
                 contentItem: Item {
@@ -293,13 +293,13 @@ FocusScope {
             objectName: "editorFooter"
             Layout.fillWidth: true
             visible: !editor.running
-            spacing: EditorTheme.rowSpacing
+            spacing: Theme.fieldSpacing
             Button {
                 objectName: "deleteButton"
                 visible: editor.controller.canDelete
                 text: "Delete"
                 enabled: !editor.controller.actionInFlight
-                palette.buttonText: EditorTheme.destructive
+                palette.buttonText: Theme.destructive
                 onClicked: editor.controller.deleteRecord()
             }
             Item { Layout.fillWidth: true }

@@ -54,15 +54,15 @@ FocusScope {
         id: column
         anchors.left: parent.left
         anchors.right: parent.right
-        spacing: EditorTheme.rowSpacing
+        spacing: Theme.fieldSpacing
 
         TextField {
             id: nameField
             objectName: "tagNameField"
             Layout.fillWidth: true
-            Layout.preferredHeight: EditorTheme.tagFieldHeight
+            Layout.preferredHeight: Theme.tagFieldHeight
             placeholderText: "Tag name"
-            font.pixelSize: EditorTheme.bodySize
+            font.pixelSize: Theme.bodySize
             text: selector.text
             focus: true
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -88,7 +88,7 @@ FocusScope {
             Layout.preferredHeight: 32
             visible: count > 0
             orientation: ListView.Horizontal
-            spacing: EditorTheme.chipSpacing
+            spacing: Theme.smallSpacing
             clip: true
             model: tagModel
             boundsBehavior: Flickable.StopAtBounds
@@ -131,7 +131,7 @@ FocusScope {
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 1
-                    radius: EditorTheme.chipRadius
+                    radius: Theme.cornerRadius
                     color: chip.selected ? chip.base
                                          : chip.activeFocus ? Qt.rgba(chip.base.r, chip.base.g, chip.base.b, 0.25)
                                                             : "transparent"
@@ -142,8 +142,8 @@ FocusScope {
                     id: label
                     anchors.centerIn: parent
                     text: chip.name
-                    font.pixelSize: EditorTheme.subheadlineSize
-                    color: chip.selected ? chip.textColor : EditorTheme.text
+                    font.pixelSize: Theme.footnoteSize
+                    color: chip.selected ? chip.textColor : Theme.fieldText
                 }
                 TapHandler {
                     onTapped: selector.select(chip.name)

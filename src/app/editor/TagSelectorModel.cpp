@@ -12,8 +12,7 @@ namespace quorva {
 TagSelectorModel::TagSelectorModel(QObject* parent)
     : TagSelectorModel(AppContext::installed() ? AppContext::installed()->state() : nullptr, parent) {}
 
-TagSelectorModel::TagSelectorModel(AppState* state, QObject* parent)
-    : QAbstractListModel(parent), m_state(state) {
+TagSelectorModel::TagSelectorModel(AppState* state, QObject* parent) : TagListModel(parent), m_state(state) {
     if (m_state) {
         connect(m_state, &AppState::tagsChanged, this, &TagSelectorModel::refresh);
         connect(m_state, &AppState::tagLastUsedAtChanged, this, &TagSelectorModel::refresh);
@@ -56,40 +55,14 @@ void TagSelectorModel::refresh() {
     QList<Tag> source;
     if (m_state)
         source = m_byLastUse ? m_state->activeTagsByLastUsage() : m_state->activeTags();
-    const QList<Tag> next = filtered(source, m_text);
-    const bool sameRows = next.size() == m_tags.size() &&
-                          std::equal(next.cbegin(), next.cend(), m_tags.cbegin(),
-                                     [](const Tag& a, const Tag& b) { return a.id() == b.id(); });
-    if (sameRows) {
-        m_tags = next;
-        if (!m_tags.isEmpty())
-            emit dataChanged(index(0), index(int(m_tags.size()) - 1));
-        return;
-    }
-    const int before = int(m_tags.size());
-    beginResetModel();
-    m_tags = next;
-    endResetModel();
-    if (before != m_tags.size())
+    const int before = rowCount();
+    updateTags(filtered(source, m_text));
+    if (before != rowCount())
         emit countChanged();
 }
 
-int TagSelectorModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_tags.size());
-}
-
-QVariant TagSelectorModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Tag& tag = m_tags[index.row()];
+QVariant TagSelectorModel::ownData(const Tag& tag, int role) const {
     switch (role) {
-    case TagIdRole:
-        return UuidText::format(tag.id());
-    case Qt::DisplayRole:
-    case NameRole:
-        return tag.name();
-    case ColorRole:
-        return tag.color();
     case TextColorRole:
         return contrastingTextColor(tag.color());
     case SelectedRole:
@@ -99,24 +72,20 @@ QVariant TagSelectorModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> TagSelectorModel::roleNames() const {
-    return {{TagIdRole, "tagId"},
-            {NameRole, "name"},
-            {ColorRole, "tagColor"},
-            {TextColorRole, "textColor"},
-            {SelectedRole, "selected"}};
+QHash<int, QByteArray> TagSelectorModel::ownRoleNames() const {
+    return {{TextColorRole, "textColor"}, {SelectedRole, "selected"}};
 }
 
 int TagSelectorModel::indexOfTag(const QString& tagId) const {
-    for (qsizetype i = 0; i < m_tags.size(); ++i) {
-        if (UuidText::format(m_tags[i].id()) == tagId)
+    for (qsizetype i = 0; i < tags().size(); ++i) {
+        if (UuidText::format(tags()[i].id()) == tagId)
             return int(i);
     }
     return -1;
 }
 
 QString TagSelectorModel::nameAt(int row) const {
-    return row >= 0 && row < m_tags.size() ? m_tags[row].name() : QString();
+    return row >= 0 && row < tags().size() ? tags()[row].name() : QString();
 }
 
 } // namespace quorva

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include "shared/models/Tag.h"
+#include "app/components/TagListModel.h"
 
 namespace quorva {
 
@@ -12,7 +11,7 @@ class AppState;
 
 // The chips under the tag name field: the active tags (most recently used first, or as stored)
 // whose name contains the typed text, and which of them the text names.
-class TagSelectorModel : public QAbstractListModel {
+class TagSelectorModel : public TagListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
@@ -20,7 +19,7 @@ class TagSelectorModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { TagIdRole = Qt::UserRole + 1, NameRole, ColorRole, TextColorRole, SelectedRole };
+    enum Role { TextColorRole = FirstOwnRole, SelectedRole };
 
     // Reads the installed app state when none is given.
     explicit TagSelectorModel(QObject* parent = nullptr);
@@ -30,10 +29,6 @@ public:
     void setText(const QString& text);
     bool byLastUse() const { return m_byLastUse; }
     void setByLastUse(bool byLastUse);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
     // The tags whose name contains `text` (localized, ignoring case), all of them for no text.
     static QList<Tag> filtered(const QList<Tag>& tags, const QString& text);
@@ -48,13 +43,16 @@ signals:
     void byLastUseChanged();
     void countChanged();
 
+protected:
+    QVariant ownData(const Tag& tag, int role) const override;
+    QHash<int, QByteArray> ownRoleNames() const override;
+
 private:
     void refresh();
 
     QPointer<AppState> m_state;
     QString m_text;
     bool m_byLastUse = true;
-    QList<Tag> m_tags;
 };
 
 } // namespace quorva

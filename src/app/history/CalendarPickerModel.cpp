@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/main/MainClock.h"
+#include "app/components/ViewClock.h"
 
 namespace quorva {
 
 CalendarPickerModel::CalendarPickerModel(QObject* parent)
-    : CalendarPickerModel(HistoryCalendar::current(), [] { return MainClock::now(); }, parent) {}
+    : CalendarPickerModel(HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
 
 CalendarPickerModel::CalendarPickerModel(HistoryCalendar calendar, Now now, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_now(std::move(now)) {

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QPromise>
 
-#include "app/main/MainClock.h"
+#include "app/components/ViewClock.h"
 #include "app/main/MainFormat.h"
 #include "app/main/MainRecordRow.h"
 #include "HistoryLayout.h"
@@ -17,7 +17,7 @@
 namespace quorva {
 
 HistoryController::HistoryController(QObject* parent)
-    : HistoryController(HistoryCalendar::current(), [] { return MainClock::now(); }, parent) {}
+    : HistoryController(HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
 
 HistoryController::HistoryController(HistoryCalendar calendar, Now now, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_now(std::move(now)) {

@@ -10,7 +10,7 @@ Item {
     required property string deletionId
     required property double deletedAtMs
     property real dragOffset: 0
-    readonly property int remainingSeconds: MainText.remainingSeconds(deletedAtMs, MainClock.nowMs)
+    readonly property int remainingSeconds: MainText.remainingSeconds(deletedAtMs, Clock.nowMs)
 
     implicitHeight: 48
     opacity: MainText.deletionCardOpacity(dragOffset)

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "MainClock.h"
 #include "MainRecordRow.h"
 #include "StorageWarningSummary.h"
+#include "app/components/ViewClock.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppState.h"
 #include "shared/utilities/DurationFormatter.h"
@@ -23,12 +23,8 @@ AppState* installedState() {
     return context ? context->state() : nullptr;
 }
 
-const QList<QByteArray> recordRoles = {
-    "recordId",     "record",        "startMs", "running",      "hasTag", "tagName",        "tagColor",
-    "durationText", "timeRangeText", "comment", "hasSecondRow", "images", "thumbnailCount", "overflowText"};
-
 QList<QVariantMap> rowsOf(const QList<TimeRecord>& records, const AppState& state) {
-    const QDateTime now = MainClock::now();
+    const QDateTime now = ViewClock::currentTime();
     QList<QVariantMap> rows;
     rows.reserve(records.size());
     for (const TimeRecord& record : records)
@@ -38,8 +34,10 @@ QList<QVariantMap> rowsOf(const QList<TimeRecord>& records, const AppState& stat
 
 } // namespace
 
-RunningTimersModel::RunningTimersModel(QObject* parent)
-    : MainKeyedListModel("recordId", recordRoles, parent), m_state(installedState()) {
+RunningTimersModel::RunningTimersModel(QObject* parent) : RunningTimersModel(installedState(), parent) {}
+
+RunningTimersModel::RunningTimersModel(AppState* state, QObject* parent)
+    : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(state) {
     if (!m_state)
         return;
     connect(m_state, &AppState::runningTimersChanged, this, &RunningTimersModel::refresh);
@@ -53,7 +51,7 @@ void RunningTimersModel::refresh() {
 }
 
 TodayRecordsModel::TodayRecordsModel(QObject* parent)
-    : MainKeyedListModel("recordId", recordRoles, parent), m_state(installedState()) {
+    : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::todayRecordsChanged, this, &TodayRecordsModel::refresh);
@@ -84,7 +82,7 @@ void TodayRecordsModel::refresh() {
         }
     }
     setRows(rowsOf(completedNewestFirst(today), *m_state));
-    const QDateTime now = MainClock::now();
+    const QDateTime now = ViewClock::currentTime();
     double total = 0;
     for (const TimeRecord& record : today)
         total += record.duration(now);
@@ -100,7 +98,7 @@ QString TodayRecordsModel::totalText() const {
 
 QVariantMap TodayRecordsModel::recordJson(const QString& recordId) const {
     const int at = indexOfKey(recordId);
-    return at < 0 ? QVariantMap() : rows()[at].value(QStringLiteral("record")).toMap();
+    return at < 0 ? QVariantMap() : get(at).value(QStringLiteral("record")).toMap();
 }
 
 bool TodayRecordsModel::updateRecord(const QVariantMap& json) {
@@ -119,11 +117,13 @@ bool TodayRecordsModel::updateRecord(const QVariantMap& json) {
         return false;
     }
     qCInfo(AppLogger::tracking()) << "[TodaySection] updating record at index" << at;
-    return replaceRow(mainRecordRow(*record, m_state->tagsByID(), MainClock::now()));
+    return replaceRow(mainRecordRow(*record, m_state->tagsByID(), ViewClock::currentTime()));
 }
 
 PendingDeletionsModel::PendingDeletionsModel(QObject* parent)
-    : MainKeyedListModel("deletionId", {"deletionId", "deletedAtMs", "record"}, parent),
+    : KeyedListModel(QStringLiteral("deletionId"),
+                     {QStringLiteral("deletionId"), QStringLiteral("deletedAtMs"), QStringLiteral("record")},
+                     parent),
       m_state(installedState()) {
     if (!m_state)
         return;
@@ -143,7 +143,9 @@ void PendingDeletionsModel::refresh() {
 }
 
 ErrorNoticesModel::ErrorNoticesModel(QObject* parent)
-    : MainKeyedListModel("noticeId", {"noticeId", "message"}, parent), m_state(installedState()) {
+    : KeyedListModel(QStringLiteral("noticeId"), {QStringLiteral("noticeId"), QStringLiteral("message")},
+                     parent),
+      m_state(installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::errorNoticesChanged, this, &ErrorNoticesModel::refresh);

@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "MainKeyedListModel.h"
+#include "app/components/KeyedListModel.h"
 #include "shared/models/TimeRecord.h"
 
 namespace quorva {
@@ -14,12 +14,14 @@ namespace quorva {
 class AppState;
 
 // The running timers, in the app state's order, one row per record identifier.
-class RunningTimersModel : public MainKeyedListModel {
+class RunningTimersModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 
 public:
+    // Reads the installed app state when none is given.
     explicit RunningTimersModel(QObject* parent = nullptr);
+    explicit RunningTimersModel(AppState* state, QObject* parent = nullptr);
     // Still running: the mini window leaves its editor when its record is gone.
     Q_INVOKABLE bool contains(const QString& recordId) const { return indexOfKey(recordId) >= 0; }
 
@@ -30,7 +32,7 @@ private:
 
 // Today's finished records, newest start first, with the day's total (running timers counted up to
 // the moment today's list last changed). Recomputed only when today's records change.
-class TodayRecordsModel : public MainKeyedListModel {
+class TodayRecordsModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString totalText READ totalText NOTIFY totalChanged)
@@ -58,7 +60,7 @@ private:
 };
 
 // The soft-deleted records that can still be brought back, oldest first.
-class PendingDeletionsModel : public MainKeyedListModel {
+class PendingDeletionsModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -71,7 +73,7 @@ private:
 };
 
 // The error notices, oldest first.
-class ErrorNoticesModel : public MainKeyedListModel {
+class ErrorNoticesModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -29,4 +29,14 @@ QVariantMap mainRecordRow(const TimeRecord& record, const QHash<QUuid, Tag>& tag
     };
 }
 
+const QStringList& mainRecordRoles() {
+    static const QStringList roles = {
+        QStringLiteral("recordId"),       QStringLiteral("record"),       QStringLiteral("startMs"),
+        QStringLiteral("running"),        QStringLiteral("hasTag"),       QStringLiteral("tagName"),
+        QStringLiteral("tagColor"),       QStringLiteral("durationText"), QStringLiteral("timeRangeText"),
+        QStringLiteral("comment"),        QStringLiteral("hasSecondRow"), QStringLiteral("images"),
+        QStringLiteral("thumbnailCount"), QStringLiteral("overflowText")};
+    return roles;
+}
+
 } // namespace quorva

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariantMap>
@@ -15,5 +16,7 @@ namespace quorva {
 // every text the row shows, computed once here rather than on each redraw.
 QVariantMap mainRecordRow(const TimeRecord& record, const QHash<QUuid, Tag>& tagsByID, const QDateTime& now,
                           const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The keys of such a row, key role first: the roles of every list model that shows records.
+const QStringList& mainRecordRoles();
 
 } // namespace quorva

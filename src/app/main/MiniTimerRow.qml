@@ -54,7 +54,7 @@ Item {
             objectName: "miniTimerDuration"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: MainText.timerText(row.startMs, MainClock.nowMs)
+            text: MainText.timerText(row.startMs, Clock.nowMs)
             font.family: Theme.monospaceFamily
             font.pixelSize: Theme.calloutSize
             color: Theme.accent

@@ -10,7 +10,7 @@
 namespace quorva {
 
 SettingsTagList::SettingsTagList(AppState& state, SettingsMessages& messages, QObject* parent)
-    : QAbstractListModel(parent), m_state(state), m_messages(messages) {
+    : TagListModel(parent), m_state(state), m_messages(messages) {
     connect(&m_state, &AppState::tagsChanged, this, &SettingsTagList::rebuild);
     connect(&m_state, &AppState::tagsUnavailableChanged, this, &SettingsTagList::rebuild);
     connect(&m_state, &AppState::storageWarningsChanged, this, &SettingsTagList::rebuild);
@@ -36,29 +36,13 @@ void SettingsTagList::setLocale(const QLocale& locale) {
 }
 
 void SettingsTagList::rebuild() {
-    beginResetModel();
-    m_rows = sortedTags(m_state.tags(), m_locale);
-    endResetModel();
+    resetTags(sortedTags(m_state.tags(), m_locale));
     emit footerChanged();
 }
 
-int SettingsTagList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant SettingsTagList::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Tag& tag = m_rows.at(index.row());
+QVariant SettingsTagList::ownData(const Tag& tag, int role) const {
     const bool hasActions = !m_state.tagsUnavailable() && m_state.tagsByID().contains(tag.id());
     switch (role) {
-    case TagIdRole:
-        return UuidText::format(tag.id());
-    case Qt::DisplayRole:
-    case NameRole:
-        return tag.name();
-    case ColorRole:
-        return tag.color();
     case ArchivedRole:
         return tag.isArchived();
     case HasActionsRole:
@@ -70,9 +54,8 @@ QVariant SettingsTagList::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> SettingsTagList::roleNames() const {
-    return {{TagIdRole, "tagId"},     {NameRole, "name"},         {ColorRole, "tagColor"},
-            {ArchivedRole, "archived"}, {HasActionsRole, "hasActions"}, {CanDeleteRole, "canDelete"}};
+QHash<int, QByteArray> SettingsTagList::ownRoleNames() const {
+    return {{ArchivedRole, "archived"}, {HasActionsRole, "hasActions"}, {CanDeleteRole, "canDelete"}};
 }
 
 QString SettingsTagList::footer() const {

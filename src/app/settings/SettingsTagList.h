@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QLocale>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/components/TagListModel.h"
 #include "app/settings/SettingsMessages.h"
 #include "app/state/AppState.h"
 
@@ -12,7 +12,7 @@ namespace quorva {
 
 // The Tags section of the settings sheet: every tag, active ones first, each group in the locale's
 // name order; the footer that says why tags cannot change; and the row actions.
-class SettingsTagList : public QAbstractListModel {
+class SettingsTagList : public TagListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SettingsController")
@@ -23,7 +23,7 @@ class SettingsTagList : public QAbstractListModel {
     Q_PROPERTY(bool removalBlocked READ removalBlocked NOTIFY footerChanged)
 
 public:
-    enum Role { TagIdRole = Qt::UserRole + 1, NameRole, ColorRole, ArchivedRole, HasActionsRole, CanDeleteRole };
+    enum Role { ArchivedRole = FirstOwnRole, HasActionsRole, CanDeleteRole };
 
     SettingsTagList(AppState& state, SettingsMessages& messages, QObject* parent = nullptr);
 
@@ -32,15 +32,11 @@ public:
     static QList<Tag> sortedTags(const QList<Tag>& tags, const QLocale& locale = QLocale::system());
     void setLocale(const QLocale& locale);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
     QString footer() const;
     QString footerName() const;
     bool canAddTags() const { return !m_state.tagsUnavailable(); }
     bool removalBlocked() const { return m_state.tagRemovalBlockedMessage().has_value(); }
-    const QList<Tag>& rows() const { return m_rows; }
+    const QList<Tag>& rows() const { return tags(); }
 
     // Each acts on the tag as the state knows it now, and does nothing while tags are unreadable
     // or when the tag is gone.
@@ -52,6 +48,10 @@ public:
 signals:
     void footerChanged();
 
+protected:
+    QVariant ownData(const Tag& tag, int role) const override;
+    QHash<int, QByteArray> ownRoleNames() const override;
+
 private:
     std::optional<Tag> actionableTag(const QString& tagId) const;
     void rebuild();
@@ -60,7 +60,6 @@ private:
     AppState& m_state;
     SettingsMessages& m_messages;
     QLocale m_locale = QLocale::system();
-    QList<Tag> m_rows;
 };
 
 } // namespace quorva

@@ -23,15 +23,15 @@ public:
     virtual void post(Job job) = 0;
 };
 
-// Runs `work` on the executor and hands back its result. Whatever the work throws reaches the
-// future as a ServiceError.
-template <typename Work>
-auto runOn(SerialExecutor& executor, Work work) -> QFuture<std::invoke_result_t<Work&>> {
+// Hands `work` to `post` (which runs the job it is given somewhere, once) and gives back its
+// result. Whatever the work throws reaches the future as a ServiceError.
+template <typename Post, typename Work>
+auto runThrough(Post&& post, Work work) -> QFuture<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    executor.post([promise, work = std::move(work)]() mutable {
+    std::forward<Post>(post)([promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>)
                 work();
@@ -43,6 +43,13 @@ auto runOn(SerialExecutor& executor, Work work) -> QFuture<std::invoke_result_t<
         promise->finish();
     });
     return future;
+}
+
+// Runs `work` on the executor and hands back its result, as runThrough does.
+template <typename Work>
+auto runOn(SerialExecutor& executor, Work work) -> QFuture<std::invoke_result_t<Work&>> {
+    return runThrough([&executor](SerialExecutor::Job job) { executor.post(std::move(job)); },
+                      std::move(work));
 }
 
 } // namespace quorva

@@ -3,8 +3,8 @@
 #include <QAbstractItemModelTester>
 
 #include "app/editor/AddTagSheetController.h"
-#include "app/editor/RunningTimerRecords.h"
 #include "app/editor/TagSelectorModel.h"
+#include "app/main/MainModels.h"
 #include "shared/utilities/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
 
@@ -69,7 +69,7 @@ TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
 
 
 TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
-    RunningTimerRecords model(state.get());
+    RunningTimersModel model(state.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const TimeRecord first = startTimer(std::nullopt, "first");
     const TimeRecord second = startTimer(std::nullopt, "second");
@@ -81,12 +81,12 @@ TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
     run(state->updateRecordThrowing(edited));
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
-    EXPECT_EQ(model.data(model.index(0), RunningTimerRecords::RecordRole).toMap().value("comment").toString(),
+    EXPECT_EQ(model.data(model.index(0), model.roleNames().key("record")).toMap().value("comment").toString(),
               QString("edited"));
     run(state->stopTimer(first));
     EXPECT_EQ(removed.count(), 1);
     ASSERT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.data(model.index(0), RunningTimerRecords::RecordIdRole).toString(),
+    EXPECT_EQ(model.data(model.index(0), model.roleNames().key("recordId")).toString(),
               UuidText::format(second.id()));
 }
 

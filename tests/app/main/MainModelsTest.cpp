@@ -9,10 +9,10 @@ namespace {
 
 using MainModelsOnFolder = MainViewOnFolder;
 
-QStringList comments(const MainKeyedListModel& model) {
+QStringList comments(const KeyedListModel& model) {
     QStringList texts;
-    for (const QVariantMap& row : model.rows())
-        texts.append(row.value("comment").toString());
+    for (const QVariant& row : model.rows())
+        texts.append(row.toMap().value("comment").toString());
     return texts;
 }
 

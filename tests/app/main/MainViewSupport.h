@@ -9,7 +9,7 @@
 
 #include "../state/AppStateTestSupport.h"
 #include "QuickTestSupport.h"
-#include "app/main/MainClock.h"
+#include "app/components/ViewClock.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
 
@@ -67,11 +67,11 @@ protected:
         commands = std::make_unique<AppStateCommands>(*state);
         context = std::make_unique<AppContext>(*state, *commands);
         AppContext::install(context.get());
-        MainClock::install(clock);
+        ViewClock::setSource(clock);
     }
     void TearDown() override {
         settle();
-        MainClock::install(nullptr);
+        ViewClock::setSource(nullptr);
         StateOnFolder::TearDown();
     }
 

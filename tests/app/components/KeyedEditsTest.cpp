@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../AppTestSupport.h"
-#include "app/main/MainKeyedDiff.h"
-#include "app/main/MainKeyedListModel.h"
+#include "app/components/KeyedEdits.h"
+#include "app/components/KeyedListModel.h"
 
 namespace quorva::test {
 namespace {
@@ -17,16 +17,16 @@ QList<QChar> keys(const char* text) {
     return list;
 }
 
-QList<QChar> applied(QList<QChar> list, const QList<QChar>& target, const QList<MainKeyedEdit>& edits) {
-    for (const MainKeyedEdit& edit : edits) {
+QList<QChar> applied(QList<QChar> list, const QList<QChar>& target, const QList<KeyedEdit>& edits) {
+    for (const KeyedEdit& edit : edits) {
         switch (edit.kind) {
-        case MainKeyedEdit::Kind::remove:
+        case KeyedEdit::Kind::remove:
             list.removeAt(edit.from);
             break;
-        case MainKeyedEdit::Kind::move:
+        case KeyedEdit::Kind::move:
             list.move(edit.from, edit.to);
             break;
-        case MainKeyedEdit::Kind::insert:
+        case KeyedEdit::Kind::insert:
             list.insert(edit.to, target[edit.source]);
             break;
         }
@@ -34,7 +34,7 @@ QList<QChar> applied(QList<QChar> list, const QList<QChar>& target, const QList<
     return list;
 }
 
-TEST(MainKeyedDiff, EditsTurnOneListIntoTheOther) {
+TEST(KeyedEdits, EditsTurnOneListIntoTheOther) {
     const struct {
         const char* before;
         const char* after;
@@ -49,13 +49,13 @@ TEST(MainKeyedDiff, EditsTurnOneListIntoTheOther) {
     for (const auto& c : cases) {
         const QList<QChar> before = keys(c.before);
         const QList<QChar> after = keys(c.after);
-        const QList<MainKeyedEdit> edits = mainKeyedEdits(before, after);
+        const QList<KeyedEdit> edits = keyedEdits(before, after);
         EXPECT_EQ(applied(before, after, edits), after) << c.before << " -> " << c.after;
         int removes = 0, moves = 0, inserts = 0;
-        for (const MainKeyedEdit& edit : edits) {
-            removes += edit.kind == MainKeyedEdit::Kind::remove;
-            moves += edit.kind == MainKeyedEdit::Kind::move;
-            inserts += edit.kind == MainKeyedEdit::Kind::insert;
+        for (const KeyedEdit& edit : edits) {
+            removes += edit.kind == KeyedEdit::Kind::remove;
+            moves += edit.kind == KeyedEdit::Kind::move;
+            inserts += edit.kind == KeyedEdit::Kind::insert;
         }
         EXPECT_EQ(removes, c.removes) << c.before << " -> " << c.after;
         EXPECT_EQ(moves, c.moves) << c.before << " -> " << c.after;
@@ -63,23 +63,23 @@ TEST(MainKeyedDiff, EditsTurnOneListIntoTheOther) {
     }
 }
 
-TEST(MainKeyedDiff, UniqueKeysKeepTheFirst) {
-    EXPECT_EQ(mainUniqueKeys(keys("ABAC")), keys("ABC"));
+TEST(KeyedEdits, UniqueKeysKeepTheFirst) {
+    EXPECT_EQ(uniqueKeys(keys("ABAC")), keys("ABC"));
 }
 
 QVariantMap row(const QString& key, const QString& text) {
     return {{"key", key}, {"text", text}};
 }
 
-TEST(MainKeyedListModel, RowsThatStayAreNeitherRemovedNorReinserted) {
-    MainKeyedListModel model("key", {"key", "text"});
+TEST(KeyedListModel, RowsThatStayAreNeitherRemovedNorReinserted) {
+    KeyedListModel model(QStringLiteral("key"), {QStringLiteral("key"), QStringLiteral("text")});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setRows({row("A", "a"), row("B", "b"), row("C", "c")});
+    model.setRows(QList<QVariantMap>{row("A", "a"), row("B", "b"), row("C", "c")});
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.setRows({row("A", "a"), row("C", "c2")});
+    model.setRows(QList<QVariantMap>{row("A", "a"), row("C", "c2")});
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(inserted.count(), 0);
     ASSERT_EQ(changed.count(), 1);
@@ -87,13 +87,13 @@ TEST(MainKeyedListModel, RowsThatStayAreNeitherRemovedNorReinserted) {
     EXPECT_EQ(model.get(1).value("text").toString(), QStringLiteral("c2"));
 }
 
-TEST(MainKeyedListModel, ADuplicateKeyShowsOnce) {
-    MainKeyedListModel model("key", {"key", "text"});
+TEST(KeyedListModel, ADuplicateKeyShowsOnce) {
+    KeyedListModel model(QStringLiteral("key"), {QStringLiteral("key"), QStringLiteral("text")});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setRows({row("A", "first"), row("B", "b"), row("A", "stale")});
+    model.setRows(QList<QVariantMap>{row("A", "first"), row("B", "b"), row("A", "stale")});
     ASSERT_EQ(model.count(), 2);
     EXPECT_EQ(model.get(0).value("text").toString(), QStringLiteral("first"));
-    model.setRows({row("B", "b"), row("B", "again"), row("A", "a")});
+    model.setRows(QList<QVariantMap>{row("B", "b"), row("B", "again"), row("A", "a")});
     EXPECT_EQ(model.count(), 2);
     EXPECT_EQ(model.get(0).value("key").toString(), QStringLiteral("B"));
     EXPECT_EQ(model.get(1).value("text").toString(), QStringLiteral("a"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -8,18 +7,18 @@ namespace quorva {
 
 // One step that turns a keyed list into another, applied in order: rows that stay keep their
 // identity, so a view's delegate for them (an open editor, a running animation) is kept.
-struct MainKeyedEdit {
+struct KeyedEdit {
     enum class Kind { remove, move, insert };
     Kind kind;
     int from = -1;   // remove, move: the row's index before the step
     int to = -1;     // move, insert: the row's index after the step
     int source = -1; // insert: the index of the new row in the target list
 
-    friend bool operator==(const MainKeyedEdit&, const MainKeyedEdit&) = default;
+    friend bool operator==(const KeyedEdit&, const KeyedEdit&) = default;
 };
 
 // The first occurrence of each key, in order: a stale copy listed twice shows once.
-template <typename Key> QList<Key> mainUniqueKeys(const QList<Key>& keys) {
+template <typename Key> QList<Key> uniqueKeys(const QList<Key>& keys) {
     QList<Key> unique;
     QSet<Key> seen;
     for (const Key& key : keys)
@@ -32,14 +31,13 @@ template <typename Key> QList<Key> mainUniqueKeys(const QList<Key>& keys) {
 
 // Removes first (from the bottom), then walks the target list top-down, moving rows up into place
 // or inserting new ones. Both lists must hold each key once.
-template <typename Key>
-QList<MainKeyedEdit> mainKeyedEdits(const QList<Key>& before, const QList<Key>& after) {
-    QList<MainKeyedEdit> edits;
+template <typename Key> QList<KeyedEdit> keyedEdits(const QList<Key>& before, const QList<Key>& after) {
+    QList<KeyedEdit> edits;
     const QSet<Key> wanted(after.begin(), after.end());
     QList<Key> current = before;
     for (int i = int(current.size()) - 1; i >= 0; --i) {
         if (!wanted.contains(current[i])) {
-            edits.append({MainKeyedEdit::Kind::remove, i, -1, -1});
+            edits.append({KeyedEdit::Kind::remove, i, -1, -1});
             current.removeAt(i);
         }
     }
@@ -48,10 +46,10 @@ QList<MainKeyedEdit> mainKeyedEdits(const QList<Key>& before, const QList<Key>& 
             continue;
         const int at = int(current.indexOf(after[i], i));
         if (at >= 0) {
-            edits.append({MainKeyedEdit::Kind::move, at, i, -1});
+            edits.append({KeyedEdit::Kind::move, at, i, -1});
             current.move(at, i);
         } else {
-            edits.append({MainKeyedEdit::Kind::insert, -1, i, i});
+            edits.append({KeyedEdit::Kind::insert, -1, i, i});
             current.insert(i, after[i]);
         }
     }

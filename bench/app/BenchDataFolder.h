@@ -1,0 +1,92 @@
+#pragma once
+
+// The five-year data folder the application benchmarks share with the storage benchmark, and the
+// state environment they all run on.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/state/AppState.h"
+
+namespace quorva::bench {
+
+class BenchLocation : public StorageLocationManagerProtocol {
+public:
+    explicit BenchLocation(QString folder) : m_folder(std::move(folder)) {}
+    std::optional<QString> currentURL() const override { return m_folder; }
+    bool hasSelectedLocation() const override { return true; }
+    QString storageURL() const override { return m_folder; }
+    void saveBookmark(const QString&) override {}
+    QString restoreBookmark() override { return m_folder; }
+    void useDefaultLocation() override {}
+    bool isCurrentLocationAccessible() const override { return true; }
+
+private:
+    QString m_folder;
+};
+
+inline QString& dataFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The storage benchmark writes the folder; running it with a filter that matches nothing only
+// generates the data.
+inline bool generateFolder(const QString& folder) {
+#ifdef QUORVA_STORAGE_BENCH
+    QProcess generator;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUORVA_BENCH_FOLDER", folder);
+    generator.setProcessEnvironment(environment);
+    generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    generator.start(QStringLiteral(QUORVA_STORAGE_BENCH), {QStringLiteral("--benchmark_filter=^$")});
+    return generator.waitForFinished(-1) && generator.exitCode() == 0;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+// Group settings of their own, so a benchmark never reads or writes the user's.
+inline AppStateEnvironment benchEnvironment(std::shared_ptr<Clock> clock = {}) {
+    AppStateEnvironment environment;
+    environment.clock = std::move(clock);
+    environment.appGroupSettings =
+        std::make_shared<QSettings>(QDir::temp().filePath("quorva-bench-group.conf"), QSettings::IniFormat);
+    return environment;
+}
+
+// Quiets the app's info logging, finds or generates the data folder (QUORVA_BENCH_FOLDER reuses
+// one) and runs the registered benchmarks; the process's exit code. Call with the application
+// object already built.
+inline int runBenchmarksOnDataFolder(int argc, char** argv) {
+    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
+    std::unique_ptr<QTemporaryDir> temporary;
+    const QByteArray kept = qgetenv("QUORVA_BENCH_FOLDER");
+    if (!kept.isEmpty()) {
+        dataFolder() = QString::fromLocal8Bit(kept);
+    } else {
+        temporary = std::make_unique<QTemporaryDir>();
+        dataFolder() = temporary->path();
+    }
+    if (!QFileInfo::exists(dataFolder() + "/records") && !generateFolder(dataFolder())) {
+        std::fprintf(stderr, "could not generate the data folder\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace quorva::bench
