@@ -5,7 +5,7 @@
 
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
-#include "app/intents/WidgetIntentHost.h"
+#include "app/intents/LocalPeer.h"
 #include "app/intents/WidgetIntentService.h"
 #include "shared/tracking/SerialExecutor.h"
 #include "shared/tracking/ServiceGraph.h"
@@ -57,7 +57,7 @@ int runSubcommand(int argc, char** argv, const IntentRequest& request) {
                                              WidgetIntentService::openAppGroupSettings(), options);
     });
     const IntentCommandRunner::Result result =
-        IntentCommandRunner::execute(request, WidgetIntentHost::defaultSocketName());
+        IntentCommandRunner::execute(request, LocalPeer::intentSocketName());
     write(stdout, result.standardOutput);
     write(stderr, result.standardError);
     return result.exitCode;
