@@ -40,6 +40,12 @@ def pair_seconds(commands, env):
     return wall, cpu
 
 
+def other_name(path):
+    # Another build's program is usually also called quorva: its rows must not merge with this one's.
+    name = os.path.basename(path)
+    return path if name == "quorva" else name
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
@@ -70,7 +76,7 @@ def main():
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
         cases.append((f"quorva {years}y", [[quorva, "timer", "start", "--tag", "X"], [quorva, "timer", "stop-all"]], env))
         for other in args.also:
-            name = os.path.basename(other)
+            name = other_name(other)
             cases.append((f"{name} {years}y", [[other, "timer", "start", "--tag", "X"], [other, "timer", "stop-all"]], env))
         if timew:
             timew_env = dict(env, TIMEWARRIORDB=database)
@@ -101,7 +107,7 @@ def main():
         for years in args.years[1:]:
             print(f"{label} quorva {years}y / {args.years[0]}y = {table[f'quorva {years}y'] / first:.2f}")
         for other in args.also:
-            name = os.path.basename(other)
+            name = other_name(other)
             for years in args.years:
                 print(f"{label} {years}y: {name} / quorva = {table[f'{name} {years}y'] / table[f'quorva {years}y']:.2f}")
     return 0

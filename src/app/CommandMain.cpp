@@ -5,7 +5,7 @@
 
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
-#include "app/intents/WidgetIntentHost.h"
+#include "app/intents/LocalPeer.h"
 #include "app/intents/WidgetIntentService.h"
 #include "shared/tracking/SerialExecutor.h"
 #include "shared/tracking/ServiceGraph.h"
@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QStringList>
+
+#include <openssl/crypto.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,6 +46,10 @@ public:
 // As the application program runs a subcommand (src/app/main.cpp): the same names for the user
 // settings, and a log that stays quiet unless asked for with QT_LOGGING_RULES.
 int runSubcommand(int argc, char** argv, const IntentRequest& request) {
+    // The engine hashes with libcrypto, which would otherwise read and apply the system's OpenSSL
+    // configuration (providers, engines, policies) at its first use; a SHA-256 of our own documents
+    // needs none of it, and reading it costs more than the hashing.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quorva"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quorva.dev"));
@@ -57,7 +63,7 @@ int runSubcommand(int argc, char** argv, const IntentRequest& request) {
                                              WidgetIntentService::openAppGroupSettings(), options);
     });
     const IntentCommandRunner::Result result =
-        IntentCommandRunner::execute(request, WidgetIntentHost::defaultSocketName());
+        IntentCommandRunner::execute(request, LocalPeer::intentSocketName());
     write(stdout, result.standardOutput);
     write(stderr, result.standardError);
     return result.exitCode;

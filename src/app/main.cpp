@@ -5,7 +5,7 @@
 
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
-#include "app/intents/WidgetIntentHost.h"
+#include "app/intents/LocalPeer.h"
 #include "app/shell/Application.h"
 #include "shared/utilities/Logger.h"
 
@@ -35,7 +35,7 @@ int runSubcommand(int argc, char** argv, const IntentRequest& request) {
     // with QT_LOGGING_RULES, which is applied after these rules.
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*=false"));
     const IntentCommandRunner::Result result =
-        IntentCommandRunner::execute(request, WidgetIntentHost::defaultSocketName());
+        IntentCommandRunner::execute(request, LocalPeer::intentSocketName());
     write(stdout, result.standardOutput);
     write(stderr, result.standardError);
     return result.exitCode;

@@ -62,8 +62,11 @@ IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& re
 IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest& request) {
     // The services the request works on are kept, so that what they could not read can be told.
     std::vector<std::shared_ptr<StorageActor>> storages;
-    WidgetIntentService::setLiveFactory([&storages] {
-        WidgetIntentService service = WidgetIntentService::defaultLive();
+    // The services come from the factory the program installed (the command line's runs its storage
+    // work on this thread), or the default one.
+    const WidgetIntentService::Factory installed = WidgetIntentService::installedLiveFactory();
+    WidgetIntentService::setLiveFactory([&storages, installed] {
+        WidgetIntentService service = installed ? installed() : WidgetIntentService::defaultLive();
         storages.push_back(service.services().storage);
         return service;
     });
@@ -73,13 +76,14 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest
     runInto(request, reply, done, loop);
     if (!done)
         loop.exec();
-    WidgetIntentService::setLiveFactory({});
+    WidgetIntentService::setLiveFactory(installed);
 
     Result result = fromReply(reply);
     QStringList warnings;
     if (const std::optional<QString>& chosen = StorageLocationManager::shared().unusableChosenFolder()) {
-        warnings.append(QStringLiteral("the chosen data folder %1 cannot be used; the default folder %2 was used")
-                            .arg(*chosen, StorageLocationManager::shared().storageURL()));
+        warnings.append(
+            QStringLiteral("the chosen data folder %1 cannot be used; the default folder %2 was used")
+                .arg(*chosen, StorageLocationManager::shared().storageURL()));
     }
     // A failure already names the file it could not read.
     if (result.exitCode == 0) {

@@ -1,5 +1,7 @@
 #include "app/intents/LocalPeer.h"
 
+#include "shared/utilities/Logger.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -14,7 +16,8 @@ std::optional<uid_t> userId(qintptr socketDescriptor) {
         return std::nullopt;
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+    if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) !=
+            0 ||
         length != sizeof credentials)
         return std::nullopt;
     return credentials.uid;
@@ -42,6 +45,15 @@ std::optional<QString> privateFolder() {
     if (isPrivateFolder(own))
         return own;
     return std::nullopt;
+}
+
+QString intentSocketName() {
+    const std::optional<QString> folder = privateFolder();
+    if (!folder) {
+        qCWarning(AppLogger::intents, "No private folder for the intent socket");
+        return {};
+    }
+    return QDir(*folder).filePath(QStringLiteral("quorva-intents"));
 }
 
 } // namespace quorva::LocalPeer

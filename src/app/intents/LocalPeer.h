@@ -25,6 +25,8 @@ bool isOwnUser(qintptr socketDescriptor);
 std::optional<QString> privateFolder();
 // The folder exists, is no symbolic link, belongs to this user and lets nobody else in.
 bool isPrivateFolder(const QString& path);
+// "quorva-intents" in the private folder; empty when there is none, and then nothing listens.
+QString intentSocketName();
 
 } // namespace LocalPeer
 

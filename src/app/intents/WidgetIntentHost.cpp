@@ -5,37 +5,22 @@
 #include "app/intents/LocalPeer.h"
 #include "shared/utilities/Logger.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
 
 namespace quorva {
 
-namespace {
-
-std::shared_ptr<WidgetIntentPerforming>& sharedPerformer() {
-    static std::shared_ptr<WidgetIntentPerforming> performer;
-    return performer;
-}
-
-} // namespace
-
 std::shared_ptr<WidgetIntentPerforming> WidgetIntentHost::shared() {
-    return sharedPerformer();
+    return WidgetIntentPerforming::shared();
 }
 
 void WidgetIntentHost::setShared(std::shared_ptr<WidgetIntentPerforming> performer) {
-    sharedPerformer() = std::move(performer);
+    WidgetIntentPerforming::setShared(std::move(performer));
 }
 
 QString WidgetIntentHost::defaultSocketName() {
-    const std::optional<QString> folder = LocalPeer::privateFolder();
-    if (!folder) {
-        qCWarning(AppLogger::intents, "No private folder for the intent socket");
-        return {};
-    }
-    return QDir(*folder).filePath(QStringLiteral("quorva-intents"));
+    return LocalPeer::intentSocketName();
 }
 
 const QByteArray WidgetIntentHost::showMainWindowRequest = QByteArrayLiteral("{\"kind\":\"showMainWindow\"}");

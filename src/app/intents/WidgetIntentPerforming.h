@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace quorva {
@@ -17,6 +18,10 @@ public:
     // A timer that is not running is no error.
     virtual QCoro::Task<> stopTimer(QUuid timerId) = 0;
     virtual QCoro::Task<> stopAllTimers() = 0;
+
+    // The process-wide performer that widget actions call; none until the application installs one.
+    static std::shared_ptr<WidgetIntentPerforming> shared();
+    static void setShared(std::shared_ptr<WidgetIntentPerforming> performer);
 };
 
 } // namespace quorva

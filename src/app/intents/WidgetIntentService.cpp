@@ -56,6 +56,10 @@ void WidgetIntentService::setLiveFactory(Factory factory) {
     liveFactory() = std::move(factory);
 }
 
+WidgetIntentService::Factory WidgetIntentService::installedLiveFactory() {
+    return liveFactory();
+}
+
 WidgetIntentService WidgetIntentService::onFolder(const QString& folder, NotificationCenter& notifications,
                                                   std::shared_ptr<QSettings> appGroupSettings,
                                                   const ServiceGraph::Options& options) {
@@ -196,12 +200,25 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
 }
 
 QCoro::Task<> WidgetIntentService::publish() {
-    // All four go to the graph's one executor and run there one after another.
+    // Nothing reads the widget snapshot or shows a live activity here unless they were given a place
+    // to go; without one the months of the summary period are not read at all, as the application
+    // skips them too.
+    const bool widgetsPublish = m_widgetDataService && m_widgetDataService->canPublish();
+    const bool activityShown = m_liveActivities && m_liveActivities->hasController();
+    if (!widgetsPublish && !activityShown) {
+        m_notifications->postDataChanged();
+        co_return;
+    }
+
+    // All reads go to the graph's one executor and run there one after another.
     QFuture<QList<Tag>> tagsRead = m_services.tracking->getAllTags();
-    QFuture<QList<TimeRecord>> todayRead = m_services.tracking->getTodayRecords();
     QFuture<QList<TimeRecord>> runningRead = m_services.tracking->getRunningTimers();
-    QFuture<QList<TimeRecord>> periodRead =
-        WidgetDataService::periodRecords(*m_services.tracking, QDateTime::currentDateTimeUtc());
+    std::optional<QFuture<QList<TimeRecord>>> todayRead;
+    std::optional<QFuture<QList<TimeRecord>>> periodRead;
+    if (widgetsPublish) {
+        todayRead = m_services.tracking->getTodayRecords();
+        periodRead = WidgetDataService::periodRecords(*m_services.tracking, QDateTime::currentDateTimeUtc());
+    }
 
     std::optional<ServiceError> failure;
     QList<TimeRecord> running;
@@ -211,19 +228,23 @@ QCoro::Task<> WidgetIntentService::publish() {
     try {
         running = co_await runningRead;
         tags = co_await tagsRead;
-        if (m_liveActivities) {
+        if (activityShown) {
             QFuture<void> synced = m_liveActivities->sync(running, tags);
             co_await synced;
         }
-        today = co_await todayRead;
-        period = co_await periodRead;
+        if (widgetsPublish) {
+            QFuture<QList<TimeRecord>>& todayFuture = *todayRead;
+            today = co_await todayFuture;
+            QFuture<QList<TimeRecord>>& periodFuture = *periodRead;
+            period = co_await periodFuture;
+        }
     } catch (const ServiceError& error) {
         failure = error;
     }
     if (failure) {
         // Reads still queued finish on their own: each holds the service it runs on.
         qCCritical(AppLogger::intents, "Widget publish failed: %s", qUtf8Printable(failure->message()));
-    } else {
+    } else if (widgetsPublish) {
         const QList<QUuid> recentTagIds = m_recentTags.load();
         auto update = [widgetData = m_widgetDataService, running, today, period, tags,
                        recentTagIds](HybridStorageService&) {

@@ -38,6 +38,8 @@ public:
     static WidgetIntentService defaultLive();
     // For the composition root and tests; an empty factory restores the default.
     static void setLiveFactory(Factory factory);
+    // What setLiveFactory last installed; empty for the default.
+    static Factory installedLiveFactory();
     // A graph on `folder` without snapshot location or live-activity controller.
     static WidgetIntentService onFolder(const QString& folder, NotificationCenter& notifications,
                                         std::shared_ptr<QSettings> appGroupSettings,

@@ -1,6 +1,6 @@
 #include "app/intents/WidgetIntents.h"
 
-#include "app/intents/WidgetIntentHost.h"
+#include "app/intents/WidgetIntentPerforming.h"
 #include "shared/utilities/UuidText.h"
 
 namespace quorva {
@@ -11,7 +11,7 @@ StartTimerFromWidgetIntent::StartTimerFromWidgetIntent(const std::optional<QUuid
 }
 
 QCoro::Task<> StartTimerFromWidgetIntent::perform() const {
-    const std::shared_ptr<WidgetIntentPerforming> performer = WidgetIntentHost::shared();
+    const std::shared_ptr<WidgetIntentPerforming> performer = WidgetIntentPerforming::shared();
     if (!performer)
         co_return;
     const std::optional<QUuid> id = tagId ? UuidText::parse(*tagId) : std::nullopt;
@@ -25,7 +25,7 @@ QCoro::Task<> StopTimerFromWidgetIntent::perform() const {
     const std::optional<QUuid> id = UuidText::parse(timerId);
     if (!id)
         co_return;
-    const std::shared_ptr<WidgetIntentPerforming> performer = WidgetIntentHost::shared();
+    const std::shared_ptr<WidgetIntentPerforming> performer = WidgetIntentPerforming::shared();
     if (!performer)
         co_return;
     QCoro::Task<> stopped = performer->stopTimer(*id);
@@ -33,7 +33,7 @@ QCoro::Task<> StopTimerFromWidgetIntent::perform() const {
 }
 
 QCoro::Task<> StopAllTimersFromWidgetIntent::perform() const {
-    const std::shared_ptr<WidgetIntentPerforming> performer = WidgetIntentHost::shared();
+    const std::shared_ptr<WidgetIntentPerforming> performer = WidgetIntentPerforming::shared();
     if (!performer)
         co_return;
     QCoro::Task<> stopped = performer->stopAllTimers();

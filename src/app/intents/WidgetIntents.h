@@ -8,7 +8,7 @@
 
 namespace quorva {
 
-// The actions of widget buttons. They act only through WidgetIntentHost::shared(), the running
+// The actions of widget buttons. They act only through WidgetIntentPerforming::shared(), the running
 // application's performer, and do nothing, successfully, without one. Not listed for the user.
 
 struct StartTimerFromWidgetIntent {

@@ -21,16 +21,18 @@ QString describe(const std::exception& error) {
 }
 
 FileRead readFile(const QString& path) {
-    QByteArray bytes;
+    std::optional<QByteArray> bytes;
     try {
-        bytes = StorageFiles::readAll(path);
+        bytes = StorageFiles::readAllIfPresent(path);
     } catch (const std::exception& error) {
         if (isMissingFile(error))
             return {FileRead::Outcome::missing, nullptr, {}};
         return {FileRead::Outcome::failed, nullptr, {describe(error), true}};
     }
+    if (!bytes)
+        return {FileRead::Outcome::missing, nullptr, {}};
     try {
-        return {FileRead::Outcome::loaded, AutomergeDocument::load(bytes), {}};
+        return {FileRead::Outcome::loaded, AutomergeDocument::load(*bytes), {}};
     } catch (const std::exception& error) {
         return {FileRead::Outcome::failed, nullptr, {describe(error), false}};
     }
@@ -85,14 +87,15 @@ Resolution resolve(const QString& primaryPath, const QString& recoveryPath) {
 
 void merge(const SharedDocument& recovery, const SharedDocument& target) {
     target->merge(*recovery);
-    forEachIdentifiedMap(*recovery, [&](const std::string& key, const QUuid& id, const automerge::ObjId& map) {
-        if (target->getAll(automerge::ROOT, key).size() < 2)
-            return;
-        // Both files created this record on their own: keep the recovery copy's values, which are
-        // the ones written while the month document could not be read.
-        const TimeRecord record = AutomergeTimeRecord(recovery, map, id).asTimeRecord();
-        AutomergeTimeRecord::create(target, automerge::ROOT, record);
-    });
+    forEachIdentifiedMap(*recovery,
+                         [&](const std::string& key, const QUuid& id, const automerge::ObjId& map) {
+                             if (target->getAll(automerge::ROOT, key).size() < 2)
+                                 return;
+                             // Both files created this record on their own: keep the recovery copy's values,
+                             // which are the ones written while the month document could not be read.
+                             const TimeRecord record = AutomergeTimeRecord(recovery, map, id).asTimeRecord();
+                             AutomergeTimeRecord::create(target, automerge::ROOT, record);
+                         });
 }
 
 } // namespace quorva::MonthRecovery

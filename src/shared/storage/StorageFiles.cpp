@@ -178,13 +178,11 @@ std::optional<FileStamp> stamp(const QString& path) {
     return result;
 }
 
-QByteArray readAll(const QString& path) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
-    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        fail(errno, "Cannot read", path);
+namespace {
+
+QByteArray readOpened(int fd, const QString& path) {
     struct stat info;
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd, &info) != 0)
         fail(errno, "Cannot read", path);
     if (S_ISDIR(info.st_mode))
         fail(EISDIR, "Cannot read", path);
@@ -199,7 +197,7 @@ QByteArray readAll(const QString& path) {
         // A file that grows while it is read must not outgrow the limit either.
         if (bytes.size() > maximumReadableSize)
             refuse(FileRefusal::tooLarge, path);
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -210,6 +208,30 @@ QByteArray readAll(const QString& path) {
         bytes.append(buffer, qsizetype(count));
     }
     return bytes;
+}
+
+int openForReading(const QString& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
+    return ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
+QByteArray readAll(const QString& path) {
+    Descriptor fd(openForReading(path));
+    if (fd.get() < 0)
+        fail(errno, "Cannot read", path);
+    return readOpened(fd.get(), path);
+}
+
+std::optional<QByteArray> readAllIfPresent(const QString& path) {
+    Descriptor fd(openForReading(path));
+    if (fd.get() < 0) {
+        if (isMissingFile(std::error_code(errno, std::generic_category())))
+            return std::nullopt;
+        fail(errno, "Cannot read", path);
+    }
+    return readOpened(fd.get(), path);
 }
 
 void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {

@@ -48,6 +48,9 @@ const std::error_category& refusalCategory();
 // The whole content of a regular file (a symbolic link is followed). A FIFO, device, socket or
 // folder is refused without blocking, as is a file above maximumReadableSize.
 QByteArray readAll(const QString& path);
+// The same, or nothing when the file (or a folder on its path) does not exist. Cheaper than catching
+// readAll's error for a file that is usually absent, such as a month's recovery copy.
+std::optional<QByteArray> readAllIfPresent(const QString& path);
 
 // Writes beside the target and renames over it. The new file's modification time is made later than
 // the one it replaces, so that a rewrite of the same size within the file system's timestamp

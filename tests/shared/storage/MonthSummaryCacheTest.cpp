@@ -86,6 +86,7 @@ TEST_F(MonthSummaryCacheTest, OnlyMonthsHoldingRunningTimersAreReadOnceSummarise
 
 TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
     const TimeRecord another = makeRecord(utc(2024, 1, 15));
+    const TimeRecord inAugust = makeRecord(utc(2024, 8, 5));
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -111,6 +112,16 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
                  0);
          },
          sortedIds({running.id(), another.id()})},
+        {"month file that was never seen, added by sync with a running record",
+         [&] {
+             const QString august = DataFolderLayout(path()).recordDocumentPath(2024, 8);
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(august).path()));
+             const QString staged = path() + "/staged";
+             testing::writeMonthDocument(staged, {makeRecord(utc(2024, 8, 1), utc(2024, 8, 2)), inAugust});
+             ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(august).constData()),
+                       0);
+         },
+         sortedIds({running.id(), inAugust.id()})},
         {"file rewritten in place",
          [&] {
              // March rewritten by a tool that keeps the file's inode.
@@ -201,6 +212,9 @@ TEST_F(MonthSummaryCacheTest, UnusableSummaryFileIsIgnoredAndRebuilt) {
         EXPECT_EQ(runningIds(), QList<QUuid>{running.id()});
         // Rebuilt: the file is whole again and names this folder.
         EXPECT_TRUE(MonthSummaryCache::decode(testing::readFile(cacheFile), path()));
+        // Replaced through a temporary file of its own, which is gone.
+        EXPECT_EQ(QDir(QFileInfo(cacheFile).path()).entryList(QDir::Files),
+                  QStringList{QFileInfo(cacheFile).fileName()});
     }
 }
 
