@@ -3,6 +3,7 @@
 #include "app/intents/IntentClient.h"
 #include "app/intents/IntentRunner.h"
 #include "app/intents/WidgetIntentService.h"
+#include "app/state/FutureAwaiter.h"
 #include "shared/storage/UnreadableStorageFile.h"
 #include "shared/tracking/StorageLocationManager.h"
 
@@ -32,6 +33,8 @@ QCoro::Task<> runInto(IntentRequest request, IntentReply& reply, bool& done, QEv
         QCoro::Task<QString> run = IntentRunner::run(std::move(request));
         QString text = co_await run;
         reply = IntentReply{true, std::move(text)};
+    } catch (const AwaitAbandoned&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,6 +3,7 @@
 #include "app/intents/IntentRequest.h"
 #include "app/intents/IntentRunner.h"
 #include "app/intents/LocalPeer.h"
+#include "app/state/FutureAwaiter.h"
 #include "shared/utilities/Logger.h"
 
 #include <QFileInfo>
@@ -117,6 +118,8 @@ QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray
     try {
         QCoro::Task<QString> run = IntentRunner::run(*request);
         result.text = co_await run;
+    } catch (const AwaitAbandoned&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

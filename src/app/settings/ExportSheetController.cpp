@@ -93,6 +93,8 @@ QCoro::Task<> ExportSheetController::loadRecords(AppState* state, ExportSelectio
     try {
         selection.records =
             co_await awaitOn(this, state->trackingService()->getRecords(range.lowerBound, range.upperBound));
+    } catch (const AwaitAbandoned&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -240,6 +242,8 @@ QCoro::Task<> ExportSheetController::runAction(Action action) {
     QByteArray bytes;
     try {
         bytes = co_await generateData();
+    } catch (const AwaitAbandoned&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -13,8 +13,10 @@ MiniWindowManager::MiniWindowManager(std::shared_ptr<QSettings> defaults, bool t
     : QObject(parent), m_defaults(std::move(defaults)), m_testMode(testMode) {}
 
 MiniWindowManager::~MiniWindowManager() {
-    if (m_window)
-        delete m_window.data();
+    if (QObject* open = m_window) {
+        open->disconnect(this);
+        delete open;
+    }
 }
 
 void MiniWindowManager::toggle(std::optional<QRectF> placingNear) {
@@ -34,13 +36,16 @@ void MiniWindowManager::open() {
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     place(window);
     m_window = window;
-    // The user closing it by other means (Escape, the window manager) counts as closing.
-    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
-        if (!visible && m_window == window)
+    // The user closing it by other means (Escape, the window manager) counts as closing. These
+    // signals also come from the window's own destruction: it is compared by identity only.
+    QObject* const identity = window;
+    connect(window, &QWindow::visibleChanged, this, [this, identity](bool visible) {
+        if (!visible && m_window == identity)
             close();
     });
-    connect(window, &QWindow::activeChanged, this, [this, window] {
-        if (!window->isActive() && m_window == window)
+    connect(window, &QWindow::activeChanged, this, [this, identity] {
+        const QQuickWindow* open = this->window();
+        if (open && m_window == identity && !open->isActive())
             saveOriginIfOpen();
     });
     window->show();
@@ -49,11 +54,14 @@ void MiniWindowManager::open() {
 
 void MiniWindowManager::close() {
     saveOriginIfOpen();
-    QQuickWindow* window = m_window;
+    QQuickWindow* open = window();
     m_window = nullptr;
-    window->disconnect(this);
-    window->close();
-    window->deleteLater();
+    // A window already being destroyed is only forgotten.
+    if (open) {
+        open->disconnect(this);
+        open->close();
+        open->deleteLater();
+    }
     emit miniWindowStateChanged();
 }
 
@@ -77,9 +85,10 @@ void MiniWindowManager::place(QQuickWindow* window) {
 }
 
 void MiniWindowManager::saveOriginIfOpen() {
-    if (m_testMode || !m_window)
+    const QQuickWindow* open = window();
+    if (m_testMode || !open)
         return;
-    m_defaults->setValue(originKey, originToSetting(m_window->position()));
+    m_defaults->setValue(originKey, originToSetting(open->position()));
 }
 
 } // namespace quorva

@@ -33,7 +33,8 @@ public:
     void setWindowFactory(WindowFactory factory) { m_factory = std::move(factory); }
 
     bool isOpen() const { return !m_window.isNull(); }
-    QQuickWindow* window() const { return m_window; }
+    // Null also while the window is being destroyed.
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(m_window.data()); }
     const std::optional<QRectF>& pendingPlacement() const { return m_pendingPlacement; }
 
     // Closes the open window (the rectangle is then ignored), else opens one centred under
@@ -54,7 +55,9 @@ private:
     std::shared_ptr<QSettings> m_defaults;
     bool m_testMode;
     WindowFactory m_factory;
-    QPointer<QQuickWindow> m_window;
+    // Held as a QObject: the window's signals arrive also while it is being destroyed, when it is no
+    // longer a QQuickWindow, and comparing or reading it must not cast it to one.
+    QPointer<QObject> m_window;
     std::optional<QRectF> m_pendingPlacement;
 };
 

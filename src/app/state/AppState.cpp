@@ -55,6 +55,9 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
 }
 
 AppState::~AppState() {
+    // Loads and commands still waiting on storage end here, while what they use is still alive; they
+    // would otherwise wait for ever, holding their frames.
+    abandonPendingAwaits(this);
     m_cleanupTimer.reset();
     disconnect(m_dataChangedObserver);
     for (const QMetaObject::Connection& observer : m_stopObservers)
