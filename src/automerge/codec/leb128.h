@@ -78,6 +78,10 @@ private:
 };
 
 inline void writeUleb(Bytes& out, std::uint64_t v) {
+    if (v < 0x80) { // most counts and small numbers: one byte
+        out.push_back(static_cast<std::uint8_t>(v));
+        return;
+    }
     do {
         std::uint8_t b = v & 0x7f;
         v >>= 7;
@@ -86,6 +90,10 @@ inline void writeUleb(Bytes& out, std::uint64_t v) {
 }
 
 inline void writeSleb(Bytes& out, std::int64_t v) {
+    if (v >= -64 && v < 64) { // most deltas and run lengths: one byte
+        out.push_back(static_cast<std::uint8_t>(v) & 0x7f);
+        return;
+    }
     for (;;) {
         std::uint8_t b = static_cast<std::uint8_t>(v) & 0x7f;
         v >>= 7; // arithmetic shift: the sign is kept

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 namespace automerge::format {
@@ -357,8 +359,23 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     for (std::uint32_t h : heads)
         out.insert(out.end(), changes[h].hash.bytes.begin(), changes[h].hash.bytes.end());
 
-    ColumnWriter changeCols;
-    if (!changes.empty()) {
+    // Each job encodes a few columns in its own pass over the rows and compresses them at once,
+    // so compression starts as soon as a column is whole and the large columns are compressed
+    // side by side. A job only adds to its own list; the lists are merged in order afterwards.
+    using Encoded = std::vector<std::pair<ColumnSpec, Bytes>>;
+    auto finish = [&](Encoded& into, ColumnSpec spec, Bytes data) {
+        if (data.empty())
+            return;
+        if (compressThreshold > 0 && data.size() >= compressThreshold) {
+            data = deflateRaw(data);
+            spec = ColumnSpec::fromRaw(spec.raw | ColumnSpec::kDeflate);
+        }
+        into.emplace_back(spec, std::move(data));
+    };
+
+    auto encodeChangeColumns = [&](Encoded& into) {
+        if (changes.empty())
+            return;
         UintEncoder actor, depCount;
         DeltaEncoder seq, maxOp, time, deps;
         StringEncoder message;
@@ -377,66 +394,66 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                 deps.append(d);
             extra.append(RawValue{c.extra.data(), static_cast<std::uint32_t>(c.extra.size()), kBytes});
         }
-        changeCols.add(changecol::kActor, actor.finish());
-        changeCols.add(changecol::kSeq, seq.finish());
-        changeCols.add(changecol::kMaxOp, maxOp.finish());
-        changeCols.add(changecol::kTime, time.finish());
+        finish(into, changecol::kActor, actor.finish());
+        finish(into, changecol::kSeq, seq.finish());
+        finish(into, changecol::kMaxOp, maxOp.finish());
+        finish(into, changecol::kTime, time.finish());
         if (message.hasValues())
-            changeCols.add(changecol::kMessage, message.finish());
-        changeCols.add(changecol::kDepCount, depCount.finish());
-        changeCols.add(changecol::kDeps, deps.finish());
-        changeCols.add(changecol::kExtraMeta, extra.finishMeta());
-        changeCols.add(changecol::kExtraRaw, extra.finishRaw());
-    }
+            finish(into, changecol::kMessage, message.finish());
+        finish(into, changecol::kDepCount, depCount.finish());
+        finish(into, changecol::kDeps, deps.finish());
+        finish(into, changecol::kExtraMeta, extra.finishMeta());
+        finish(into, changecol::kExtraRaw, extra.finishRaw());
+    };
 
-    ColumnWriter opCols;
-    // Visits the ops that are saved, in document order.
+    // The object order is cached inside the op set: it is settled here, before the jobs read it
+    // from several threads.
+    const std::vector<std::uint32_t>& objectOrder = ops.objectsInOrder();
+    // Visits the ops that are saved, in document order; returns how many there were.
     auto forEachRow = [&](auto&& visit) {
-        for (std::uint32_t objIdx : ops.objectsInOrder()) {
+        std::size_t rows = 0;
+        for (std::uint32_t objIdx : objectOrder) {
             const detail::Object& object = ops.object(objIdx);
             for (std::uint32_t opIdx : object.ops) {
                 const detail::Op& op = ops.op(opIdx);
-                if (!pending.contains(op.idCounter, op.idActor))
+                if (!pending.contains(op.idCounter, op.idActor)) {
+                    ++rows;
                     visit(objIdx, object, opIdx, op);
+                }
             }
         }
+        return rows;
     };
-    // The key strings and values are most of the data and of the compression work: they are
-    // encoded first, and compressed on other threads while the remaining columns are encoded.
-    StringEncoder keyString;
-    ValueEncoder value;
-    // Untouched reserved memory costs nothing; growing these large columns copies them.
-    keyString.reserve(ops.arena.bytesUsed());
-    value.reserveRaw(ops.arena.bytesUsed());
-    std::size_t rows = 0;
-    forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
-        ++rows;
-        if (op.isMapOp())
-            keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
-        else
-            keyString.appendNull();
-        value.append(op.value());
-    });
-    Bytes keyStrings = keyString.hasValues() ? keyString.finish() : Bytes{};
-    Bytes valueMeta = value.finishMeta();
-    Bytes valueRaw = value.finishRaw();
-    // Compressed here, the two large columns are added to the writer already marked; the
-    // writer's own compression passes over them.
-    auto spec = [&](ColumnSpec plain, const Bytes& data) {
-        bool compressed = compressThreshold > 0 && data.size() >= compressThreshold;
-        return compressed ? ColumnSpec::fromRaw(plain.raw | ColumnSpec::kDeflate) : plain;
-    };
-    const ColumnSpec keyStringSpec = spec(opcol::kKeyString, keyStrings);
-    const ColumnSpec valueRawSpec = spec(opcol::kValueRaw, valueRaw);
 
-    auto encodeOtherColumns = [&] {
-        UintEncoder objActor, objCounter, keyActor, idActor, action, succCount, succActor;
-        DeltaEncoder keyCounter, idCounter, succCounter;
-        StringEncoder markName;
-        BooleanEncoder insert, expand;
-        std::vector<Id> succ;
-        forEachRow([&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t opIdx,
-                       const detail::Op& op) {
+    auto encodeValues = [&](Encoded& into) {
+        ValueEncoder value;
+        // Untouched reserved memory costs nothing; growing this large column copies it. Values
+        // of up to eight bytes are kept in the op, longer ones in the arena.
+        value.reserveRaw(ops.arena.bytesUsed() + ops.ops().size() * detail::Op::kInlineValue);
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t,
+                                          const detail::Op& op) { value.append(op.value()); });
+        if (rows == 0)
+            return;
+        finish(into, opcol::kValueMeta, value.finishMeta());
+        finish(into, opcol::kValueRaw, value.finishRaw());
+    };
+    auto encodeKeyStrings = [&](Encoded& into) {
+        StringEncoder keyString;
+        // Every map op repeats its key: a guess from the ops' count rather than from the keys.
+        keyString.reserve(ops.arena.bytesUsed() + ops.ops().size() * 16);
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
+            if (op.isMapOp())
+                keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
+            else
+                keyString.appendNull();
+        });
+        if (rows > 0 && keyString.hasValues())
+            finish(into, opcol::kKeyString, keyString.finish());
+    };
+    auto encodeObjects = [&](Encoded& into) {
+        UintEncoder objActor, objCounter;
+        std::size_t rows = forEachRow([&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t,
+                                          const detail::Op&) {
             if (objIdx == 0) {
                 objActor.appendNull();
                 objCounter.appendNull();
@@ -444,6 +461,16 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                 objActor.append(num(object.id.actor));
                 objCounter.append(object.id.counter);
             }
+        });
+        if (rows > 0 && objActor.hasValues()) {
+            finish(into, opcol::kObjActor, objActor.finish());
+            finish(into, opcol::kObjCounter, objCounter.finish());
+        }
+    };
+    auto encodeKeysAndIds = [&](Encoded& into) {
+        UintEncoder keyActor, idActor;
+        DeltaEncoder keyCounter, idCounter;
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
             if (op.isMapOp()) {
                 keyActor.appendNull();
                 keyCounter.appendNull();
@@ -456,6 +483,24 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
             }
             idActor.append(num(op.idActor));
             idCounter.append(op.idCounter);
+        });
+        if (rows == 0)
+            return;
+        if (keyActor.hasValues())
+            finish(into, opcol::kKeyActor, keyActor.finish());
+        if (keyCounter.hasValues())
+            finish(into, opcol::kKeyCounter, keyCounter.finish());
+        finish(into, opcol::kIdActor, idActor.finish());
+        finish(into, opcol::kIdCounter, idCounter.finish());
+    };
+    auto encodeRest = [&](Encoded& into) {
+        UintEncoder action, succCount, succActor;
+        DeltaEncoder succCounter;
+        StringEncoder markName;
+        BooleanEncoder insert, expand;
+        std::vector<Id> succ;
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t opIdx,
+                                          const detail::Op& op) {
             insert.append(op.insert);
             action.append(op.action);
             ops.successors(opIdx, succ);
@@ -476,39 +521,30 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
         });
         if (rows == 0)
             return;
-        if (objActor.hasValues()) {
-            opCols.add(opcol::kObjActor, objActor.finish());
-            opCols.add(opcol::kObjCounter, objCounter.finish());
-        }
-        if (keyActor.hasValues())
-            opCols.add(opcol::kKeyActor, keyActor.finish());
-        if (keyCounter.hasValues())
-            opCols.add(opcol::kKeyCounter, keyCounter.finish());
-        opCols.add(opcol::kIdActor, idActor.finish());
-        opCols.add(opcol::kIdCounter, idCounter.finish());
-        opCols.add(opcol::kInsert, insert.finish());
-        opCols.add(opcol::kAction, action.finish());
-        opCols.add(opcol::kValueMeta, std::move(valueMeta));
-        opCols.add(opcol::kSuccCount, succCount.finish());
-        opCols.add(opcol::kSuccActor, succActor.finish());
-        opCols.add(opcol::kSuccCounter, succCounter.finish());
+        finish(into, opcol::kInsert, insert.finish());
+        finish(into, opcol::kAction, action.finish());
+        finish(into, opcol::kSuccCount, succCount.finish());
+        finish(into, opcol::kSuccActor, succActor.finish());
+        finish(into, opcol::kSuccCounter, succCounter.finish());
         if (expand.hasTrue())
-            opCols.add(opcol::kExpand, expand.finish());
+            finish(into, opcol::kExpand, expand.finish());
         if (markName.hasValues())
-            opCols.add(opcol::kMarkName, markName.finish());
+            finish(into, opcol::kMarkName, markName.finish());
     };
-    std::vector<Bytes*> early;
-    if (keyStringSpec.deflated())
-        early.push_back(&keyStrings);
-    if (valueRawSpec.deflated())
-        early.push_back(&valueRaw);
-    runParallel(encodeOtherColumns, early.size(), [&](std::size_t i) { *early[i] = deflateRaw(*early[i]); });
-    if (rows > 0) {
-        opCols.add(keyStringSpec, std::move(keyStrings));
-        opCols.add(valueRawSpec, std::move(valueRaw));
-    }
 
-    ColumnWriter::compress(changeCols, opCols, compressThreshold);
+    // The longest jobs first: the values and key strings are most of the data.
+    const std::function<void(Encoded&)> jobs[] = {encodeValues,     encodeKeyStrings, encodeObjects,
+                                                  encodeKeysAndIds, encodeRest,       encodeChangeColumns};
+    constexpr std::size_t kChangeJob = std::size(jobs) - 1;
+    Encoded encoded[std::size(jobs)];
+    runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); });
+
+    ColumnWriter changeCols;
+    ColumnWriter opCols;
+    for (std::size_t i = 0; i < std::size(jobs); ++i)
+        for (auto& [spec, data] : encoded[i])
+            (i == kChangeJob ? changeCols : opCols).add(spec, std::move(data));
+
     changeCols.writeDirectory(out);
     opCols.writeDirectory(out);
     Bytes headIndexes;
