@@ -1,5 +1,6 @@
 #include "automerge/codec/chunk.h"
 
+#include "automerge/codec/deflate_params.h"
 #include "automerge/codec/leb128.h"
 
 #include <openssl/evp.h>
@@ -108,8 +109,8 @@ namespace {
 class Deflater {
 public:
     Deflater() {
-        // The fastest level: saves happen on every edit, and readers accept any valid stream.
-        if (deflateInit2(&zs_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&zs_, deflate_params::kLevel, Z_DEFLATED, deflate_params::kWindowBits,
+                         deflate_params::kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw Error("deflate initialisation failed");
     }
     Deflater(const Deflater&) = delete;

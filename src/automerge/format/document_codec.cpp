@@ -35,6 +35,9 @@ constexpr ColumnSpec kOpColumns[] = {
 // the reader loop or allocate without end.
 constexpr std::uint64_t kMaxEntriesPerByte = 16;
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 26;
+// Columns from this size on keep their compressor between saves; smaller ones are compressed
+// afresh in less time than comparing them takes to pay back.
+constexpr std::size_t kKeepCompressorFrom = 64 * 1024;
 // Compressed columns may not inflate past this (DEFLATE itself cannot exceed ~1032:1).
 constexpr std::size_t kMaxInflateRatio = 1100;
 
@@ -329,8 +332,11 @@ bool OpRowReader::next(OpRow& row) {
     return true;
 }
 
+SaveCache::SaveCache() : changeColumns_(std::size(kChangeColumns)), opColumns_(std::size(kOpColumns)) {}
+SaveCache::~SaveCache() = default;
+
 Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
-                          detail::PendingRange pending, std::size_t compressThreshold) {
+                          detail::PendingRange pending, std::size_t compressThreshold, SaveCache* cache) {
     const auto& changes = history.changes();
     // The actor table holds exactly the authors of the changes, sorted by bytes.
     std::vector<std::uint32_t> authors;
@@ -362,15 +368,33 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     // Each job encodes a few columns in its own pass over the rows and compresses them at once,
     // so compression starts as soon as a column is whole and the large columns are compressed
     // side by side. A job only adds to its own list; the lists are merged in order afterwards.
+    // Every column has its own compressor in the cache, so the jobs never share one.
+    std::unique_lock<std::mutex> cacheLock;
+    if (cache && compressThreshold > 0)
+        cacheLock = std::unique_lock(cache->mutex_, std::try_to_lock);
+    auto compressor = [&](bool changeTable, ColumnSpec spec) -> ResumableDeflate* {
+        if (!cacheLock.owns_lock())
+            return nullptr;
+        std::span<const ColumnSpec> table = changeTable ? std::span<const ColumnSpec>(kChangeColumns) : kOpColumns;
+        std::vector<ResumableDeflate>& slots = changeTable ? cache->changeColumns_ : cache->opColumns_;
+        auto it = std::find(table.begin(), table.end(), spec);
+        return it == table.end() ? nullptr : &slots[static_cast<std::size_t>(it - table.begin())];
+    };
     using Encoded = std::vector<std::pair<ColumnSpec, Bytes>>;
-    auto finish = [&](Encoded& into, ColumnSpec spec, Bytes data) {
+    auto finishColumn = [&](Encoded& into, ResumableDeflate* slot, ColumnSpec spec, Bytes data) {
         if (data.empty())
             return;
         if (compressThreshold > 0 && data.size() >= compressThreshold) {
-            data = deflateRaw(data);
+            data = slot && data.size() >= kKeepCompressorFrom ? slot->run(std::move(data)) : deflateRaw(data);
             spec = ColumnSpec::fromRaw(spec.raw | ColumnSpec::kDeflate);
         }
         into.emplace_back(spec, std::move(data));
+    };
+    auto finish = [&](Encoded& into, ColumnSpec spec, Bytes data) {
+        finishColumn(into, compressor(false, spec), spec, std::move(data));
+    };
+    auto finishChange = [&](Encoded& into, ColumnSpec spec, Bytes data) {
+        finishColumn(into, compressor(true, spec), spec, std::move(data));
     };
 
     auto encodeChangeColumns = [&](Encoded& into) {
@@ -394,16 +418,16 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                 deps.append(d);
             extra.append(RawValue{c.extra.data(), static_cast<std::uint32_t>(c.extra.size()), kBytes});
         }
-        finish(into, changecol::kActor, actor.finish());
-        finish(into, changecol::kSeq, seq.finish());
-        finish(into, changecol::kMaxOp, maxOp.finish());
-        finish(into, changecol::kTime, time.finish());
+        finishChange(into, changecol::kActor, actor.finish());
+        finishChange(into, changecol::kSeq, seq.finish());
+        finishChange(into, changecol::kMaxOp, maxOp.finish());
+        finishChange(into, changecol::kTime, time.finish());
         if (message.hasValues())
-            finish(into, changecol::kMessage, message.finish());
-        finish(into, changecol::kDepCount, depCount.finish());
-        finish(into, changecol::kDeps, deps.finish());
-        finish(into, changecol::kExtraMeta, extra.finishMeta());
-        finish(into, changecol::kExtraRaw, extra.finishRaw());
+            finishChange(into, changecol::kMessage, message.finish());
+        finishChange(into, changecol::kDepCount, depCount.finish());
+        finishChange(into, changecol::kDeps, deps.finish());
+        finishChange(into, changecol::kExtraMeta, extra.finishMeta());
+        finishChange(into, changecol::kExtraRaw, extra.finishRaw());
     };
 
     // The object order is cached inside the op set: it is settled here, before the jobs read it
