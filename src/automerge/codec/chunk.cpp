@@ -1,6 +1,6 @@
 #include "automerge/codec/chunk.h"
 
-#include "automerge/codec/deflate_params.h"
+#include "automerge/codec/deflate_stream.h"
 #include "automerge/codec/leb128.h"
 
 #include <openssl/evp.h>
@@ -103,9 +103,7 @@ std::vector<Chunk> splitChunks(ByteView file) {
 
 namespace {
 
-// One deflate state per thread, reset between columns: a fresh state allocates and touches
-// about 256 KiB, more than the columns of a small document hold. A reset stream produces the
-// same bytes as a new one.
+// One deflate state per thread, reset between columns.
 class Deflater {
 public:
     Deflater() {
@@ -117,9 +115,14 @@ public:
     Deflater& operator=(const Deflater&) = delete;
     ~Deflater() { deflateEnd(&zs_); }
 
-    Bytes run(ByteView data) {
+    z_stream& reset() {
         if (deflateReset(&zs_) != Z_OK)
             throw Error("deflate initialisation failed");
+        return zs_;
+    }
+
+    Bytes run(ByteView data) {
+        reset();
         std::size_t bound = deflateBound(&zs_, static_cast<uLong>(data.size()));
         // Scratch space is kept and never zeroed; only the result is copied out.
         if (bound > capacity_) {
@@ -142,11 +145,16 @@ private:
     std::size_t capacity_ = 0;
 };
 
+thread_local Deflater threadDeflater;
+
 } // namespace
 
+z_stream_s& threadDeflateStream() {
+    return threadDeflater.reset();
+}
+
 Bytes deflateRaw(ByteView data) {
-    thread_local Deflater deflater;
-    return deflater.run(data);
+    return threadDeflater.run(data);
 }
 
 Bytes inflateRaw(ByteView data, std::size_t limit) {

@@ -1,6 +1,6 @@
 #include "automerge/codec/resumable_deflate.h"
 
-#include "automerge/codec/deflate_params.h"
+#include "automerge/codec/deflate_stream.h"
 #include "automerge/error.h"
 
 #include <zlib.h>
@@ -73,41 +73,43 @@ Bytes ResumableDeflate::run(Bytes data) {
     while (keep < snapshots_.size() && snapshots_[keep].in <= common && snapshots_[keep].in + kReadAhead <= room)
         ++keep;
     try {
-        auto work = std::make_unique<Stream>();
+        // Resumed in a copy of the snapshot (which stays for later saves), or started afresh in
+        // the thread's own compressor.
+        std::unique_ptr<Stream> resumed;
+        z_stream* zs = nullptr;
         std::size_t in = 0;
         if (keep > 0) {
             const Snapshot& from = snapshots_[keep - 1];
-            if (deflateCopy(&work->zs, &from.stream->zs) != Z_OK)
+            resumed = std::make_unique<Stream>();
+            if (deflateCopy(&resumed->zs, &from.stream->zs) != Z_OK)
                 throw Error("deflate initialisation failed");
-            work->live = true;
+            resumed->live = true;
+            zs = &resumed->zs;
             in = from.in;
             output_.resize(from.out);
         } else {
-            if (deflateInit2(&work->zs, deflate_params::kLevel, Z_DEFLATED, deflate_params::kWindowBits,
-                             deflate_params::kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-                throw Error("deflate initialisation failed");
-            work->live = true;
+            zs = &threadDeflateStream();
             output_.clear();
         }
         snapshots_.resize(keep);
-        work->zs.next_in = data.data() + in;
-        work->zs.avail_in = static_cast<uInt>(data.size() - in);
+        zs->next_in = data.data() + in;
+        zs->avail_in = static_cast<uInt>(data.size() - in);
         std::size_t lastSnapshot = in;
         for (;;) {
             std::size_t written = output_.size();
             output_.resize(written + kOutputStep);
-            work->zs.next_out = output_.data() + written;
-            work->zs.avail_out = static_cast<uInt>(kOutputStep);
-            int rc = deflate(&work->zs, Z_FINISH);
-            output_.resize(output_.size() - work->zs.avail_out);
+            zs->next_out = output_.data() + written;
+            zs->avail_out = static_cast<uInt>(kOutputStep);
+            int rc = deflate(zs, Z_FINISH);
+            output_.resize(output_.size() - zs->avail_out);
             if (rc == Z_STREAM_END)
                 break;
             if (rc != Z_OK)
                 throw Error("deflate failed");
-            std::size_t read = data.size() - work->zs.avail_in;
+            std::size_t read = data.size() - zs->avail_in;
             if (read - lastSnapshot >= kSnapshotSpacing && read + kReadAhead <= data.size()) {
                 auto snapshot = std::make_unique<Stream>();
-                if (deflateCopy(&snapshot->zs, &work->zs) != Z_OK)
+                if (deflateCopy(&snapshot->zs, zs) != Z_OK)
                     throw Error("deflate failed");
                 snapshot->live = true;
                 snapshots_.push_back({read, output_.size(), std::move(snapshot)});

@@ -35,9 +35,10 @@ constexpr ColumnSpec kOpColumns[] = {
 // the reader loop or allocate without end.
 constexpr std::uint64_t kMaxEntriesPerByte = 16;
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 26;
-// Columns from this size on keep their compressor between saves; smaller ones are compressed
-// afresh in less time than comparing them takes to pay back.
-constexpr std::size_t kKeepCompressorFrom = 64 * 1024;
+// Columns from this size on keep their compressor between saves. A kept compressor starts each
+// run it cannot resume with a fresh 256 KiB state, where deflateRaw() reuses its thread's: not
+// worth it for the small columns.
+constexpr std::size_t kKeepCompressorFrom = 16 * 1024;
 // Compressed columns may not inflate past this (DEFLATE itself cannot exceed ~1032:1).
 constexpr std::size_t kMaxInflateRatio = 1100;
 
