@@ -19,6 +19,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -83,6 +84,25 @@ void BM_Save(benchmark::State& state) {
     setCounters(state, records);
 }
 
+// The first save of a freshly loaded document: no column compressor is kept from an earlier
+// save yet (BM_Save saves the same unchanged document again and again).
+void firstSaves(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    std::optional<automerge::Document> doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.reset();
+        doc.emplace(automerge::Document::load(bytes));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(doc->save());
+    }
+}
+
+void BM_FirstSave(benchmark::State& state) {
+    const auto records = static_cast<std::size_t>(state.range(0));
+    firstSaves(state, monthDocument(records));
+    setCounters(state, records);
+}
+
 // What the app does for one edit: modify, commit, save the whole document.
 void BM_ModifyCommitSave(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
@@ -101,6 +121,7 @@ BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_ReadAllRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModifyOneRecordAndCommit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSave)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModifyCommitSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A long history (about 250,000 changes) written by the reference: <dir>/history.automerge,
@@ -124,6 +145,9 @@ void registerHistoryBenchmarks() {
         const auto doc = automerge::Document::load(bytes);
         for (auto _ : state)
             benchmark::DoNotOptimize(doc.save());
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FirstSave/history", [](benchmark::State& state) {
+        firstSaves(state, bytes);
     })->Unit(benchmark::kMillisecond);
 }
 

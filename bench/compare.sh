@@ -2,7 +2,9 @@
 # Our engine against the reference on the same documents: month documents of 1,000, 10,000 and
 # 50,000 records (made by our engine) and a history of about 250,000 changes (made by the
 # reference, bench/make_history.mjs). Prints the speed ratios of every step of the storage
-# layer's work (all steps for 1,000 and 10,000 records, load and save for the large ones) and
+# layer's work (all steps for 1,000 and 10,000 records, load and save for the large ones; save
+# both again on an unchanged document, where our column compressors are kept from the last save,
+# and as the first save after a load, where they are not) and
 # the peak memory of a load, read, modify, commit, save cycle at every size, both sides as whole
 # processes. Goals: load and save at least 3x the reference's speed, peak memory below the
 # reference's, at every size.
@@ -56,6 +58,8 @@ const rows = [
   ['read all records', 'BM_ReadAllRecords', 'readAllRecordsMs'],
   ['modify one record + commit', 'BM_ModifyOneRecordAndCommit', 'modifyOneRecordAndCommitMs'],
   ['save', 'BM_Save', 'saveMs'],
+  // The reference keeps nothing between saves: its save is measured the same way either way.
+  ['save, first after load', 'BM_FirstSave', 'saveMs'],
   ['modify + commit + save', 'BM_ModifyCommitSave', 'modifyCommitSaveMs'],
 ];
 const fmt = (x) => (x < 1 ? x.toFixed(3) : x.toFixed(2)).padStart(10);
@@ -68,7 +72,7 @@ for (const r of lines(`${dir}/reference.jsonl`)) {
     if (o === undefined || r[key] === undefined) continue;
     const ratio = r[key] / o;
     console.log(`${label.padEnd(28)} ${size.padStart(8)} ${fmt(o)} ${fmt(r[key])}  ${ratio.toFixed(2)}x`);
-    if (bm === 'BM_Load' || bm === 'BM_Save') goals.push([`${label} (${size})`, ratio >= 3, `${ratio.toFixed(2)}x`]);
+    if (['BM_Load', 'BM_Save', 'BM_FirstSave'].includes(bm)) goals.push([`${label} (${size})`, ratio >= 3, `${ratio.toFixed(2)}x`]);
   }
   if (r.loadJsApiMs !== undefined)
     console.log(`${'(reference A.load, JS API)'.padEnd(28)} ${size.padStart(8)} ${''.padStart(10)} ${fmt(r.loadJsApiMs)}`);

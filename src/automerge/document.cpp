@@ -317,7 +317,8 @@ std::vector<Document::Impl::Incoming> Document::Impl::applyChanges(std::vector<I
 }
 
 std::vector<std::uint8_t> Document::save() const {
-    return format::encodeDocumentChunk(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold);
+    return format::encodeDocumentChunk(impl_->ops, impl_->history, impl_->pendingRange(), kCompressThreshold,
+                                       &impl_->saveCache);
 }
 
 std::vector<std::uint8_t> Document::saveNoCompress() const {

@@ -50,7 +50,11 @@ public:
     static Document load(std::span<const std::uint8_t> bytes, ActorId actor);
 
     // The whole document as one document chunk; columns of 256 bytes or more are
-    // raw-DEFLATE-compressed. Pending (uncommitted) edits are not included.
+    // raw-DEFLATE-compressed. Pending (uncommitted) edits are not included. The document keeps
+    // its large columns and their compressor's snapshots from one save for the next (about ten
+    // times the file's size for a large document), so that the next save compresses only what
+    // changed, from shortly before each column's first changed byte; the bytes written are the
+    // same either way.
     std::vector<std::uint8_t> save() const;
     // The same without compressing any column.
     std::vector<std::uint8_t> saveNoCompress() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automerge/document.h"
+#include "automerge/format/document_codec.h"
 #include "automerge/opset/change.h"
 #include "automerge/opset/history.h"
 #include "automerge/opset/op_set.h"
@@ -21,6 +22,9 @@ struct Document::Impl {
     // Local edits not yet committed: already applied to `ops`, recorded here for the change.
     detail::ChangeData pending;
     std::uint64_t pendingStart = 0;
+
+    // Compressors of the last save's large columns, for the next save.
+    mutable format::SaveCache saveCache;
 
     bool hasPending() const { return !pending.ops.empty(); }
     detail::PendingRange pendingRange() const {

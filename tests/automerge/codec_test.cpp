@@ -5,14 +5,18 @@
 #include "automerge/codec/chunk.h"
 #include "automerge/codec/delta.h"
 #include "automerge/codec/leb128.h"
+#include "automerge/codec/resumable_deflate.h"
 #include "automerge/codec/rle.h"
 #include "automerge/codec/value_column.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
 
 namespace automerge::test {
 namespace {
@@ -288,6 +292,82 @@ TEST(Deflate, RawStreamsRoundTripAndDamageIsReported) {
     EXPECT_THROW(inflateRaw(withTrailing, 1 << 20), Error);
     // A zlib-wrapped stream is not raw DEFLATE.
     EXPECT_THROW(inflateRaw(bytesOf({0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), 1 << 20), Error);
+}
+
+
+// Column-like data: short records of digits and words, compressible about 5:1.
+Bytes columnLikeData(std::size_t size, std::uint32_t seed) {
+    static const char* kWords[] = {"startTime", "endTime", "comment", "coding", "review", "tagId", "images"};
+    std::mt19937 rng(seed);
+    Bytes out;
+    out.reserve(size + 64);
+    while (out.size() < size) {
+        std::string record = std::string(kWords[rng() % 7]) + " " + std::to_string(rng() % 100000) + ";";
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST(ResumableDeflate, EverySaveWritesWhatAFreshCompressionWrites) {
+    // Each step edits the previous input; the kept compressor must give deflateRaw()'s bytes,
+    // whether it resumes from a snapshot, starts afresh or reuses its output.
+    constexpr std::size_t kSize = 3 * ResumableDeflate::kSnapshotSpacing + 12345;
+    const Bytes other = columnLikeData(kSize, 7);
+    struct Step {
+        const char* what;
+        std::function<void(Bytes&)> edit;
+    };
+    const Step steps[] = {
+        {"first run", [](Bytes&) {}},
+        {"unchanged", [](Bytes&) {}},
+        {"last byte changed", [](Bytes& d) { d.back() ^= 1; }},
+        {"byte changed within the read-ahead of the end", [](Bytes& d) { d[d.size() - 1000] ^= 1; }},
+        {"byte changed in the middle", [](Bytes& d) { d[d.size() / 2] ^= 1; }},
+        {"first byte changed", [](Bytes& d) { d[0] ^= 1; }},
+        {"bytes inserted after the second snapshot",
+         [](Bytes& d) { d.insert(d.begin() + 2 * ResumableDeflate::kSnapshotSpacing + 100, 333, 'x'); }},
+        {"appended", [&](Bytes& d) { d.insert(d.end(), other.begin(), other.begin() + 70000); }},
+        {"appended a little", [](Bytes& d) { d.push_back('z'); }},
+        {"cut just after a snapshot's read-ahead",
+         [](Bytes& d) { d.resize(ResumableDeflate::kSnapshotSpacing + ResumableDeflate::kReadAhead + 500); }},
+        {"grown back", [&](Bytes& d) { d.insert(d.end(), other.begin(), other.end()); }},
+        {"cut to fewer bytes than a snapshot spacing", [](Bytes& d) { d.resize(5000); }},
+        {"emptied", [](Bytes& d) { d.clear(); }},
+        {"replaced", [&](Bytes& d) { d = other; }},
+    };
+    ResumableDeflate deflater;
+    Bytes data = columnLikeData(kSize, 1);
+    for (const Step& step : steps) {
+        step.edit(data);
+        EXPECT_EQ(deflater.run(data), deflateRaw(data)) << step.what;
+    }
+}
+
+TEST(ResumableDeflate, RandomEditsAlwaysMatchAFreshCompression) {
+    std::mt19937 rng(99);
+    ResumableDeflate deflater;
+    Bytes data = columnLikeData(2 * ResumableDeflate::kSnapshotSpacing, 3);
+    for (int round = 0; round < 25; ++round) {
+        std::size_t at = data.empty() ? 0 : rng() % data.size();
+        switch (rng() % 4) {
+        case 0:
+            data[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+            break;
+        case 1: {
+            Bytes piece = columnLikeData(1 + rng() % 100000, static_cast<std::uint32_t>(round));
+            data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+            break;
+        }
+        case 2:
+            data.erase(data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + rng() % 50000)));
+            break;
+        default:
+            break; // unchanged
+        }
+        ASSERT_EQ(deflater.run(data), deflateRaw(data)) << "round " << round;
+    }
 }
 
 } // namespace

@@ -356,5 +356,33 @@ TEST(Document, ConcurrentListInsertsInterleaveTheSameEverywhere) {
     EXPECT_EQ(Document::load(a.save()).save(), a.save());
 }
 
+
+TEST(Document, SavesAfterEditsWriteWhatAFreshDocumentWrites) {
+    // Saves keep their large columns' compressors for the next save: what they write must not
+    // depend on that. Records enough for columns several snapshots long; edits at the start,
+    // in the middle and at the end of the columns.
+    Document doc(kA);
+    constexpr int kRecords = 8000;
+    for (int i = 0; i < kRecords; ++i) {
+        std::string id = "3F2504E0-4F89-41D3-9A0C-" + std::to_string(100000000000 + i * 7919 % kRecords);
+        ObjId record = doc.putObject(ROOT, id, ObjType::Map);
+        doc.put(record, "startTime", ScalarValue::timestamp(1767225600000 + i * 240000));
+        doc.put(record, "comment", ScalarValue::str("Record " + std::to_string(i) + ": coding with the team on the save path"));
+    }
+    doc.commit(1767225600);
+    auto keys = doc.keys(ROOT);
+    const std::size_t edited[] = {keys.size() - 1, 0, keys.size() / 2, keys.size() - 2, 1};
+    for (std::size_t n = 0; n < std::size(edited); ++n) {
+        auto saved = doc.save();
+        EXPECT_EQ(doc.save(), saved) << "unchanged, edit " << n;
+        EXPECT_EQ(Document::load(saved).save(), saved) << "edit " << n;
+        ObjId record = doc.get(ROOT, keys[edited[n]])->objId();
+        doc.put(record, "comment", ScalarValue::str("edited " + std::to_string(n)));
+        doc.commit(1767225700 + static_cast<std::int64_t>(n));
+    }
+    auto saved = doc.save();
+    EXPECT_EQ(Document::load(saved).save(), saved);
+}
+
 } // namespace
 } // namespace automerge::test

@@ -1,5 +1,6 @@
 #include "automerge/codec/chunk.h"
 
+#include "automerge/codec/deflate_stream.h"
 #include "automerge/codec/leb128.h"
 
 #include <openssl/evp.h>
@@ -102,23 +103,26 @@ std::vector<Chunk> splitChunks(ByteView file) {
 
 namespace {
 
-// One deflate state per thread, reset between columns: a fresh state allocates and touches
-// about 256 KiB, more than the columns of a small document hold. A reset stream produces the
-// same bytes as a new one.
+// One deflate state per thread, reset between columns.
 class Deflater {
 public:
     Deflater() {
-        // The fastest level: saves happen on every edit, and readers accept any valid stream.
-        if (deflateInit2(&zs_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&zs_, deflate_params::kLevel, Z_DEFLATED, deflate_params::kWindowBits,
+                         deflate_params::kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw Error("deflate initialisation failed");
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
     ~Deflater() { deflateEnd(&zs_); }
 
-    Bytes run(ByteView data) {
+    z_stream& reset() {
         if (deflateReset(&zs_) != Z_OK)
             throw Error("deflate initialisation failed");
+        return zs_;
+    }
+
+    Bytes run(ByteView data) {
+        reset();
         std::size_t bound = deflateBound(&zs_, static_cast<uLong>(data.size()));
         // Scratch space is kept and never zeroed; only the result is copied out.
         if (bound > capacity_) {
@@ -141,11 +145,16 @@ private:
     std::size_t capacity_ = 0;
 };
 
+thread_local Deflater threadDeflater;
+
 } // namespace
 
+z_stream_s& threadDeflateStream() {
+    return threadDeflater.reset();
+}
+
 Bytes deflateRaw(ByteView data) {
-    thread_local Deflater deflater;
-    return deflater.run(data);
+    return threadDeflater.run(data);
 }
 
 Bytes inflateRaw(ByteView data, std::size_t limit) {

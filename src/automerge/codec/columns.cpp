@@ -1,7 +1,6 @@
 #include "automerge/codec/columns.h"
 
 #include "automerge/codec/chunk.h"
-#include "automerge/codec/work_pool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,39 +58,6 @@ void ColumnWriter::add(ColumnSpec spec, Bytes data) {
     auto pos = std::find_if(columns_.begin(), columns_.end(),
                             [&](const auto& c) { return c.first.normalized() > spec.normalized(); });
     columns_.emplace(pos, spec, std::move(data));
-}
-
-namespace {
-
-// Columns from this size on are worth handing to another thread.
-constexpr std::size_t kParallelFrom = 32 * 1024;
-
-} // namespace
-
-void ColumnWriter::compress(std::size_t threshold) {
-    ColumnWriter none;
-    compress(*this, none, threshold);
-}
-
-void ColumnWriter::compress(ColumnWriter& a, ColumnWriter& b, std::size_t threshold) {
-    if (threshold == 0)
-        return;
-    std::vector<Bytes*> large;
-    for (ColumnWriter* w : {&a, &b}) {
-        for (auto& [spec, data] : w->columns_) {
-            if (data.size() < threshold || spec.deflated())
-                continue;
-            if (data.size() >= kParallelFrom)
-                large.push_back(&data);
-            else
-                data = deflateRaw(data);
-            spec.raw |= ColumnSpec::kDeflate;
-        }
-    }
-    if (large.size() == 1)
-        *large.front() = deflateRaw(*large.front());
-    else
-        runParallel(large.size(), [&](std::size_t i) { *large[i] = deflateRaw(*large[i]); });
 }
 
 std::size_t ColumnWriter::dataSize() const {

@@ -111,15 +111,10 @@ private:
 class ColumnWriter {
 public:
     void add(ColumnSpec spec, Bytes data);
-    // Directory then data; columns of `compressThreshold` bytes or more are raw-DEFLATEd
-    // (0 = never compress).
+    // Directory then data, each column as added (compressed or not, as its spec says).
     void writeDirectory(Bytes& out) const;
     void writeData(Bytes& out) const;
     std::size_t dataSize() const;
-    void compress(std::size_t threshold);
-    // Compresses the columns of both writers that reach the threshold, the large ones on
-    // worker threads.
-    static void compress(ColumnWriter& a, ColumnWriter& b, std::size_t threshold);
 
 private:
     std::vector<std::pair<ColumnSpec, Bytes>> columns_;

@@ -77,23 +77,23 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The many one-byte values inline, the rest in a call (the whole loop inlined everywhere
+// slowed the encoders down).
+void writeUlebLong(Bytes& out, std::uint64_t v);
+void writeSlebLong(Bytes& out, std::int64_t v);
+
 inline void writeUleb(Bytes& out, std::uint64_t v) {
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        out.push_back(v ? (b | 0x80) : b);
-    } while (v);
+    if (v < 0x80)
+        out.push_back(static_cast<std::uint8_t>(v));
+    else
+        writeUlebLong(out, v);
 }
 
 inline void writeSleb(Bytes& out, std::int64_t v) {
-    for (;;) {
-        std::uint8_t b = static_cast<std::uint8_t>(v) & 0x7f;
-        v >>= 7; // arithmetic shift: the sign is kept
-        bool done = (v == 0 && !(b & 0x40)) || (v == -1 && (b & 0x40));
-        out.push_back(done ? b : (b | 0x80));
-        if (done)
-            return;
-    }
+    if (v >= -64 && v < 64)
+        out.push_back(static_cast<std::uint8_t>(v) & 0x7f);
+    else
+        writeSlebLong(out, v);
 }
 
 inline std::size_t ulebSize(std::uint64_t v) {

@@ -21,59 +21,60 @@ public:
         return *pool;
     }
 
-    void run(const std::function<void()>* first, std::size_t count, const std::function<void(std::size_t)>& job) {
-        if (count == 0) {
-            if (first)
-                (*first)();
+    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
+        if (count == 0)
             return;
+        Run run(count, job);
+        // The calling thread takes jobs too.
+        std::size_t helpers = std::min(count - 1, threads_.size());
+        if (helpers > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                queue_.insert(queue_.end(), helpers, &run);
+            }
+            wake_.notify_all();
         }
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-        std::exception_ptr failure;
-        std::mutex failureMutex;
-        auto work = [&] {
+        run.work();
+        if (helpers > 0) {
+            // Every job has been taken. Helpers that have not come for theirs yet are not
+            // waited for (on a busy machine they may not run for a while): their places in
+            // the queue are taken back. Only the ones still working are waited for.
+            std::unique_lock lock(mutex_);
+            queue_.erase(std::remove(queue_.begin(), queue_.end(), &run), queue_.end());
+            finished_.wait(lock, [&] { return run.active == 0; });
+        }
+        if (run.failure)
+            std::rethrow_exception(run.failure);
+    }
+
+private:
+    // One call of run(): its jobs, handed out one at a time to whichever thread asks first.
+    struct Run {
+        Run(std::size_t n, const std::function<void(std::size_t)>& j) : count(n), job(j) {}
+
+        void work() {
             for (std::size_t i; (i = next.fetch_add(1)) < count;) {
                 try {
                     job(i);
                 } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    if (!failure)
-                        failure = std::current_exception();
+                    fail();
                 }
-                done.fetch_add(1);
-            }
-        };
-        // The calling thread takes a job itself unless it has its own work first.
-        std::size_t helpers = std::min(first ? count : count - 1, threads_.size());
-        if (helpers > 0) {
-            {
-                std::lock_guard lock(mutex_);
-                for (std::size_t h = 0; h < helpers; ++h)
-                    queue_.push_back(work);
-            }
-            wake_.notify_all();
-        }
-        if (first) {
-            // The jobs may use what `first` leaves on the stack: they end before it unwinds.
-            try {
-                (*first)();
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
             }
         }
-        work();
-        if (helpers > 0) {
-            // Helpers that have not started yet find nothing left and return at once.
-            std::unique_lock lock(mutex_);
-            finished_.wait(lock, [&] { return done.load() == count && running_ == 0 && queue_.empty(); });
+        void fail() {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
         }
-        if (failure)
-            std::rethrow_exception(failure);
-    }
 
-private:
+        const std::size_t count;
+        const std::function<void(std::size_t)>& job;
+        std::atomic<std::size_t> next{0};
+        std::mutex failureMutex;
+        std::exception_ptr failure;
+        std::size_t active = 0; // helpers inside work(); guarded by the pool's mutex
+    };
+
     WorkPool() {
         unsigned n = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
         for (unsigned i = 0; i < n; ++i)
@@ -86,13 +87,13 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return !queue_.empty(); });
-            std::function<void()> job = std::move(queue_.front());
+            Run* run = queue_.front();
             queue_.pop_front();
-            ++running_;
+            ++run->active;
             lock.unlock();
-            job();
+            run->work();
             lock.lock();
-            --running_;
+            --run->active;
             finished_.notify_all();
         }
     }
@@ -100,20 +101,14 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
-    std::deque<std::function<void()>> queue_;
-    std::size_t running_ = 0;
+    std::deque<Run*> queue_;
     std::vector<std::thread> threads_;
 };
 
 } // namespace
 
 void runParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    WorkPool::instance().run(nullptr, count, work);
-}
-
-void runParallel(const std::function<void()>& first, std::size_t count,
-                 const std::function<void(std::size_t)>& work) {
-    WorkPool::instance().run(&first, count, work);
+    WorkPool::instance().run(count, work);
 }
 
 } // namespace automerge::codec

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 namespace automerge::format {
@@ -33,6 +35,10 @@ constexpr ColumnSpec kOpColumns[] = {
 // the reader loop or allocate without end.
 constexpr std::uint64_t kMaxEntriesPerByte = 16;
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 26;
+// Columns from this size on keep their compressor between saves. A kept compressor starts each
+// run it cannot resume with a fresh 256 KiB state, where deflateRaw() reuses its thread's: not
+// worth it for the small columns.
+constexpr std::size_t kKeepCompressorFrom = 16 * 1024;
 // Compressed columns may not inflate past this (DEFLATE itself cannot exceed ~1032:1).
 constexpr std::size_t kMaxInflateRatio = 1100;
 
@@ -327,8 +333,11 @@ bool OpRowReader::next(OpRow& row) {
     return true;
 }
 
+SaveCache::SaveCache() : changeColumns_(std::size(kChangeColumns)), opColumns_(std::size(kOpColumns)) {}
+SaveCache::~SaveCache() = default;
+
 Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
-                          detail::PendingRange pending, std::size_t compressThreshold) {
+                          detail::PendingRange pending, std::size_t compressThreshold, SaveCache* cache) {
     const auto& changes = history.changes();
     // The actor table holds exactly the authors of the changes, sorted by bytes.
     std::vector<std::uint32_t> authors;
@@ -357,8 +366,41 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     for (std::uint32_t h : heads)
         out.insert(out.end(), changes[h].hash.bytes.begin(), changes[h].hash.bytes.end());
 
-    ColumnWriter changeCols;
-    if (!changes.empty()) {
+    // Each job encodes a few columns in its own pass over the rows and compresses them at once,
+    // so compression starts as soon as a column is whole and the large columns are compressed
+    // side by side. A job only adds to its own list; the lists are merged in order afterwards.
+    // Every column has its own compressor in the cache, so the jobs never share one.
+    std::unique_lock<std::mutex> cacheLock;
+    if (cache && compressThreshold > 0)
+        cacheLock = std::unique_lock(cache->mutex_, std::try_to_lock);
+    auto compressor = [&](bool changeTable, ColumnSpec spec) -> ResumableDeflate* {
+        if (!cacheLock.owns_lock())
+            return nullptr;
+        std::span<const ColumnSpec> table = changeTable ? std::span<const ColumnSpec>(kChangeColumns) : kOpColumns;
+        std::vector<ResumableDeflate>& slots = changeTable ? cache->changeColumns_ : cache->opColumns_;
+        auto it = std::find(table.begin(), table.end(), spec);
+        return it == table.end() ? nullptr : &slots[static_cast<std::size_t>(it - table.begin())];
+    };
+    using Encoded = std::vector<std::pair<ColumnSpec, Bytes>>;
+    auto finishColumn = [&](Encoded& into, ResumableDeflate* slot, ColumnSpec spec, Bytes data) {
+        if (data.empty())
+            return;
+        if (compressThreshold > 0 && data.size() >= compressThreshold) {
+            data = slot && data.size() >= kKeepCompressorFrom ? slot->run(std::move(data)) : deflateRaw(data);
+            spec = ColumnSpec::fromRaw(spec.raw | ColumnSpec::kDeflate);
+        }
+        into.emplace_back(spec, std::move(data));
+    };
+    auto finish = [&](Encoded& into, ColumnSpec spec, Bytes data) {
+        finishColumn(into, compressor(false, spec), spec, std::move(data));
+    };
+    auto finishChange = [&](Encoded& into, ColumnSpec spec, Bytes data) {
+        finishColumn(into, compressor(true, spec), spec, std::move(data));
+    };
+
+    auto encodeChangeColumns = [&](Encoded& into) {
+        if (changes.empty())
+            return;
         UintEncoder actor, depCount;
         DeltaEncoder seq, maxOp, time, deps;
         StringEncoder message;
@@ -377,66 +419,66 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                 deps.append(d);
             extra.append(RawValue{c.extra.data(), static_cast<std::uint32_t>(c.extra.size()), kBytes});
         }
-        changeCols.add(changecol::kActor, actor.finish());
-        changeCols.add(changecol::kSeq, seq.finish());
-        changeCols.add(changecol::kMaxOp, maxOp.finish());
-        changeCols.add(changecol::kTime, time.finish());
+        finishChange(into, changecol::kActor, actor.finish());
+        finishChange(into, changecol::kSeq, seq.finish());
+        finishChange(into, changecol::kMaxOp, maxOp.finish());
+        finishChange(into, changecol::kTime, time.finish());
         if (message.hasValues())
-            changeCols.add(changecol::kMessage, message.finish());
-        changeCols.add(changecol::kDepCount, depCount.finish());
-        changeCols.add(changecol::kDeps, deps.finish());
-        changeCols.add(changecol::kExtraMeta, extra.finishMeta());
-        changeCols.add(changecol::kExtraRaw, extra.finishRaw());
-    }
+            finishChange(into, changecol::kMessage, message.finish());
+        finishChange(into, changecol::kDepCount, depCount.finish());
+        finishChange(into, changecol::kDeps, deps.finish());
+        finishChange(into, changecol::kExtraMeta, extra.finishMeta());
+        finishChange(into, changecol::kExtraRaw, extra.finishRaw());
+    };
 
-    ColumnWriter opCols;
-    // Visits the ops that are saved, in document order.
+    // The object order is cached inside the op set: it is settled here, before the jobs read it
+    // from several threads.
+    const std::vector<std::uint32_t>& objectOrder = ops.objectsInOrder();
+    // Visits the ops that are saved, in document order; returns how many there were.
     auto forEachRow = [&](auto&& visit) {
-        for (std::uint32_t objIdx : ops.objectsInOrder()) {
+        std::size_t rows = 0;
+        for (std::uint32_t objIdx : objectOrder) {
             const detail::Object& object = ops.object(objIdx);
             for (std::uint32_t opIdx : object.ops) {
                 const detail::Op& op = ops.op(opIdx);
-                if (!pending.contains(op.idCounter, op.idActor))
+                if (!pending.contains(op.idCounter, op.idActor)) {
+                    ++rows;
                     visit(objIdx, object, opIdx, op);
+                }
             }
         }
+        return rows;
     };
-    // The key strings and values are most of the data and of the compression work: they are
-    // encoded first, and compressed on other threads while the remaining columns are encoded.
-    StringEncoder keyString;
-    ValueEncoder value;
-    // Untouched reserved memory costs nothing; growing these large columns copies them.
-    keyString.reserve(ops.arena.bytesUsed());
-    value.reserveRaw(ops.arena.bytesUsed());
-    std::size_t rows = 0;
-    forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
-        ++rows;
-        if (op.isMapOp())
-            keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
-        else
-            keyString.appendNull();
-        value.append(op.value());
-    });
-    Bytes keyStrings = keyString.hasValues() ? keyString.finish() : Bytes{};
-    Bytes valueMeta = value.finishMeta();
-    Bytes valueRaw = value.finishRaw();
-    // Compressed here, the two large columns are added to the writer already marked; the
-    // writer's own compression passes over them.
-    auto spec = [&](ColumnSpec plain, const Bytes& data) {
-        bool compressed = compressThreshold > 0 && data.size() >= compressThreshold;
-        return compressed ? ColumnSpec::fromRaw(plain.raw | ColumnSpec::kDeflate) : plain;
-    };
-    const ColumnSpec keyStringSpec = spec(opcol::kKeyString, keyStrings);
-    const ColumnSpec valueRawSpec = spec(opcol::kValueRaw, valueRaw);
 
-    auto encodeOtherColumns = [&] {
-        UintEncoder objActor, objCounter, keyActor, idActor, action, succCount, succActor;
-        DeltaEncoder keyCounter, idCounter, succCounter;
-        StringEncoder markName;
-        BooleanEncoder insert, expand;
-        std::vector<Id> succ;
-        forEachRow([&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t opIdx,
-                       const detail::Op& op) {
+    auto encodeValues = [&](Encoded& into) {
+        ValueEncoder value;
+        // Untouched reserved memory costs nothing; growing this large column copies it. Values
+        // of up to eight bytes are kept in the op, longer ones in the arena.
+        value.reserveRaw(ops.arena.bytesUsed() + ops.ops().size() * detail::Op::kInlineValue);
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t,
+                                          const detail::Op& op) { value.append(op.value()); });
+        if (rows == 0)
+            return;
+        finish(into, opcol::kValueMeta, value.finishMeta());
+        finish(into, opcol::kValueRaw, value.finishRaw());
+    };
+    auto encodeKeyStrings = [&](Encoded& into) {
+        StringEncoder keyString;
+        // Every map op repeats its key: a guess from the ops' count rather than from the keys.
+        keyString.reserve(ops.arena.bytesUsed() + ops.ops().size() * 16);
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
+            if (op.isMapOp())
+                keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
+            else
+                keyString.appendNull();
+        });
+        if (rows > 0 && keyString.hasValues())
+            finish(into, opcol::kKeyString, keyString.finish());
+    };
+    auto encodeObjects = [&](Encoded& into) {
+        UintEncoder objActor, objCounter;
+        std::size_t rows = forEachRow([&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t,
+                                          const detail::Op&) {
             if (objIdx == 0) {
                 objActor.appendNull();
                 objCounter.appendNull();
@@ -444,6 +486,16 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                 objActor.append(num(object.id.actor));
                 objCounter.append(object.id.counter);
             }
+        });
+        if (rows > 0 && objActor.hasValues()) {
+            finish(into, opcol::kObjActor, objActor.finish());
+            finish(into, opcol::kObjCounter, objCounter.finish());
+        }
+    };
+    auto encodeKeysAndIds = [&](Encoded& into) {
+        UintEncoder keyActor, idActor;
+        DeltaEncoder keyCounter, idCounter;
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
             if (op.isMapOp()) {
                 keyActor.appendNull();
                 keyCounter.appendNull();
@@ -456,6 +508,24 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
             }
             idActor.append(num(op.idActor));
             idCounter.append(op.idCounter);
+        });
+        if (rows == 0)
+            return;
+        if (keyActor.hasValues())
+            finish(into, opcol::kKeyActor, keyActor.finish());
+        if (keyCounter.hasValues())
+            finish(into, opcol::kKeyCounter, keyCounter.finish());
+        finish(into, opcol::kIdActor, idActor.finish());
+        finish(into, opcol::kIdCounter, idCounter.finish());
+    };
+    auto encodeRest = [&](Encoded& into) {
+        UintEncoder action, succCount, succActor;
+        DeltaEncoder succCounter;
+        StringEncoder markName;
+        BooleanEncoder insert, expand;
+        std::vector<Id> succ;
+        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t opIdx,
+                                          const detail::Op& op) {
             insert.append(op.insert);
             action.append(op.action);
             ops.successors(opIdx, succ);
@@ -476,39 +546,30 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
         });
         if (rows == 0)
             return;
-        if (objActor.hasValues()) {
-            opCols.add(opcol::kObjActor, objActor.finish());
-            opCols.add(opcol::kObjCounter, objCounter.finish());
-        }
-        if (keyActor.hasValues())
-            opCols.add(opcol::kKeyActor, keyActor.finish());
-        if (keyCounter.hasValues())
-            opCols.add(opcol::kKeyCounter, keyCounter.finish());
-        opCols.add(opcol::kIdActor, idActor.finish());
-        opCols.add(opcol::kIdCounter, idCounter.finish());
-        opCols.add(opcol::kInsert, insert.finish());
-        opCols.add(opcol::kAction, action.finish());
-        opCols.add(opcol::kValueMeta, std::move(valueMeta));
-        opCols.add(opcol::kSuccCount, succCount.finish());
-        opCols.add(opcol::kSuccActor, succActor.finish());
-        opCols.add(opcol::kSuccCounter, succCounter.finish());
+        finish(into, opcol::kInsert, insert.finish());
+        finish(into, opcol::kAction, action.finish());
+        finish(into, opcol::kSuccCount, succCount.finish());
+        finish(into, opcol::kSuccActor, succActor.finish());
+        finish(into, opcol::kSuccCounter, succCounter.finish());
         if (expand.hasTrue())
-            opCols.add(opcol::kExpand, expand.finish());
+            finish(into, opcol::kExpand, expand.finish());
         if (markName.hasValues())
-            opCols.add(opcol::kMarkName, markName.finish());
+            finish(into, opcol::kMarkName, markName.finish());
     };
-    std::vector<Bytes*> early;
-    if (keyStringSpec.deflated())
-        early.push_back(&keyStrings);
-    if (valueRawSpec.deflated())
-        early.push_back(&valueRaw);
-    runParallel(encodeOtherColumns, early.size(), [&](std::size_t i) { *early[i] = deflateRaw(*early[i]); });
-    if (rows > 0) {
-        opCols.add(keyStringSpec, std::move(keyStrings));
-        opCols.add(valueRawSpec, std::move(valueRaw));
-    }
 
-    ColumnWriter::compress(changeCols, opCols, compressThreshold);
+    // The longest jobs first: the values and key strings are most of the data.
+    const std::function<void(Encoded&)> jobs[] = {encodeValues,     encodeKeyStrings, encodeObjects,
+                                                  encodeKeysAndIds, encodeRest,       encodeChangeColumns};
+    constexpr std::size_t kChangeJob = std::size(jobs) - 1;
+    Encoded encoded[std::size(jobs)];
+    runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); });
+
+    ColumnWriter changeCols;
+    ColumnWriter opCols;
+    for (std::size_t i = 0; i < std::size(jobs); ++i)
+        for (auto& [spec, data] : encoded[i])
+            (i == kChangeJob ? changeCols : opCols).add(spec, std::move(data));
+
     changeCols.writeDirectory(out);
     opCols.writeDirectory(out);
     Bytes headIndexes;

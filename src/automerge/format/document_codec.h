@@ -3,10 +3,12 @@
 // Document chunks (type 0): parsing into rows, and writing an op set with its history.
 
 #include "automerge/codec/columns.h"
+#include "automerge/codec/resumable_deflate.h"
 #include "automerge/codec/value_column.h"
 #include "automerge/opset/history.h"
 #include "automerge/opset/op_set.h"
 
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -80,10 +82,30 @@ private:
     std::shared_ptr<State> s_;
 };
 
+// What one document keeps from a save for the next: a compressor per large column (see
+// codec::ResumableDeflate), so an unchanged column is not compressed again and a changed one
+// only from near its first change. A save that finds it in use by another save of the same
+// document compresses afresh.
+class SaveCache {
+public:
+    SaveCache();
+    SaveCache(const SaveCache&) = delete;
+    SaveCache& operator=(const SaveCache&) = delete;
+    ~SaveCache();
+
+private:
+    friend codec::Bytes encodeDocumentChunk(const detail::OpSet&, const detail::History&, detail::PendingRange,
+                                            std::size_t, SaveCache*);
+    std::mutex mutex_;
+    std::vector<codec::ResumableDeflate> changeColumns_; // by position in the change column list
+    std::vector<codec::ResumableDeflate> opColumns_;     // by position in the op column list
+};
+
 // The whole document chunk (magic, checksum, type, length, body) of the committed state: the
 // changes, the operations not in `pending`, the heads. Columns of `compressThreshold` bytes or
-// more are raw-DEFLATEd (0 = none).
+// more are raw-DEFLATEd (0 = none); `cache`, when given, is used and updated for that.
 codec::Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
-                                 detail::PendingRange pending, std::size_t compressThreshold);
+                                 detail::PendingRange pending, std::size_t compressThreshold,
+                                 SaveCache* cache = nullptr);
 
 } // namespace automerge::format
