@@ -562,7 +562,15 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                                                   encodeKeysAndIds, encodeRest,       encodeChangeColumns};
     constexpr std::size_t kChangeJob = std::size(jobs) - 1;
     Encoded encoded[std::size(jobs)];
-    runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); });
+    // A small document is done before the pool's threads would wake, and a short-lived process
+    // (one command-line call saving one month) then never starts them at all.
+    constexpr std::size_t kParallelFromOps = 2048;
+    if (ops.ops().size() < kParallelFromOps) {
+        for (std::size_t i = 0; i < std::size(jobs); ++i)
+            jobs[i](encoded[i]);
+    } else {
+        runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); });
+    }
 
     ColumnWriter changeCols;
     ColumnWriter opCols;
