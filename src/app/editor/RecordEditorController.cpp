@@ -55,7 +55,12 @@ RecordEditorController::RecordEditorController(AppState& state, std::shared_ptr<
     followStateUpdates();
 }
 
-RecordEditorController::~RecordEditorController() = default;
+RecordEditorController::~RecordEditorController() {
+    // Writes and conversions still suspended unwind now, while the members they use are alive.
+    cancelScheduledSave();
+    abandonPendingAwaits(&m_writes);
+    abandonPendingAwaits(this);
+}
 
 void RecordEditorController::appear(const QVariantMap& record) {
     if (const std::optional<TimeRecord> parsed = recordFromJson(record))

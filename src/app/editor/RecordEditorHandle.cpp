@@ -4,6 +4,7 @@
 
 #include "RecordImageProvider.h"
 #include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
 #include "shared/tracking/SystemClock.h"
 
 namespace quorva {
@@ -24,8 +25,12 @@ void RecordEditorHandle::setClock(std::shared_ptr<Clock> clock) {
 RecordEditorHandle::RecordEditorHandle(QObject* parent) : QObject(parent) {
     AppContext* context = AppContext::installed();
     Q_ASSERT(context);
-    // No parent: the controller decides when it goes (see release()).
-    m_controller = new RecordEditorController(*context->state(), editorClock());
+    // Not the handle's child: the controller goes by itself once the writes it accepted have run
+    // (see release()). It is the state's child, since it works on the state and must not outlive
+    // it: writes still waiting when the state goes (the program quitting, a test ending before its
+    // clock reaches a scheduled save) end with it instead of being left behind.
+    AppState* state = context->state();
+    m_controller = new RecordEditorController(*state, editorClock(), state);
     QQmlEngine::setObjectOwnership(m_controller, QQmlEngine::CppOwnership);
 }
 
