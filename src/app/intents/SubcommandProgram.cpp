@@ -1,0 +1,63 @@
+#include "app/intents/SubcommandProgram.h"
+
+#include "app/intents/IntentCommandRunner.h"
+#include "app/intents/LocalPeer.h"
+#include "app/intents/WidgetIntentService.h"
+#include "shared/tracking/SerialExecutor.h"
+#include "shared/tracking/ServiceGraph.h"
+#include "shared/tracking/StorageLocationManager.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <openssl/crypto.h>
+
+#include <memory>
+
+namespace quorva {
+
+namespace {
+
+// A command does one step at a time and waits for each: its storage work runs on this thread when
+// asked for, rather than on a worker thread that every step would have to wake.
+class CallingThreadExecutor : public SerialExecutor {
+public:
+    void post(Job job) override { job(); }
+};
+
+} // namespace
+
+void writeCommandOutput(std::FILE* stream, const QString& text) {
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
+    // The engine hashes with libcrypto, which would otherwise read and apply the system's OpenSSL
+    // configuration (providers, engines, policies) at its first use; a SHA-256 of our own documents
+    // needs none of it, and reading it costs more than the hashing.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    QCoreApplication application(argc, argv);
+    // The application's names, so both read the same user settings.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorva"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("quorva.dev"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
+    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*=false"));
+    WidgetIntentService::setLiveFactory([executor = std::make_shared<CallingThreadExecutor>()] {
+        ServiceGraph::Options options;
+        options.executor = executor;
+        return WidgetIntentService::onFolder(StorageLocationManager::shared().storageURL(),
+                                             NotificationCenter::defaultCenter(),
+                                             WidgetIntentService::openAppGroupSettings(), options);
+    });
+    const IntentCommandRunner::Result result =
+        IntentCommandRunner::execute(request, LocalPeer::intentSocketName());
+    writeCommandOutput(stdout, result.standardOutput);
+    writeCommandOutput(stderr, result.standardError);
+    return result.exitCode;
+}
+
+} // namespace quorva
