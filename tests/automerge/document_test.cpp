@@ -2,6 +2,7 @@
 // merging, counters, kept unknown values, and the actor a loaded document writes with.
 
 #include "automerge/document.h"
+#include "automerge/worker_threads.h"
 #include "script.h"
 #include "test_support.h"
 
@@ -382,6 +383,21 @@ TEST(Document, SavesAfterEditsWriteWhatAFreshDocumentWrites) {
     }
     auto saved = doc.save();
     EXPECT_EQ(Document::load(saved).save(), saved);
+}
+
+TEST(Document, SavesTheSameBytesWithoutWorkerThreads) {
+    // Large enough to be saved on the worker threads when they are on.
+    Document doc(kA);
+    for (int i = 0; i < 3000; ++i) {
+        ObjId record = doc.putObject(ROOT, "record-" + std::to_string(i), ObjType::Map);
+        doc.put(record, "comment", ScalarValue::str("comment " + std::to_string(i)));
+    }
+    doc.commit(1767225600);
+    const std::vector<std::uint8_t> threaded = Document::load(doc.save()).save();
+    setWorkerThreadsEnabled(false);
+    const std::vector<std::uint8_t> alone = Document::load(doc.save()).save();
+    setWorkerThreadsEnabled(true);
+    EXPECT_EQ(alone, threaded);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include "automerge/worker_threads.h"
+
 #include <openssl/crypto.h>
 
 #include <memory>
@@ -40,6 +42,9 @@ int runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
     // configuration (providers, engines, policies) at its first use; a SHA-256 of our own documents
     // needs none of it, and reading it costs more than the hashing.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    // A command saves a month or two and exits: starting the engine's save threads would cost
+    // more than they win.
+    automerge::setWorkerThreadsEnabled(false);
     QCoreApplication application(argc, argv);
     // The application's names, so both read the same user settings.
     QCoreApplication::setOrganizationName(QStringLiteral("Quorva"));

@@ -1,4 +1,5 @@
 #include "automerge/codec/work_pool.h"
+#include "automerge/worker_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,8 @@
 namespace automerge::codec {
 
 namespace {
+
+std::atomic<bool> workerThreadsEnabled{true};
 
 class WorkPool {
 public:
@@ -108,7 +111,20 @@ private:
 } // namespace
 
 void runParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+    if (!workerThreadsEnabled.load(std::memory_order_relaxed)) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
     WorkPool::instance().run(count, work);
 }
 
 } // namespace automerge::codec
+
+namespace automerge {
+
+void setWorkerThreadsEnabled(bool enabled) {
+    codec::workerThreadsEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+} // namespace automerge

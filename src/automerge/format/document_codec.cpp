@@ -562,8 +562,7 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                                                   encodeKeysAndIds, encodeRest,       encodeChangeColumns};
     constexpr std::size_t kChangeJob = std::size(jobs) - 1;
     Encoded encoded[std::size(jobs)];
-    // A small document is done before the pool's threads would wake, and a short-lived process
-    // (one command-line call saving one month) then never starts them at all.
+    // A small document is done before the pool's threads would wake.
     constexpr std::size_t kParallelFromOps = 2048;
     if (ops.ops().size() < kParallelFromOps) {
         for (std::size_t i = 0; i < std::size(jobs); ++i)
