@@ -2,11 +2,14 @@
 """The start + stop pair of the command line, as whole processes, with no app running.
 
     bench/timer/timer_pair.py BUILD_DIR [--years 1 5 10] [--rounds 21] [--work DIR] [--program PATH]
+                              [--engine-pair]
 
 For each history size, `quorva timer start --tag X` then `quorva timer stop-all` on a data folder of
 that many years (written once by timer_history and kept in --work), and, when Timewarrior is
 installed (apt-get install timewarrior), `timew start <one second ago> X` then `timew stop` on the
 same intervals.
+With --engine-pair, also `engine_pair start` then `engine_pair stop` on a copy of the current
+month: the same file work done by the engine alone, in a process with no Qt.
 Runs are interleaved round by round over every size and both programs; the first round warms the
 caches and is not counted. Prints the median wall time of each pair and the ratios.
 """
@@ -55,6 +58,8 @@ def main():
     parser.add_argument("--program", help="another quorva program to time instead of BUILD_DIR's")
     parser.add_argument("--also", action="append", default=[], metavar="PATH",
                         help="a further quorva program (an older build, say) timed in the same rounds")
+    parser.add_argument("--engine-pair", action="store_true",
+                        help="also time the engine alone doing the pair's file work")
     args = parser.parse_args()
 
     quorva = args.program or os.path.join(args.build_dir, "bin", "quorva")
@@ -64,6 +69,7 @@ def main():
     if not os.path.exists(history):
         history = os.path.join(args.build_dir, "bench", "timer", "timer_history")
     timew = shutil.which("timew")
+    engine_pair = os.path.join(args.build_dir, "bin", "engine_pair")
 
     cases = []
     for years in args.years:
@@ -78,6 +84,12 @@ def main():
         for other in args.also:
             name = other_name(other)
             cases.append((f"{name} {years}y", [[other, "timer", "start", "--tag", "X"], [other, "timer", "stop-all"]], env))
+        if args.engine_pair:
+            month = time.strftime("records/%Y/%m.automerge")
+            copy = os.path.join(args.work, f"{years}y", "engine-pair", "month.automerge")
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copyfile(os.path.join(folder, month), copy)
+            cases.append((f"engine-pair {years}y", [[engine_pair, "start", copy], [engine_pair, "stop", copy]], env))
         if timew:
             timew_env = dict(env, TIMEWARRIORDB=database)
             cases.append((f"timew {years}y", [[timew, "start", "{one second ago}", "X"], [timew, "stop"]], timew_env))
@@ -106,6 +118,13 @@ def main():
         first = table[f"quorva {args.years[0]}y"]
         for years in args.years[1:]:
             print(f"{label} quorva {years}y / {args.years[0]}y = {table[f'quorva {years}y'] / first:.2f}")
+        if args.engine_pair:
+            for years in args.years:
+                print(f"{label} {years}y: engine-pair / quorva = "
+                      f"{table[f'engine-pair {years}y'] / table[f'quorva {years}y']:.2f}")
+                if timew:
+                    print(f"{label} {years}y: engine-pair / timew = "
+                          f"{table[f'engine-pair {years}y'] / table[f'timew {years}y']:.2f}")
         for other in args.also:
             name = other_name(other)
             for years in args.years:

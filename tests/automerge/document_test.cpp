@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace automerge::test {
 namespace {
 
@@ -23,6 +25,16 @@ TEST(Document, NewDocumentSavesAsTheReferenceEmptyDocument) {
     EXPECT_EQ(doc.save(), readFixture("empty.automerge"));
     EXPECT_TRUE(doc.heads().empty());
     EXPECT_EQ(doc.keys(ROOT).size(), 0u);
+}
+
+TEST(Document, FreshDocumentsGetActorsOfTheirOwn) {
+    std::set<std::vector<std::uint8_t>> actors;
+    for (int i = 0; i < 64; ++i) {
+        const std::vector<std::uint8_t> bytes = Document().actor().bytes();
+        EXPECT_EQ(bytes.size(), 16u);
+        actors.insert(bytes);
+    }
+    EXPECT_EQ(actors.size(), 64u);
 }
 
 TEST(Document, MapKeysComeInUtf8ByteOrder) {

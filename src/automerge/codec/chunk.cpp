@@ -7,7 +7,12 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -206,8 +211,23 @@ InflatedBuffer inflateRawBuffer(ByteView data, std::size_t limit) {
 }
 
 void randomBytes(std::uint8_t* out, std::size_t n) {
+#if defined(__linux__)
+    // Straight from the kernel's generator: libcrypto's first RAND_bytes sets up a whole
+    // random-number engine, which costs a short process (one command) milliseconds.
+    while (n > 0) {
+        const ssize_t got = getrandom(out, n, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("no random bytes available");
+        }
+        out += got;
+        n -= static_cast<std::size_t>(got);
+    }
+#else
     if (RAND_bytes(out, static_cast<int>(n)) != 1)
         throw Error("no random bytes available");
+#endif
 }
 
 } // namespace automerge::codec

@@ -3,23 +3,8 @@
 #include "shared/automerge/AutomergeError.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 
 namespace quorva {
-
-namespace {
-
-// Every document this process edits gets an actor of its own. The bytes come from the system's
-// generator (getrandom) rather than the engine's default source, whose first use sets up a whole
-// random-number engine: in a short command that costs more than the document itself.
-automerge::ActorId freshActor() {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    const auto* first = reinterpret_cast<const std::uint8_t*>(words);
-    return automerge::ActorId(std::vector<std::uint8_t>(first, first + sizeof words));
-}
-
-} // namespace
 
 SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
     if (bytes.isEmpty())
@@ -27,7 +12,7 @@ SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
     try {
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
         return std::make_shared<automerge::Document>(automerge::Document::load(
-            std::span<const std::uint8_t>(data, size_t(bytes.size())), freshActor()));
+            std::span<const std::uint8_t>(data, size_t(bytes.size()))));
     } catch (const std::bad_alloc&) {
         throw AutomergeError::deserializationFailed(std::runtime_error("the document is too large to load"));
     } catch (const std::exception& error) {
@@ -37,7 +22,7 @@ SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
 }
 
 SharedDocument AutomergeDocument::create() {
-    return std::make_shared<automerge::Document>(freshActor());
+    return std::make_shared<automerge::Document>();
 }
 
 void AutomergeDocument::commitNow(automerge::Document& document) {
