@@ -1,10 +1,8 @@
 #include "shared/storage/MonthDocumentCache.h"
 
-#include "shared/automerge/AutomergeProperty.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/Logger.h"
-#include "shared/utilities/UuidText.h"
 
 #include <QUrl>
 
@@ -35,24 +33,18 @@ bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {
     return state.hasTransientFailure() && state.checkedAt.msecsTo(m_now()) >= transientRetrySeconds * 1000;
 }
 
-void MonthDocumentCache::indexMonth(const QString& monthKey, const automerge::Document& document) {
-    QSet<QUuid> ids;
-    for (const std::string& key : document.keys(automerge::ROOT)) {
-        if (const std::optional<QUuid> id = identifierFromKey(key))
-            ids.insert(*id);
+void MonthDocumentCache::indexAndSummarise(const QString& monthKey, const MonthState& state,
+                                           automerge::Document& document) {
+    // One pass over the records serves both.
+    MonthRecordIds ids = MonthRecordIds::of(document);
+    if (m_summaries) {
+        // A month with a failing or pending file is read in full every time.
+        if (state.isHealthy())
+            m_summaries->remember(monthKey, MonthSummary::of(state.stamp, ids));
+        else
+            m_summaries->forget(monthKey);
     }
-    m_index.indexMonth(monthKey, ids);
-}
-
-void MonthDocumentCache::summarise(const QString& monthKey, const MonthState& state,
-                                   automerge::Document& document) {
-    if (!m_summaries)
-        return;
-    // A month with a failing or pending file is read in full every time.
-    if (state.isHealthy())
-        m_summaries->remember(monthKey, MonthSummary::of(state.stamp, document));
-    else
-        m_summaries->forget(monthKey);
+    m_index.indexMonth(monthKey, std::move(ids.all));
 }
 
 const MonthSummary* MonthDocumentCache::summaryInPlaceOfReading(YearMonth month, const MonthStamp& stamp) {
@@ -121,8 +113,7 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     }
     if (resolution.document) {
         m_recordDocuments[key] = resolution.document;
-        indexMonth(key, *resolution.document);
-        summarise(key, m_monthStates[key], *resolution.document);
+        indexAndSummarise(key, m_monthStates[key], *resolution.document);
         return resolution.document;
     }
     m_recordDocuments.erase(key);
@@ -197,8 +188,7 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
         evictOldDocumentsIfNeeded();
     m_recordDocuments[key] = document;
     m_monthStates[key] = state;
-    indexMonth(key, *document);
-    summarise(key, state, *document);
+    indexAndSummarise(key, state, *document);
 }
 
 void MonthDocumentCache::discardRecordDocument(YearMonth month) {

@@ -55,11 +55,10 @@ public:
     const MonthState* state(const QString& monthKey) const;
     QStringList cachedMonthKeys() const;
     bool isDueForRetry(const MonthState& state) const;
-    void indexMonth(const QString& monthKey, const automerge::Document& document);
 
 private:
     void evictOldDocumentsIfNeeded();
-    void summarise(const QString& monthKey, const MonthState& state, automerge::Document& document);
+    void indexAndSummarise(const QString& monthKey, const MonthState& state, automerge::Document& document);
 
     const DataFolderLayout& m_layout;
     RecordMonthIndex& m_index;

@@ -141,23 +141,28 @@ std::vector<QUuid> sortedUnique(std::vector<QUuid> ids) {
 
 } // namespace
 
-MonthSummary MonthSummary::of(const MonthStamp& stamp, automerge::Document& document) {
-    // The identifiers the record-month index takes from a document (every root key naming one), and
-    // the running records a full read reports (maps under them without an end time).
-    std::vector<QUuid> ids;
-    std::vector<QUuid> running;
-    for (const std::string& key : document.keys(automerge::ROOT)) {
+MonthRecordIds MonthRecordIds::of(automerge::Document& document) {
+    MonthRecordIds ids;
+    for (const auto& [key, value] : document.entries(automerge::ROOT)) {
         const std::optional<QUuid> id = identifierFromKey(key);
         if (!id)
             continue;
-        ids.push_back(*id);
-        const std::optional<automerge::Value> value = document.get(automerge::ROOT, key);
-        if (value && value->isObject() && value->objType() == automerge::ObjType::Map &&
-            !AutomergeProperty(document, value->objId(), "endTime").optionalDate())
-            running.push_back(*id);
+        ids.all.insert(*id);
+        if (value.isObject() && value.objType() == automerge::ObjType::Map &&
+            !AutomergeProperty(document, value.objId(), "endTime").optionalDate())
+            ids.running.push_back(*id);
     }
-    return MonthSummary{stamp, std::make_shared<const RecordIdFilter>(RecordIdFilter::of(ids)),
-                        sortedUnique(std::move(running))};
+    ids.running = sortedUnique(std::move(ids.running));
+    return ids;
+}
+
+MonthSummary MonthSummary::of(const MonthStamp& stamp, const MonthRecordIds& ids) {
+    const std::vector<QUuid> all(ids.all.begin(), ids.all.end());
+    return MonthSummary{stamp, std::make_shared<const RecordIdFilter>(RecordIdFilter::of(all)), ids.running};
+}
+
+MonthSummary MonthSummary::of(const MonthStamp& stamp, automerge::Document& document) {
+    return of(stamp, MonthRecordIds::of(document));
 }
 
 MonthSummaryCache::MonthSummaryCache(std::optional<QString> cacheFilePath, QString folderPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -15,6 +16,15 @@
 
 namespace quorva {
 
+// The record identifiers of a month document, read in one pass over its root: every key naming a
+// record, and, in ascending order, those of the records still running (maps without an end time).
+struct MonthRecordIds {
+    QSet<QUuid> all;
+    std::vector<QUuid> running;
+
+    static MonthRecordIds of(automerge::Document& document);
+};
+
 // What one healthy month document held when its files had a given stamp: a filter of its record
 // identifiers and, in ascending order, the identifiers of the records still running.
 struct MonthSummary {
@@ -22,6 +32,7 @@ struct MonthSummary {
     std::shared_ptr<const RecordIdFilter> records;
     std::vector<QUuid> runningIds;
 
+    static MonthSummary of(const MonthStamp& stamp, const MonthRecordIds& ids);
     static MonthSummary of(const MonthStamp& stamp, automerge::Document& document);
 };
 
