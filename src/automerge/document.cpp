@@ -1,6 +1,7 @@
 // Document lifecycle: creation, loading, saving, committing and merging.
 
 #include "automerge/codec/chunk.h"
+#include "automerge/codec/work_pool.h"
 #include "automerge/document_impl.h"
 #include "automerge/format/bundle_codec.h"
 #include "automerge/format/change_codec.h"
@@ -26,6 +27,70 @@ ChangeHash toChangeHash(const codec::Sha256& h) {
     ChangeHash out;
     out.bytes = h;
     return out;
+}
+
+// Sets the hash and start op of every record of a loaded document. Rebuilding and encoding a
+// change takes most of the time and needs nothing from other changes, so it runs on the work
+// pool's threads, a window of changes at a time; a change's hash covers the hashes of its
+// dependencies, so hashing goes in record order, on one thread, a window behind the encoding.
+void hashChanges(const detail::OpSet& ops, std::vector<ChangeRecord>& records) {
+    const detail::ChangeRebuilder rebuilder(ops, records, {});
+    // A window's encoded bytes take about 100 bytes a change; two windows are kept.
+    constexpr std::size_t kWindow = 8192;
+    constexpr std::size_t kPiece = 512; // changes per encoding job
+    struct Piece {
+        codec::Bytes bytes;
+        std::vector<std::size_t> ends; // of each change's bytes
+        ChangeData change;             // reused from change to change
+    };
+    constexpr std::size_t kPiecesPerWindow = kWindow / kPiece;
+    std::vector<Piece> pieces(2 * kPiecesPerWindow);
+    const std::size_t count = records.size();
+    const std::size_t windows = (count + kWindow - 1) / kWindow;
+
+    auto encodePiece = [&](std::size_t window, std::size_t p) {
+        Piece& piece = pieces[(window % 2) * kPiecesPerWindow + p];
+        piece.bytes.clear();
+        piece.ends.clear();
+        const std::size_t begin = window * kWindow + p * kPiece;
+        const std::size_t end = std::min(begin + kPiece, count);
+        for (std::size_t c = begin; c < end; ++c) {
+            rebuilder.build(static_cast<std::uint32_t>(c), piece.change);
+            format::encodeChangeBodyAfterDeps(piece.change, piece.bytes);
+            piece.ends.push_back(piece.bytes.size());
+            records[c].startOp = piece.change.startOp;
+        }
+    };
+    std::vector<ChangeHash> deps;
+    auto hashWindow = [&](std::size_t window) {
+        const std::size_t first = window * kWindow;
+        const std::size_t last = std::min(first + kWindow, count);
+        for (std::size_t c = first; c < last; ++c) {
+            const std::size_t inWindow = c - first;
+            const Piece& piece = pieces[(window % 2) * kPiecesPerWindow + inWindow / kPiece];
+            const std::size_t i = inWindow % kPiece;
+            const std::size_t from = i == 0 ? 0 : piece.ends[i - 1];
+            deps.clear();
+            for (std::uint32_t d : records[c].deps)
+                deps.push_back(records[d].hash);
+            records[c].hash = toChangeHash(
+                format::changeHash(deps, codec::ByteView(piece.bytes.data() + from, piece.ends[i] - from)));
+        }
+    };
+    auto piecesOf = [&](std::size_t window) {
+        return window < windows ? (std::min(count, (window + 1) * kWindow) - window * kWindow + kPiece - 1) / kPiece
+                                : 0;
+    };
+    // Step w hashes window w - 1 (job 0, handed out first: it is the longest) and encodes window w.
+    for (std::size_t w = 0; w <= windows; ++w) {
+        const std::size_t hashJobs = w > 0 ? 1 : 0;
+        codec::runParallel(hashJobs + piecesOf(w), [&](std::size_t job) {
+            if (job < hashJobs)
+                hashWindow(w - 1);
+            else
+                encodePiece(w, job - hashJobs);
+        });
+    }
 }
 
 } // namespace
@@ -161,18 +226,8 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     chunk.reset();
 
     // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
-    // stored heads, or the document is not what was saved. One buffer serves every change.
-    codec::Bytes afterDeps;
-    std::vector<ChangeHash> deps;
-    detail::rebuildChanges(ops, records, {}, nullptr, [&](std::uint32_t c, ChangeData& change) {
-        afterDeps.clear();
-        format::encodeChangeBodyAfterDeps(change, afterDeps);
-        deps.clear();
-        for (std::uint32_t d : records[c].deps)
-            deps.push_back(records[d].hash);
-        records[c].hash = toChangeHash(format::changeHash(deps, afterDeps));
-        records[c].startOp = change.startOp;
-    });
+    // stored heads, or the document is not what was saved.
+    hashChanges(ops, records);
     std::vector<bool> hasDependents(records.size(), false);
     for (const auto& rec : records)
         for (std::uint32_t d : rec.deps)

@@ -31,6 +31,8 @@ struct Edge {
     Id pred;   // the op it overwrote
 };
 
+} // namespace
+
 // What every change is made of: its ops (and recreated deletes) in counter order, with their
 // predecessors.
 struct ChangeLayout {
@@ -41,6 +43,8 @@ struct ChangeLayout {
     std::vector<std::uint32_t> offset; // into slots, per change
     std::vector<std::uint32_t> slots;  // refs, change by change in counter order
 };
+
+namespace {
 
 ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
     const ActorTable& actors = ops.actors;
@@ -256,15 +260,24 @@ void buildChange(const OpSet& ops, const ChangeLayout& layout, std::span<const C
 
 } // namespace
 
+ChangeRebuilder::ChangeRebuilder(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending)
+    : ops_(ops), records_(records), layout_(std::make_unique<ChangeLayout>(layOutChanges(ops, records, pending))) {}
+
+ChangeRebuilder::~ChangeRebuilder() = default;
+
+void ChangeRebuilder::build(std::uint32_t c, ChangeData& change) const {
+    buildChange(ops_, *layout_, records_, c, change);
+}
+
 void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
                     const std::vector<bool>* wanted,
                     const std::function<void(std::uint32_t, ChangeData&)>& fn) {
-    ChangeLayout layout = layOutChanges(ops, records, pending);
+    ChangeRebuilder rebuilder(ops, records, pending);
     ChangeData change;
     for (std::uint32_t c = 0; c < records.size(); ++c) {
         if (wanted && !(*wanted)[c])
             continue;
-        buildChange(ops, layout, records, c, change);
+        rebuilder.build(c, change);
         fn(c, change);
     }
 }
