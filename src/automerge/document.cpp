@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <unordered_map>
 
 namespace automerge {
@@ -22,6 +23,20 @@ using detail::kNone;
 namespace {
 
 constexpr std::size_t kCompressThreshold = 256;
+// A smaller document is read before the work pool's threads would wake, and a short-lived
+// process (one command-line call reading one month) then never starts them at all.
+constexpr std::size_t kParallelFromOps = 4096;
+
+// work(0) ... work(count - 1), on the work pool's threads or, for a small document, one
+// after the other.
+void runJobs(bool parallel, std::size_t count, const std::function<void(std::size_t)>& work) {
+    if (parallel) {
+        codec::runParallel(count, work);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        work(i);
+}
 
 ChangeHash toChangeHash(const codec::Sha256& h) {
     ChangeHash out;
@@ -29,11 +44,36 @@ ChangeHash toChangeHash(const codec::Sha256& h) {
     return out;
 }
 
+detail::ChangeRecords readChangeRecords(const format::DocumentChunk& chunk) {
+    detail::ChangeRecords records;
+    // Room for the edits to come: the list moves into the history, and the first commit would
+    // otherwise copy every record into a new buffer twice the size. The spare part of a large
+    // buffer costs nothing until it is used.
+    std::uint64_t changeCount = format::estimateChangeRows(chunk);
+    codec::reserveLarge(records, changeCount + changeCount / 8 + 16);
+    format::ChangeRowReader changeRows(chunk);
+    format::ChangeRow crow;
+    while (changeRows.next(crow)) {
+        ChangeRecord rec;
+        rec.actor = crow.actor;
+        rec.seq = crow.seq;
+        rec.maxOp = crow.maxOp;
+        rec.time = crow.time;
+        if (crow.message)
+            rec.message = std::string(*crow.message);
+        for (std::uint64_t d : crow.deps)
+            rec.deps.push_back(static_cast<std::uint32_t>(d));
+        rec.extra.assign(crow.extra.begin(), crow.extra.end());
+        records.push_back(std::move(rec));
+    }
+    return records;
+}
+
 // Sets the hash and start op of every record of a loaded document. Rebuilding and encoding a
 // change takes most of the time and needs nothing from other changes, so it runs on the work
 // pool's threads, a window of changes at a time; a change's hash covers the hashes of its
 // dependencies, so hashing goes in record order, on one thread, a window behind the encoding.
-void hashChanges(const detail::OpSet& ops, std::vector<ChangeRecord>& records) {
+void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
     const detail::ChangeRebuilder rebuilder(ops, records, {});
     // A window's encoded bytes take about 100 bytes a change; two windows are kept.
     constexpr std::size_t kWindow = 8192;
@@ -84,7 +124,7 @@ void hashChanges(const detail::OpSet& ops, std::vector<ChangeRecord>& records) {
     // Step w hashes window w - 1 (job 0, handed out first: it is the longest) and encodes window w.
     for (std::size_t w = 0; w <= windows; ++w) {
         const std::size_t hashJobs = w > 0 ? 1 : 0;
-        codec::runParallel(hashJobs + piecesOf(w), [&](std::size_t job) {
+        runJobs(ops.ops().size() >= kParallelFromOps, hashJobs + piecesOf(w), [&](std::size_t job) {
             if (job < hashJobs)
                 hashWindow(w - 1);
             else
@@ -140,25 +180,20 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     return Document(std::move(impl));
 }
 
-void Document::Impl::loadDocumentChunk(codec::ByteView body) {
-    auto chunk = std::make_unique<format::DocumentChunk>(format::parseDocumentChunk(body));
-    for (std::size_t i = 0; i < chunk->actors.size(); ++i)
-        if (ops.actors.intern(chunk->actors[i]) != i)
-            throw Error("actor table not sorted");
-
+void Document::Impl::readOpRows(const format::DocumentChunk& chunk) {
     // Every table sized once up front: growing them row by row copies them again and again,
     // and each copy touches fresh pages.
-    std::uint64_t objects = format::estimateObjects(*chunk);
-    ops.reserve(format::estimateOpRows(*chunk), objects, format::estimateSuccessors(*chunk));
+    std::uint64_t objects = format::estimateObjects(chunk);
+    ops.reserve(format::estimateOpRows(chunk), objects, format::estimateSuccessors(chunk));
     ops.keys.reserve(objects + 64); // map keys: mostly one per record on the root, and a few field names
-    format::OpRowReader opRows(*chunk);
+    format::OpRowReader opRows(chunk);
     format::OpRow row;
     // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
     detail::IdMap elements;
-    elements.reserve(format::estimateInserts(*chunk));
+    elements.reserve(format::estimateInserts(chunk));
     Id lastObjId;
     std::uint32_t lastObj = 0; // rows of one object come together
-    std::vector<std::uint32_t> objectsWithRows;
+    codec::LargeVector<std::uint32_t> objectsWithRows;
     codec::reserveLarge(objectsWithRows, objects);
     while (opRows.next(row)) {
         std::uint32_t obj = row.obj == lastObjId ? lastObj : ops.findObject(row.obj);
@@ -198,28 +233,33 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     ops.recountCounterSuccessors();
     ops.adoptObjectOrder(objectsWithRows);
     objectsWithRows = {};
+}
 
-    std::vector<ChangeRecord> records;
-    // Room for the edits to come: the list moves into the history, and the first commit would
-    // otherwise copy every record into a new buffer twice the size. The spare part of a large
-    // buffer costs nothing until it is used.
-    std::uint64_t changeCount = format::estimateChangeRows(*chunk);
-    codec::reserveLarge(records, changeCount + changeCount / 8 + 16);
-    format::ChangeRowReader changeRows(*chunk);
-    format::ChangeRow crow;
-    while (changeRows.next(crow)) {
-        ChangeRecord rec;
-        rec.actor = crow.actor;
-        rec.seq = crow.seq;
-        rec.maxOp = crow.maxOp;
-        rec.time = crow.time;
-        if (crow.message)
-            rec.message = std::string(*crow.message);
-        for (std::uint64_t d : crow.deps)
-            rec.deps.push_back(static_cast<std::uint32_t>(d));
-        rec.extra.assign(crow.extra.begin(), crow.extra.end());
-        records.push_back(std::move(rec));
-    }
+void Document::Impl::loadDocumentChunk(codec::ByteView body) {
+    auto chunk = std::make_unique<format::DocumentChunk>(format::parseDocumentChunk(body));
+    for (std::size_t i = 0; i < chunk->actors.size(); ++i)
+        if (ops.actors.intern(chunk->actors[i]) != i)
+            throw Error("actor table not sorted");
+
+    // The change rows need nothing from the operations: they are read on another thread
+    // meanwhile. A failure is reported as reading one after the other would: the operations' first.
+    detail::ChangeRecords records;
+    std::exception_ptr opsFailure;
+    std::exception_ptr changesFailure;
+    runJobs(format::estimateOpRows(*chunk) >= kParallelFromOps, 2, [&](std::size_t job) {
+        try {
+            if (job == 0)
+                readOpRows(*chunk);
+            else
+                records = readChangeRecords(*chunk);
+        } catch (...) {
+            (job == 0 ? opsFailure : changesFailure) = std::current_exception();
+        }
+    });
+    if (opsFailure)
+        std::rethrow_exception(opsFailure);
+    if (changesFailure)
+        std::rethrow_exception(changesFailure);
 
     // The column data is no longer needed; free it before the rebuild needs its own memory.
     std::vector<ChangeHash> storedHeads = std::move(chunk->heads);

@@ -106,8 +106,8 @@ public:
         if (blocks <= have)
             return;
         std::size_t more = blocks - have;
-        slabs_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize * more)));
-        codec::adviseHugePages(slabs_.back().get(), sizeof(Op) * kBlockSize * more);
+        const std::size_t bytes = sizeof(Op) * kBlockSize * more;
+        slabs_.emplace_back(static_cast<Op*>(codec::allocateLarge(bytes)), FreeSlab{bytes});
         slabNext_ = slabs_.back().get();
         slabBlocksLeft_ = more;
     }
@@ -122,7 +122,8 @@ private:
         }
     };
     struct FreeSlab {
-        void operator()(Op* p) const { ::operator delete(p); }
+        std::size_t bytes = 0;
+        void operator()(Op* p) const { codec::freeLarge(p, bytes); }
     };
     std::vector<std::unique_ptr<Op, FreeSlab>> slabs_;
     Op* slabNext_ = nullptr;
@@ -281,7 +282,7 @@ public:
     // in the order the rows came. A document lists objects by ascending id, so that order
     // (with the objects without rows merged in) spares objectsInOrder() a sort; rows out of
     // order leave the sort to it.
-    void adoptObjectOrder(const std::vector<std::uint32_t>& withRows);
+    void adoptObjectOrder(std::span<const std::uint32_t> withRows);
     // Throws Error if a mark's end comes before its begin in a text or list (the reference
     // refuses such a document).
     void checkMarkOrder() const;
@@ -307,8 +308,8 @@ private:
     bool hasMarks_ = false;
     // Mark names are rare: kept beside the ops rather than in every one.
     std::unordered_map<std::uint32_t, std::uint32_t> markNames_;
-    std::vector<SuccNode> succ_;
-    std::vector<Object> objects_;
+    codec::LargeVector<SuccNode> succ_;
+    codec::LargeVector<Object> objects_;
     IdMap objectIndex_;
     // objectsInOrder(), kept up to date once built (new objects are inserted in place).
     mutable std::vector<std::uint32_t> order_;

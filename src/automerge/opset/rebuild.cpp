@@ -36,12 +36,12 @@ struct Edge {
 // What every change is made of: its ops (and recreated deletes) in counter order, with their
 // predecessors.
 struct ChangeLayout {
-    std::vector<OpRef> refs;
-    std::vector<Delete> deletes;
-    std::vector<Id> predPool;
-    std::vector<std::uint32_t> count;  // ops per change
-    std::vector<std::uint32_t> offset; // into slots, per change
-    std::vector<std::uint32_t> slots;  // refs, change by change in counter order
+    codec::LargeVector<OpRef> refs;
+    codec::LargeVector<Delete> deletes;
+    codec::LargeVector<Id> predPool;
+    codec::LargeVector<std::uint32_t> count;  // ops per change
+    codec::LargeVector<std::uint32_t> offset; // into slots, per change
+    codec::LargeVector<std::uint32_t> slots;  // refs, change by change in counter order
 };
 
 namespace {
@@ -49,9 +49,9 @@ namespace {
 ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
     const ActorTable& actors = ops.actors;
     ChangeLayout layout;
-    std::vector<OpRef>& refs = layout.refs;
-    std::vector<Delete>& deletes = layout.deletes;
-    std::vector<Id>& predPool = layout.predPool;
+    codec::LargeVector<OpRef>& refs = layout.refs;
+    codec::LargeVector<Delete>& deletes = layout.deletes;
+    codec::LargeVector<Id>& predPool = layout.predPool;
     codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     codec::reserveLarge(predPool, ops.ops().size());
 
@@ -139,7 +139,7 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
     // then reads a small dense array instead of a record per step.
     std::vector<std::vector<std::uint32_t>> changesOf(actors.size());
     std::vector<std::vector<std::uint64_t>> maxOpsOf(actors.size());
-    std::vector<std::uint64_t> low(records.size());
+    codec::LargeVector<std::uint64_t> low(records.size());
     std::vector<std::uint64_t> actorMaxOp(actors.size(), 0);
     for (std::uint32_t c = 0; c < records.size(); ++c) {
         const ChangeRecord& rec = records[c];
@@ -160,8 +160,8 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
         changesOf[rec.actor].push_back(c);
         maxOpsOf[rec.actor].push_back(rec.maxOp);
     }
-    std::vector<std::uint32_t> changeOfRef(refs.size());
-    std::vector<std::uint32_t>& count = layout.count;
+    codec::LargeVector<std::uint32_t> changeOfRef(refs.size());
+    codec::LargeVector<std::uint32_t>& count = layout.count;
     count.assign(records.size() + 1, 0);
     // Neighbouring refs mostly belong to one change (an object's ops are usually made together),
     // so the last match is tried before searching.
@@ -187,11 +187,11 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
         changeOfRef[r] = c;
         ++count[c];
     }
-    std::vector<std::uint32_t>& offset = layout.offset;
+    codec::LargeVector<std::uint32_t>& offset = layout.offset;
     offset.assign(records.size() + 1, 0);
     for (std::size_t c = 0; c < records.size(); ++c)
         offset[c + 1] = offset[c] + count[c];
-    std::vector<std::uint32_t>& slots = layout.slots;
+    codec::LargeVector<std::uint32_t>& slots = layout.slots;
     slots.assign(refs.size(), kNone);
     for (std::size_t r = 0; r < refs.size(); ++r) {
         std::uint32_t c = changeOfRef[r];
