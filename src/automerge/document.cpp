@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kCompressThreshold = 256;
 // A smaller document is read before the work pool's threads would wake, and a short-lived
 // process (one command-line call reading one month) then never starts them at all.
-constexpr std::size_t kParallelFromOps = 4096;
+constexpr std::size_t kParallelFromOps = 16384;
 
 // work(0) ... work(count - 1), on the work pool's threads or, for a small document, one
 // after the other.
@@ -78,10 +78,13 @@ void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
     // A window's encoded bytes take about 100 bytes a change; two windows are kept.
     constexpr std::size_t kWindow = 8192;
     constexpr std::size_t kPiece = 512; // changes per encoding job
-    struct Piece {
+    // Each on its own cache lines, as each is written by its own thread. The records are only
+    // written by the hashing thread: a line two threads write would go back and forth.
+    struct alignas(64) Piece {
         codec::Bytes bytes;
-        std::vector<std::size_t> ends; // of each change's bytes
-        ChangeData change;             // reused from change to change
+        std::vector<std::size_t> ends;        // of each change's bytes
+        std::vector<std::uint64_t> startOps;  // of each change
+        ChangeData change;                    // reused from change to change
     };
     constexpr std::size_t kPiecesPerWindow = kWindow / kPiece;
     std::vector<Piece> pieces(2 * kPiecesPerWindow);
@@ -92,13 +95,14 @@ void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
         Piece& piece = pieces[(window % 2) * kPiecesPerWindow + p];
         piece.bytes.clear();
         piece.ends.clear();
+        piece.startOps.clear();
         const std::size_t begin = window * kWindow + p * kPiece;
         const std::size_t end = std::min(begin + kPiece, count);
         for (std::size_t c = begin; c < end; ++c) {
             rebuilder.build(static_cast<std::uint32_t>(c), piece.change);
             format::encodeChangeBodyAfterDeps(piece.change, piece.bytes);
             piece.ends.push_back(piece.bytes.size());
-            records[c].startOp = piece.change.startOp;
+            piece.startOps.push_back(piece.change.startOp);
         }
     };
     std::vector<ChangeHash> deps;
@@ -110,11 +114,16 @@ void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
             const Piece& piece = pieces[(window % 2) * kPiecesPerWindow + inWindow / kPiece];
             const std::size_t i = inWindow % kPiece;
             const std::size_t from = i == 0 ? 0 : piece.ends[i - 1];
+            // The next change's bytes were written on another core: fetched while this one is hashed.
+            if (i + 1 < piece.ends.size())
+                for (std::size_t at = piece.ends[i]; at < piece.ends[i + 1]; at += 64)
+                    __builtin_prefetch(piece.bytes.data() + at);
             deps.clear();
             for (std::uint32_t d : records[c].deps)
                 deps.push_back(records[d].hash);
             records[c].hash = toChangeHash(
                 format::changeHash(deps, codec::ByteView(piece.bytes.data() + from, piece.ends[i] - from)));
+            records[c].startOp = piece.startOps[i];
         }
     };
     auto piecesOf = [&](std::size_t window) {
