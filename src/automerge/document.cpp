@@ -189,11 +189,11 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     return Document(std::move(impl));
 }
 
-void Document::Impl::readOpRows(const format::DocumentChunk& chunk) {
+void Document::Impl::readOpRows(const format::DocumentChunk& chunk, std::uint64_t rowEstimate) {
     // Every table sized once up front: growing them row by row copies them again and again,
     // and each copy touches fresh pages.
     std::uint64_t objects = format::estimateObjects(chunk);
-    ops.reserve(format::estimateOpRows(chunk), objects, format::estimateSuccessors(chunk));
+    ops.reserve(rowEstimate, objects, format::estimateSuccessors(chunk));
     ops.keys.reserve(objects + 64); // map keys: mostly one per record on the root, and a few field names
     format::OpRowReader opRows(chunk);
     format::OpRow row;
@@ -204,6 +204,7 @@ void Document::Impl::readOpRows(const format::DocumentChunk& chunk) {
     std::uint32_t lastObj = 0; // rows of one object come together
     codec::LargeVector<std::uint32_t> objectsWithRows;
     codec::reserveLarge(objectsWithRows, objects);
+    std::vector<std::uint32_t> counters; // set ops of counters that have successors
     while (opRows.next(row)) {
         std::uint32_t obj = row.obj == lastObjId ? lastObj : ops.findObject(row.obj);
         if (obj == kNone)
@@ -236,10 +237,12 @@ void Document::Impl::readOpRows(const format::DocumentChunk& chunk) {
             ops.setMarkName(idx, ops.keys.intern(*row.markName, ops.arena));
         for (const Id& s : row.succ)
             ops.addSuccessor(idx, s, false);
+        if (row.value.code == codec::kCounter && row.action == detail::kSet && !row.succ.empty())
+            counters.push_back(idx);
         if (detail::isMake(row.action))
             ops.createObject(row.id, row.action);
     }
-    ops.recountCounterSuccessors();
+    ops.recountCounterSuccessors(counters);
     ops.adoptObjectOrder(objectsWithRows);
     objectsWithRows = {};
 }
@@ -255,10 +258,11 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     detail::ChangeRecords records;
     std::exception_ptr opsFailure;
     std::exception_ptr changesFailure;
-    runJobs(format::estimateOpRows(*chunk) >= kParallelFromOps, 2, [&](std::size_t job) {
+    const std::uint64_t opRows = format::estimateOpRows(*chunk);
+    runJobs(opRows >= kParallelFromOps, 2, [&](std::size_t job) {
         try {
             if (job == 0)
-                readOpRows(*chunk);
+                readOpRows(*chunk, opRows);
             else
                 records = readChangeRecords(*chunk);
         } catch (...) {

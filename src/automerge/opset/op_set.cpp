@@ -132,8 +132,8 @@ std::int64_t OpSet::counterValue(std::uint32_t opIdx) const {
     return static_cast<std::int64_t>(total);
 }
 
-void OpSet::recountCounterSuccessors() {
-    for (std::uint32_t idx = 0; idx < ops_.size(); ++idx) {
+void OpSet::recountCounterSuccessors(std::span<const std::uint32_t> counters) {
+    for (std::uint32_t idx : counters) {
         Op& op = ops_[idx];
         if (op.valueCode != codec::kCounter || op.action != kSet || !op.hasSuccessors())
             continue;

@@ -273,9 +273,9 @@ public:
     // in document order; the order is checked). Returns the op index.
     std::uint32_t appendRow(const Op& op);
     void addSuccessor(std::uint32_t opIdx, Id succ, bool isIncrement);
-    // Rows of a document chunk do not say which successors are increments; this sets the
-    // count of the others on every counter once all rows are in.
-    void recountCounterSuccessors();
+    // Rows of a document chunk do not say which successors are increments; once all rows are
+    // in, this works it out for the given ops (the counters that have successors).
+    void recountCounterSuccessors(std::span<const std::uint32_t> counters);
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
     // Once all rows are in: `withRows` lists the objects other than the root that have rows,
