@@ -43,12 +43,6 @@ const std::vector<std::uint8_t>& monthDocument(std::size_t records) {
     return it->second;
 }
 
-long minorFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
 void setCounters(benchmark::State& state, std::size_t records) {
     state.counters["fileBytes"] = static_cast<double>(monthDocument(records).size());
 }
@@ -56,12 +50,10 @@ void setCounters(benchmark::State& state, std::size_t records) {
 void BM_Load(benchmark::State& state) {
     const auto records = static_cast<std::size_t>(state.range(0));
     const auto& bytes = monthDocument(records);
-    const long faults = minorFaults();
     for (auto _ : state) {
         auto doc = automerge::Document::load(bytes);
         benchmark::DoNotOptimize(doc);
     }
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - faults), benchmark::Counter::kAvgIterations);
     setCounters(state, records);
 }
 
@@ -143,12 +135,10 @@ void registerHistoryBenchmarks() {
         return;
     static const std::vector<std::uint8_t> bytes = readFile(path);
     benchmark::RegisterBenchmark("BM_Load/history", [](benchmark::State& state) {
-        const long faults = minorFaults();
         for (auto _ : state) {
             auto doc = automerge::Document::load(bytes);
             benchmark::DoNotOptimize(doc);
         }
-        state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - faults), benchmark::Counter::kAvgIterations);
         state.counters["fileBytes"] = static_cast<double>(bytes.size());
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Save/history", [](benchmark::State& state) {
