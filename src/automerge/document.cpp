@@ -1,6 +1,7 @@
 // Document lifecycle: creation, loading, saving, committing and merging.
 
 #include "automerge/codec/chunk.h"
+#include "automerge/codec/work_pool.h"
 #include "automerge/document_impl.h"
 #include "automerge/format/bundle_codec.h"
 #include "automerge/format/change_codec.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <unordered_map>
 
 namespace automerge {
@@ -21,11 +23,123 @@ using detail::kNone;
 namespace {
 
 constexpr std::size_t kCompressThreshold = 256;
+// A smaller document is read before the work pool's threads would wake, and a short-lived
+// process (one command-line call reading one month) then never starts them at all.
+constexpr std::size_t kParallelFromOps = 16384;
+
+// work(0) ... work(count - 1), on the work pool's threads or, for a small document, one
+// after the other.
+void runJobs(bool parallel, std::size_t count, const std::function<void(std::size_t)>& work) {
+    if (parallel) {
+        codec::runParallel(count, work);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        work(i);
+}
 
 ChangeHash toChangeHash(const codec::Sha256& h) {
     ChangeHash out;
     out.bytes = h;
     return out;
+}
+
+detail::ChangeRecords readChangeRecords(const format::DocumentChunk& chunk) {
+    detail::ChangeRecords records;
+    // Room for the edits to come: the list moves into the history, and the first commit would
+    // otherwise copy every record into a new buffer twice the size. The spare part of a large
+    // buffer costs nothing until it is used.
+    std::uint64_t changeCount = format::estimateChangeRows(chunk);
+    codec::reserveLarge(records, changeCount + changeCount / 8 + 16);
+    format::ChangeRowReader changeRows(chunk);
+    format::ChangeRow crow;
+    while (changeRows.next(crow)) {
+        ChangeRecord rec;
+        rec.actor = crow.actor;
+        rec.seq = crow.seq;
+        rec.maxOp = crow.maxOp;
+        rec.time = crow.time;
+        if (crow.message)
+            rec.message = std::string(*crow.message);
+        for (std::uint64_t d : crow.deps)
+            rec.deps.push_back(static_cast<std::uint32_t>(d));
+        rec.extra.assign(crow.extra.begin(), crow.extra.end());
+        records.push_back(std::move(rec));
+    }
+    return records;
+}
+
+// Sets the hash and start op of every record of a loaded document. Rebuilding and encoding a
+// change takes most of the time and needs nothing from other changes, so it runs on the work
+// pool's threads, a window of changes at a time; a change's hash covers the hashes of its
+// dependencies, so hashing goes in record order, on one thread, a window behind the encoding.
+void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
+    const detail::ChangeRebuilder rebuilder(ops, records, {});
+    // A window's encoded bytes take about 100 bytes a change; two windows are kept.
+    constexpr std::size_t kWindow = 8192;
+    constexpr std::size_t kPiece = 512; // changes per encoding job
+    // Each on its own cache lines, as each is written by its own thread. The records are only
+    // written by the hashing thread: a line two threads write would go back and forth.
+    struct alignas(64) Piece {
+        codec::Bytes bytes;
+        std::vector<std::size_t> ends;        // of each change's bytes
+        std::vector<std::uint64_t> startOps;  // of each change
+        ChangeData change;                    // reused from change to change
+    };
+    constexpr std::size_t kPiecesPerWindow = kWindow / kPiece;
+    std::vector<Piece> pieces(2 * kPiecesPerWindow);
+    const std::size_t count = records.size();
+    const std::size_t windows = (count + kWindow - 1) / kWindow;
+
+    auto encodePiece = [&](std::size_t window, std::size_t p) {
+        Piece& piece = pieces[(window % 2) * kPiecesPerWindow + p];
+        piece.bytes.clear();
+        piece.ends.clear();
+        piece.startOps.clear();
+        const std::size_t begin = window * kWindow + p * kPiece;
+        const std::size_t end = std::min(begin + kPiece, count);
+        for (std::size_t c = begin; c < end; ++c) {
+            rebuilder.build(static_cast<std::uint32_t>(c), piece.change);
+            format::encodeChangeBodyAfterDeps(piece.change, piece.bytes);
+            piece.ends.push_back(piece.bytes.size());
+            piece.startOps.push_back(piece.change.startOp);
+        }
+    };
+    std::vector<ChangeHash> deps;
+    auto hashWindow = [&](std::size_t window) {
+        const std::size_t first = window * kWindow;
+        const std::size_t last = std::min(first + kWindow, count);
+        for (std::size_t c = first; c < last; ++c) {
+            const std::size_t inWindow = c - first;
+            const Piece& piece = pieces[(window % 2) * kPiecesPerWindow + inWindow / kPiece];
+            const std::size_t i = inWindow % kPiece;
+            const std::size_t from = i == 0 ? 0 : piece.ends[i - 1];
+            // The next change's bytes were written on another core: fetched while this one is hashed.
+            if (i + 1 < piece.ends.size())
+                for (std::size_t at = piece.ends[i]; at < piece.ends[i + 1]; at += 64)
+                    __builtin_prefetch(piece.bytes.data() + at);
+            deps.clear();
+            for (std::uint32_t d : records[c].deps)
+                deps.push_back(records[d].hash);
+            records[c].hash = toChangeHash(
+                format::changeHash(deps, codec::ByteView(piece.bytes.data() + from, piece.ends[i] - from)));
+            records[c].startOp = piece.startOps[i];
+        }
+    };
+    auto piecesOf = [&](std::size_t window) {
+        return window < windows ? (std::min(count, (window + 1) * kWindow) - window * kWindow + kPiece - 1) / kPiece
+                                : 0;
+    };
+    // Step w hashes window w - 1 (job 0, handed out first: it is the longest) and encodes window w.
+    for (std::size_t w = 0; w <= windows; ++w) {
+        const std::size_t hashJobs = w > 0 ? 1 : 0;
+        runJobs(ops.ops().size() >= kParallelFromOps, hashJobs + piecesOf(w), [&](std::size_t job) {
+            if (job < hashJobs)
+                hashWindow(w - 1);
+            else
+                encodePiece(w, job - hashJobs);
+        });
+    }
 }
 
 } // namespace
@@ -75,26 +189,22 @@ Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
     return Document(std::move(impl));
 }
 
-void Document::Impl::loadDocumentChunk(codec::ByteView body) {
-    auto chunk = std::make_unique<format::DocumentChunk>(format::parseDocumentChunk(body));
-    for (std::size_t i = 0; i < chunk->actors.size(); ++i)
-        if (ops.actors.intern(chunk->actors[i]) != i)
-            throw Error("actor table not sorted");
-
+void Document::Impl::readOpRows(const format::DocumentChunk& chunk, std::uint64_t rowEstimate) {
     // Every table sized once up front: growing them row by row copies them again and again,
     // and each copy touches fresh pages.
-    std::uint64_t objects = format::estimateObjects(*chunk);
-    ops.reserve(format::estimateOpRows(*chunk), objects, format::estimateSuccessors(*chunk));
+    std::uint64_t objects = format::estimateObjects(chunk);
+    ops.reserve(rowEstimate, objects, format::estimateSuccessors(chunk));
     ops.keys.reserve(objects + 64); // map keys: mostly one per record on the root, and a few field names
-    format::OpRowReader opRows(*chunk);
+    format::OpRowReader opRows(chunk);
     format::OpRow row;
     // Sequence elements seen so far: an insert hangs under HEAD or an earlier element of its object.
     detail::IdMap elements;
-    elements.reserve(format::estimateInserts(*chunk));
+    elements.reserve(format::estimateInserts(chunk));
     Id lastObjId;
     std::uint32_t lastObj = 0; // rows of one object come together
-    std::vector<std::uint32_t> objectsWithRows;
+    codec::LargeVector<std::uint32_t> objectsWithRows;
     codec::reserveLarge(objectsWithRows, objects);
+    std::vector<std::uint32_t> counters; // set ops of counters that have successors
     while (opRows.next(row)) {
         std::uint32_t obj = row.obj == lastObjId ? lastObj : ops.findObject(row.obj);
         if (obj == kNone)
@@ -127,52 +237,50 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
             ops.setMarkName(idx, ops.keys.intern(*row.markName, ops.arena));
         for (const Id& s : row.succ)
             ops.addSuccessor(idx, s, false);
+        if (row.value.code == codec::kCounter && row.action == detail::kSet && !row.succ.empty())
+            counters.push_back(idx);
         if (detail::isMake(row.action))
             ops.createObject(row.id, row.action);
     }
-    ops.recountCounterSuccessors();
+    ops.recountCounterSuccessors(counters);
     ops.adoptObjectOrder(objectsWithRows);
     objectsWithRows = {};
+}
 
-    std::vector<ChangeRecord> records;
-    // Room for the edits to come: the list moves into the history, and the first commit would
-    // otherwise copy every record into a new buffer twice the size. The spare part of a large
-    // buffer costs nothing until it is used.
-    std::uint64_t changeCount = format::estimateChangeRows(*chunk);
-    codec::reserveLarge(records, changeCount + changeCount / 8 + 16);
-    format::ChangeRowReader changeRows(*chunk);
-    format::ChangeRow crow;
-    while (changeRows.next(crow)) {
-        ChangeRecord rec;
-        rec.actor = crow.actor;
-        rec.seq = crow.seq;
-        rec.maxOp = crow.maxOp;
-        rec.time = crow.time;
-        if (crow.message)
-            rec.message = std::string(*crow.message);
-        for (std::uint64_t d : crow.deps)
-            rec.deps.push_back(static_cast<std::uint32_t>(d));
-        rec.extra.assign(crow.extra.begin(), crow.extra.end());
-        records.push_back(std::move(rec));
-    }
+void Document::Impl::loadDocumentChunk(codec::ByteView body) {
+    auto chunk = std::make_unique<format::DocumentChunk>(format::parseDocumentChunk(body));
+    for (std::size_t i = 0; i < chunk->actors.size(); ++i)
+        if (ops.actors.intern(chunk->actors[i]) != i)
+            throw Error("actor table not sorted");
+
+    // The change rows need nothing from the operations: they are read on another thread
+    // meanwhile. A failure is reported as reading one after the other would: the operations' first.
+    detail::ChangeRecords records;
+    std::exception_ptr opsFailure;
+    std::exception_ptr changesFailure;
+    const std::uint64_t opRows = format::estimateOpRows(*chunk);
+    runJobs(opRows >= kParallelFromOps, 2, [&](std::size_t job) {
+        try {
+            if (job == 0)
+                readOpRows(*chunk, opRows);
+            else
+                records = readChangeRecords(*chunk);
+        } catch (...) {
+            (job == 0 ? opsFailure : changesFailure) = std::current_exception();
+        }
+    });
+    if (opsFailure)
+        std::rethrow_exception(opsFailure);
+    if (changesFailure)
+        std::rethrow_exception(changesFailure);
 
     // The column data is no longer needed; free it before the rebuild needs its own memory.
     std::vector<ChangeHash> storedHeads = std::move(chunk->heads);
     chunk.reset();
 
     // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
-    // stored heads, or the document is not what was saved. One buffer serves every change.
-    codec::Bytes afterDeps;
-    std::vector<ChangeHash> deps;
-    detail::rebuildChanges(ops, records, {}, nullptr, [&](std::uint32_t c, ChangeData& change) {
-        afterDeps.clear();
-        format::encodeChangeBodyAfterDeps(change, afterDeps);
-        deps.clear();
-        for (std::uint32_t d : records[c].deps)
-            deps.push_back(records[d].hash);
-        records[c].hash = toChangeHash(format::changeHash(deps, afterDeps));
-        records[c].startOp = change.startOp;
-    });
+    // stored heads, or the document is not what was saved.
+    hashChanges(ops, records);
     std::vector<bool> hasDependents(records.size(), false);
     for (const auto& rec : records)
         for (std::uint32_t d : rec.deps)

@@ -33,6 +33,8 @@ struct Document::Impl {
 
     // ---- loading and merging (document.cpp)
     void loadDocumentChunk(codec::ByteView body);
+    // The operations of a document chunk (about `rowEstimate` of them), into the empty op set.
+    void readOpRows(const format::DocumentChunk& chunk, std::uint64_t rowEstimate);
     // Applies a change whose dependencies are present; `change` may use any actor numbering.
     void applyChange(const detail::ChangeData& change, const ChangeHash& hash);
     void mergeFrom(const Impl& other);

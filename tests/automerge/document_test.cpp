@@ -294,6 +294,39 @@ TEST(Document, LongHistoryOfTwoAuthorsLoadsWithTheSameHashes) {
     EXPECT_EQ(reloaded.save(), a.save());
 }
 
+// A month of thousands of records is loaded on several threads at once (the op rows beside the
+// change rows, the changes encoded a window ahead of their hashing): the same hashes, content
+// and saved bytes as the document that was saved.
+TEST(Document, LargeDocumentLoadsOnSeveralThreadsWithTheSameHashes) {
+    Document a(kA);
+    Document b(kB);
+    for (int i = 0; i < 12000; ++i) {
+        Document& d = i % 4 == 0 ? b : a;
+        ObjId record = d.putObject(ROOT, "r" + std::to_string(i % 5000), ObjType::Map);
+        d.put(record, "start", ScalarValue::timestamp(i));
+        if (i % 3 == 0)
+            d.put(record, "comment", ScalarValue::str("record " + std::to_string(i)));
+        d.commit(i);
+        if (i % 2500 == 2499) {
+            a.merge(b);
+            b.merge(a);
+        }
+    }
+    a.merge(b);
+    const auto saved = a.save();
+    Document reloaded = Document::load(saved);
+    const std::vector<ChangeInfo> expected = a.changes();
+    const std::vector<ChangeInfo> loaded = reloaded.changes();
+    ASSERT_EQ(loaded.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(loaded[i].hash, expected[i].hash) << i;
+        EXPECT_EQ(loaded[i].startOp, expected[i].startOp) << i;
+    }
+    EXPECT_EQ(reloaded.heads(), a.heads());
+    EXPECT_EQ(reloaded.keys(ROOT), a.keys(ROOT));
+    EXPECT_EQ(reloaded.save(), saved);
+}
+
 TEST(Document, LoadedDocumentsWriteWithAFreshActor) {
     Document doc = Document::load(readFixture("tags.automerge"));
     Document other = Document::load(readFixture("tags.automerge"));

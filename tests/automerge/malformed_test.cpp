@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace automerge::test {
@@ -269,6 +270,32 @@ TEST(Malformed, DamagedBodiesWithValidChecksumsFailCleanly) {
             offset += headerSize + body.size();
         }
     }
+}
+
+// The hashes of a large document are worked out on several threads; a change to its op data
+// (under a valid checksum) must still be caught, and so must heads that name no change.
+TEST(Malformed, LargeDocumentWhoseChangesDoNotLeadToItsHeadsIsRefused) {
+    Document doc(ActorId::fromHex("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    for (int i = 0; i < 9000; ++i) {
+        ObjId record = doc.putObject(ROOT, "r" + std::to_string(i), ObjType::Map);
+        doc.put(record, "comment", ScalarValue::str("value-" + std::to_string(100000 + i)));
+        doc.commit(i);
+    }
+    const Bytes saved = doc.saveNoCompress();
+    const Bytes body(splitChunks(saved).front().view.begin(), splitChunks(saved).front().view.end());
+    ASSERT_EQ(loadError(writeChunk(ChunkType::Document, body)), "<loaded>");
+
+    Bytes edited = body;
+    const std::string value = "value-104321";
+    auto at = std::search(edited.begin(), edited.end(), value.begin(), value.end());
+    ASSERT_NE(at, edited.end());
+    at[5] = 'f'; // same length: only the change that wrote it no longer has its hash
+    EXPECT_EQ(loadError(writeChunk(ChunkType::Document, edited)), "mismatching heads");
+
+    // The one head follows the actor table (count, then one length-prefixed actor) and the head count.
+    Bytes wrongHead = body;
+    wrongHead[1 + 1 + 16 + 1] ^= 0x01;
+    EXPECT_EQ(loadError(writeChunk(ChunkType::Document, wrongHead)), "mismatching heads");
 }
 
 } // namespace

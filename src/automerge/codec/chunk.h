@@ -3,6 +3,7 @@
 // The chunk container: magic, checksum, type, length, body.
 
 #include "automerge/codec/bytes.h"
+#include "automerge/codec/huge_pages.h"
 
 #include <array>
 #include <cstddef>
@@ -40,7 +41,11 @@ Bytes deflateRaw(ByteView data);
 // Inflates a raw DEFLATE stream; fails on damaged data, trailing data or more than `limit` bytes.
 Bytes inflateRaw(ByteView data, std::size_t limit);
 struct InflatedBuffer {
-    std::unique_ptr<std::uint8_t[]> data;
+    struct Free {
+        std::size_t capacity = 0;
+        void operator()(std::uint8_t* p) const { freeLarge(p, capacity); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> data;
     std::size_t size = 0;
     ByteView view() const { return {data.get(), size}; }
 };

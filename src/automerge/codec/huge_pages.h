@@ -2,35 +2,48 @@
 
 // Large tables of a loaded document are written once, right after they are allocated. Each
 // first write to a 4 KiB page is a page fault, and on virtual machines a fault costs several
-// microseconds: filling a 20 MB table took longer than decoding what goes into it. Asking the
-// kernel for 2 MiB pages on such a table (where transparent huge pages are on "madvise") turns
-// 512 faults into one.
+// microseconds (filling 100 MB took 300 ms here, in 4 KiB pages, and 6 ms in 2 MiB pages).
+// So large tables take their memory from the kernel in whole 2 MiB pages (where transparent
+// huge pages are on "madvise"), rather than from malloc: how malloc serves a large block
+// depends on what the process did before (its mmap and trim thresholds move with the blocks it
+// has seen freed), so a load after some other work could find its memory handed back to the
+// kernel and fault it in again, page by page, on every load.
 
 #include <cstddef>
 #include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <vector>
 
 namespace automerge::codec {
 
-inline void adviseHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    if (bytes < 2 * kHuge)
-        return;
-    auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
+// Blocks from kLargeFrom on come from the kernel, 2 MiB aligned and rounded up to whole huge
+// pages (at most 1.5 MiB more than asked for, in a document of a few thousand records or more).
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+inline constexpr std::size_t kLargeFrom = std::size_t{512} << 10;
 
-// Reserves room for `n` elements and advises huge pages on it before anything is written.
+// `bytes` of uninitialised memory; throws std::bad_alloc. Free with freeLarge(p, bytes).
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* p, std::size_t bytes) noexcept;
+
+// Advises huge pages on the 2 MiB pages that lie wholly inside [data, data + bytes).
+void adviseHugePages(const void* data, std::size_t bytes);
+
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
+    friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
+
+// A vector whose buffer, once large, is whole huge pages of its own.
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+// Reserves room for `n` elements before anything is written (for a LargeVector, a large
+// buffer is in huge pages already; for others, huge pages are advised on it).
 template <class Vector>
 void reserveLarge(Vector& v, std::size_t n) {
     if (n <= v.capacity())

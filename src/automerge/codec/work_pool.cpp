@@ -37,6 +37,7 @@ public:
             }
             wake_.notify_all();
         }
+        run.runJob(0);
         run.work();
         if (helpers > 0) {
             // Every job has been taken. Helpers that have not come for theirs yet are not
@@ -56,12 +57,14 @@ private:
         Run(std::size_t n, const std::function<void(std::size_t)>& j) : count(n), job(j) {}
 
         void work() {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                try {
-                    job(i);
-                } catch (...) {
-                    fail();
-                }
+            for (std::size_t i; (i = next.fetch_add(1)) < count;)
+                runJob(i);
+        }
+        void runJob(std::size_t i) {
+            try {
+                job(i);
+            } catch (...) {
+                fail();
             }
         }
         void fail() {
@@ -72,7 +75,7 @@ private:
 
         const std::size_t count;
         const std::function<void(std::size_t)>& job;
-        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> next{1}; // job 0 is the calling thread's
         std::mutex failureMutex;
         std::exception_ptr failure;
         std::size_t active = 0; // helpers inside work(); guarded by the pool's mutex

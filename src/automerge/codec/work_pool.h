@@ -11,6 +11,8 @@ namespace automerge::codec {
 
 // Runs work(0) ... work(count - 1), on the calling thread and on the pool's threads at once,
 // and returns when all have run. Rethrows an exception one of them threw, once all are done.
+// work(0) always runs on the calling thread (what it allocates comes from that thread's heap,
+// where the caller's own data lives); the others go to whichever thread asks first.
 void runParallel(std::size_t count, const std::function<void(std::size_t)>& work);
 
 } // namespace automerge::codec

@@ -6,7 +6,7 @@
 
 namespace automerge::detail {
 
-void History::adopt(std::vector<ChangeRecord> records) {
+void History::adopt(ChangeRecords records) {
     if (!changes_.empty()) {
         for (auto& r : records)
             add(std::move(r));

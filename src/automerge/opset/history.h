@@ -3,6 +3,7 @@
 // The changes a document holds, in the order they were added, with their dependency graph.
 
 #include "automerge/codec/bytes.h"
+#include "automerge/codec/huge_pages.h"
 #include "automerge/opset/ids.h"
 #include "automerge/types.h"
 
@@ -135,6 +136,9 @@ struct ChangeRecord {
     std::uint64_t numOps() const { return maxOp + 1 - startOp; }
 };
 
+// A document's change records: hundreds of thousands in a long history.
+using ChangeRecords = codec::LargeVector<ChangeRecord>;
+
 struct ChangeHashHasher {
     std::size_t operator()(const ChangeHash& h) const noexcept {
         std::size_t v = 0;
@@ -155,7 +159,7 @@ struct PendingRange {
 
 class History {
 public:
-    const std::vector<ChangeRecord>& changes() const { return changes_; }
+    const ChangeRecords& changes() const { return changes_; }
     std::size_t size() const { return changes_.size(); }
     std::uint32_t find(const ChangeHash& hash) const;
     bool contains(const ChangeHash& hash) const { return find(hash) != kNone; }
@@ -164,7 +168,7 @@ public:
     // numbers and operation counters only go up; throws Error otherwise.
     void add(ChangeRecord record);
     // Adds a whole list (a loaded document's changes) to an empty history, checked as add() does.
-    void adopt(std::vector<ChangeRecord> records);
+    void adopt(ChangeRecords records);
     void reserve(std::size_t n) {
         changes_.reserve(n);
         reserveIndex(n);
@@ -189,10 +193,10 @@ private:
     void record(std::uint32_t idx);
     void reserveIndex(std::size_t n);
 
-    std::vector<ChangeRecord> changes_;
+    ChangeRecords changes_;
     // Hash -> change index, open addressing over change indexes (the hashes are in changes_):
     // 4 bytes a slot instead of a node per change.
-    std::vector<std::uint32_t> index_;
+    codec::LargeVector<std::uint32_t> index_;
     std::size_t indexed_ = 0;
     std::vector<std::uint64_t> lastSeq_;
     std::vector<std::uint64_t> lastMaxOp_;

@@ -88,7 +88,7 @@ private:
     };
     std::size_t slot(const Id& id) const { return IdHash{}(id) & (slots_.size() - 1); }
     void rehash(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
+        codec::LargeVector<Slot> old = std::move(slots_);
         slots_ = {};
         codec::reserveLarge(slots_, capacity);
         slots_.assign(capacity, Slot{});
@@ -97,7 +97,7 @@ private:
             if (s.value != kNone)
                 insert(Id{s.counter, s.actor}, s.value);
     }
-    std::vector<Slot> slots_;
+    codec::LargeVector<Slot> slots_;
     std::size_t size_ = 0;
 };
 
@@ -135,6 +135,7 @@ private:
 };
 
 // Append-only storage for strings and value bytes; pointers stay valid for its lifetime.
+// Blocks grow with what it holds, up to whole huge pages.
 class Arena {
 public:
     const std::uint8_t* copy(codec::ByteView bytes);
@@ -144,7 +145,11 @@ public:
     std::size_t bytesUsed() const { return used_; }
 
 private:
-    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    struct Free {
+        std::size_t bytes = 0;
+        void operator()(std::uint8_t* p) const { codec::freeLarge(p, bytes); }
+    };
+    std::vector<std::unique_ptr<std::uint8_t[], Free>> blocks_;
     std::uint8_t* cursor_ = nullptr;
     std::size_t left_ = 0;
     std::size_t used_ = 0;
@@ -154,19 +159,20 @@ private:
 class KeyTable {
 public:
     std::uint32_t intern(std::string_view key, Arena& arena);
-    void reserve(std::size_t n) {
-        keys_.reserve(n);
-        index_.reserve(n);
-    }
-    std::uint32_t find(std::string_view key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? kNone : it->second;
-    }
+    void reserve(std::size_t n);
+    std::uint32_t find(std::string_view key) const;
     std::string_view operator[](std::uint32_t idx) const { return keys_[idx]; }
 
 private:
+    // Open addressing over key indexes, each slot with the key's hash (one allocation for the
+    // whole table instead of a node per key: a month holds a key per record).
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t idx = kNone;
+    };
+    void rehash(std::size_t capacity);
     std::vector<std::string_view> keys_;
-    std::unordered_map<std::string_view, std::uint32_t> index_;
+    codec::LargeVector<Slot> slots_;
 };
 
 std::string toHex(codec::ByteView bytes);

@@ -61,7 +61,7 @@ const std::vector<std::uint32_t>& OpSet::objectsInOrder() const {
     return order_;
 }
 
-void OpSet::adoptObjectOrder(const std::vector<std::uint32_t>& withRows) {
+void OpSet::adoptObjectOrder(std::span<const std::uint32_t> withRows) {
     auto less = [&](std::uint32_t a, std::uint32_t b) { return actors.less(objects_[a].id, objects_[b].id); };
     for (std::size_t i = 1; i < withRows.size(); ++i)
         if (!less(withRows[i - 1], withRows[i]))
@@ -132,8 +132,8 @@ std::int64_t OpSet::counterValue(std::uint32_t opIdx) const {
     return static_cast<std::int64_t>(total);
 }
 
-void OpSet::recountCounterSuccessors() {
-    for (std::uint32_t idx = 0; idx < ops_.size(); ++idx) {
+void OpSet::recountCounterSuccessors(std::span<const std::uint32_t> counters) {
+    for (std::uint32_t idx : counters) {
         Op& op = ops_[idx];
         if (op.valueCode != codec::kCounter || op.action != kSet || !op.hasSuccessors())
             continue;

@@ -106,8 +106,8 @@ public:
         if (blocks <= have)
             return;
         std::size_t more = blocks - have;
-        slabs_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize * more)));
-        codec::adviseHugePages(slabs_.back().get(), sizeof(Op) * kBlockSize * more);
+        const std::size_t bytes = sizeof(Op) * kBlockSize * more;
+        slabs_.emplace_back(static_cast<Op*>(codec::allocateLarge(bytes)), FreeSlab{bytes});
         slabNext_ = slabs_.back().get();
         slabBlocksLeft_ = more;
     }
@@ -122,7 +122,8 @@ private:
         }
     };
     struct FreeSlab {
-        void operator()(Op* p) const { ::operator delete(p); }
+        std::size_t bytes = 0;
+        void operator()(Op* p) const { codec::freeLarge(p, bytes); }
     };
     std::vector<std::unique_ptr<Op, FreeSlab>> slabs_;
     Op* slabNext_ = nullptr;
@@ -272,16 +273,16 @@ public:
     // in document order; the order is checked). Returns the op index.
     std::uint32_t appendRow(const Op& op);
     void addSuccessor(std::uint32_t opIdx, Id succ, bool isIncrement);
-    // Rows of a document chunk do not say which successors are increments; this sets the
-    // count of the others on every counter once all rows are in.
-    void recountCounterSuccessors();
+    // Rows of a document chunk do not say which successors are increments; once all rows are
+    // in, this works it out for the given ops (the counters that have successors).
+    void recountCounterSuccessors(std::span<const std::uint32_t> counters);
     // Registers the object created by a make operation (rows of a document chunk).
     void createObject(Id id, std::uint8_t action);
     // Once all rows are in: `withRows` lists the objects other than the root that have rows,
     // in the order the rows came. A document lists objects by ascending id, so that order
     // (with the objects without rows merged in) spares objectsInOrder() a sort; rows out of
     // order leave the sort to it.
-    void adoptObjectOrder(const std::vector<std::uint32_t>& withRows);
+    void adoptObjectOrder(std::span<const std::uint32_t> withRows);
     // Throws Error if a mark's end comes before its begin in a text or list (the reference
     // refuses such a document).
     void checkMarkOrder() const;
@@ -307,8 +308,8 @@ private:
     bool hasMarks_ = false;
     // Mark names are rare: kept beside the ops rather than in every one.
     std::unordered_map<std::uint32_t, std::uint32_t> markNames_;
-    std::vector<SuccNode> succ_;
-    std::vector<Object> objects_;
+    codec::LargeVector<SuccNode> succ_;
+    codec::LargeVector<Object> objects_;
     IdMap objectIndex_;
     // objectsInOrder(), kept up to date once built (new objects are inserted in place).
     mutable std::vector<std::uint32_t> order_;

@@ -31,23 +31,27 @@ struct Edge {
     Id pred;   // the op it overwrote
 };
 
+} // namespace
+
 // What every change is made of: its ops (and recreated deletes) in counter order, with their
 // predecessors.
 struct ChangeLayout {
-    std::vector<OpRef> refs;
-    std::vector<Delete> deletes;
-    std::vector<Id> predPool;
-    std::vector<std::uint32_t> count;  // ops per change
-    std::vector<std::uint32_t> offset; // into slots, per change
-    std::vector<std::uint32_t> slots;  // refs, change by change in counter order
+    codec::LargeVector<OpRef> refs;
+    codec::LargeVector<Delete> deletes;
+    codec::LargeVector<Id> predPool;
+    codec::LargeVector<std::uint32_t> count;  // ops per change
+    codec::LargeVector<std::uint32_t> offset; // into slots, per change
+    codec::LargeVector<std::uint32_t> slots;  // refs, change by change in counter order
 };
+
+namespace {
 
 ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
     const ActorTable& actors = ops.actors;
     ChangeLayout layout;
-    std::vector<OpRef>& refs = layout.refs;
-    std::vector<Delete>& deletes = layout.deletes;
-    std::vector<Id>& predPool = layout.predPool;
+    codec::LargeVector<OpRef>& refs = layout.refs;
+    codec::LargeVector<Delete>& deletes = layout.deletes;
+    codec::LargeVector<Id>& predPool = layout.predPool;
     codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
     codec::reserveLarge(predPool, ops.ops().size());
 
@@ -131,11 +135,33 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
 
     // Each op belongs to the first change of its author whose max op is not below its counter;
     // the change's ops then fill [startOp, maxOp] exactly once each.
-    // Per author, its changes and their max ops side by side: the search for an op's change
-    // then reads a small dense array instead of a record per step.
-    std::vector<std::vector<std::uint32_t>> changesOf(actors.size());
-    std::vector<std::vector<std::uint64_t>> maxOpsOf(actors.size());
-    std::vector<std::uint64_t> low(records.size());
+    // Per author, its changes and their max ops side by side (the search for an op's change
+    // then reads a small dense array instead of a record per step), and an index of counter
+    // ranges: bucket b holds the position of the first change whose max op reaches b << shift,
+    // so the search only looks within one bucket.
+    struct AuthorChanges {
+        std::vector<std::uint32_t> changes;
+        std::vector<std::uint64_t> maxOps;
+        std::vector<std::uint32_t> buckets; // one more than there are buckets
+        unsigned shift = 0;
+    };
+    std::vector<AuthorChanges> byAuthor(actors.size());
+    {
+        std::vector<std::uint32_t> changeCount(actors.size(), 0);
+        for (const ChangeRecord& rec : records)
+            if (rec.actor < actors.size()) // others fail below
+                ++changeCount[rec.actor];
+        for (std::size_t a = 0; a < actors.size(); ++a) {
+            byAuthor[a].changes.reserve(changeCount[a]);
+            byAuthor[a].maxOps.reserve(changeCount[a]);
+        }
+    }
+    // Counters a change may hold: from `low` to its max op.
+    struct Range {
+        std::uint64_t low;
+        std::uint64_t maxOp;
+    };
+    codec::LargeVector<Range> ranges(records.size());
     std::vector<std::uint64_t> actorMaxOp(actors.size(), 0);
     for (std::uint32_t c = 0; c < records.size(); ++c) {
         const ChangeRecord& rec = records[c];
@@ -145,19 +171,35 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
         for (std::uint32_t d : rec.deps) {
             if (d >= c)
                 throw Error("change depends on a change that comes after it");
-            lo = std::max(lo, records[d].maxOp + 1);
+            lo = std::max(lo, ranges[d].maxOp + 1);
         }
         if (rec.maxOp < actorMaxOp[rec.actor])
             throw Error("changes out of order: max op decreases");
         // A change never reuses the counters of its author's earlier changes.
         lo = std::max(lo, actorMaxOp[rec.actor] + 1);
         actorMaxOp[rec.actor] = rec.maxOp;
-        low[c] = lo;
-        changesOf[rec.actor].push_back(c);
-        maxOpsOf[rec.actor].push_back(rec.maxOp);
+        ranges[c] = {lo, rec.maxOp};
+        byAuthor[rec.actor].changes.push_back(c);
+        byAuthor[rec.actor].maxOps.push_back(rec.maxOp);
     }
-    std::vector<std::uint32_t> changeOfRef(refs.size());
-    std::vector<std::uint32_t>& count = layout.count;
+    for (AuthorChanges& a : byAuthor) {
+        if (a.maxOps.empty())
+            continue;
+        // About as many buckets as changes.
+        const std::uint64_t last = a.maxOps.back();
+        while ((last >> a.shift) + 1 > a.maxOps.size())
+            ++a.shift;
+        const std::uint64_t bucketCount = (last >> a.shift) + 1;
+        a.buckets.resize(bucketCount + 1);
+        std::uint32_t i = 0;
+        for (std::uint64_t b = 0; b <= bucketCount; ++b) {
+            while (i < a.maxOps.size() && a.maxOps[i] < (b << a.shift))
+                ++i;
+            a.buckets[b] = i;
+        }
+    }
+    codec::LargeVector<std::uint32_t> changeOfRef(refs.size());
+    codec::LargeVector<std::uint32_t>& count = layout.count;
     count.assign(records.size() + 1, 0);
     // Neighbouring refs mostly belong to one change (an object's ops are usually made together),
     // so the last match is tried before searching.
@@ -167,15 +209,19 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
         const std::uint64_t counter = refs[r].counter;
         const std::uint32_t actor = refs[r].actor;
         std::uint32_t c;
-        if (actor == lastActor && counter >= low[lastChange] && counter <= records[lastChange].maxOp) {
+        if (actor == lastActor && counter >= ranges[lastChange].low && counter <= ranges[lastChange].maxOp) {
             c = lastChange;
         } else {
-            const auto& maxOps = maxOpsOf[actor];
-            auto at = std::lower_bound(maxOps.begin(), maxOps.end(), counter);
-            if (at == maxOps.end())
+            const AuthorChanges& a = byAuthor[actor];
+            const std::uint64_t b = counter >> a.shift;
+            if (a.maxOps.empty() || b + 1 >= a.buckets.size())
                 throw Error("operations that belong to no change");
-            c = changesOf[actor][static_cast<std::size_t>(at - maxOps.begin())];
-            if (counter < low[c])
+            const auto first = a.maxOps.begin() + a.buckets[b];
+            const auto at = std::lower_bound(first, a.maxOps.begin() + a.buckets[b + 1], counter);
+            if (at == a.maxOps.end())
+                throw Error("operations that belong to no change");
+            c = a.changes[static_cast<std::size_t>(at - a.maxOps.begin())];
+            if (counter < ranges[c].low)
                 throw Error("operations that belong to no change");
             lastActor = actor;
             lastChange = c;
@@ -183,15 +229,15 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
         changeOfRef[r] = c;
         ++count[c];
     }
-    std::vector<std::uint32_t>& offset = layout.offset;
+    codec::LargeVector<std::uint32_t>& offset = layout.offset;
     offset.assign(records.size() + 1, 0);
     for (std::size_t c = 0; c < records.size(); ++c)
         offset[c + 1] = offset[c] + count[c];
-    std::vector<std::uint32_t>& slots = layout.slots;
+    codec::LargeVector<std::uint32_t>& slots = layout.slots;
     slots.assign(refs.size(), kNone);
     for (std::size_t r = 0; r < refs.size(); ++r) {
         std::uint32_t c = changeOfRef[r];
-        std::uint64_t startOp = records[c].maxOp + 1 - count[c];
+        std::uint64_t startOp = ranges[c].maxOp + 1 - count[c];
         if (refs[r].counter < startOp)
             throw Error("operations of a change are missing");
         std::uint32_t& slot = slots[offset[c] + (refs[r].counter - startOp)];
@@ -256,15 +302,24 @@ void buildChange(const OpSet& ops, const ChangeLayout& layout, std::span<const C
 
 } // namespace
 
+ChangeRebuilder::ChangeRebuilder(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending)
+    : ops_(ops), records_(records), layout_(std::make_unique<ChangeLayout>(layOutChanges(ops, records, pending))) {}
+
+ChangeRebuilder::~ChangeRebuilder() = default;
+
+void ChangeRebuilder::build(std::uint32_t c, ChangeData& change) const {
+    buildChange(ops_, *layout_, records_, c, change);
+}
+
 void rebuildChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending,
                     const std::vector<bool>* wanted,
                     const std::function<void(std::uint32_t, ChangeData&)>& fn) {
-    ChangeLayout layout = layOutChanges(ops, records, pending);
+    ChangeRebuilder rebuilder(ops, records, pending);
     ChangeData change;
     for (std::uint32_t c = 0; c < records.size(); ++c) {
         if (wanted && !(*wanted)[c])
             continue;
-        buildChange(ops, layout, records, c, change);
+        rebuilder.build(c, change);
         fn(c, change);
     }
 }

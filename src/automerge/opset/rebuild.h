@@ -9,9 +9,32 @@
 #include "automerge/opset/op_set.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace automerge::detail {
+
+struct ChangeLayout;
+
+// Which operations make up which change, worked out once for all records; then each change can
+// be rebuilt on its own, by several threads at once. Checks what rebuildChanges() checks.
+// The op set and the records must outlive it and not change while it is in use.
+class ChangeRebuilder {
+public:
+    ChangeRebuilder(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending);
+    ChangeRebuilder(const ChangeRebuilder&) = delete;
+    ChangeRebuilder& operator=(const ChangeRebuilder&) = delete;
+    ~ChangeRebuilder();
+
+    // Change `c` into `change` (which may hold an earlier change: its buffers are reused), as
+    // rebuildChanges() gives it. Safe to call from several threads with different `change`s.
+    void build(std::uint32_t c, ChangeData& change) const;
+
+private:
+    const OpSet& ops_;
+    std::span<const ChangeRecord> records_;
+    std::unique_ptr<ChangeLayout> layout_;
+};
 
 // Calls `fn(index, change)` for every record (or only those with wanted[index]) in record
 // order. The change's deps are left empty for the caller (hashes may still be unknown);
