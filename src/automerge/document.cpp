@@ -23,20 +23,8 @@ using detail::kNone;
 namespace {
 
 constexpr std::size_t kCompressThreshold = 256;
-// A smaller document is read before the work pool's threads would wake, and a short-lived
-// process (one command-line call reading one month) then never starts them at all.
+// A smaller document is read before the work pool's threads would wake.
 constexpr std::size_t kParallelFromOps = 16384;
-
-// work(0) ... work(count - 1), on the work pool's threads or, for a small document, one
-// after the other.
-void runJobs(bool parallel, std::size_t count, const std::function<void(std::size_t)>& work) {
-    if (parallel) {
-        codec::runParallel(count, work);
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        work(i);
-}
 
 ChangeHash toChangeHash(const codec::Sha256& h) {
     ChangeHash out;
@@ -131,14 +119,15 @@ void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
                                 : 0;
     };
     // Step w hashes window w - 1 (job 0, handed out first: it is the longest) and encodes window w.
+    const bool worthThreads = ops.ops().size() >= kParallelFromOps;
     for (std::size_t w = 0; w <= windows; ++w) {
         const std::size_t hashJobs = w > 0 ? 1 : 0;
-        runJobs(ops.ops().size() >= kParallelFromOps, hashJobs + piecesOf(w), [&](std::size_t job) {
+        codec::runParallel(hashJobs + piecesOf(w), [&](std::size_t job) {
             if (job < hashJobs)
                 hashWindow(w - 1);
             else
                 encodePiece(w, job - hashJobs);
-        });
+        }, worthThreads);
     }
 }
 
@@ -259,7 +248,7 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     std::exception_ptr opsFailure;
     std::exception_ptr changesFailure;
     const std::uint64_t opRows = format::estimateOpRows(*chunk);
-    runJobs(opRows >= kParallelFromOps, 2, [&](std::size_t job) {
+    codec::runParallel(2, [&](std::size_t job) {
         try {
             if (job == 0)
                 readOpRows(*chunk, opRows);
@@ -268,7 +257,7 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
         } catch (...) {
             (job == 0 ? opsFailure : changesFailure) = std::current_exception();
         }
-    });
+    }, opRows >= kParallelFromOps);
     if (opsFailure)
         std::rethrow_exception(opsFailure);
     if (changesFailure)

@@ -176,11 +176,7 @@ InflatedBuffer inflateRawBuffer(ByteView data, std::size_t limit) {
     zs.avail_in = static_cast<uInt>(data.size());
     // Grown by hand: a vector would zero every byte before zlib overwrites it.
     std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(data.size() * 8, 4096), limit + 1);
-    auto allocate = [](std::size_t bytes) {
-        return std::unique_ptr<std::uint8_t[], InflatedBuffer::Free>(static_cast<std::uint8_t*>(allocateLarge(bytes)),
-                                                                     InflatedBuffer::Free{bytes});
-    };
-    auto buffer = allocate(capacity);
+    auto buffer = allocateLargeBlock<std::uint8_t>(capacity);
     std::size_t size = 0;
     for (;;) {
         if (size == capacity) {
@@ -189,7 +185,7 @@ InflatedBuffer inflateRawBuffer(ByteView data, std::size_t limit) {
             std::size_t grown = std::min<std::size_t>(capacity * 2, limit + 1);
             if (grown <= capacity)
                 throw Error("inflated data too large");
-            auto bigger = allocate(grown);
+            auto bigger = allocateLargeBlock<std::uint8_t>(grown);
             std::memcpy(bigger.get(), buffer.get(), size);
             buffer = std::move(bigger);
             capacity = grown;

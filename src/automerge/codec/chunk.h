@@ -41,11 +41,7 @@ Bytes deflateRaw(ByteView data);
 // Inflates a raw DEFLATE stream; fails on damaged data, trailing data or more than `limit` bytes.
 Bytes inflateRaw(ByteView data, std::size_t limit);
 struct InflatedBuffer {
-    struct Free {
-        std::size_t capacity = 0;
-        void operator()(std::uint8_t* p) const { freeLarge(p, capacity); }
-    };
-    std::unique_ptr<std::uint8_t[], Free> data;
+    LargeBlock<std::uint8_t> data;
     std::size_t size = 0;
     ByteView view() const { return {data.get(), size}; }
 };

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace automerge::codec {
@@ -23,6 +24,19 @@ inline constexpr std::size_t kLargeFrom = std::size_t{512} << 10;
 // `bytes` of uninitialised memory; throws std::bad_alloc. Free with freeLarge(p, bytes).
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes) noexcept;
+
+// A block from allocateLarge, owned: its deleter knows the size freeLarge needs.
+struct FreeLarge {
+    std::size_t bytes = 0;
+    void operator()(void* p) const noexcept { freeLarge(p, bytes); }
+};
+template <class T>
+using LargeBlock = std::unique_ptr<T, FreeLarge>;
+
+template <class T>
+LargeBlock<T> allocateLargeBlock(std::size_t bytes) {
+    return LargeBlock<T>(static_cast<T*>(allocateLarge(bytes)), FreeLarge{bytes});
+}
 
 // Advises huge pages on the 2 MiB pages that lie wholly inside [data, data + bytes).
 void adviseHugePages(const void* data, std::size_t bytes);

@@ -113,8 +113,8 @@ private:
 
 } // namespace
 
-void runParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    if (!workerThreadsEnabled.load(std::memory_order_relaxed)) {
+void runParallel(std::size_t count, const std::function<void(std::size_t)>& work, bool worthThreads) {
+    if (!worthThreads || !workerThreadsEnabled.load(std::memory_order_relaxed)) {
         for (std::size_t i = 0; i < count; ++i)
             work(i);
         return;

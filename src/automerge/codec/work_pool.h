@@ -13,6 +13,9 @@ namespace automerge::codec {
 // and returns when all have run. Rethrows an exception one of them threw, once all are done.
 // work(0) always runs on the calling thread (what it allocates comes from that thread's heap,
 // where the caller's own data lives); the others go to whichever thread asks first.
-void runParallel(std::size_t count, const std::function<void(std::size_t)>& work);
+// With `worthThreads` false (work done before the pool's threads would wake), or with the worker
+// threads turned off, they all run one after another on the calling thread, and a short-lived
+// process never starts the pool at all.
+void runParallel(std::size_t count, const std::function<void(std::size_t)>& work, bool worthThreads = true);
 
 } // namespace automerge::codec

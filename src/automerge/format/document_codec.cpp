@@ -564,12 +564,7 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
     Encoded encoded[std::size(jobs)];
     // A small document is done before the pool's threads would wake.
     constexpr std::size_t kParallelFromOps = 2048;
-    if (ops.ops().size() < kParallelFromOps) {
-        for (std::size_t i = 0; i < std::size(jobs); ++i)
-            jobs[i](encoded[i]);
-    } else {
-        runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); });
-    }
+    runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); }, ops.ops().size() >= kParallelFromOps);
 
     ColumnWriter changeCols;
     ColumnWriter opCols;

@@ -41,7 +41,7 @@ const std::uint8_t* Arena::copy(codec::ByteView bytes) {
         // Each block as large as all before it: few blocks for a large document, small ones
         // for a small one.
         std::size_t size = std::max({kFirstBlock, bytes.size(), std::min(used_, codec::kHugePage)});
-        blocks_.emplace_back(static_cast<std::uint8_t*>(codec::allocateLarge(size)), Free{size}); // no zero fill
+        blocks_.push_back(codec::allocateLargeBlock<std::uint8_t>(size)); // no zero fill
         cursor_ = blocks_.back().get();
         left_ = size;
     }

@@ -145,11 +145,7 @@ public:
     std::size_t bytesUsed() const { return used_; }
 
 private:
-    struct Free {
-        std::size_t bytes = 0;
-        void operator()(std::uint8_t* p) const { codec::freeLarge(p, bytes); }
-    };
-    std::vector<std::unique_ptr<std::uint8_t[], Free>> blocks_;
+    std::vector<codec::LargeBlock<std::uint8_t>> blocks_;
     std::uint8_t* cursor_ = nullptr;
     std::size_t left_ = 0;
     std::size_t used_ = 0;

@@ -107,7 +107,7 @@ public:
             return;
         std::size_t more = blocks - have;
         const std::size_t bytes = sizeof(Op) * kBlockSize * more;
-        slabs_.emplace_back(static_cast<Op*>(codec::allocateLarge(bytes)), FreeSlab{bytes});
+        slabs_.push_back(codec::allocateLargeBlock<Op>(bytes));
         slabNext_ = slabs_.back().get();
         slabBlocksLeft_ = more;
     }
@@ -121,11 +121,7 @@ private:
                 ::operator delete(p);
         }
     };
-    struct FreeSlab {
-        std::size_t bytes = 0;
-        void operator()(Op* p) const { codec::freeLarge(p, bytes); }
-    };
-    std::vector<std::unique_ptr<Op, FreeSlab>> slabs_;
+    std::vector<codec::LargeBlock<Op>> slabs_;
     Op* slabNext_ = nullptr;
     std::size_t slabBlocksLeft_ = 0;
     std::vector<std::unique_ptr<Op, FreeBlock>> blocks_;
