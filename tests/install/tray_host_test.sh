@@ -35,31 +35,43 @@ for _ in $(seq 1 50); do xwininfo -root -tree | grep -q '"panel"' && break; slee
 QT_QPA_PLATFORM=xcb "$quorva" >"$work/app.log" 2>&1 &
 pids+=($!)
 
-# The icon: a window of the program inside the tray's panel.
-icon=""
-for _ in $(seq 1 100); do
-  icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1; next}
-                                      inside && /\("quorva" "Quorva"\)/ {print; exit}')
-  [[ -n "$icon" ]] && break
-  sleep 0.1
-done
-[[ -n "$icon" ]] || { echo "the icon was not embedded in the tray"; cat "$work/app.log"; exit 1; }
-# "  0x... "Quorva": ("quorva" "Quorva")  22x22+0+0  +1257+1": absolute position last.
-read -r x y < <(sed -E 's/.* \+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/' <<<"$icon")
-echo "icon embedded at $x,$y"
-
+# The icon: a window of the program inside the tray's panel, at rest. The panel places itself
+# after it maps, so an icon read too early can sit at a passing position (y = -1 was seen).
+iconAt() {
+  xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1; next}
+                              inside && /\("quorva" "Quorva"\)/ {print; exit}' |
+    sed -E 's/.* \+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/'
+}
 windows() { xwininfo -root -children | grep '("quorva" "Quorva")' | awk '{print $1}' | sort; }
-before=$(windows)
-xdotool mousemove $((x + 10)) $((y + 10)) click 3
-# The menu: the program's top-level window that the right click opened.
+
+# Right-click the icon and wait for the menu: the program's top-level window that the click opened.
+# A click that lands while the icon is still being embedded is lost, so it is tried again.
 menu=""
-for _ in $(seq 1 50); do
-  id=$(comm -13 <(echo "$before") <(windows) | head -n 1)
-  [[ -n "$id" ]] && menu=$(xwininfo -root -children | grep "^ *$id ")
+for attempt in 1 2 3 4 5; do
+  position=""
+  previous=""
+  for _ in $(seq 1 100); do
+    position=$(iconAt)
+    if [[ -n "$position" && "$position" == "$previous" && "$position" != *-* ]]; then break; fi
+    previous=$position
+    sleep 0.2
+  done
+  [[ -n "$position" ]] || { echo "the icon was not embedded in the tray"; cat "$work/app.log"; exit 1; }
+  read -r x y <<<"$position"
+  echo "icon embedded at $x,$y"
+
+  before=$(windows)
+  xdotool mousemove $((x + 10)) $((y + 10)) click 3
+  for _ in $(seq 1 30); do
+    id=$(comm -13 <(echo "$before") <(windows) | head -n 1)
+    [[ -n "$id" ]] && menu=$(xwininfo -root -children | grep "^ *$id ")
+    [[ -n "$menu" ]] && break
+    sleep 0.1
+  done
   [[ -n "$menu" ]] && break
-  sleep 0.1
+  echo "no menu after right-click $attempt"
 done
-[[ -n "$menu" ]] || { echo "the icon's menu did not open"; exit 1; }
+[[ -n "$menu" ]] || { echo "the icon's menu did not open"; cat "$work/app.log"; exit 1; }
 read -r mx my < <(sed -E 's/.* \+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/' <<<"$menu")
 # "Start Timer" is the menu's first entry.
 xdotool mousemove $((mx + 40)) $((my + 12))
