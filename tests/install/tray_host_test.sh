@@ -20,6 +20,9 @@ chmod 700 "$work/run"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
+# Windows come and go while xwininfo walks the tree, which makes a walk fail now and then.
+tree() { xwininfo -root "$@" 2>/dev/null || true; }
+
 # A free display number.
 display=60
 while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
@@ -30,7 +33,7 @@ for _ in $(seq 1 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; don
 
 trayer --edge top --align right --widthtype pixel --width 100 --height 24 >"$work/trayer.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 50); do xwininfo -root -tree | grep -q '"panel"' && break; sleep 0.1; done
+for _ in $(seq 1 50); do tree -tree | grep -q '"panel"' && break; sleep 0.1; done
 
 QT_QPA_PLATFORM=xcb "$quorva" >"$work/app.log" 2>&1 &
 pids+=($!)
@@ -38,11 +41,11 @@ pids+=($!)
 # The icon: a window of the program inside the tray's panel, at rest. The panel places itself
 # after it maps, so an icon read too early can sit at a passing position (y = -1 was seen).
 iconAt() {
-  xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1; next}
-                              inside && /\("quorva" "Quorva"\)/ {print; exit}' |
+  tree -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1; next}
+                   inside && /\("quorva" "Quorva"\)/ {print; exit}' |
     sed -E 's/.* \+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/'
 }
-windows() { xwininfo -root -children | grep '("quorva" "Quorva")' | awk '{print $1}' | sort; }
+windows() { tree -children | awk '/\("quorva" "Quorva"\)/ {print $1}' | sort; }
 
 # Right-click the icon and wait for the menu: the program's top-level window that the click opened.
 # A click that lands while the icon is still being embedded is lost, so it is tried again.
@@ -64,7 +67,7 @@ for attempt in 1 2 3 4 5; do
   xdotool mousemove $((x + 10)) $((y + 10)) click 3
   for _ in $(seq 1 30); do
     id=$(comm -13 <(echo "$before") <(windows) | head -n 1)
-    [[ -n "$id" ]] && menu=$(xwininfo -root -children | grep "^ *$id ")
+    [[ -n "$id" ]] && menu=$(tree -children | grep "^ *$id " || true)
     [[ -n "$menu" ]] && break
     sleep 0.1
   done
