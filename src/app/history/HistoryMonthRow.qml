@@ -15,7 +15,8 @@ Item {
     required property HistoryController controller
     signal recordTapped(string recordId)
 
-    implicitHeight: days.height
+    // A month of few records is shorter than its name written upwards: the row holds the whole name.
+    implicitHeight: Math.max(days.height, showPeriod ? monthLabel.labelHeight : 0)
 
     HistoryStickyLabel {
         id: monthLabel

@@ -338,6 +338,38 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
     EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
 }
 
+TEST_F(HistorySectionOnFolder, AMonthWithFewRecordsIsTallEnoughForItsWholeLabel) {
+    addRecord(utc(2024, 12, 30, 9), 30);
+    addRecord(utc(2025, 3, 3, 9), 30);
+    ASSERT_TRUE(showHistory({760, 900}));
+    history()->setRange(utc(2024, 12, 1), utc(2025, 3, 31, 23, 59, 59));
+    settle();
+    laidOut();
+    QList<QQuickItem*> rows;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("historyMonthRow"))
+            rows.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(harness.window()->contentItem());
+    ASSERT_EQ(rows.size(), 2);
+    for (QQuickItem* row : rows) {
+        QQuickItem* label = nullptr;
+        for (QQuickItem* child : row->childItems())
+            if (child->objectName() == QStringLiteral("historyMonthLabel"))
+                label = child;
+        ASSERT_TRUE(label);
+        // "December 2024" written upwards is far taller than one day of records: the row, and so
+        // its card, grows to hold it instead of letting it run over the next month.
+        EXPECT_GE(row->height(), QQmlProperty::read(label, "labelHeight").toDouble());
+        EXPECT_GT(QQmlProperty::read(label, "labelHeight").toDouble(), 150);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+    EXPECT_LE(rows[0]->mapToScene({0, rows[0]->height()}).y(), rows[1]->mapToScene({}).y());
+}
+
 } // namespace
 } // namespace quorva::test
 
