@@ -52,6 +52,11 @@ void HistoryController::setAppState(AppState* state) {
                 m_tagFilter.setTags(m_state->tags());
                 recompute();
             }),
+            // The rows read the tags by identifier, which follow the list.
+            connect(state, &AppState::tagsByIDChanged, this, [this] {
+                ++m_tagsRevision;
+                emit tagsRevisionChanged();
+            }),
         };
         m_tagFilter.setTags(state->tags());
     }

@@ -44,6 +44,9 @@ class HistoryController : public QObject {
     Q_PROPERTY(QString editingRecordId READ editingRecordId WRITE setEditingRecordId NOTIFY pausedChanged)
     Q_PROPERTY(bool exportOpen READ exportOpen WRITE setExportOpen NOTIFY pausedChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    // Raised whenever the tags change: the rows of a day (dayRows) show each tag's current name and
+    // colour, so views read them again.
+    Q_PROPERTY(int tagsRevision READ tagsRevision NOTIFY tagsRevisionChanged)
 
 public:
     using Now = std::function<QDateTime()>;
@@ -80,6 +83,7 @@ public:
     bool exportOpen() const { return m_exportOpen; }
     void setExportOpen(bool open);
     bool paused() const { return !m_editingRecordId.isEmpty() || m_exportOpen; }
+    int tagsRevision() const { return m_tagsRevision; }
 
     // Loads the range now (the refresh action), even while paused.
     Q_INVOKABLE void reload();
@@ -106,6 +110,7 @@ signals:
     void rangeChanged();
     void recordsChanged();
     void pausedChanged();
+    void tagsRevisionChanged();
     void loaded();
     void exportRequested(const QVariantMap& snapshot);
 
@@ -131,6 +136,7 @@ private:
     bool m_exportOpen = false;
     QTimer m_reloadTimer;
     int m_generation = 0;
+    int m_tagsRevision = 0;
 };
 
 } // namespace quorva

@@ -75,7 +75,13 @@ Item {
                                 y: 4
                                 width: parent.width - 8
                                 rowObjectName: "historyRecordRow"
-                                model: HistoryRecordsModel { rows: grid.controller.dayRows(day.modelData.key) }
+                                model: HistoryRecordsModel {
+                                    // Read again when a tag is renamed or recoloured.
+                                    rows: {
+                                        grid.controller.tagsRevision
+                                        return grid.controller.dayRows(day.modelData.key)
+                                    }
+                                }
                                 onRecordTapped: id => grid.recordTapped(id)
                             }
                             Rectangle {

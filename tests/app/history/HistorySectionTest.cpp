@@ -246,6 +246,29 @@ TEST_F(HistoryTagsOnFolder, DeletingASelectedTagDropsItFromTheSelection) {
     EXPECT_FALSE(harness.item("tagChip-Charlie"));
 }
 
+TEST_F(HistoryTagsOnFolder, RowsShowATagsNewNameOnceItIsRenamed) {
+    ASSERT_TRUE(showHistory());
+    const auto shownTagNames = [&] {
+        QStringList names;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("recordRowTag") && item->isVisible())
+                names.append(QQmlProperty::read(item, "text").toString());
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(harness.window()->contentItem());
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(shownTagNames().contains(QStringLiteral("Bravo")));
+    run(state->renameTag(tags[1], QStringLiteral("Zulu")));
+    ASSERT_EQ(state->tagsByID().find(tags[1].id())->name(), QStringLiteral("Zulu"));
+    settle();
+    laidOut();
+    EXPECT_FALSE(shownTagNames().contains(QStringLiteral("Bravo")));
+    EXPECT_TRUE(shownTagNames().contains(QStringLiteral("Zulu")));
+}
+
 TEST_F(HistorySectionOnFolder, TwoQuickRangeChangesCompletingOutOfOrderShowOnlyTheSecond) {
     addRecord(utc(2025, 3, 7, 8), 30);
     addRecord(utc(2025, 3, 2, 8), 30);
