@@ -16,7 +16,47 @@ SettingsSheetFrame {
     trailingText: "Done"
     preferredHeight: 720
     onTrailingClicked: close()
-    onAboutToShow: controller.reset()
+    onAboutToShow: {
+        controller.reset()
+        scroll.contentItem.contentY = 0
+    }
+
+    // The message lines sit far below the buttons whose outcome they tell (an import, a folder
+    // change, a refused deletion): a new message is scrolled into view once a frame has laid it out.
+    property Item revealing: null
+    function reveal(line) {
+        revealing = line
+        if (scroll.Window.window)
+            scroll.Window.window.update()
+    }
+    Connections {
+        target: sheet.revealing ? scroll.Window.window : null
+        function onAfterAnimating() {
+            const line = sheet.revealing
+            sheet.revealing = null
+            const flick = scroll.contentItem
+            if (!line.visible || !flick)
+                return
+            const top = line.mapToItem(flick.contentItem, 0, 0).y - Theme.spacing
+            const bottom = top + line.height + 2 * Theme.spacing
+            const maxY = Math.max(0, flick.contentHeight - flick.height)
+            if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(maxY, bottom - flick.height)
+            else if (top < flick.contentY)
+                flick.contentY = Math.max(0, top)
+        }
+    }
+    Connections {
+        target: sheet.controller.messages
+        function onErrorMessageChanged() {
+            if (sheet.controller.messages.errorMessage.length > 0)
+                sheet.reveal(errorLine)
+        }
+        function onImportMessageChanged() {
+            if (sheet.controller.messages.importMessage.length > 0)
+                sheet.reveal(importLine)
+        }
+    }
 
     ScrollView {
         id: scroll
@@ -155,6 +195,7 @@ SettingsSheetFrame {
             }
 
             SettingsSection {
+                id: errorLine
                 objectName: "settingsErrorLine"
                 visible: sheet.controller.messages.errorMessage.length > 0
                 Label {
@@ -170,6 +211,7 @@ SettingsSheetFrame {
             }
 
             SettingsSection {
+                id: importLine
                 objectName: "settingsImportLine"
                 visible: sheet.controller.messages.importMessage.length > 0
                 Label {

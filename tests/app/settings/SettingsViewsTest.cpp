@@ -133,6 +133,35 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     EXPECT_LT(top(harness, "settingsImportLine"), top(harness, "settingsAboutSection"));
 }
 
+TEST_F(SettingsViews, AMessageBelowTheVisiblePartScrollsIntoView) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, {820, 420}));
+    SettingsController* controller = controllerOf(harness);
+    ASSERT_TRUE(controller);
+    QQuickItem* scroll = harness.require("settingsScroll");
+    const auto inView = [&](const char* name) {
+        QQuickItem* item = harness.item(name);
+        if (!item || !item->isVisible())
+            return false;
+        const QRectF shown = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        const QRectF line = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return shown.contains(line);
+    };
+    ASSERT_FALSE(inView("settingsAboutSection")) << "the sheet must be too short to show everything";
+
+    // An import's outcome or a failure is written far below the buttons that caused it.
+    controller->messages()->setErrorMessage("No entries found. Is it a HEY CSV export?");
+    harness.processEvents(300);
+    EXPECT_TRUE(inView("settingsErrorText"));
+    controller->messages()->setErrorMessage(std::nullopt);
+    QQmlProperty::write(scroll->property("contentItem").value<QQuickItem*>(), "contentY", 0);
+    controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
+    harness.processEvents(300);
+    EXPECT_TRUE(inView("settingsImportText"));
+}
+
 TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
     someData();
     begin();
