@@ -61,6 +61,8 @@ QString ImportFlow::label(Format format) {
 }
 
 QString ImportFlow::progressText() const {
+    if (m_reloading)
+        return QStringLiteral("Showing the imported records...");
     if (m_total == 0) {
         const int percent = m_parsedPercent->load();
         return percent > 0 ? QStringLiteral("Reading entries... %1%").arg(percent) : QStringLiteral("Importing...");
@@ -77,6 +79,13 @@ void ImportFlow::setRunning(bool running) {
     else
         m_progressPoll.stop();
     emit runningChanged();
+    emit progressChanged();
+}
+
+void ImportFlow::setReloading(bool reloading) {
+    if (m_reloading == reloading)
+        return;
+    m_reloading = reloading;
     emit progressChanged();
 }
 
@@ -116,6 +125,9 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
         co_return;
 
     QPointer<ImportFlow> self(this);
+    m_parsedPercent->store(0);
+    m_total = 0;
+    setReloading(false);
     setRunning(true);
     std::optional<QString> failure;
     try {
@@ -124,6 +136,7 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
         const QString text = co_await awaitOn(this, reading);
         const ImportSummary summary = co_await parseAndImport(text, m_format);
         m_messages.setImportMessage(importSummary(summary));
+        setReloading(true);
         co_await m_state.loadData();
     } catch (const ImportError& error) {
         failure = error.message();
@@ -211,6 +224,7 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     m_total = 0;
     if (outcome.error) {
         // The records stored so far are real: show them rather than leave the state behind the folder.
+        setReloading(true);
         co_await m_state.loadData();
         throw ImportError(QStringLiteral("%1. %2 of %3 records were stored before the failure.")
                               .arg(withoutFinalStop(*outcome.error))

@@ -88,6 +88,7 @@ private:
     };
 
     void setRunning(bool running);
+    void setReloading(bool reloading);
     std::unique_ptr<ImportServiceProtocol> importer(Format format) const;
 
     AppState& m_state;
@@ -97,6 +98,8 @@ private:
     Format m_format = Format::hey;
     bool m_running = false;
     int m_total = 0;
+    // The records are stored and the state is loading them.
+    bool m_reloading = false;
     std::shared_ptr<std::atomic<int>> m_stored = std::make_shared<std::atomic<int>>(0);
     // How far parsing has read the file, in percent; the overlay shows it before records are stored.
     std::shared_ptr<std::atomic<int>> m_parsedPercent = std::make_shared<std::atomic<int>>(0);

@@ -184,6 +184,33 @@ TEST_F(ImportOnFolder, OneImportAtATime) {
     EXPECT_EQ(allRecords().size(), 4) << "the second file was not imported";
 }
 
+TEST_F(ImportOnFolder, TheOverlaySaysWhatTheImportIsDoing) {
+    begin();
+    QStringList texts;
+    QObject::connect(flow.get(), &ImportFlow::progressChanged, [&] {
+        if (texts.isEmpty() || texts.last() != flow->progressText())
+            texts.append(flow->progressText());
+    });
+    importFile("hey", writeFile("hey.csv", heyFile));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), "Importing...");
+    qsizetype stored = -1;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (texts[i].endsWith(" of 4 records..."))
+            stored = i;
+    ASSERT_GE(stored, 0) << texts.join(" | ").toStdString();
+    // Once the records are stored the state is loaded again: the overlay does not go back to reading.
+    for (qsizetype i = stored + 1; i < texts.size(); ++i)
+        EXPECT_FALSE(texts[i].startsWith("Reading entries")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Showing the imported records...")) << texts.join(" | ").toStdString();
+
+    // A second file starts from nothing read, not from where the first one ended.
+    ASSERT_TRUE(flow->startImport("hey"));
+    flow->importFiles({QUrl::fromLocalFile(writeFile("second.csv", heyFile))});
+    EXPECT_EQ(flow->progressText(), "Importing...");
+    ASSERT_TRUE(settleUntil([this] { return !flow->isRunning(); }));
+}
+
 TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
     begin();
     const QString path = writeFile("hey.csv", heyFile);
