@@ -122,7 +122,9 @@ void HistoryController::reload() {
         return;
     const int generation = ++m_generation;
     const QDateTime from = m_calendar.startOfDay(m_calendar.dayOf(m_start));
-    const QDateTime to = m_calendar.startOfDay(m_calendar.dayOf(m_end).addDays(1));
+    // Up to the last moment of the last day: a record that starts at the next midnight belongs to
+    // the next day, and the export of the same range leaves it out as well.
+    const QDateTime to = m_calendar.startOfDay(m_calendar.dayOf(m_end).addDays(1)).addMSecs(-1);
     auto* watcher = new QFutureWatcher<QList<TimeRecord>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();

@@ -38,18 +38,20 @@ protected:
     }
 };
 
-TEST_F(HistoryOnFolder, StartsOnTheCurrentMonthAndLoadsItsWholeLastDay) {
+TEST_F(HistoryOnFolder, StartsOnTheCurrentMonthAndLoadsItsWholeLastDayButNotTheNext) {
     EXPECT_EQ(history->startDate(), utc(2025, 3, 1));
     EXPECT_EQ(history->endDate(), utc(2025, 3, 31, 23, 59, 59));
     EXPECT_EQ(history->rangeCaption(), QStringLiteral("Current Month"));
 
     add(utc(2025, 3, 2, 9), 30);
-    add(utc(2025, 4, 1), 10); // exactly at the end bound: the whole last day and its end are asked for
+    add(utc(2025, 3, 31, 23, 59, 59).addMSecs(500), 10); // the last moment of the last day is in
+    add(utc(2025, 4, 1), 10); // the first moment of the next month is not: April shows it
     add(utc(2025, 4, 1, 0, 0, 1), 10);
     add(utc(2025, 2, 28, 23, 59, 59), 10);
     history->reload();
     settle();
-    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 4, 1), utc(2025, 3, 2, 9)}));
+    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 31, 23, 59, 59).addMSecs(500), utc(2025, 3, 2, 9)}));
+    EXPECT_EQ(history->monthGroups().size(), 1) << "a March range shows no April row";
 }
 
 TEST_F(HistoryOnFolder, OnlyTheNewestRangeIsShownWhenLoadsOverlap) {
