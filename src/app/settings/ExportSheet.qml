@@ -149,8 +149,10 @@ SettingsSheetFrame {
 
     FileDialog {
         id: saveDialog
+        objectName: "exportSaveDialog"
         title: "Save " + sheet.controller.selectedFormat
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         onAccepted: sheet.controller.saveTo(selectedFile)
     }
 

@@ -89,8 +89,10 @@ SettingsSheetFrame {
 
     FileDialog {
         id: saveDialog
+        objectName: "exportFormSaveDialog"
         title: "Save CSV"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["CSV files (*.csv)"]
         onAccepted: form.controller.saveTo(selectedFile)
     }

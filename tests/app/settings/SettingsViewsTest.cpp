@@ -200,6 +200,10 @@ TEST_F(SettingsViews, ExportSheetOffersTheFormatsAndActions) {
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->recordCount(), 3);
     EXPECT_EQ(controller->fileName(), "Quorva_2025-03-01_2025-03-31.csv");
+    // The dialog that saves the file says so on its button.
+    QObject* saveDialog = harness.find("exportSaveDialog");
+    ASSERT_TRUE(saveDialog);
+    EXPECT_EQ(QQmlProperty::read(saveDialog, "acceptLabel").toString(), "Save");
 }
 
 TEST_F(SettingsViews, ExportSheetWithNothingToExportDisablesTheActions) {
