@@ -162,6 +162,35 @@ TEST_F(SettingsViews, AMessageBelowTheVisiblePartScrollsIntoView) {
     EXPECT_TRUE(inView("settingsImportText"));
 }
 
+TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {
+    // The sheet exists from the start; tags come later with a load, an import or the add sheet.
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    storedTag("Loaded");
+    run(state->loadData());
+    run(state->createTag("Created"));
+    harness.processEvents(100);
+    for (const char* name : {"tagRow-Loaded", "tagRow-Created"}) {
+        QQuickItem* row = harness.require(name);
+        ASSERT_TRUE(row) << name;
+        QQuickItem* archive = nullptr;
+        QQuickItem* remove = nullptr;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("tagArchiveButton"))
+                archive = item;
+            if (item->objectName() == QStringLiteral("tagDeleteButton"))
+                remove = item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(row);
+        ASSERT_TRUE(archive && remove) << name;
+        EXPECT_TRUE(archive->isVisible()) << name;
+        EXPECT_TRUE(remove->isVisible() && remove->isEnabled()) << name;
+    }
+}
+
 TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
     someData();
     begin();
