@@ -81,6 +81,8 @@ void AppState::setTags(const QList<Tag>& tags) {
     if (m_tags == tags)
         return;
     m_tags = tags;
+    // Those who hear of the new list look its tags up by identifier at once: the map follows first.
+    rebuildTagsByID();
     emit tagsChanged();
 }
 

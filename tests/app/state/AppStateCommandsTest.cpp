@@ -211,6 +211,23 @@ TEST_F(Commands, RenamingOntoAnotherTagsNameMergesTheRecords) {
     EXPECT_EQ(state->tags()[0].name(), QString("Docs"));
 }
 
+TEST_F(Commands, WhoeverHearsOfNewTagsFindsThemByIdentifierToo) {
+    // Views rebuild their rows on tagsChanged and look each tag up by identifier right then.
+    QStringList seen;
+    QObject::connect(state.get(), &AppState::tagsChanged, [&] {
+        for (const Tag& tag : state->tags()) {
+            const auto found = state->tagsByID().constFind(tag.id());
+            seen.append(found == state->tagsByID().constEnd() ? QStringLiteral("missing ") + tag.name()
+                                                               : found->name());
+        }
+    });
+    std::optional<Tag> a;
+    run([&]() -> QCoro::Task<> { a = co_await state->createTag("Writing"); }());
+    ASSERT_TRUE(a);
+    run([&]() -> QCoro::Task<> { co_await state->renameTag(*a, "Essays"); }());
+    EXPECT_EQ(seen, (QStringList{"Writing", "Essays"}));
+}
+
 TEST_F(Commands, TagNamesTurnIntoTagsOnlyWhenAsked) {
     std::optional<QUuid> id;
     run([&]() -> QCoro::Task<> { id = co_await state->tagId(""); }());
