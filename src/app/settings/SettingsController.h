@@ -28,6 +28,8 @@ class SettingsController : public QObject {
     Q_PROPERTY(quorva::SettingsTagList* tags READ tags CONSTANT)
     Q_PROPERTY(quorva::ImportFlow* importFlow READ importFlow CONSTANT)
     Q_PROPERTY(QString storagePath READ storagePath NOTIFY storagePathChanged)
+    // The same folder as a URL: where the folder dialog starts.
+    Q_PROPERTY(QUrl storageFolder READ storageFolder NOTIFY storagePathChanged)
     Q_PROPERTY(QVariantList storageProblems READ storageProblems NOTIFY storageProblemsChanged)
     Q_PROPERTY(bool showTrayIcon READ showTrayIcon WRITE setShowTrayIcon NOTIFY showTrayIconChanged)
     Q_PROPERTY(bool checkForUpdates READ checkForUpdates WRITE setCheckForUpdates NOTIFY updateStateChanged)
@@ -52,6 +54,7 @@ public:
     ImportFlow* importFlow() { return m_import; }
 
     QString storagePath() const { return m_storagePath; }
+    QUrl storageFolder() const { return m_storagePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_storagePath); }
     QVariantList storageProblems() const { return m_storageProblems; }
     bool showTrayIcon() const;
     void setShowTrayIcon(bool show);

@@ -284,6 +284,8 @@ SettingsSheetFrame {
 
     FolderDialog {
         id: folderDialog
+        objectName: "dataFolderDialog"
+        currentFolder: sheet.controller.storageFolder
         title: "Choose the Data Folder"
         onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
     }

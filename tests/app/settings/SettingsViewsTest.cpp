@@ -112,6 +112,8 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     // The export format picker renames the export button.
     SettingsController* controller = controllerOf(harness);
     ASSERT_TRUE(controller);
+    // Choosing another data folder starts from the one in use.
+    EXPECT_EQ(QQmlProperty::read(harness.find("dataFolderDialog"), "currentFolder").toUrl(), QUrl::fromLocalFile(folder));
     controller->setExportLayout("toggl");
     EXPECT_EQ(QQmlProperty::read(harness.require("exportButton"), "text").toString(), "Export to Toggl");
 
