@@ -164,7 +164,9 @@ QList<TimeRecord> TimeTrackingService::getTodayRecords() {
     const QTimeZone zone = timeZone();
     const QDate today = now().toTimeZone(zone).date();
     const QDateTime start = today.startOfDay(zone);
-    const QDateTime end = today.addDays(1).startOfDay(zone);
+    // Both bounds are included: the day ends a millisecond before the next midnight, where a record
+    // that starts belongs to tomorrow.
+    const QDateTime end = today.addDays(1).startOfDay(zone).addMSecs(-1);
     return m_storage->loadRecords(start, end);
 }
 

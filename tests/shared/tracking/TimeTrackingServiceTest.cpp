@@ -252,6 +252,7 @@ TEST_F(TrackingOnFolder, ErrorsOfTheStorageArriveWithTheirOwnMessage) {
     EXPECT_TRUE(error.message().contains("tags.automerge")) << error.message().toStdString();
 }
 
+// Up to the last millisecond of the day: a record that starts at the next midnight is tomorrow's.
 TEST_F(TrackingOnMemory, TodayIsTheWholeCalendarDayAcrossClockChanges) {
     struct Case {
         QDateTime now;
@@ -268,7 +269,8 @@ TEST_F(TrackingOnMemory, TodayIsTheWholeCalendarDayAcrossClockChanges) {
         storage->calls.clear();
         berlin.getTodayRecords();
         EXPECT_EQ(storage->calls, QStringList{QStringLiteral("loadRecords %1 %2")
-                                                  .arg(c.from.toUTC().toString(Qt::ISODate), c.to.toUTC().toString(Qt::ISODate))});
+                                                  .arg(c.from.toUTC().toString(Qt::ISODateWithMs),
+                                                       c.to.addMSecs(-1).toUTC().toString(Qt::ISODateWithMs))});
     }
 }
 
