@@ -103,6 +103,41 @@ TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
     Q_UNUSED(record);
 }
 
+// The real editor takes its record when it appears: each opening of the sheet must show the
+// tapped record, not the empty one the hidden sheet started with.
+TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 8, 45), QStringLiteral("planning"));
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
+    QQuickItem* first = harness.require("recordRow");
+    ASSERT_TRUE(first);
+    QList<QQuickItem*> rows;
+    for (QQuickItem* sibling : first->parentItem()->childItems())
+        if (sibling->objectName() == QStringLiteral("recordRow"))
+            rows.append(sibling);
+    ASSERT_EQ(rows.size(), 2);
+    auto openedComment = [&] {
+        QObject* editor = harness.find("recordEditor");
+        if (!editor)
+            return QStringLiteral("<no editor>");
+        auto* controller = QQmlProperty::read(editor, "controller").value<QObject*>();
+        return QQmlProperty::read(controller, "editedComment").toString();
+    };
+    harness.click(rows[1]);
+    EXPECT_EQ(openedComment(), QStringLiteral("review"));
+    harness.click("cancelButton");
+    harness.processEvents(50);
+    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+    harness.click(rows[0]);
+    EXPECT_EQ(openedComment(), QStringLiteral("planning"));
+    auto* controller = QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>();
+    EXPECT_EQ(QQmlProperty::read(controller, "editedStartTime").toDateTime(), utc(2025, 3, 7, 8, 0));
+    EXPECT_EQ(QQmlProperty::read(controller, "editedEndTime").toDateTime(), utc(2025, 3, 7, 8, 45));
+    // The editor's controller belongs to the state, which the fixture ends before the window.
+    harness.click("cancelButton");
+    harness.processEvents(50);
+}
+
 TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
     addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("album"));
     ASSERT_TRUE(show("ContentView", {700, 500}));
