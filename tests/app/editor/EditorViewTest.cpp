@@ -228,6 +228,26 @@ TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
     EXPECT_TRUE(stored(timer.id())->endTime());
 }
 
+TEST_F(EditorView, ATimerStartedElsewhereLeavesTheFocusWhereTheUserTypes) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    startTimer(std::nullopt, "first");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    QQuickItem* comment = harness.require("commentTextArea");
+    ASSERT_TRUE(comment);
+    comment->forceActiveFocus();
+    harness.pressKey(Qt::Key_End);
+    harness.typeText(" note");
+    startTimer(std::nullopt, "second");
+    ASSERT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 2; }));
+    harness.processEvents(100);
+    harness.typeText(" more");
+    EXPECT_TRUE(comment->hasActiveFocus()) << "the new timer's tag field took the focus";
+    EXPECT_EQ(comment->property("text").toString(), QStringLiteral("first note more"));
+    for (const TimeRecord& timer : state->runningTimers())
+        EXPECT_FALSE(timer.tagId());
+}
+
 TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     createTag("Work");
     createTag("Homework");
