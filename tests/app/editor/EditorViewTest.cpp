@@ -216,6 +216,35 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
 }
 
+// A time or day typed in a common form other than the locale's own is taken, not thrown away.
+TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
+    const TimeRecord record = finishedRecord();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    RecordEditorController* controller = controllerOf(harness);
+    QQuickItem* time = harness.require("recordStartDatePicker-time");
+    QQuickItem* date = harness.require("recordStartDatePicker-date");
+    auto type = [&](QQuickItem* item, const QString& text) {
+        harness.click(item);
+        harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Return);
+    };
+    const struct {
+        const char* typed;
+        QTime expected;
+    } times[] = {{"6:15", QTime(6, 15)},         {"06:20:00", QTime(6, 20)},  {" 6:25 ", QTime(6, 25)},
+                 {"6:30 AM", QTime(6, 30)},      {"6:35 pm", QTime(18, 35)},  {"11:40PM", QTime(23, 40)}};
+    for (const auto& row : times) {
+        type(time, QString::fromLatin1(row.typed));
+        EXPECT_EQ(controller->editedStartTime().toUTC().time(), row.expected) << row.typed;
+    }
+    type(time, QStringLiteral("half past six"));
+    EXPECT_EQ(controller->editedStartTime().toUTC().time(), QTime(23, 40)) << "unreadable text changes nothing";
+    type(date, QStringLiteral("2025-03-05"));
+    EXPECT_EQ(controller->editedStartTime().toUTC(), utc(2025, 3, 5, 23, 40));
+}
+
 TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
     QuickHarness harness;
     ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
