@@ -277,6 +277,32 @@ TEST_F(EditorView, ATimerStartedElsewhereLeavesTheFocusWhereTheUserTypes) {
         EXPECT_FALSE(timer.tagId());
 }
 
+// The stop takes the timer, and with it its editor, off the list before the save's warning is
+// delivered; the warning must still reach the user.
+TEST_F(EditorView, ATagThatCouldNotBeSavedIsReportedAfterTheStopRemovedTheEditor) {
+    const Tag work = createTag("Work");
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    const TimeRecord timer = startTimer(work.id());
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    QQuickItem* field = harness.require("tagNameField");
+    field->forceActiveFocus();
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText("Chess");
+    storage().failTagWrites = QString("disk full");
+    harness.click("stopTimerButton");
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return !harness.item("runningTimerRow"); }));
+    storage().failTagWrites.reset();
+    EXPECT_TRUE(stored(timer.id())->endTime());
+    EXPECT_EQ(stored(timer.id())->tagId(), work.id());
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_TRUE(state->errorNotices().first().message.startsWith("The tag was not saved. "))
+        << state->errorNotices().first().message.toStdString();
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "errorToastMessage"); }));
+    EXPECT_EQ(harness.item("errorToastMessage")->property("text").toString(), state->errorNotices().first().message);
+}
+
 TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     createTag("Work");
     createTag("Homework");
