@@ -52,6 +52,8 @@ void HistoryController::setAppState(AppState* state) {
                 m_tagFilter.setTags(m_state->tags());
                 recompute();
             }),
+            // The rows read the tags by identifier, which the state files after the list.
+            connect(state, &AppState::tagsByIDChanged, this, &HistoryController::recompute),
         };
         m_tagFilter.setTags(state->tags());
     }
@@ -149,6 +151,7 @@ void HistoryController::recompute() {
     m_visibility = HistoryVisibility::compute(m_filtered, m_now(), m_calendar);
     m_total = totalDuration(m_filtered);
     m_monthsCache.clear();
+    ++m_rowsRevision;
     emit recordsChanged();
 }
 

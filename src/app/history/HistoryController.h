@@ -41,6 +41,9 @@ class HistoryController : public QObject {
     Q_PROPERTY(bool showDay READ showDay NOTIFY recordsChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY recordsChanged)
     Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY recordsChanged)
+    // Raised on every recomputation, also when only the tags changed and the days stay the same,
+    // so that the days' rows (read through dayRows) are read again.
+    Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY recordsChanged)
     Q_PROPERTY(QString editingRecordId READ editingRecordId WRITE setEditingRecordId NOTIFY pausedChanged)
     Q_PROPERTY(bool exportOpen READ exportOpen WRITE setExportOpen NOTIFY pausedChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
@@ -69,6 +72,7 @@ public:
     QVariantList monthGroups() const;
     // The rows of one day's records (as the records grid reads them), by the day's key.
     Q_INVOKABLE QVariantList dayRows(const QString& dayKey) const;
+    int rowsRevision() const { return m_rowsRevision; }
     HistoryVisibility visibility() const { return m_visibility; }
     bool showPeriod() const { return m_visibility.showPeriod; }
     bool showDay() const { return m_visibility.showDay; }
@@ -131,6 +135,7 @@ private:
     bool m_exportOpen = false;
     QTimer m_reloadTimer;
     int m_generation = 0;
+    int m_rowsRevision = 0;
 };
 
 } // namespace quorva

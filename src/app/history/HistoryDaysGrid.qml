@@ -75,7 +75,12 @@ Item {
                                 y: 4
                                 width: parent.width - 8
                                 rowObjectName: "historyRecordRow"
-                                model: HistoryRecordsModel { rows: grid.controller.dayRows(day.modelData.key) }
+                                model: HistoryRecordsModel {
+                                    rows: {
+                                        void grid.controller.rowsRevision
+                                        return grid.controller.dayRows(day.modelData.key)
+                                    }
+                                }
                                 onRecordTapped: id => grid.recordTapped(id)
                             }
                             Rectangle {
