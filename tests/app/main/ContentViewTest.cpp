@@ -138,6 +138,53 @@ TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
     harness.processEvents(50);
 }
 
+// The round button and the toasts float over the list: a click on them is theirs alone and must
+// not also open the record that happens to lie underneath.
+TEST_F(ContentViewOnFolder, ClicksOnTheFloatingControlsDoNotReachTheRowsBelow) {
+    for (int i = 0; i < 16; ++i)
+        addFinished(utc(2025, 3, 7).addSecs(1800 * i), utc(2025, 3, 7).addSecs(1800 * i + 1200),
+                    QStringLiteral("row %1").arg(i));
+    ASSERT_TRUE(show("ContentView"));
+    auto sheetOpen = [&] {
+        for (const char* name : {"recordEditorSheet", "historyEditorSheet"}) {
+            QObject* sheet = harness.find(name);
+            if (sheet && sheet->property("visible").toBool())
+                return true;
+        }
+        return false;
+    };
+    auto closeSheets = [&] {
+        for (const char* name : {"recordEditorSheet", "historyEditorSheet"})
+            if (QObject* sheet = harness.find(name))
+                QMetaObject::invokeMethod(sheet, "close");
+        harness.processEvents(50);
+    };
+    QQuickItem* button = harness.require("floatingPlayButton");
+    ASSERT_TRUE(button);
+    QQuickItem* list = harness.require("mainList");
+    const QPointF centre = button->mapToItem(list, QPointF(button->width() / 2, button->height() / 2));
+    ASSERT_TRUE(list->childAt(centre.x(), centre.y())) << "a row lies under the button";
+    harness.click(button);
+    settle();
+    harness.processEvents(50);
+    EXPECT_EQ(state->runningTimers().size(), 1);
+    EXPECT_FALSE(sheetOpen()) << "the row under the round button opened too";
+    closeSheets();
+
+    state->reportError(QStringLiteral("The data folder is offline."));
+    harness.processEvents(50);
+    harness.click("errorToastMessage");
+    harness.processEvents(50);
+    EXPECT_FALSE(sheetOpen()) << "the row under the error toast opened";
+    closeSheets();
+    run(state->softDeleteRecord(state->todayRecords().last()));
+    harness.processEvents(400);
+    harness.click("deletionToast");
+    harness.processEvents(50);
+    EXPECT_FALSE(sheetOpen()) << "the row under the deletion toast opened";
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+}
+
 TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
     addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("album"));
     ASSERT_TRUE(show("ContentView", {700, 500}));
