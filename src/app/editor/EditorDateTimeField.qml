@@ -31,10 +31,33 @@ RowLayout {
             field.edited(next)
     }
 
+    // The first of the formats that reads the text; an invalid date when none does.
+    function parsedWith(parse, text, formats) {
+        const trimmed = text.trim()
+        for (const format of formats) {
+            const parsed = parse(field.locale, trimmed, format)
+            if (!isNaN(parsed.getTime()))
+                return parsed
+        }
+        return new Date(NaN)
+    }
+    // What the field shows, and also the other common ways to write a day, so that a date typed
+    // as 2025-03-07 is not thrown away just because the locale writes it differently.
+    function parsedDate(text) {
+        return parsedWith((locale, value, format) => Date.fromLocaleDateString(locale, value, format), text,
+                          [Locale.ShortFormat, Locale.LongFormat, Locale.NarrowFormat, "yyyy-MM-dd"])
+    }
+    // Likewise for times: 14:30 or 2:30 PM whether or not the locale shows seconds or a 12-hour clock.
+    function parsedTime(text) {
+        return parsedWith((locale, value, format) => Date.fromLocaleTimeString(locale, value, format), text,
+                          [Locale.ShortFormat, Locale.LongFormat, "H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP",
+                           "h:mmAP", "h:mm ap", "h:mmap", "h AP", "hAP"])
+    }
+
     function commitDate(text) {
         if (text === formattedDate(field.dateTime))
             return
-        const parsed = Date.fromLocaleDateString(field.locale, text, Locale.ShortFormat)
+        const parsed = parsedDate(text)
         if (!isNaN(parsed.getTime())) {
             const next = new Date(field.dateTime.getTime())
             next.setFullYear(parsed.getFullYear(), parsed.getMonth(), parsed.getDate())
@@ -46,7 +69,7 @@ RowLayout {
     function commitTime(text) {
         if (text === formattedTime(field.dateTime))
             return
-        const parsed = Date.fromLocaleTimeString(field.locale, text, Locale.ShortFormat)
+        const parsed = parsedTime(text)
         if (!isNaN(parsed.getTime())) {
             const next = new Date(field.dateTime.getTime())
             next.setHours(parsed.getHours(), parsed.getMinutes(), 0, 0)

@@ -283,10 +283,17 @@ QCoro::Task<> RecordEditorController::stopTimer() {
     }
     const TimeRecord saved = *outcome.recordToStop();
     const std::optional<QString> error = co_await m_state.stopTimer(saved);
-    if (error)
+    if (error) {
         deliverTimerAlert(QStringLiteral("Stop Error"), *error);
-    else if (outcome.kind() == EditorSaveOutcome::Kind::savedWithoutTag)
-        deliverTimerAlert(QStringLiteral("Save Error"), outcome.reason());
+    } else if (outcome.kind() == EditorSaveOutcome::Kind::savedWithoutTag) {
+        // The stopped timer has left the running list, and its editor in the main or mini window
+        // goes with it before an alert could be raised there: the warning goes to the toasts that
+        // both windows show.
+        if (m_reportsTimerAlerts || m_released)
+            m_state.reportError(outcome.reason());
+        else
+            setSaveError(outcome.reason());
+    }
 }
 
 void RecordEditorController::deliverTimerAlert(const QString& title, const QString& message) {

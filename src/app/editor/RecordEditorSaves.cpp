@@ -38,7 +38,10 @@ QCoro::Task<> RecordEditorController::debouncedSave() {
     // A button action writes the edits itself.
     if (!m_actionInFlight) {
         const EditorSaveOutcome outcome = co_await saveChanges(false);
-        Q_UNUSED(outcome)
+        // No button waits for this write, so a failure would go unseen and the edit would look
+        // kept; the edit stays in the editor for the next save or the stop.
+        if (outcome.kind() == EditorSaveOutcome::Kind::notSaved && !outcome.reason().isEmpty())
+            m_state.reportError(outcome.reason());
     }
     --m_debouncedSavesRunning;
     goAwayIfDone();

@@ -177,5 +177,14 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: Qt.callLater(() => Qt.callLater(() => nameField.forceActiveFocus()))
+    // A selector that appears while the user types elsewhere (a timer started from the tray or
+    // a shortcut adds an editor) leaves the keys where they are, so no text lands in its field.
+    function takeFocusOnAppearing() {
+        const current = selector.Window.activeFocusItem
+        if (current && current !== nameField && "cursorPosition" in current && !current.readOnly)
+            return
+        nameField.forceActiveFocus()
+    }
+
+    Component.onCompleted: Qt.callLater(() => Qt.callLater(() => selector.takeFocusOnAppearing()))
 }

@@ -47,11 +47,6 @@ Item {
         sequences: ["Ctrl+R", "F5"]
         onActivated: root.refresh()
     }
-    Shortcut {
-        objectName: "newTimerShortcut"
-        sequences: ["Ctrl+Shift+N"]
-        onActivated: root.openNewTimer()
-    }
 
     Component.onCompleted: App.commands.loadData()
 

@@ -15,6 +15,10 @@ Item {
     implicitHeight: 48
     opacity: MainText.deletionCardOpacity(dragOffset)
 
+    // The card floats over the list: a click on it goes no further, to the row beneath; a pull
+    // still becomes the swipe.
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
+
     Item {
         id: body
         width: parent.width

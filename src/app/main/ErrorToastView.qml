@@ -11,6 +11,9 @@ Item {
 
     implicitHeight: row.implicitHeight + 2 * (compact ? 8 : 12)
 
+    // The card floats over the list: a click on it goes no further, to the row beneath.
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
+
     MainCardShadow {
         anchors.fill: parent
         radius: card.radius

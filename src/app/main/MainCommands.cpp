@@ -23,17 +23,6 @@ void MainCommands::reportError(const QString& message) {
         m_state->reportError(message);
 }
 
-QVariantList MainCommands::tagSuggestions(const QString& text) const {
-    QVariantList tags;
-    if (!m_state)
-        return tags;
-    for (const Tag& tag : m_state->activeTags())
-        if (tag.name().contains(text, Qt::CaseInsensitive))
-            tags.append(
-                QVariantMap{{QStringLiteral("name"), tag.name()}, {QStringLiteral("color"), tag.color()}});
-    return tags;
-}
-
 QUrl MainCommands::recordEditorUrl() const {
     static const QString path = QStringLiteral(":/Quorva/editor/RecordEditor.qml");
     return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();

@@ -27,8 +27,6 @@ public:
     explicit MainCommands(QObject* parent = nullptr);
 
     Q_INVOKABLE void reportError(const QString& message);
-    // Active tags whose name contains `text` (any letter case), as {name, color}, in list order.
-    Q_INVOKABLE QVariantList tagSuggestions(const QString& text) const;
     // An answer the record editor waits for while its host carries out a delete; the host
     // completes it with the error text ("" on success) once the delete has finished.
     Q_INVOKABLE quorva::CommandResult* pendingResult() const;

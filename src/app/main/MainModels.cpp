@@ -41,7 +41,8 @@ RunningTimersModel::RunningTimersModel(AppState* state, QObject* parent)
     if (!m_state)
         return;
     connect(m_state, &AppState::runningTimersChanged, this, &RunningTimersModel::refresh);
-    connect(m_state, &AppState::tagsChanged, this, &RunningTimersModel::refresh);
+    // Rows read the tags by identifier, which the state files after the tag list itself.
+    connect(m_state, &AppState::tagsByIDChanged, this, &RunningTimersModel::refresh);
     refresh();
 }
 
@@ -55,7 +56,7 @@ TodayRecordsModel::TodayRecordsModel(QObject* parent)
     if (!m_state)
         return;
     connect(m_state, &AppState::todayRecordsChanged, this, &TodayRecordsModel::refresh);
-    connect(m_state, &AppState::tagsChanged, this, &TodayRecordsModel::refresh);
+    connect(m_state, &AppState::tagsByIDChanged, this, &TodayRecordsModel::refresh);
     refresh();
 }
 

@@ -18,14 +18,14 @@ Popup {
     padding: 0
 
     onAboutToShow: {
-        tagField.text = ""
+        tagSelector.select("")
         commentField.text = ""
-        tagField.forceActiveFocus()
+        tagSelector.forceActiveFocus()
     }
 
     function start() {
         if (!starter.busy)
-            starter.start(tagField.text, commentField.text)
+            starter.start(tagSelector.text, commentField.text)
     }
 
     NewTimerStarter {
@@ -74,37 +74,14 @@ Popup {
             color: Theme.secondaryText
             Layout.leftMargin: 28
         }
-        TextField {
-            id: tagField
+        // The same tag input as the record editor's, with the tags in their stored order.
+        TagSelector {
+            id: tagSelector
             objectName: "newTimerTagField"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            placeholderText: "Tag"
-            onAccepted: sheet.start()
-        }
-        Flow {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            spacing: 6
-            visible: suggestions.count > 0
-            Repeater {
-                id: suggestions
-                model: sheet.visible ? MainCommands.tagSuggestions(tagField.text) : []
-                delegate: Button {
-                    required property var modelData
-                    text: modelData.name
-                    checkable: false
-                    highlighted: modelData.name.toLowerCase() === tagField.text.toLowerCase()
-                    font.pixelSize: Theme.captionSize + 1
-                    topPadding: 4
-                    bottomPadding: 4
-                    leftPadding: 10
-                    rightPadding: 10
-                    onClicked: tagField.text = modelData.name
-                }
-            }
+            byLastUse: false
         }
         Label {
             text: "COMMENT"

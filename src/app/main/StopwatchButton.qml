@@ -59,6 +59,9 @@ Item {
     }
     TapHandler {
         id: tap
+        // The button floats over the list: it keeps the press for itself, so the row beneath is
+        // not tapped as well.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: button.clicked()
     }
 }

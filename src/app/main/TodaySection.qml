@@ -62,17 +62,36 @@ Column {
         }
     }
 
-    RecordEditorSheet {
-        id: sheet
-        editorComponent: section.editorComponent
-        record: section.editingRecord ? section.editingRecord : ({})
-        visible: section.editingRecord !== null
-        onClosed: section.editingRecordId = ""
-        onDismissEdit: section.editingRecordId = ""
-        onRecordUpdated: record => records.updateRecord(record)
-        onDeleteRequested: record => {
-            const result = App.commands.softDeleteRecord(record)
-            result.finished.connect(error => sheet.finishDelete(error))
+    // The editor takes its record when it comes on screen, so each opening gets a sheet of its
+    // own, made with the tapped record and kept until it has closed.
+    property bool editorShown: false
+    onEditingRecordChanged: {
+        if (editingRecord !== null)
+            editorShown = true
+        else if (editorSlot.item)
+            editorSlot.item.close()
+    }
+
+    Loader {
+        id: editorSlot
+        objectName: "todayEditorSlot"
+        active: section.editorShown
+        sourceComponent: RecordEditorSheet {
+            id: sheet
+            editorComponent: section.editorComponent
+            record: section.editingRecord ? section.editingRecord : ({})
+            visible: true
+            onClosed: {
+                if (section.editingRecordId !== "")
+                    section.editingRecordId = ""
+                Qt.callLater(() => section.editorShown = section.editingRecord !== null)
+            }
+            onDismissEdit: section.editingRecordId = ""
+            onRecordUpdated: record => records.updateRecord(record)
+            onDeleteRequested: record => {
+                const result = App.commands.softDeleteRecord(record)
+                result.finished.connect(error => sheet.finishDelete(error))
+            }
         }
     }
 }

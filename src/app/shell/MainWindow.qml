@@ -35,6 +35,13 @@ ApplicationWindow {
                 onTriggered: App.commands.startTimer("", "")
             }
             Action {
+                objectName: "newTimerAction"
+                text: "New Timer…"
+                shortcut: "Ctrl+Shift+N"
+                enabled: content.item !== null && typeof content.item.openNewTimer === "function"
+                onTriggered: content.item.openNewTimer()
+            }
+            Action {
                 objectName: "stopAllTimersAction"
                 text: "Stop All Timers"
                 shortcut: "Ctrl+."

@@ -112,7 +112,7 @@ TEST_F(EditorActions, FailuresAreRoutedToTheirAlerts) {
         settle();
     }
     {
-        SCOPED_TRACE("tag cannot be created, stop succeeds: Save Error alert to the host");
+        SCOPED_TRACE("tag cannot be created, stop succeeds: the warning outlives the editor, as a toast");
         const TimeRecord timer = startTimer(work.id());
         RecordEditorController& editor = editorFor(timer);
         editor.setReportsTimerAlerts(true);
@@ -122,10 +122,9 @@ TEST_F(EditorActions, FailuresAreRoutedToTheirAlerts) {
         editor.stop();
         settle();
         storage().failTagWrites.reset();
-        ASSERT_EQ(alerts.count(), 1);
-        EXPECT_EQ(alerts.first().first().toMap().value("title").toString(), QString("Save Error"));
-        EXPECT_TRUE(
-            alerts.first().first().toMap().value("message").toString().startsWith("The tag was not saved. "));
+        EXPECT_EQ(alerts.count(), 0);
+        ASSERT_FALSE(state->errorNotices().isEmpty());
+        EXPECT_TRUE(state->errorNotices().last().message.startsWith("The tag was not saved. "));
         EXPECT_EQ(stored(timer.id())->tagId(), work.id());
         EXPECT_TRUE(stored(timer.id())->endTime());
     }

@@ -216,6 +216,35 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
 }
 
+// A time or day typed in a common form other than the locale's own is taken, not thrown away.
+TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
+    const TimeRecord record = finishedRecord();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    RecordEditorController* controller = controllerOf(harness);
+    QQuickItem* time = harness.require("recordStartDatePicker-time");
+    QQuickItem* date = harness.require("recordStartDatePicker-date");
+    auto type = [&](QQuickItem* item, const QString& text) {
+        harness.click(item);
+        harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Return);
+    };
+    const struct {
+        const char* typed;
+        QTime expected;
+    } times[] = {{"6:15", QTime(6, 15)},         {"06:20:00", QTime(6, 20)},  {" 6:25 ", QTime(6, 25)},
+                 {"6:30 AM", QTime(6, 30)},      {"6:35 pm", QTime(18, 35)},  {"11:40PM", QTime(23, 40)}};
+    for (const auto& row : times) {
+        type(time, QString::fromLatin1(row.typed));
+        EXPECT_EQ(controller->editedStartTime().toUTC().time(), row.expected) << row.typed;
+    }
+    type(time, QStringLiteral("half past six"));
+    EXPECT_EQ(controller->editedStartTime().toUTC().time(), QTime(23, 40)) << "unreadable text changes nothing";
+    type(date, QStringLiteral("2025-03-05"));
+    EXPECT_EQ(controller->editedStartTime().toUTC(), utc(2025, 3, 5, 23, 40));
+}
+
 TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
     QuickHarness harness;
     ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
@@ -226,6 +255,52 @@ TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
     settle();
     EXPECT_TRUE(harness.waitFor([&] { return !harness.item("runningTimerRow"); }));
     EXPECT_TRUE(stored(timer.id())->endTime());
+}
+
+TEST_F(EditorView, ATimerStartedElsewhereLeavesTheFocusWhereTheUserTypes) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    startTimer(std::nullopt, "first");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    QQuickItem* comment = harness.require("commentTextArea");
+    ASSERT_TRUE(comment);
+    comment->forceActiveFocus();
+    harness.pressKey(Qt::Key_End);
+    harness.typeText(" note");
+    startTimer(std::nullopt, "second");
+    ASSERT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 2; }));
+    harness.processEvents(100);
+    harness.typeText(" more");
+    EXPECT_TRUE(comment->hasActiveFocus()) << "the new timer's tag field took the focus";
+    EXPECT_EQ(comment->property("text").toString(), QStringLiteral("first note more"));
+    for (const TimeRecord& timer : state->runningTimers())
+        EXPECT_FALSE(timer.tagId());
+}
+
+// The stop takes the timer, and with it its editor, off the list before the save's warning is
+// delivered; the warning must still reach the user.
+TEST_F(EditorView, ATagThatCouldNotBeSavedIsReportedAfterTheStopRemovedTheEditor) {
+    const Tag work = createTag("Work");
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    const TimeRecord timer = startTimer(work.id());
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    QQuickItem* field = harness.require("tagNameField");
+    field->forceActiveFocus();
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText("Chess");
+    storage().failTagWrites = QString("disk full");
+    harness.click("stopTimerButton");
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return !harness.item("runningTimerRow"); }));
+    storage().failTagWrites.reset();
+    EXPECT_TRUE(stored(timer.id())->endTime());
+    EXPECT_EQ(stored(timer.id())->tagId(), work.id());
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_TRUE(state->errorNotices().first().message.startsWith("The tag was not saved. "))
+        << state->errorNotices().first().message.toStdString();
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "errorToastMessage"); }));
+    EXPECT_EQ(harness.item("errorToastMessage")->property("text").toString(), state->errorNotices().first().message);
 }
 
 TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {

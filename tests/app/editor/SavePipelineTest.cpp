@@ -152,6 +152,26 @@ TEST_F(SavePipeline, ABurstOfEditsWritesOnce300MsAfterTheLast) {
     EXPECT_EQ(storage().updates, before + 1);
 }
 
+// Nobody waits for the autosave of a running timer, so a write it could not make must be shown:
+// otherwise the edit looks kept and is lost when the program ends.
+TEST_F(SavePipeline, AFailedAutosaveIsShownAndTheEditStaysForTheNextSave) {
+    const TimeRecord timer = startTimer();
+    RecordEditorController& editor = editorFor(timer);
+    storage().failUpdatesOf.insert(timer.id());
+    editor.setEditedComment("notes");
+    clock->advance(300ms);
+    settle();
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_EQ(state->errorNotices().first().message, QString("Record notes is locked"));
+    EXPECT_FALSE(stored(timer.id())->comment());
+    storage().failUpdatesOf.clear();
+    editor.setEditedComment("notes!");
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(stored(timer.id())->comment(), QString("notes!"));
+    EXPECT_EQ(state->errorNotices().size(), 1) << "a write that works adds nothing";
+}
+
 TEST_F(SavePipeline, AppearingAndAFinishedRecordsEditsWriteNothingUntilSave) {
     const TimeRecord record = finishedRecord();
     RecordEditorController& editor = editorFor(record);

@@ -289,6 +289,27 @@ TEST_F(HistorySectionOnFolder, TwoQuickRangeChangesCompletingOutOfOrderShowOnlyT
     EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 7, 8), utc(2025, 3, 2, 8)}));
 }
 
+// A change of the tags alone leaves the days as they are; their rows must still show the tags'
+// new names, and a tag that arrives after the records (as on start-up) must show at all.
+TEST_F(HistorySectionOnFolder, RowsFollowTheTagsWhenOnlyTheTagsChange) {
+    const Tag late = sideService().createTag(QStringLiteral("Research"));
+    addRecord(utc(2025, 3, 3, 9), 30, late.id());
+    ASSERT_TRUE(showHistory());
+    auto shownTag = [&] {
+        QQuickItem* row = harness.item("historyRecordRow");
+        for (QQuickItem* child : row ? row->findChildren<QQuickItem*>() : QList<QQuickItem*>())
+            if (child->objectName() == QStringLiteral("recordRowTag"))
+                return child->property("text").toString();
+        return QStringLiteral("<no row>");
+    };
+    run(state->loadData());
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return shownTag() == QStringLiteral("Research"); })) << shownTag().toStdString();
+    run(state->renameTag(state->tags().first(), QStringLiteral("Studies")));
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return shownTag() == QStringLiteral("Studies"); })) << shownTag().toStdString();
+}
+
 TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnce) {
     addRecord(utc(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("review"));
     ASSERT_TRUE(showHistory());

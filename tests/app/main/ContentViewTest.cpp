@@ -103,6 +103,88 @@ TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
     Q_UNUSED(record);
 }
 
+// The real editor takes its record when it appears: each opening of the sheet must show the
+// tapped record, not the empty one the hidden sheet started with.
+TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 8, 45), QStringLiteral("planning"));
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
+    QQuickItem* first = harness.require("recordRow");
+    ASSERT_TRUE(first);
+    QList<QQuickItem*> rows;
+    for (QQuickItem* sibling : first->parentItem()->childItems())
+        if (sibling->objectName() == QStringLiteral("recordRow"))
+            rows.append(sibling);
+    ASSERT_EQ(rows.size(), 2);
+    auto openedComment = [&] {
+        QObject* editor = harness.find("recordEditor");
+        if (!editor)
+            return QStringLiteral("<no editor>");
+        auto* controller = QQmlProperty::read(editor, "controller").value<QObject*>();
+        return QQmlProperty::read(controller, "editedComment").toString();
+    };
+    harness.click(rows[1]);
+    EXPECT_EQ(openedComment(), QStringLiteral("review"));
+    harness.click("cancelButton");
+    harness.processEvents(50);
+    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+    harness.click(rows[0]);
+    EXPECT_EQ(openedComment(), QStringLiteral("planning"));
+    auto* controller = QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>();
+    EXPECT_EQ(QQmlProperty::read(controller, "editedStartTime").toDateTime(), utc(2025, 3, 7, 8, 0));
+    EXPECT_EQ(QQmlProperty::read(controller, "editedEndTime").toDateTime(), utc(2025, 3, 7, 8, 45));
+    // The editor's controller belongs to the state, which the fixture ends before the window.
+    harness.click("cancelButton");
+    harness.processEvents(50);
+}
+
+// The round button and the toasts float over the list: a click on them is theirs alone and must
+// not also open the record that happens to lie underneath.
+TEST_F(ContentViewOnFolder, ClicksOnTheFloatingControlsDoNotReachTheRowsBelow) {
+    for (int i = 0; i < 16; ++i)
+        addFinished(utc(2025, 3, 7).addSecs(1800 * i), utc(2025, 3, 7).addSecs(1800 * i + 1200),
+                    QStringLiteral("row %1").arg(i));
+    ASSERT_TRUE(show("ContentView"));
+    auto sheetOpen = [&] {
+        for (const char* name : {"recordEditorSheet", "historyEditorSheet"}) {
+            QObject* sheet = harness.find(name);
+            if (sheet && sheet->property("visible").toBool())
+                return true;
+        }
+        return false;
+    };
+    auto closeSheets = [&] {
+        for (const char* name : {"recordEditorSheet", "historyEditorSheet"})
+            if (QObject* sheet = harness.find(name))
+                QMetaObject::invokeMethod(sheet, "close");
+        harness.processEvents(50);
+    };
+    QQuickItem* button = harness.require("floatingPlayButton");
+    ASSERT_TRUE(button);
+    QQuickItem* list = harness.require("mainList");
+    const QPointF centre = button->mapToItem(list, QPointF(button->width() / 2, button->height() / 2));
+    ASSERT_TRUE(list->childAt(centre.x(), centre.y())) << "a row lies under the button";
+    harness.click(button);
+    settle();
+    harness.processEvents(50);
+    EXPECT_EQ(state->runningTimers().size(), 1);
+    EXPECT_FALSE(sheetOpen()) << "the row under the round button opened too";
+    closeSheets();
+
+    state->reportError(QStringLiteral("The data folder is offline."));
+    harness.processEvents(50);
+    harness.click("errorToastMessage");
+    harness.processEvents(50);
+    EXPECT_FALSE(sheetOpen()) << "the row under the error toast opened";
+    closeSheets();
+    run(state->softDeleteRecord(state->todayRecords().last()));
+    harness.processEvents(400);
+    harness.click("deletionToast");
+    harness.processEvents(50);
+    EXPECT_FALSE(sheetOpen()) << "the row under the deletion toast opened";
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+}
+
 TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
     addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("album"));
     ASSERT_TRUE(show("ContentView", {700, 500}));

@@ -57,5 +57,31 @@ TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningO
     EXPECT_FALSE(model.updateRecord(running.toJson().toVariantMap()));
 }
 
+// The state files a renamed or recoloured tag under its identifier after the list itself; the
+// rows must show the tag as it is now, not as it was.
+TEST_F(MainModelsOnFolder, RowsShowARenamedTagAtOnce) {
+    std::optional<Tag> tag;
+    run([&]() -> QCoro::Task<> { tag = co_await state->createTag(QStringLiteral("Research")); }());
+    ASSERT_TRUE(tag);
+    RunningTimersModel running;
+    TodayRecordsModel today;
+    QAbstractItemModelTester runningTester(&running, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester todayTester(&today, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    startTimerNow("live", tag->id());
+    const TimeRecord done(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 6, 30), tag->id(), "done", {}, {});
+    state->setTodayRecords(state->todayRecords() + QList<TimeRecord>{done});
+    auto tagNames = [](const KeyedListModel& model) {
+        QStringList names;
+        for (const QVariant& row : model.rows())
+            names.append(row.toMap().value("tagName").toString());
+        return names;
+    };
+    ASSERT_EQ(tagNames(running), QStringList{"Research"});
+    ASSERT_EQ(tagNames(today), QStringList{"Research"});
+    run(state->renameTag(*tag, QStringLiteral("Studies")));
+    EXPECT_EQ(tagNames(running), QStringList{"Studies"});
+    EXPECT_EQ(tagNames(today), QStringList{"Studies"});
+}
+
 } // namespace
 } // namespace quorva::test

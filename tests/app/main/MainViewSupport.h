@@ -75,8 +75,10 @@ protected:
         StateOnFolder::TearDown();
     }
 
-    // A window of the given size holding `type` with the stand-in editor, filling it.
-    QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {}) {
+    // A window of the given size holding `type` with the stand-in editor (or the given editor
+    // component; "null" for the real one), filling it.
+    QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {},
+                       const QString& editor = QString::fromUtf8(stubEditorComponent)) {
         const QString source =
             QStringLiteral("import QtQuick\nimport Quorva\nWindow {\n    id: testWindow\n"
                            "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
@@ -85,7 +87,7 @@ protected:
                            "        anchors.fill: parent\n        editorComponent: %4\n%5    }\n}\n")
                 .arg(size.width())
                 .arg(size.height())
-                .arg(type, QString::fromUtf8(stubEditorComponent), extra);
+                .arg(type, editor, extra);
         QQuickWindow* window = harness.load(source);
         settle();
         return window;

@@ -30,6 +30,30 @@ TEST_F(NewTimerSheetOnFolder, StartsOnceOnADoubleActivationWithTheTrimmedTag) {
     EXPECT_FALSE(harness.item("newTimerSheet") && harness.item("newTimerSheet")->isVisible());
 }
 
+// The tag input is the editor's: the tags as chips in their colours, a click on one picks it.
+TEST_F(NewTimerSheetOnFolder, AChipPicksItsTagAndTheFieldsStartEmptyEachTime) {
+    run(state->createTagThrowing(QStringLiteral("Work")));
+    run(state->createTagThrowing(QStringLiteral("Home")));
+    ASSERT_TRUE(show("ContentView"));
+    QObject* view = harness.find("viewUnderTest");
+    QMetaObject::invokeMethod(view, "openNewTimer");
+    harness.processEvents(50);
+    QQuickItem* chip = harness.require("tagChip-Home");
+    ASSERT_TRUE(chip);
+    harness.click(chip);
+    EXPECT_EQ(harness.require("tagNameField")->property("text").toString(), QStringLiteral("Home"));
+    harness.click("newTimerStartButton");
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    ASSERT_TRUE(state->runningTimers().first().tagId());
+    EXPECT_EQ(state->tagsByID().find(*state->runningTimers().first().tagId())->name(), QStringLiteral("Home"));
+    harness.processEvents(400);
+    QMetaObject::invokeMethod(view, "openNewTimer");
+    harness.processEvents(50);
+    EXPECT_TRUE(harness.require("tagNameField")->property("text").toString().isEmpty()) << "a new sheet starts empty";
+    EXPECT_TRUE(harness.require("tagChip-Work"));
+}
+
 TEST_F(NewTimerSheetOnFolder, EmptyFieldsStartAnUntaggedTimer) {
     ASSERT_TRUE(show("ContentView"));
     QMetaObject::invokeMethod(harness.find("viewUnderTest"), "openNewTimer");

@@ -114,6 +114,27 @@ TEST_F(MainWindowOnFolder, ControlNStartsAnUntaggedTimerAndStopAllFollowsTheRunn
     EXPECT_TRUE(harness.waitFor([&] { return !stopAll->property("enabled").toBool(); }));
 }
 
+// The sheet for a timer with its tag and comment chosen first is offered in the menu, not only
+// behind a key nobody is told about.
+TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QObject* action = harness.find(QStringLiteral("newTimerAction"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->property("text").toString(), QStringLiteral("New Timer…"));
+    QObject* sheet = harness.find(QStringLiteral("newTimerSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    QMetaObject::invokeMethod(action, "trigger");
+    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "close");
+    EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); })) << "its key still opens it";
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+}
+
 TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) {
     start();
     QuickHarness harness;
