@@ -141,6 +141,11 @@ public:
     QCoro::Task<EditorSaveOutcome> saveChanges(bool createTag);
     SerialWriteQueue& writes() { return m_writes; }
     bool hasPendingSave() const { return bool(m_saveTimer); }
+    // The program is quitting: a save still waiting out its delay runs now, so that the last keys
+    // typed are kept.
+    void saveScheduledNow();
+    // Nothing this editor accepted is left to run.
+    bool isIdle() const;
 
     // The view is gone: forget its callbacks, and go away once nothing accepted is left to run.
     void release();
@@ -187,7 +192,6 @@ private:
     void setDeleteError(const std::optional<QString>& text);
     void setImageError(const std::optional<QString>& text);
     void setBusy(bool actionInFlight, int pendingImages, bool imageOperation);
-    bool isIdle() const;
     void goAwayIfDone();
     void tellRecordUpdated(const TimeRecord& record);
 

@@ -34,6 +34,15 @@ void RecordEditorController::cancelScheduledSave() {
     m_saveTimer.reset();
 }
 
+void RecordEditorController::saveScheduledNow() {
+    // When the delay has already run out, the save is queued and about to start by itself.
+    if (!m_saveTimer || !m_saveDue)
+        return;
+    cancelScheduledSave();
+    ++m_debouncedSavesRunning;
+    debouncedSave();
+}
+
 QCoro::Task<> RecordEditorController::debouncedSave() {
     // A button action writes the edits itself.
     if (!m_actionInFlight) {

@@ -9,6 +9,7 @@
 #include "UpdateCheckService.h"
 #include "WindowPinManager.h"
 #include "WindowSnapshots.h"
+#include "app/editor/QuitAfterEdits.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tray/TrayIconManager.h"
 #include "app/intents/WidgetIntentHost.h"
@@ -27,6 +28,8 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <utility>
 
 namespace quorva {
 
@@ -118,6 +121,16 @@ int runApplication(int argc, char** argv) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    // Quit and closing the window without a tray end the program only once the edits typed just
+    // before are written; the program quits when asked to, never merely because its last window
+    // closed (with the tray icon it lives on).
+    QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
+    QObject::connect(&engine, &QQmlEngine::quit, &application, [&state, quitting = false]() mutable {
+        if (std::exchange(quitting, true))
+            return;
+        quitAfterPendingEdits(state, [] { QCoreApplication::quit(); });
+    });
+    application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
     engine.loadData("import Quorva\nMainWindow {}");
     auto* mainWindow = engine.rootObjects().isEmpty() ? nullptr

@@ -1,5 +1,9 @@
 #include "EditorTestSupport.h"
 
+#include "app/editor/QuitAfterEdits.h"
+
+#include <QTest>
+
 using namespace quorva;
 using namespace quorva::test;
 using namespace std::chrono_literals;
@@ -170,6 +174,40 @@ TEST_F(SavePipeline, AFailedAutosaveIsShownAndTheEditStaysForTheNextSave) {
     settle();
     EXPECT_EQ(stored(timer.id())->comment(), QString("notes!"));
     EXPECT_EQ(state->errorNotices().size(), 1) << "a write that works adds nothing";
+}
+
+// Ctrl+Q right after typing: the save that would have come 0.3 s later runs first, and the
+// program ends once it is written.
+TEST_F(SavePipeline, QuittingWritesWhatWasJustTypedBeforeTheProgramEnds) {
+    const TimeRecord timer = startTimer();
+    auto* editor = new RecordEditorController(*state, clock, state.get());
+    editor->appear(timer);
+    editor->setEditedComment("last words");
+    bool quit = false;
+    quitAfterPendingEdits(*state, [&] { quit = true; });
+    EXPECT_FALSE(quit) << "the write is still under way";
+    for (int round = 0; round < 100 && !quit; ++round) {
+        settle();
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(stored(timer.id())->comment(), QString("last words"));
+}
+
+TEST_F(SavePipeline, QuittingWithNothingToWriteQuitsAtOnceAndAHungWriteOnlyUntilTheLimit) {
+    bool quit = false;
+    quitAfterPendingEdits(*state, [&] { quit = true; });
+    EXPECT_TRUE(quit);
+
+    const TimeRecord timer = startTimer();
+    auto* editor = new RecordEditorController(*state, clock, state.get());
+    editor->appear(timer);
+    editor->setEditedComment("never written");
+    quit = false;
+    // The folder's executor never runs here, so the write never ends.
+    quitAfterPendingEdits(*state, [&] { quit = true; }, 50ms);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit; }, 2000));
+    settle();
 }
 
 TEST_F(SavePipeline, AppearingAndAFinishedRecordsEditsWriteNothingUntilSave) {
