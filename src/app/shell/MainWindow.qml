@@ -96,7 +96,8 @@ ApplicationWindow {
     Connections {
         target: App
         function onOpenSettingsRequested() {
-            settingsSheet.open()
+            if (App.storageSetup.hasSelectedLocation)
+                settingsSheet.open()
         }
     }
 

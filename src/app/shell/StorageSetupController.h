@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE void handleFolderSelected(const QUrl& folder);
     Q_INVOKABLE void handleFolderPickerCancelled() { setShowingFolderPicker(false); }
     Q_INVOKABLE void useDefaultLocation();
+    // Reads the choice again after a folder was recorded elsewhere (the settings' folder picker).
+    void refreshSelection();
 
 signals:
     void hasSelectedLocationChanged();
@@ -46,7 +48,6 @@ signals:
 
 private:
     void setErrorMessage(const QString& message);
-    void refreshSelection();
 
     StorageLocationManagerProtocol& m_location;
     std::function<void()> m_onComplete;

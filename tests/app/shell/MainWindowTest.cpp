@@ -95,6 +95,26 @@ TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
     EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
 }
 
+TEST_F(MainWindowOnFolder, TheSetupKeepsTheSettingsClosedAndFollowsAFolderChosenElsewhere) {
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QQuickItem* gear = harness.require(QStringLiteral("settingsButton"));
+    ASSERT_TRUE(gear);
+    EXPECT_FALSE(gear->isEnabled());
+    QSignalSpy settings(context.get(), &AppContext::openSettingsRequested);
+    harness.click(gear);
+    harness.pressKey(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settings.count(), 0);
+
+    // A folder recorded by another road (the settings' folder picker) ends the setup as well.
+    location.saveBookmark(root.filePath(QStringLiteral("chosen")));
+    state->reinitializeStorage();
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    EXPECT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("storageSetupView")) == nullptr; }));
+    EXPECT_TRUE(harness.require(QStringLiteral("settingsButton"))->isEnabled());
+}
+
 TEST_F(MainWindowOnFolder, ControlNStartsAnUntaggedTimerAndStopAllFollowsTheRunningTimers) {
     start();
     QuickHarness harness;
