@@ -24,7 +24,9 @@ public:
     bool selected = false;
     bool refuse = false;
     QString defaultFolder;
+    std::optional<QString> unusable;
     bool hasSelectedLocation() const override { return selected; }
+    std::optional<QString> unusableChosenFolder() const override { return unusable; }
     void saveBookmark(const QString& chosen) override {
         if (refuse)
             throw StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only"));
@@ -225,6 +227,18 @@ TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
         }
     }
     AppContext::install(context.get());
+}
+
+TEST_F(ScreenshotsShell, StorageSetupAfterTheChosenFolderWentMissing) {
+    location.unusable = QStringLiteral("/media/backup/Sync/Quorva Time Records");
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    EXPECT_TRUE(harness.require(QStringLiteral("storageSetupMissingFolder"))->isVisible());
+    harness.processEvents(100);
+    if (const QString path = screenshotPath(QStringLiteral("shell-storage-setup-missing-folder.png")); !path.isEmpty()) {
+        EXPECT_TRUE(harness.saveImage(path));
+    }
 }
 
 TEST_F(ScreenshotsShell, StorageSetup) {

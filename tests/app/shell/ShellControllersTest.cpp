@@ -2,6 +2,7 @@
 // the activation sequence and the first-run folder choice.
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -207,7 +208,9 @@ public:
     bool selected = false;
     bool refuse = false;
     int defaultChosen = 0;
+    std::optional<QString> unusable;
     bool hasSelectedLocation() const override { return selected; }
+    std::optional<QString> unusableChosenFolder() const override { return unusable; }
     void saveBookmark(const QString& chosen) override {
         if (refuse)
             throw StorageLocationError::accessDenied();
@@ -249,6 +252,22 @@ TEST(StorageSetup, AFolderThatCannotBeUsedShowsItsErrorUntilTheNextChoice) {
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(setup.hasSelectedLocation());
     EXPECT_EQ(selected.count(), 1);
+}
+
+TEST(StorageSetup, AChosenFolderThatIsGoneIsNamedAndThePickerStartsNearIt) {
+    QTemporaryDir root;
+    ChoosyLocation location;
+    StorageSetupController fresh(location, [] {});
+    EXPECT_TRUE(fresh.missingFolderMessage().isEmpty()) << "a first run has nothing to explain";
+    EXPECT_EQ(fresh.pickerStartFolder(), QUrl::fromLocalFile(QDir::homePath()));
+
+    location.unusable = root.filePath(QStringLiteral("Sync/Quorva"));
+    StorageSetupController setup(location, [] {});
+    EXPECT_EQ(setup.missingFolderMessage(),
+              QStringLiteral("The data folder chosen before, %1, cannot be used now. Choose it again once it is "
+                             "back, or choose another folder.")
+                  .arg(*location.unusable));
+    EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.path()));
 }
 
 TEST(StorageSetup, TheDefaultLocationCompletesAtOnce) {
