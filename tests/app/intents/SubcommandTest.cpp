@@ -255,8 +255,10 @@ TEST_F(Subcommand, AFailureExitsWithOneAndTheReasonOnStandardError) {
     const Run run = quorva({"timer", "start", "--tag", "Work"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("quorva: "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("tags.automerge"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(u'\n'));
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(all().isEmpty());
 }
 
