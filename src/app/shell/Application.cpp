@@ -26,6 +26,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace quorva {
@@ -149,6 +150,7 @@ int runApplication(int argc, char** argv) {
     tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
     tray.setMainWindowOpener([mainWindow] { showMainWindow(mainWindow); });
     QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
+    context.setTrayAvailability([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     SettingsServices services = SettingsServices::installed();
     services.reconcileTray = [&tray] { tray.reconcile(); };
     UpdateCheckService* updates = context.updateCheck();

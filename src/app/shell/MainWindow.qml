@@ -115,7 +115,7 @@ ApplicationWindow {
 
     onClosing: function (close) {
         // With the tray icon the application lives on in the menu bar.
-        if (App.trayIconInstalled) {
+        if (App.closingHidesWindow()) {
             close.accepted = false
             window.hide()
         } else {

@@ -117,6 +117,28 @@ TEST_F(MainWindowOnFolder, TheSetupKeepsTheSettingsClosedAndFollowsAFolderChosen
     EXPECT_TRUE(harness.require(QStringLiteral("settingsButton"))->isEnabled());
 }
 
+// Without a system tray to show the icon (many desktops have none), a hidden window could only be
+// found again by starting the program once more.
+TEST_F(MainWindowOnFolder, ClosingHidesTheWindowOnlyWhileATrayShowsTheIcon) {
+    start();
+    QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
+    ASSERT_TRUE(window);
+    QSignalSpy quits(&harness.engine(), &QQmlEngine::quit);
+    context->setTrayIconInstalled(true);
+    bool trayShown = true;
+    context->setTrayAvailability([&trayShown] { return trayShown; });
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(quits.count(), 0);
+
+    window->show();
+    trayShown = false;
+    window->close();
+    EXPECT_EQ(quits.count(), 1);
+}
+
 TEST_F(MainWindowOnFolder, ControlNStartsAnUntaggedTimerAndStopAllFollowsTheRunningTimers) {
     start();
     QuickHarness harness;
