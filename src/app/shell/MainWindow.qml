@@ -27,7 +27,29 @@ ApplicationWindow {
         }
 
         Menu {
+            objectName: "fileMenu"
             title: "File"
+            // Each command with its shortcut at the right, where desktop menus show it.
+            delegate: MenuItem {
+                id: menuItem
+                objectName: action ? action.objectName + "Item" : ""
+                contentItem: RowLayout {
+                    spacing: Theme.largeSpacing
+                    Label {
+                        Layout.fillWidth: true
+                        text: menuItem.text
+                        font: menuItem.font
+                        color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.text
+                    }
+                    Label {
+                        objectName: "shortcutText"
+                        text: menuItem.action && menuItem.action.shortcut ? String(menuItem.action.shortcut) : ""
+                        font: menuItem.font
+                        color: menuItem.highlighted ? menuItem.palette.highlightedText : Theme.secondaryText
+                        opacity: menuItem.enabled ? 1.0 : 0.5
+                    }
+                }
+            }
             Action {
                 objectName: "startTimerAction"
                 text: "Start Timer"
@@ -45,7 +67,7 @@ ApplicationWindow {
             Action {
                 objectName: "quitAction"
                 text: "Quit"
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }

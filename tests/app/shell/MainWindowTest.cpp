@@ -251,6 +251,28 @@ TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
     AppContext::install(context.get());
 }
 
+TEST_F(ScreenshotsShell, FileMenuShowsEachShortcut) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    const auto shortcutOf = [&](const QString& item) {
+        QQuickItem* row = harness.require(item);
+        QQuickItem* text = row ? row->findChild<QQuickItem*>(QStringLiteral("shortcutText")) : nullptr;
+        return text ? QQmlProperty::read(text, QStringLiteral("text")).toString() : QString();
+    };
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("startTimerActionItem")) != nullptr; }));
+    EXPECT_EQ(shortcutOf(QStringLiteral("startTimerActionItem")), QStringLiteral("Ctrl+N"));
+    EXPECT_EQ(shortcutOf(QStringLiteral("stopAllTimersActionItem")), QStringLiteral("Ctrl+."));
+    EXPECT_EQ(shortcutOf(QStringLiteral("quitActionItem")), QStringLiteral("Ctrl+Q"));
+    harness.processEvents(200);
+    if (const QString path = screenshotPath(QStringLiteral("shell-file-menu.png")); !path.isEmpty()) {
+        EXPECT_TRUE(harness.saveImage(path));
+    }
+}
+
 TEST_F(ScreenshotsShell, StorageSetupAfterTheChosenFolderWentMissing) {
     location.unusable = QStringLiteral("/media/backup/Sync/Quorva Time Records");
     start(false);
