@@ -28,6 +28,7 @@ class SettingsController : public QObject {
     Q_PROPERTY(quorva::SettingsTagList* tags READ tags CONSTANT)
     Q_PROPERTY(quorva::ImportFlow* importFlow READ importFlow CONSTANT)
     Q_PROPERTY(QString storagePath READ storagePath NOTIFY storagePathChanged)
+    Q_PROPERTY(QUrl folderPickerStart READ folderPickerStart NOTIFY storagePathChanged)
     Q_PROPERTY(QVariantList storageProblems READ storageProblems NOTIFY storageProblemsChanged)
     Q_PROPERTY(bool showTrayIcon READ showTrayIcon WRITE setShowTrayIcon NOTIFY showTrayIconChanged)
     Q_PROPERTY(bool checkForUpdates READ checkForUpdates WRITE setCheckForUpdates NOTIFY updateStateChanged)
@@ -52,6 +53,8 @@ public:
     ImportFlow* importFlow() { return m_import; }
 
     QString storagePath() const { return m_storagePath; }
+    // Where the folder picker opens: the folder that holds the data folder in use.
+    QUrl folderPickerStart() const;
     QVariantList storageProblems() const { return m_storageProblems; }
     bool showTrayIcon() const;
     void setShowTrayIcon(bool show);

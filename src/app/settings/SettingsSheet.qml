@@ -243,6 +243,7 @@ SettingsSheetFrame {
     FolderDialog {
         id: folderDialog
         title: "Choose the Data Folder"
+        currentFolder: sheet.controller.folderPickerStart
         onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
     }
 
