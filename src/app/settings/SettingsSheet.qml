@@ -25,6 +25,14 @@ SettingsSheetFrame {
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
+        // The red and green lines come last: a new one is scrolled to, once it has its height.
+        function revealEnd() {
+            Qt.callLater(() => {
+                const list = scroll.contentItem
+                list.contentY = Math.max(0, list.contentHeight - list.height)
+            })
+        }
+
         ColumnLayout {
             width: scroll.availableWidth - 4 * Theme.spacing
             x: 2 * Theme.spacing
@@ -157,6 +165,7 @@ SettingsSheetFrame {
             SettingsSection {
                 objectName: "settingsErrorLine"
                 visible: sheet.controller.messages.errorMessage.length > 0
+                onVisibleChanged: if (visible) scroll.revealEnd()
                 Label {
                     objectName: "settingsErrorText"
                     Layout.fillWidth: true
@@ -172,6 +181,7 @@ SettingsSheetFrame {
             SettingsSection {
                 objectName: "settingsImportLine"
                 visible: sheet.controller.messages.importMessage.length > 0
+                onVisibleChanged: if (visible) scroll.revealEnd()
                 Label {
                     objectName: "settingsImportText"
                     Layout.fillWidth: true
