@@ -268,6 +268,14 @@ TEST(StorageSetup, AChosenFolderThatIsGoneIsNamedAndThePickerStartsNearIt) {
                              "back, or choose another folder.")
                   .arg(*location.unusable));
     EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.path()));
+
+    // Back again (the disk was mounted later): the choice is still to be made, but not "once it is back".
+    ASSERT_TRUE(QDir().mkpath(*location.unusable));
+    EXPECT_EQ(setup.missingFolderMessage(),
+              QStringLiteral("The data folder chosen before, %1, could not be used at an earlier start. Choose it "
+                             "again to go on with it, or choose another folder.")
+                  .arg(*location.unusable));
+    EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.filePath(QStringLiteral("Sync"))));
 }
 
 TEST(StorageSetup, TheDefaultLocationCompletesAtOnce) {
