@@ -19,6 +19,7 @@
 #include "app/shell/StorageSetupController.h"
 #include "app/shell/UpdateCheckService.h"
 #include "app/shell/WindowPinManager.h"
+#include "app/shell/WindowRaising.h"
 #include "shared/tracking/StorageLocationError.h"
 
 namespace quorva {
@@ -108,6 +109,30 @@ TEST_F(ShellSettings, PinningIsRememberedAcrossLaunchesAndAppliedToTheMainWindow
     relaunched.toggle();
     EXPECT_FALSE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(WindowPinManager(defaults).isPinned());
+}
+
+// Pinning re-creates the window, and the tray's "Open Quorva" or a second launch bring it forward:
+// neither may turn a maximized window back into a normal one, and the latter ends a minimized state.
+TEST_F(ShellSettings, PinningAndBringingForwardKeepAMaximizedWindowMaximized) {
+    test::QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import QtQuick\nWindow { width: 100; height: 100 }"));
+    ASSERT_TRUE(window);
+    window->showMaximized();
+    WindowPinManager pin(defaults);
+    pin.setMainWindow(window);
+    pin.toggle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+
+    window->setWindowStates(Qt::WindowMaximized | Qt::WindowMinimized);
+    bringWindowForward(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+
+    window->hide();
+    window->setWindowStates(Qt::WindowNoState);
+    bringWindowForward(window);
+    EXPECT_TRUE(window->isVisible()) << "a window hidden to the tray comes back";
 }
 
 class Toolbar : public ShellSettings {
