@@ -295,7 +295,9 @@ IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
         return timerCommand(arguments.mid(1));
     if (first == u"widget")
         return widgetCommand(arguments.mid(1));
-    if (first == u"help") {
+    // "quorva --help timer" asks for the same as "quorva help timer".
+    if (first == u"help" || (isHelp(first) && arguments.size() == 2 &&
+                             (arguments[1] == u"timer" || arguments[1] == u"widget"))) {
         const QString topic = arguments.value(1);
         if (arguments.size() > 2)
             return usageError(QStringLiteral("unexpected argument %1").arg(arguments[2]));

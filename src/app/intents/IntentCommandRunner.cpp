@@ -20,10 +20,15 @@ QString asLine(const QString& text) {
     return text.isEmpty() ? QString() : text + u'\n';
 }
 
+// A failure reads like the usage errors and warnings: the program's name, then the reason.
+QString failureLine(const QString& reason) {
+    return QStringLiteral("quorva: %1\n").arg(reason);
+}
+
 IntentCommandRunner::Result fromReply(const IntentReply& reply) {
     if (reply.succeeded)
         return {0, asLine(reply.text), {}};
-    return {1, {}, asLine(reply.text)};
+    return {1, {}, failureLine(reply.text)};
 }
 
 // The intent's error is kept rather than thrown out of the coroutine, where nobody would catch it.
@@ -53,7 +58,7 @@ IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& re
     case IntentClient::Outcome::Kind::answered:
         return fromReply(outcome.reply);
     case IntentClient::Outcome::Kind::lost:
-        return {1, {}, asLine(lostReplyMessage)};
+        return {1, {}, failureLine(lostReplyMessage)};
     case IntentClient::Outcome::Kind::noHost:
         break;
     }

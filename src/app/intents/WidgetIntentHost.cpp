@@ -95,6 +95,13 @@ void WidgetIntentHost::readRequest(QLocalSocket* socket) {
     const QByteArray line = socket->readLine(maxRequestBytes + 1);
     if (QTimer* timeout = socket->findChild<QTimer*>())
         timeout->stop();
+    // A whole line is there (canReadLine); one read without its end was cut at the limit, and
+    // would otherwise be refused as not understood.
+    if (!line.endsWith('\n')) {
+        qCWarning(AppLogger::intents, "Intent request too long; refused");
+        reply(socket, IntentReply{false, QStringLiteral("The request is too long")}.encoded());
+        return;
+    }
     answer(QPointer<QLocalSocket>(socket), line);
 }
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <stdexcept>
@@ -95,6 +96,10 @@ void SettingsController::refreshStoragePath() {
         return;
     m_storagePath = path;
     emit storagePathChanged();
+}
+
+QUrl SettingsController::folderPickerStart() const {
+    return QUrl::fromLocalFile(QFileInfo(m_state.storage()->storagePath()).absolutePath());
 }
 
 void SettingsController::handleFolderSelected(const QUrl& folder) {

@@ -43,6 +43,7 @@ AppContext::AppContext(AppState& state, AppStateCommands& commands, ShellOptions
 
     m_storageSetup = new StorageSetupController(
         m_state.storageLocationManager(), [this] { m_state.reinitializeStorage(); }, this);
+    connect(&m_state, &AppState::storageChanged, m_storageSetup, &StorageSetupController::refreshSelection);
     m_updateCheck = new UpdateCheckService(m_defaults, options.fetcher, options.now, options.version,
                                            options.manifestURL.value_or(UpdateCheckService::configuredManifestURL()),
                                            this);

@@ -81,6 +81,12 @@ public:
 
     bool trayIconInstalled() const { return m_trayIconInstalled; }
     void setTrayIconInstalled(bool installed);
+    // Whether a system tray shows the installed icon now; asked when the main window closes.
+    void setTrayAvailability(std::function<bool()> available) { m_trayAvailable = std::move(available); }
+    // Closing the main window only hides it while the tray icon can bring it back.
+    Q_INVOKABLE bool closingHidesWindow() const {
+        return m_trayIconInstalled && (!m_trayAvailable || m_trayAvailable());
+    }
 
     Q_INVOKABLE void requestOpenSettings() { emit openSettingsRequested(); }
 
@@ -100,6 +106,7 @@ private:
     std::shared_ptr<QSettings> m_defaults;
     bool m_testMode = false;
     bool m_trayIconInstalled = false;
+    std::function<bool()> m_trayAvailable;
     StorageSetupController* m_storageSetup = nullptr;
     UpdateCheckService* m_updateCheck = nullptr;
     WindowPinManager* m_windowPin = nullptr;

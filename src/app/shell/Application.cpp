@@ -8,6 +8,7 @@
 #include "TestStorageLocation.h"
 #include "UpdateCheckService.h"
 #include "WindowPinManager.h"
+#include "WindowRaising.h"
 #include "WindowSnapshots.h"
 #include "app/editor/QuitAfterEdits.h"
 #include "app/settings/SettingsServices.h"
@@ -27,6 +28,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <utility>
@@ -47,14 +49,6 @@ QQuickWindow* createMiniWindow(QQmlEngine& engine) {
         delete object;
     }
     return window;
-}
-
-void showMainWindow(QQuickWindow* window) {
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->requestActivate();
 }
 
 } // namespace
@@ -144,7 +138,7 @@ int runApplication(int argc, char** argv) {
             context.windowPin()->updateWindowLevel();
     });
     QObject::connect(&host, &WidgetIntentHost::showMainWindowRequested, mainWindow,
-                     [mainWindow] { showMainWindow(mainWindow); });
+                     [mainWindow] { bringWindowForward(mainWindow); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &context,
                      [&context] { context.miniWindow()->saveOriginIfOpen(); });
 
@@ -160,8 +154,9 @@ int runApplication(int argc, char** argv) {
     // window, and while it is installed closing the window only hides it.
     TrayIconManager& tray = TrayIconManager::shared();
     tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
-    tray.setMainWindowOpener([mainWindow] { showMainWindow(mainWindow); });
+    tray.setMainWindowOpener([mainWindow] { bringWindowForward(mainWindow); });
     QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
+    context.setTrayAvailability([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     SettingsServices services = SettingsServices::installed();
     services.reconcileTray = [&tray] { tray.reconcile(); };
     UpdateCheckService* updates = context.updateCheck();

@@ -90,6 +90,8 @@ ToolBar {
             objectName: "settingsButton"
             symbol: "gear"
             toolTip: "Settings"
+            // The settings act on the data folder, which the first-run setup has yet to settle.
+            enabled: App.storageSetup.hasSelectedLocation
             Accessible.name: "Settings"
             onClicked: App.requestOpenSettings()
         }

@@ -27,7 +27,29 @@ ApplicationWindow {
         }
 
         Menu {
+            objectName: "fileMenu"
             title: "File"
+            // Each command with its shortcut at the right, where desktop menus show it.
+            delegate: MenuItem {
+                id: menuItem
+                objectName: action ? action.objectName + "Item" : ""
+                contentItem: RowLayout {
+                    spacing: Theme.largeSpacing
+                    Label {
+                        Layout.fillWidth: true
+                        text: menuItem.text
+                        font: menuItem.font
+                        color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.text
+                    }
+                    Label {
+                        objectName: "shortcutText"
+                        text: menuItem.action && menuItem.action.shortcut ? String(menuItem.action.shortcut) : ""
+                        font: menuItem.font
+                        color: menuItem.highlighted ? menuItem.palette.highlightedText : Theme.secondaryText
+                        opacity: menuItem.enabled ? 1.0 : 0.5
+                    }
+                }
+            }
             Action {
                 objectName: "startTimerAction"
                 text: "Start Timer"
@@ -52,7 +74,7 @@ ApplicationWindow {
             Action {
                 objectName: "quitAction"
                 text: "Quit"
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
@@ -103,7 +125,8 @@ ApplicationWindow {
     Connections {
         target: App
         function onOpenSettingsRequested() {
-            settingsSheet.open()
+            if (App.storageSetup.hasSelectedLocation)
+                settingsSheet.open()
         }
     }
 
@@ -121,7 +144,7 @@ ApplicationWindow {
 
     onClosing: function (close) {
         // With the tray icon the application lives on in the menu bar.
-        if (App.trayIconInstalled) {
+        if (App.closingHidesWindow()) {
             close.accepted = false
             window.hide()
         } else {

@@ -2,12 +2,41 @@
 
 #include "shared/tracking/StorageLocationError.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace quorva {
 
 StorageSetupController::StorageSetupController(StorageLocationManagerProtocol& location,
                                                std::function<void()> onComplete, QObject* parent)
     : QObject(parent), m_location(location), m_onComplete(std::move(onComplete)),
       m_hasSelectedLocation(location.hasSelectedLocation()) {}
+
+QString StorageSetupController::missingFolderMessage() const {
+    const std::optional<QString> folder = m_location.unusableChosenFolder();
+    if (!folder)
+        return {};
+    // A folder that failed at an earlier start (an unmounted disk) may be back by now.
+    if (QFileInfo(*folder).isDir())
+        return QStringLiteral("The data folder chosen before, %1, could not be used at an earlier start. Choose it "
+                              "again to go on with it, or choose another folder.")
+            .arg(QDir::toNativeSeparators(*folder));
+    return QStringLiteral("The data folder chosen before, %1, cannot be used now. Choose it again once it is back, "
+                          "or choose another folder.")
+        .arg(QDir::toNativeSeparators(*folder));
+}
+
+QUrl StorageSetupController::pickerStartFolder() const {
+    if (const std::optional<QString> folder = m_location.unusableChosenFolder()) {
+        QString path = QDir::cleanPath(*folder);
+        while (QFileInfo(path).isAbsolute() && !QFileInfo(path).isRoot()) {
+            path = QFileInfo(path).absolutePath();
+            if (QFileInfo(path).isDir())
+                return QUrl::fromLocalFile(path);
+        }
+    }
+    return QUrl::fromLocalFile(QDir::homePath());
+}
 
 void StorageSetupController::setShowingFolderPicker(bool showing) {
     if (m_showingFolderPicker == showing)

@@ -23,6 +23,8 @@ class StorageSetupController : public QObject {
                    showingFolderPickerChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString defaultLocationText READ defaultLocationText CONSTANT)
+    Q_PROPERTY(QString missingFolderMessage READ missingFolderMessage CONSTANT)
+    Q_PROPERTY(QUrl pickerStartFolder READ pickerStartFolder CONSTANT)
 
 public:
     StorageSetupController(StorageLocationManagerProtocol& location, std::function<void()> onComplete,
@@ -33,11 +35,17 @@ public:
     void setShowingFolderPicker(bool showing);
     QString errorMessage() const { return m_errorMessage; }
     QString defaultLocationText() const { return QStringLiteral("Default: Documents/Quorva"); }
+    // Why a user who chose a folder before sees the setup again; empty on a first run.
+    QString missingFolderMessage() const;
+    // Where the folder picker opens: next to the folder that went missing, else the home folder.
+    QUrl pickerStartFolder() const;
 
     // What the folder dialog hands back.
     Q_INVOKABLE void handleFolderSelected(const QUrl& folder);
     Q_INVOKABLE void handleFolderPickerCancelled() { setShowingFolderPicker(false); }
     Q_INVOKABLE void useDefaultLocation();
+    // Reads the choice again after a folder was recorded elsewhere (the settings' folder picker).
+    void refreshSelection();
 
 signals:
     void hasSelectedLocationChanged();
@@ -46,7 +54,6 @@ signals:
 
 private:
     void setErrorMessage(const QString& message);
-    void refreshSelection();
 
     StorageLocationManagerProtocol& m_location;
     std::function<void()> m_onComplete;

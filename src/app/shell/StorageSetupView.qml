@@ -46,6 +46,19 @@ Item {
                 font.pixelSize: Theme.bodySize
                 color: Theme.secondaryText
             }
+            Label {
+                objectName: "storageSetupMissingFolder"
+                visible: text.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                text: App.storageSetup.missingFolderMessage
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.calloutSize
+                color: Theme.destructive
+            }
         }
 
         ColumnLayout {
@@ -113,6 +126,7 @@ Item {
         active: App.storageSetup.showingFolderPicker
         sourceComponent: FolderDialog {
             title: "Choose Folder"
+            currentFolder: App.storageSetup.pickerStartFolder
             Component.onCompleted: open()
             onAccepted: App.storageSetup.handleFolderSelected(selectedFolder)
             onRejected: App.storageSetup.handleFolderPickerCancelled()

@@ -1,5 +1,7 @@
 #include "WindowPinManager.h"
 
+#include "WindowRaising.h"
+
 namespace quorva {
 
 const QString WindowPinManager::isPinnedKey = QStringLiteral("windowPinned");
@@ -33,7 +35,7 @@ void WindowPinManager::updateWindowLevel() {
     const bool wasVisible = m_mainWindow->isVisible();
     m_mainWindow->setFlag(Qt::WindowStaysOnTopHint, m_isPinned);
     if (wasVisible)
-        m_mainWindow->show();
+        showWindowAsItWas(m_mainWindow);
 }
 
 } // namespace quorva

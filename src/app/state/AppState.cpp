@@ -228,6 +228,7 @@ void AppState::reinitializeStorage() {
     m_services = m_environment.makeServices(folder);
     emit storageChanged();
     m_migrationChecked = false;
+    m_dataFolderSeen = false;
 
     setTags({});
     rebuildTagsByID();

@@ -208,6 +208,8 @@ private:
     WidgetDataService m_widgetDataService;
     LiveActivityService m_liveActivityService;
     bool m_migrationChecked = false;
+    // A load has found the data folder in place; its absence later means it was moved away.
+    bool m_dataFolderSeen = false;
     QList<Tag> m_tags;
     QHash<QUuid, Tag> m_tagsByID;
     QHash<QUuid, QDateTime> m_tagLastUsedAt;

@@ -6,9 +6,22 @@
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/TagColorGenerator.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <limits>
 
 namespace quorva {
+
+namespace {
+
+QString missingDataFolderMessage(const QString& folder) {
+    return QStringLiteral("The data folder %1 cannot be found. If it was moved or renamed, choose its new place in "
+                          "Settings; timers started meanwhile go to a new folder at the old place.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+} // namespace
 
 QCoro::Task<> AppState::loadData() {
     ++m_loadsInFlight;
@@ -16,6 +29,12 @@ QCoro::Task<> AppState::loadData() {
     const ServiceGraph services = m_services;
     const qint64 generation = ++m_loadGeneration;
     const auto isCurrentFacade = [this, &services] { return m_services.storage == services.storage; };
+    // A folder that was there and is gone reads as empty; the window says where the data went
+    // instead of simply showing nothing.
+    const QString folder = services.storage->storagePath();
+    const bool folderPresent = QFileInfo(folder).isDir();
+    m_dataFolderSeen = m_dataFolderSeen || folderPresent;
+    const bool folderGone = !folderPresent && m_dataFolderSeen;
 
     std::optional<QString> failure;
     bool repeat = false;
@@ -95,7 +114,10 @@ QCoro::Task<> AppState::loadData() {
             setRunningTimers(running);
             setTagLastUsedAt(lastUsed);
             raiseHistoryRevision();
-            clearLoadFailure();
+            if (folderGone)
+                reportLoadFailure(missingDataFolderMessage(folder));
+            else
+                clearLoadFailure();
             co_await syncWidgetData();
         }
     } catch (const ServiceError& error) {

@@ -68,7 +68,9 @@ bool StorageLocationManager::startAccessing(const QString& folder) {
 
 void StorageLocationManager::saveBookmark(const QString& folder) {
     stopAccessingSecurityScopedResource();
-    if (!startAccessing(folder))
+    // A folder that cannot take a file would be accepted now and fail at the first timer, with
+    // an error about a lock file the user never heard of.
+    if (!startAccessing(folder) || !QFileInfo(folder).isWritable())
         throw StorageLocationError::accessDenied();
     const QString bookmark = QFileInfo(folder).absoluteFilePath();
     if (bookmark.isEmpty())

@@ -45,7 +45,7 @@ public:
     // The chosen folder that could not be used (missing, not a folder, ...), at this start or an
     // earlier one, so that the default folder serves instead; nothing when the choice is in force,
     // none was made or the default was chosen since.
-    const std::optional<QString>& unusableChosenFolder() const { return m_unusableChosenFolder; }
+    std::optional<QString> unusableChosenFolder() const override { return m_unusableChosenFolder; }
 
     void saveBookmark(const QString& folder) override;
     QString restoreBookmark() override;

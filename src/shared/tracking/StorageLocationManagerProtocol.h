@@ -21,6 +21,9 @@ public:
     virtual QString restoreBookmark() = 0;
     virtual void useDefaultLocation() = 0;
     virtual bool isCurrentLocationAccessible() const = 0;
+    // The folder the user chose that could not be used at start-up (an unmounted disk, a moved or
+    // deleted folder), while the default folder stands in for it.
+    virtual std::optional<QString> unusableChosenFolder() const { return std::nullopt; }
 };
 
 } // namespace quorva

@@ -177,6 +177,8 @@ TEST_F(Subcommand, CommandLineTable) {
         {{"bogus", "--help"}, 2, "", R"(quorva: unknown command bogus\nTry 'quorva --help'\.\n)"},
         {{"timer", "--help"}, 0, R"(Usage: quorva timer [^\n]*\n(?:(?!quorva widget)[\s\S])*quorva timer stop-all(?:(?!quorva widget)[\s\S])*)", ""},
         {{"timer", "start", "--help"}, 0, R"(Usage: quorva timer start \[--tag NAME\](?:(?!quorva timer stop-all|quorva widget)[\s\S])*)", ""},
+        {{"--help", "timer"}, 0, R"(Usage: quorva timer [^\n]*\n(?:(?!quorva widget)[\s\S])*)", ""},
+        {{"-h", "widget"}, 0, R"(Usage: quorva widget [^\n]*\n(?:(?!quorva timer)[\s\S])*)", ""},
         {{"widget", "--help"}, 0, R"(Usage: quorva widget [^\n]*\n(?:(?!quorva timer)[\s\S])*quorva widget stop-all(?:(?!quorva timer)[\s\S])*)", ""},
         {{"--help"}, 0, R"(Usage: quorva \[COMMAND\]\n[\s\S]*)", ""},
         // The application itself, where no display can be opened.
@@ -255,8 +257,10 @@ TEST_F(Subcommand, AFailureExitsWithOneAndTheReasonOnStandardError) {
     const Run run = quorva({"timer", "start", "--tag", "Work"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("quorva: "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("tags.automerge"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(u'\n'));
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(all().isEmpty());
 }
 

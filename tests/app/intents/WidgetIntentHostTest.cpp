@@ -156,6 +156,9 @@ TEST_F(WidgetIntentHostTest, RefusesMalformedAndOverlongRequests) {
               (IntentReply{false, QStringLiteral("The request is not understood")}));
     EXPECT_EQ(IntentReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x'))),
               (IntentReply{false, QStringLiteral("The request is too long")}));
+    // A whole line that arrives at once (a tag name pasted from a file) is just as long.
+    EXPECT_EQ(IntentReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x') + '\n')),
+              (IntentReply{false, QStringLiteral("The request is too long")}));
     EXPECT_TRUE(running().isEmpty());
 
     // A client that sends half a request and waits does not hold up the others.

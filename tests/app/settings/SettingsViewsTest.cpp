@@ -193,6 +193,32 @@ TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {
     }
 }
 
+// The red and green lines sit at the end of a sheet taller than its window; a folder refused by
+// the picker would otherwise change nothing in sight.
+TEST_F(SettingsViews, ANewMessageLineIsScrolledIntoView) {
+    someData();
+    begin();
+    QuickHarness harness;
+    // The main window's own size.
+    ASSERT_TRUE(openSettings(harness, {760, 640}));
+    SettingsController* controller = controllerOf(harness);
+    ASSERT_TRUE(controller);
+    QQuickItem* scroll = harness.require("settingsScroll");
+    ASSERT_TRUE(scroll);
+    const auto inView = [&](const char* name) {
+        QQuickItem* line = harness.item(name);
+        if (!line || !line->isVisible())
+            return false;
+        const QRectF shown = line->mapRectToItem(scroll, QRectF(0, 0, line->width(), line->height()));
+        // Laid out (a width) and inside the visible part of the list.
+        return shown.width() > 0 && shown.top() >= 0 && shown.bottom() <= scroll->height();
+    };
+    controller->messages()->setErrorMessage("Access to the selected folder was denied");
+    EXPECT_TRUE(harness.waitFor([&] { return inView("settingsErrorLine"); }));
+    controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
+    EXPECT_TRUE(harness.waitFor([&] { return inView("settingsImportLine"); }));
+}
+
 TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
     someData();
     begin();

@@ -24,7 +24,9 @@ public:
     bool selected = false;
     bool refuse = false;
     QString defaultFolder;
+    std::optional<QString> unusable;
     bool hasSelectedLocation() const override { return selected; }
+    std::optional<QString> unusableChosenFolder() const override { return unusable; }
     void saveBookmark(const QString& chosen) override {
         if (refuse)
             throw StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only"));
@@ -93,6 +95,48 @@ TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
                StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only")).errorDescription();
     }));
     EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
+}
+
+TEST_F(MainWindowOnFolder, TheSetupKeepsTheSettingsClosedAndFollowsAFolderChosenElsewhere) {
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QQuickItem* gear = harness.require(QStringLiteral("settingsButton"));
+    ASSERT_TRUE(gear);
+    EXPECT_FALSE(gear->isEnabled());
+    QSignalSpy settings(context.get(), &AppContext::openSettingsRequested);
+    harness.click(gear);
+    harness.pressKey(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settings.count(), 0);
+
+    // A folder recorded by another road (the settings' folder picker) ends the setup as well.
+    location.saveBookmark(root.filePath(QStringLiteral("chosen")));
+    state->reinitializeStorage();
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    EXPECT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("storageSetupView")) == nullptr; }));
+    EXPECT_TRUE(harness.require(QStringLiteral("settingsButton"))->isEnabled());
+}
+
+// Without a system tray to show the icon (many desktops have none), a hidden window could only be
+// found again by starting the program once more.
+TEST_F(MainWindowOnFolder, ClosingHidesTheWindowOnlyWhileATrayShowsTheIcon) {
+    start();
+    QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
+    ASSERT_TRUE(window);
+    QSignalSpy quits(&harness.engine(), &QQmlEngine::quit);
+    context->setTrayIconInstalled(true);
+    bool trayShown = true;
+    context->setTrayAvailability([&trayShown] { return trayShown; });
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(quits.count(), 0);
+
+    window->show();
+    trayShown = false;
+    window->close();
+    EXPECT_EQ(quits.count(), 1);
 }
 
 TEST_F(MainWindowOnFolder, ControlNStartsAnUntaggedTimerAndStopAllFollowsTheRunningTimers) {
@@ -226,6 +270,40 @@ TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
         }
     }
     AppContext::install(context.get());
+}
+
+TEST_F(ScreenshotsShell, FileMenuShowsEachShortcut) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    const auto shortcutOf = [&](const QString& item) {
+        QQuickItem* row = harness.require(item);
+        QQuickItem* text = row ? row->findChild<QQuickItem*>(QStringLiteral("shortcutText")) : nullptr;
+        return text ? QQmlProperty::read(text, QStringLiteral("text")).toString() : QString();
+    };
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("startTimerActionItem")) != nullptr; }));
+    EXPECT_EQ(shortcutOf(QStringLiteral("startTimerActionItem")), QStringLiteral("Ctrl+N"));
+    EXPECT_EQ(shortcutOf(QStringLiteral("stopAllTimersActionItem")), QStringLiteral("Ctrl+."));
+    EXPECT_EQ(shortcutOf(QStringLiteral("quitActionItem")), QStringLiteral("Ctrl+Q"));
+    harness.processEvents(200);
+    if (const QString path = screenshotPath(QStringLiteral("shell-file-menu.png")); !path.isEmpty()) {
+        EXPECT_TRUE(harness.saveImage(path));
+    }
+}
+
+TEST_F(ScreenshotsShell, StorageSetupAfterTheChosenFolderWentMissing) {
+    location.unusable = QStringLiteral("/media/backup/Sync/Quorva Time Records");
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    EXPECT_TRUE(harness.require(QStringLiteral("storageSetupMissingFolder"))->isVisible());
+    harness.processEvents(100);
+    if (const QString path = screenshotPath(QStringLiteral("shell-storage-setup-missing-folder.png")); !path.isEmpty()) {
+        EXPECT_TRUE(harness.saveImage(path));
+    }
 }
 
 TEST_F(ScreenshotsShell, StorageSetup) {

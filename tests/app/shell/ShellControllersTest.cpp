@@ -2,6 +2,7 @@
 // the activation sequence and the first-run folder choice.
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "app/shell/StorageSetupController.h"
 #include "app/shell/UpdateCheckService.h"
 #include "app/shell/WindowPinManager.h"
+#include "app/shell/WindowRaising.h"
 #include "shared/tracking/StorageLocationError.h"
 
 namespace quorva {
@@ -107,6 +109,30 @@ TEST_F(ShellSettings, PinningIsRememberedAcrossLaunchesAndAppliedToTheMainWindow
     relaunched.toggle();
     EXPECT_FALSE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(WindowPinManager(defaults).isPinned());
+}
+
+// Pinning re-creates the window, and the tray's "Open Quorva" or a second launch bring it forward:
+// neither may turn a maximized window back into a normal one, and the latter ends a minimized state.
+TEST_F(ShellSettings, PinningAndBringingForwardKeepAMaximizedWindowMaximized) {
+    test::QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import QtQuick\nWindow { width: 100; height: 100 }"));
+    ASSERT_TRUE(window);
+    window->showMaximized();
+    WindowPinManager pin(defaults);
+    pin.setMainWindow(window);
+    pin.toggle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+
+    window->setWindowStates(Qt::WindowMaximized | Qt::WindowMinimized);
+    bringWindowForward(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+
+    window->hide();
+    window->setWindowStates(Qt::WindowNoState);
+    bringWindowForward(window);
+    EXPECT_TRUE(window->isVisible()) << "a window hidden to the tray comes back";
 }
 
 class Toolbar : public ShellSettings {
@@ -207,7 +233,9 @@ public:
     bool selected = false;
     bool refuse = false;
     int defaultChosen = 0;
+    std::optional<QString> unusable;
     bool hasSelectedLocation() const override { return selected; }
+    std::optional<QString> unusableChosenFolder() const override { return unusable; }
     void saveBookmark(const QString& chosen) override {
         if (refuse)
             throw StorageLocationError::accessDenied();
@@ -249,6 +277,30 @@ TEST(StorageSetup, AFolderThatCannotBeUsedShowsItsErrorUntilTheNextChoice) {
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(setup.hasSelectedLocation());
     EXPECT_EQ(selected.count(), 1);
+}
+
+TEST(StorageSetup, AChosenFolderThatIsGoneIsNamedAndThePickerStartsNearIt) {
+    QTemporaryDir root;
+    ChoosyLocation location;
+    StorageSetupController fresh(location, [] {});
+    EXPECT_TRUE(fresh.missingFolderMessage().isEmpty()) << "a first run has nothing to explain";
+    EXPECT_EQ(fresh.pickerStartFolder(), QUrl::fromLocalFile(QDir::homePath()));
+
+    location.unusable = root.filePath(QStringLiteral("Sync/Quorva"));
+    StorageSetupController setup(location, [] {});
+    EXPECT_EQ(setup.missingFolderMessage(),
+              QStringLiteral("The data folder chosen before, %1, cannot be used now. Choose it again once it is "
+                             "back, or choose another folder.")
+                  .arg(*location.unusable));
+    EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.path()));
+
+    // Back again (the disk was mounted later): the choice is still to be made, but not "once it is back".
+    ASSERT_TRUE(QDir().mkpath(*location.unusable));
+    EXPECT_EQ(setup.missingFolderMessage(),
+              QStringLiteral("The data folder chosen before, %1, could not be used at an earlier start. Choose it "
+                             "again to go on with it, or choose another folder.")
+                  .arg(*location.unusable));
+    EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.filePath(QStringLiteral("Sync"))));
 }
 
 TEST(StorageSetup, TheDefaultLocationCompletesAtOnce) {

@@ -96,6 +96,26 @@ TEST_F(Loading, AFailingLoadShowsOneStickyNoticeUntilDismissedOrSucceeded) {
     EXPECT_EQ(state->errorNotices().size(), 1);
 }
 
+// The folder moved, renamed or unmounted under the running app: an empty window alone would hide
+// that the records are elsewhere, and the next timer would start a new data folder at the old place.
+TEST_F(Loading, ADataFolderThatDisappearsIsNamedUntilItComesBack) {
+    run(state->loadData());
+    ASSERT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    const QString moved = root.filePath("Moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+
+    run(state->reloadFromExternalChanges());
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_TRUE(state->errorNotices()[0].isSticky());
+    EXPECT_TRUE(state->errorNotices()[0].message.contains(folder)) << state->errorNotices()[0].message.toStdString();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+
+    ASSERT_TRUE(QDir().rename(moved, folder));
+    run(state->reloadFromExternalChanges());
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+}
+
 TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
     run(state->loadData());
     QFile tags(folder + "/tags.automerge");

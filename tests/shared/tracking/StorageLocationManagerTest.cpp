@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,33 @@ TEST_F(LocationManager, OnlyTheLatestChosenFolderIsOpen) {
     EXPECT_TRUE(manager->hasSelectedLocation());
     EXPECT_FALSE(settings->contains("storageLocationBookmark"));
     EXPECT_EQ(publishedPath(), std::optional<QString>(defaultFolder()));
+}
+
+TEST_F(LocationManager, AFolderThatCannotBeWrittenIsRefusedWhenChosen) {
+    const QString chosen = makeFolder("Chosen");
+    const auto manager = start();
+    manager->saveBookmark(chosen);
+    const QString locked = makeFolder("Locked");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    // The superuser writes through permissions; an immutable folder stops even it.
+    if (QFileInfo(locked).isWritable())
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked});
+    const auto unlock = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFileInfo(locked).isWritable())
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+
+    try {
+        manager->saveBookmark(locked);
+        FAIL() << "a folder that cannot take a single file was accepted";
+    } catch (const StorageLocationError& error) {
+        EXPECT_EQ(error.kind(), StorageLocationError::Kind::accessDenied);
+    }
+    EXPECT_EQ(manager->storageURL(), chosen);
+    EXPECT_EQ(settings->value("storageLocationBookmark").toString(), chosen);
+    EXPECT_EQ(publishedPath(), std::optional<QString>(chosen));
 }
 
 TEST_F(LocationManager, ANewerVersionMarkerIsLeftAloneAndTheFolderStillServes) {
