@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <stdexcept>
@@ -96,10 +95,6 @@ void SettingsController::refreshStoragePath() {
         return;
     m_storagePath = path;
     emit storagePathChanged();
-}
-
-QUrl SettingsController::folderPickerStart() const {
-    return QUrl::fromLocalFile(QFileInfo(m_state.storage()->storagePath()).absolutePath());
 }
 
 void SettingsController::handleFolderSelected(const QUrl& folder) {

@@ -65,14 +65,6 @@ SettingsSheetFrame {
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        // The red and green lines come last: a new one is scrolled to, once it has its height.
-        function revealEnd() {
-            Qt.callLater(() => {
-                const list = scroll.contentItem
-                list.contentY = Math.max(0, list.contentHeight - list.height)
-            })
-        }
-
         ColumnLayout {
             width: scroll.availableWidth - 4 * Theme.spacing
             x: 2 * Theme.spacing
@@ -206,7 +198,6 @@ SettingsSheetFrame {
                 id: errorLine
                 objectName: "settingsErrorLine"
                 visible: sheet.controller.messages.errorMessage.length > 0
-                onVisibleChanged: if (visible) scroll.revealEnd()
                 Label {
                     objectName: "settingsErrorText"
                     Layout.fillWidth: true
@@ -223,7 +214,6 @@ SettingsSheetFrame {
                 id: importLine
                 objectName: "settingsImportLine"
                 visible: sheet.controller.messages.importMessage.length > 0
-                onVisibleChanged: if (visible) scroll.revealEnd()
                 Label {
                     objectName: "settingsImportText"
                     Layout.fillWidth: true
@@ -297,7 +287,6 @@ SettingsSheetFrame {
         objectName: "dataFolderDialog"
         currentFolder: sheet.controller.storageFolder
         title: "Choose the Data Folder"
-        currentFolder: sheet.controller.folderPickerStart
         onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
     }
 

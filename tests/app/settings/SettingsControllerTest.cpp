@@ -1,4 +1,3 @@
-#include <QFileInfo>
 #include "SettingsTestSupport.h"
 
 #include "app/settings/SettingsController.h"
@@ -67,8 +66,6 @@ TEST_F(SettingsSheetOnFolder, AChosenFolderIsLoadedAndShown) {
     settle();
 
     EXPECT_EQ(controller->storagePath(), otherFolder);
-    EXPECT_EQ(controller->folderPickerStart(), QUrl::fromLocalFile(QFileInfo(otherFolder).absolutePath()))
-        << "the picker opens beside the data folder in use";
     EXPECT_EQ(state->storage()->storagePath(), otherFolder);
     ASSERT_EQ(state->todayRecords().size(), 1);
     EXPECT_EQ(state->todayRecords().first().comment(), "elsewhere");
