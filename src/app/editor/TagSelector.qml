@@ -186,5 +186,10 @@ FocusScope {
         nameField.forceActiveFocus()
     }
 
-    Component.onCompleted: Qt.callLater(() => Qt.callLater(() => selector.takeFocusOnAppearing()))
+    // Twice deferred, until the other views of the same change have settled; the selector may be
+    // gone by then when its row was replaced.
+    Component.onCompleted: Qt.callLater(() => Qt.callLater(() => {
+        if (selector)
+            selector.takeFocusOnAppearing()
+    }))
 }

@@ -303,6 +303,19 @@ TEST_F(EditorView, ATagThatCouldNotBeSavedIsReportedAfterTheStopRemovedTheEditor
     EXPECT_EQ(harness.item("errorToastMessage")->property("text").toString(), state->errorNotices().first().message);
 }
 
+// A running timer's row is replaced when the list refreshes, sometimes before the selector it
+// held got to take the focus; that late step must find it gone quietly (the harness fails on
+// the warning).
+TEST_F(EditorView, ASelectorGoneBeforeItsFocusStepIsLeftAlone) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import QtQuick\nimport QtQuick.Window\nimport Quorva\n"
+                             "Window { width: 420; height: 120; visible: true\n"
+                             "  Loader { objectName: \"selectorLoader\"; sourceComponent: TagSelector {}\n"
+                             "           Component.onCompleted: active = false } }"));
+    harness.processEvents(100);
+    EXPECT_FALSE(harness.item("tagNameField"));
+}
+
 TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
     createTag("Work");
     createTag("Homework");
