@@ -29,6 +29,10 @@ public:
             throw std::runtime_error("No space left on device");
         FaultyFacade::saveRecord(record);
     }
+    // One record at a time, so that a batch, too, fails at the chosen record.
+    void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override {
+        FileStorageServiceProtocol::saveRecords(records, progress);
+    }
 };
 
 class ChoosyLocation : public FixedLocation {
