@@ -29,9 +29,12 @@ public:
             throw std::runtime_error("No space left on device");
         FaultyFacade::saveRecord(record);
     }
-    // One record at a time, so that a batch, too, fails at the chosen record.
+    // While saves are set to fail, one record at a time, so that a batch, too, fails at the chosen record.
     void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override {
-        FileStorageServiceProtocol::saveRecords(records, progress);
+        if (failSavesFrom > 0)
+            FileStorageServiceProtocol::saveRecords(records, progress);
+        else
+            FaultyFacade::saveRecords(records, progress);
     }
 };
 
