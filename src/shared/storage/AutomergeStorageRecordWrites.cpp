@@ -172,8 +172,8 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     if (records.isEmpty())
         return;
     StorageFiles::ensureDirectoryExists(m_layout.basePath());
-    const std::vector<MonthBatch> batches =
-        monthBatches(records, [this](const TimeRecord& record) { return monthOf(record); }, maxRecordsPerWrite);
+    const std::vector<MonthBatch> batches = monthBatches(
+        records, [this](const TimeRecord& record) { return monthOf(record); }, maxRecordsPerWrite);
     qsizetype stored = 0;
     for (const MonthBatch& batch : batches) {
         try {
@@ -196,7 +196,8 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     m_summaries.saveIfChanged();
 }
 
-void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records, YearMonth month) {
+void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,
+                                                    YearMonth month) {
     const SharedDocument document = m_months.loadRecordDocument(month, true);
     try {
         NonCanonicalKeys otherKeys(*document);

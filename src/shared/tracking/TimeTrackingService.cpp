@@ -182,8 +182,9 @@ void TimeTrackingService::restoreRecord(const TimeRecord& record) {
 
 void TimeTrackingService::restoreRecords(const QList<TimeRecord>& records,
                                          const FileStorageServiceProtocol::SaveProgress& progress) {
-    const auto invalid = std::find_if(records.begin(), records.end(),
-                                      [](const TimeRecord& record) { return record.validateTimeRange().has_value(); });
+    const auto invalid = std::find_if(records.begin(), records.end(), [](const TimeRecord& record) {
+        return record.validateTimeRange().has_value();
+    });
     const qsizetype valid = qsizetype(invalid - records.begin());
     m_storage->saveRecords(valid == records.size() ? records : records.first(valid), progress);
     if (invalid != records.end())

@@ -77,7 +77,8 @@ TEST_F(BatchedRecordWritesTest, StoresEveryMonthInOneWriteAndReadsBackEqual) {
 TEST_F(BatchedRecordWritesTest, LargeMonthIsWrittenInPartsThatEachCount) {
     QList<TimeRecord> records;
     for (qsizetype i = 0; i <= AutomergeStorageService::maxRecordsPerWrite; ++i)
-        records.append(makeRecord(utc(2025, 3, 1, 0).addSecs(i * 60), utc(2025, 3, 1, 0).addSecs(i * 60 + 30)));
+        records.append(
+            makeRecord(utc(2025, 3, 1, 0).addSecs(i * 60), utc(2025, 3, 1, 0).addSecs(i * 60 + 30)));
 
     saveRecords(records);
 
