@@ -202,21 +202,21 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
             records[i].setTagId(tagIdsByName.value(category->toLower()));
     }
 
-    // One job on the folder's worker stores them in order and says how far it got.
+    // One job on the folder's worker stores them, a month's records in one write, and says how far it
+    // got: the count moves only once a write has reached the disk, so it is true after a failure too.
     m_total = int(records.size());
     m_stored->store(0);
     emit progressChanged();
     const std::shared_ptr<std::atomic<int>> stored = m_stored;
     QFuture<StoreOutcome> storing = m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
             StoreOutcome done;
-            for (const TimeRecord& record : records) {
-                try {
-                    service.restoreRecord(record);
-                } catch (...) {
-                    done.error = ServiceError::fromException(std::current_exception()).message();
-                    break;
-                }
-                stored->store(++done.stored);
+            try {
+                service.restoreRecords(records, [&done, &stored](qsizetype count) {
+                    done.stored = int(count);
+                    stored->store(done.stored);
+                });
+            } catch (...) {
+                done.error = ServiceError::fromException(std::current_exception()).message();
             }
             return done;
         });

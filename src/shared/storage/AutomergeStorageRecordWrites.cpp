@@ -1,5 +1,5 @@
-// The write side of AutomergeStorageService: record upserts and deletes under the folder lock, and
-// the index refresh that runs before updates and deletes.
+// The write side of AutomergeStorageService: record upserts, batched saves and deletes under the
+// folder lock, and the index refresh that runs before updates and deletes.
 
 #include "shared/storage/AutomergeStorageService.h"
 
@@ -12,7 +12,9 @@
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace quorva {
 
@@ -42,6 +44,91 @@ QStringList sorted(const QSet<QString>& keys) {
     return list;
 }
 
+bool hasLowerCase(const std::string& key) {
+    return std::any_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The root keys not in the canonical upper case, read once per write: looking for a record's other
+// keys among all of a month's keys for every record would make a large write quadratic. Such keys
+// are rare (another program wrote them), so the list is nearly always empty.
+class NonCanonicalKeys {
+public:
+    explicit NonCanonicalKeys(const automerge::Document& document) {
+        for (const std::string& key : document.keys(automerge::ROOT)) {
+            if (hasLowerCase(key))
+                m_keys.push_back(key);
+        }
+    }
+
+    // Removes from the document every key naming the record other than its canonical one.
+    void removeOtherKeysOf(automerge::Document& document, const QUuid& id) {
+        if (m_keys.empty())
+            return;
+        const std::string canonical = keyOf(id);
+        const auto namesRecord = [&](const std::string& key) {
+            return key.size() == canonical.size() &&
+                   std::equal(key.begin(), key.end(), canonical.begin(), [](char a, char b) {
+                       return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+                   });
+        };
+        const auto others = std::stable_partition(m_keys.begin(), m_keys.end(),
+                                                  [&](const std::string& key) { return !namesRecord(key); });
+        for (auto key = others; key != m_keys.end(); ++key)
+            document.remove(automerge::ROOT, *key);
+        m_keys.erase(others, m_keys.end());
+    }
+
+private:
+    std::vector<std::string> m_keys;
+};
+
+// Creates the record under its canonical key, or updates the entry already there.
+void putRecord(const SharedDocument& document, const TimeRecord& record) {
+    const std::string key = keyOf(record.id());
+    std::optional<automerge::Value> entry;
+    try {
+        entry = document->get(automerge::ROOT, key);
+    } catch (const std::exception&) {
+        entry.reset();
+    }
+    if (entry && entry->isObject() && entry->objType() == automerge::ObjType::Map)
+        AutomergeTimeRecord(document, entry->objId(), record.id()).update(record);
+    else
+        AutomergeTimeRecord::create(document, automerge::ROOT, record);
+}
+
+struct MonthBatch {
+    YearMonth month;
+    std::vector<const TimeRecord*> records;
+};
+
+// The records grouped by their month, months in the order they first appear, each group cut into
+// writes of at most maxRecords. Grouping reorders records of different months, which matters only
+// for a record listed twice: its second appearance starts a grouping of its own, written after the
+// first, so that the later copy is the one that stays.
+template <typename MonthOf>
+std::vector<MonthBatch> monthBatches(const QList<TimeRecord>& records, const MonthOf& monthOf,
+                                     qsizetype maxRecords) {
+    std::vector<MonthBatch> batches;
+    std::map<YearMonth, size_t> openBatches;
+    QSet<QUuid> grouped;
+    for (const TimeRecord& record : records) {
+        if (grouped.contains(record.id())) {
+            openBatches.clear();
+            grouped.clear();
+        }
+        grouped.insert(record.id());
+        const YearMonth month = monthOf(record);
+        auto open = openBatches.find(month);
+        if (open == openBatches.end() || batches[open->second].records.size() >= size_t(maxRecords)) {
+            batches.push_back({month, {}});
+            open = openBatches.insert_or_assign(month, batches.size() - 1).first;
+        }
+        batches[open->second].records.push_back(&record);
+    }
+    return batches;
+}
+
 } // namespace
 
 void AutomergeStorageService::saveRecord(const TimeRecord& record) {
@@ -57,7 +144,6 @@ void AutomergeStorageService::updateRecord(const TimeRecord& record) {
 void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refreshIndex) {
     StorageFiles::ensureDirectoryExists(m_layout.basePath());
     const YearMonth month = monthOf(record);
-    const QString monthKey = DataFolderLayout::monthKey(month);
 
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         if (refreshIndex) {
@@ -75,39 +161,62 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
             }
         }
 
-        writeRecordIntoMonth(record, month);
-
-        QSet<QString> otherMonths = monthsHolding(record.id());
-        otherMonths.remove(monthKey);
-        for (const QString& other : sorted(otherMonths))
-            removeFromOtherMonth(record, other, month);
+        const TimeRecord* const written = &record;
+        writeRecordsIntoMonth({&written, 1}, month);
+        removeFromOtherMonths(record, month);
     });
     m_summaries.saveIfChanged();
 }
 
-void AutomergeStorageService::writeRecordIntoMonth(const TimeRecord& record, YearMonth month) {
-    const SharedDocument document = m_months.loadRecordDocument(month, true);
-    const std::string key = keyOf(record.id());
-    try {
-        std::optional<automerge::Value> entry;
+void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) {
+    if (records.isEmpty())
+        return;
+    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    const std::vector<MonthBatch> batches = monthBatches(
+        records, [this](const TimeRecord& record) { return monthOf(record); }, maxRecordsPerWrite);
+    qsizetype stored = 0;
+    for (const MonthBatch& batch : batches) {
         try {
-            entry = document->get(automerge::ROOT, key);
-        } catch (const std::exception&) {
-            entry.reset();
+            StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+                writeRecordsIntoMonth(batch.records, batch.month);
+                stored += qsizetype(batch.records.size());
+                if (progress)
+                    progress(stored);
+                for (const TimeRecord* record : batch.records)
+                    removeFromOtherMonths(*record, batch.month);
+            });
+        } catch (...) {
+            // The months written so far are summarised, so that the next start need not read them.
+            m_summaries.saveIfChanged();
+            throw;
         }
-        if (entry && entry->isObject() && entry->objType() == automerge::ObjType::Map)
-            AutomergeTimeRecord(document, entry->objId(), record.id()).update(record);
-        else
-            AutomergeTimeRecord::create(document, automerge::ROOT, record);
-        for (const std::string& other : keysOfRecord(*document, record.id())) {
-            if (other != key)
-                document->remove(automerge::ROOT, other);
+        qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
+               qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
+    }
+    m_summaries.saveIfChanged();
+}
+
+void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,
+                                                    YearMonth month) {
+    const SharedDocument document = m_months.loadRecordDocument(month, true);
+    try {
+        NonCanonicalKeys otherKeys(*document);
+        for (const TimeRecord* record : records) {
+            putRecord(document, *record);
+            otherKeys.removeOtherKeysOf(*document, record->id());
         }
         m_months.saveRecordDocument(document, month);
     } catch (...) {
         m_months.discardRecordDocument(month);
         throw;
     }
+}
+
+void AutomergeStorageService::removeFromOtherMonths(const TimeRecord& record, YearMonth recordMonth) {
+    QSet<QString> otherMonths = monthsHolding(record.id());
+    otherMonths.remove(DataFolderLayout::monthKey(recordMonth));
+    for (const QString& other : sorted(otherMonths))
+        removeFromOtherMonth(record, other, recordMonth);
 }
 
 void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, const QString& otherMonthKey,

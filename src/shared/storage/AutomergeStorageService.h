@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStorageServiceProtocol.h"
@@ -40,6 +41,10 @@ class AutomergeStorageService : public FileStorageServiceProtocol {
 public:
     using Clock = std::function<QDateTime()>;
 
+    // Large enough that a month's file is written a handful of times rather than once per record,
+    // small enough that the lock is released and progress is seen every second or so.
+    static constexpr qsizetype maxRecordsPerWrite = 2000;
+
     // Without a folder, "Quorva" in the user's documents folder. The clock is used only for the times
     // at which files were last examined and their 60 s retry; commit times come from the system
     // clock. Without a time zone, the system's zone at the moment of each call places records in
@@ -62,6 +67,11 @@ public:
     QList<TimeRecord> loadAllRecords() override;
 
     void saveRecord(const TimeRecord& record) override;
+    // Writes each month's records in one change and one file write (at most maxRecordsPerWrite at a
+    // time), month by month in the order the months first appear; a record whose identifier comes
+    // again later in the list is written before that later one. A month whose write fails stores none
+    // of that write's records.
+    void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override;
     void updateRecord(const TimeRecord& record) override;
     void deleteRecord(const TimeRecord& record) override;
 
@@ -97,7 +107,11 @@ private:
                               const std::optional<std::pair<QDateTime, QDateTime>>& range = std::nullopt);
 
     void upsertRecord(const TimeRecord& record, bool refreshIndex);
-    void writeRecordIntoMonth(const TimeRecord& record, YearMonth month);
+    // Writes the records into the month's document and saves it once; on failure the document's
+    // changes are dropped and none of the records is stored.
+    void writeRecordsIntoMonth(std::span<const TimeRecord* const> records, YearMonth month);
+    // Removes the copies a record that now lies in recordMonth left in other months.
+    void removeFromOtherMonths(const TimeRecord& record, YearMonth recordMonth);
     void removeFromOtherMonth(const TimeRecord& record, const QString& otherMonthKey, YearMonth recordMonth);
     void refreshIndexLocked();
     // The months holding the record, exactly: months known only from their summary are read when

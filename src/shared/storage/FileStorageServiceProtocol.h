@@ -21,6 +21,9 @@ public:
     // Called once, inside mutateTags, with the stored tags; returns the new list or throws. It may
     // run on another thread than the caller's and is not kept.
     using TagsTransform = std::function<QList<Tag>(const QList<Tag>&)>;
+    // Told, during saveRecords, how many of its records are stored so far. It may be called while the
+    // store holds the data folder's lock, so it must return quickly.
+    using SaveProgress = std::function<void(qsizetype stored)>;
 
     virtual ~FileStorageServiceProtocol() = default;
 
@@ -39,6 +42,16 @@ public:
     virtual QList<TimeRecord> loadAllRecords() = 0;
 
     virtual void saveRecord(const TimeRecord& record) = 0;
+    // Saves the records in their order as saveRecord would, for stores that can write many at a time
+    // far cheaper than one by one. A failure ends the call with its error; the records reported as
+    // stored by then remain stored, and no others.
+    virtual void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) {
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            saveRecord(records.at(i));
+            if (progress)
+                progress(i + 1);
+        }
+    }
     // Like saveRecord, and also removes the copy filed under the record's former start time.
     virtual void updateRecord(const TimeRecord& record) = 0;
     // Removes the record and the image files its list names.

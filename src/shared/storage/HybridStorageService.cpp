@@ -140,6 +140,10 @@ void HybridStorageService::saveRecord(const TimeRecord& record) {
     m_automerge.saveRecord(record);
 }
 
+void HybridStorageService::saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) {
+    m_automerge.saveRecords(records, progress);
+}
+
 void HybridStorageService::updateRecord(const TimeRecord& record) {
     m_automerge.updateRecord(record);
 }

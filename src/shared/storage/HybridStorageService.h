@@ -44,6 +44,7 @@ public:
     QList<TimeRecord> loadAllRecords() override;
 
     void saveRecord(const TimeRecord& record) override;
+    void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override;
     void updateRecord(const TimeRecord& record) override;
     void deleteRecord(const TimeRecord& record) override;
 

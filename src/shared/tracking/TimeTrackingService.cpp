@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace quorva {
 
 namespace {
@@ -178,6 +180,17 @@ void TimeTrackingService::updateRecord(const TimeRecord& record) {
 void TimeTrackingService::restoreRecord(const TimeRecord& record) {
     validateTimeRange(record);
     m_storage->saveRecord(record);
+}
+
+void TimeTrackingService::restoreRecords(const QList<TimeRecord>& records,
+                                         const FileStorageServiceProtocol::SaveProgress& progress) {
+    const auto invalid = std::find_if(records.begin(), records.end(), [](const TimeRecord& record) {
+        return record.validateTimeRange().has_value();
+    });
+    const qsizetype valid = qsizetype(invalid - records.begin());
+    m_storage->saveRecords(valid == records.size() ? records : records.first(valid), progress);
+    if (invalid != records.end())
+        validateTimeRange(*invalid);
 }
 
 void TimeTrackingService::deleteRecord(const TimeRecord& record) {

@@ -48,6 +48,11 @@ public:
 
     // Writes a soft-deleted record back with its own identifier, images and metadata.
     void restoreRecord(const TimeRecord& record);
+    // Stores many records in their order as restoreRecord would, written in batches. A record with an
+    // invalid time range ends it with that error once the records before it are stored; a storage
+    // failure ends it with its error. The progress tells how many records are stored so far.
+    void restoreRecords(const QList<TimeRecord>& records,
+                        const FileStorageServiceProtocol::SaveProgress& progress);
     // With keepingImages, the record leaves storage and its image files stay for a later undo.
     void deleteRecord(const TimeRecord& record, bool keepingImages);
     // Deletes the record's image files; failures are skipped.

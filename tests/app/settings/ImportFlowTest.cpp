@@ -3,6 +3,7 @@
 #include "app/settings/ImportFlow.h"
 #include "app/settings/SettingsMessages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -171,6 +172,27 @@ TEST_F(ImportOnFolder, AFailurePartWayReloadsAndSaysHowManyRecordsWereStored) {
     EXPECT_EQ(allRecords().size(), 2);
     EXPECT_EQ(state->tags().size(), 3) << "the new tags stay, and the state shows them";
     EXPECT_FALSE(flow->isRunning());
+}
+
+// The store writes a month's records at once: a month that cannot be written stores none of them,
+// and the count names exactly the records of the months written before it.
+TEST_F(ImportOnFolder, AMonthThatCannotBeWrittenIsLeftOutOfTheCount) {
+    begin();
+    // The year's folder cannot be made: a file stands in its place.
+    QFile blocker(folder + "/records/2026");
+    ASSERT_TRUE(QDir().mkpath(folder + "/records"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    importFile("hey", writeFile("months.csv", "start,end,duration,category,notes\n"
+                                              "2025-11-03 09:00,2025-11-03 10:00,1:00,,november\n"
+                                              "2025-12-03 09:00,2025-12-03 10:00,1:00,,december\n"
+                                              "2026-01-03 09:00,2026-01-03 10:00,1:00,,january\n"
+                                              "2025-11-04 09:00,2025-11-04 10:00,1:00,,november again\n"));
+
+    EXPECT_TRUE(messages.errorText().endsWith(". 3 of 4 records were stored before the failure."))
+        << messages.errorText().toStdString();
+    EXPECT_EQ(allRecords().size(), 3);
 }
 
 TEST_F(ImportOnFolder, OneImportAtATime) {

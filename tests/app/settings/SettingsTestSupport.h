@@ -29,6 +29,13 @@ public:
             throw std::runtime_error("No space left on device");
         FaultyFacade::saveRecord(record);
     }
+    // While saves are set to fail, one record at a time, so that a batch, too, fails at the chosen record.
+    void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override {
+        if (failSavesFrom > 0)
+            FileStorageServiceProtocol::saveRecords(records, progress);
+        else
+            FaultyFacade::saveRecords(records, progress);
+    }
 };
 
 class ChoosyLocation : public FixedLocation {

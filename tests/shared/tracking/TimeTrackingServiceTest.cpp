@@ -205,6 +205,32 @@ TEST_F(TrackingOnFolder, RecordWritesCheckTheTimeRange) {
     EXPECT_EQ(storage->loadAllRecords().size(), 1);
 }
 
+// A batch stops at the first record with an invalid time range, as storing them one by one would:
+// the records before it are stored and counted, none after it.
+TEST_F(TrackingOnFolder, RestoringManyStopsAtTheFirstInvalidRecord) {
+    const auto record = [](const QDateTime& start, const QDateTime& end) {
+        return TimeRecord(QUuid::createUuid(), start, end, std::nullopt, std::nullopt, {}, {});
+    };
+    const QList<TimeRecord> records{record(utc(2025, 3, 6, 8), utc(2025, 3, 6, 9)),
+                                    record(utc(2025, 4, 6, 8), utc(2025, 4, 6, 9)),
+                                    record(utc(2025, 3, 7, 8), utc(2025, 3, 7, 8)),
+                                    record(utc(2025, 3, 8, 8), utc(2025, 3, 8, 9))};
+    qsizetype stored = 0;
+    const auto progress = [&stored](qsizetype count) { stored = count; };
+
+    EXPECT_EQ(errorOf([&] { service.restoreRecords(records, progress); }).kind(),
+              ServiceError::Kind::endTimeBeforeStartTime);
+    EXPECT_EQ(stored, 2);
+    QList<TimeRecord> onDisk = storage->loadAllRecords();
+    std::sort(onDisk.begin(), onDisk.end(),
+              [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() < b.startTime(); });
+    EXPECT_EQ(onDisk, records.first(2));
+
+    service.restoreRecords(records.sliced(3), progress);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(storage->loadAllRecords().size(), 3);
+}
+
 TEST_F(TrackingOnFolder, SoftDeletionKeepsImagesForUndoUntilTheyArePurged) {
     TimeRecord record = service.createManualRecord(utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt, std::nullopt, {});
     record = service.addImage("first", record, "jpg");

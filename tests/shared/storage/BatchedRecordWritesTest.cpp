@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "StorageTestSupport.h"
+#include "shared/storage/AutomergeStorageService.h"
+#include "shared/utilities/UuidText.h"
+
+namespace quorva {
+namespace {
+
+using testing::makeRecord;
+using testing::utc;
+
+class BatchedRecordWritesTest : public ::testing::Test {
+protected:
+    QTemporaryDir parent;
+    QString folder = parent.filePath("data");
+    AutomergeStorageService store{folder, {}, QTimeZone::utc()};
+    QList<qsizetype> progress;
+
+    QString monthFile(int year, int month) const { return store.layout().recordDocumentPath(year, month); }
+    std::vector<std::string> keysIn(const QString& path) const {
+        return AutomergeDocument::load(testing::readFile(path))->keys(automerge::ROOT);
+    }
+    static std::string key(const TimeRecord& record) { return UuidText::format(record.id()).toStdString(); }
+
+    void saveRecords(const QList<TimeRecord>& records) {
+        store.saveRecords(records, [this](qsizetype stored) { progress.append(stored); });
+    }
+    // What a fresh store reads from the folder, in a fixed order.
+    QList<TimeRecord> onDisk() const {
+        QList<TimeRecord> records = AutomergeStorageService(folder, {}, QTimeZone::utc()).loadAllRecords();
+        std::sort(records.begin(), records.end(),
+                  [](const TimeRecord& a, const TimeRecord& b) { return a.id() < b.id(); });
+        return records;
+    }
+    static QList<TimeRecord> byId(QList<TimeRecord> records) {
+        std::sort(records.begin(), records.end(),
+                  [](const TimeRecord& a, const TimeRecord& b) { return a.id() < b.id(); });
+        return records;
+    }
+};
+
+// Records of three months, interleaved as an export sorted by something else than time would list
+// them: each month is written once, and the files are valid for every other peer.
+TEST_F(BatchedRecordWritesTest, StoresEveryMonthInOneWriteAndReadsBackEqual) {
+    const YearMonth months[] = {{2024, 11}, {2024, 12}, {2025, 1}};
+    QList<TimeRecord> records;
+    for (int i = 0; i < 30; ++i) {
+        const YearMonth month = months[i % 3];
+        const QDateTime start = utc(month.year, month.month, 1 + i / 3, 9);
+        TimeRecord record = makeRecord(start, start.addSecs(3600));
+        record.setComment(QStringLiteral("entry %1").arg(i));
+        records.append(record);
+    }
+
+    saveRecords(records);
+
+    EXPECT_EQ(progress, (QList<qsizetype>{10, 20, 30}));
+    EXPECT_EQ(onDisk(), byId(records));
+    EXPECT_EQ(store.loadRecords(utc(2024, 12, 1, 0), utc(2024, 12, 31, 23)).size(), 10)
+        << "the store that wrote them knows them too";
+    const QStringList files{monthFile(2024, 11), monthFile(2024, 12), monthFile(2025, 1)};
+    EXPECT_EQ(testing::automergeFilesIn(folder), files);
+    QString error;
+    const QJsonObject keys = testing::loadInReference(files, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const QString& file : files)
+        EXPECT_EQ(keys[file].toInt(), 10) << file.toStdString();
+}
+
+// A month too large for one write is written in parts, each counted once it is on disk.
+TEST_F(BatchedRecordWritesTest, LargeMonthIsWrittenInPartsThatEachCount) {
+    QList<TimeRecord> records;
+    for (qsizetype i = 0; i <= AutomergeStorageService::maxRecordsPerWrite; ++i)
+        records.append(
+            makeRecord(utc(2025, 3, 1, 0).addSecs(i * 60), utc(2025, 3, 1, 0).addSecs(i * 60 + 30)));
+
+    saveRecords(records);
+
+    EXPECT_EQ(progress, (QList<qsizetype>{AutomergeStorageService::maxRecordsPerWrite,
+                                          AutomergeStorageService::maxRecordsPerWrite + 1}));
+    EXPECT_EQ(onDisk(), byId(records));
+}
+
+// A failing month ends the call: the months written before it stay, and the count says so exactly.
+TEST_F(BatchedRecordWritesTest, FailingLaterMonthKeepsEarlierMonthsAndCountsThem) {
+    // The year's folder cannot be made: a file stands in its place.
+    testing::writeFile(folder + "/records/2026", "not a folder");
+    const QList<TimeRecord> earlier{makeRecord(utc(2025, 11, 3, 9), utc(2025, 11, 3, 10)),
+                                    makeRecord(utc(2025, 12, 3, 9), utc(2025, 12, 3, 10)),
+                                    makeRecord(utc(2025, 11, 4, 9), utc(2025, 11, 4, 10))};
+    const QList<TimeRecord> failing{makeRecord(utc(2026, 1, 3, 9), utc(2026, 1, 3, 10)),
+                                    makeRecord(utc(2026, 1, 4, 9), utc(2026, 1, 4, 10))};
+    const TimeRecord after = makeRecord(utc(2026, 2, 3, 9), utc(2026, 2, 3, 10));
+
+    EXPECT_ANY_THROW(saveRecords(QList<TimeRecord>(earlier) << failing << after));
+
+    EXPECT_EQ(progress.isEmpty() ? 0 : progress.last(), 3);
+    EXPECT_EQ(onDisk(), byId(earlier));
+    EXPECT_EQ(store.loadAllRecords().size(), 3) << "the failed month left nothing behind in memory";
+}
+
+// A record that already lies in another month moves, as saveRecord moves it.
+TEST_F(BatchedRecordWritesTest, RecordStoredInAnotherMonthMoves) {
+    TimeRecord moving = makeRecord(utc(2025, 3, 7, 9), utc(2025, 3, 7, 10));
+    const TimeRecord staying = makeRecord(utc(2025, 3, 8, 9), utc(2025, 3, 8, 10));
+    store.saveRecord(moving);
+    store.saveRecord(staying);
+
+    moving.setStartTime(utc(2025, 2, 7, 9));
+    moving.setEndTime(utc(2025, 2, 7, 10));
+    const TimeRecord fresh = makeRecord(utc(2025, 3, 9, 9), utc(2025, 3, 9, 10));
+    saveRecords({moving, fresh});
+
+    EXPECT_EQ(keysIn(monthFile(2025, 2)), std::vector<std::string>{key(moving)});
+    std::vector<std::string> march = keysIn(monthFile(2025, 3));
+    std::sort(march.begin(), march.end());
+    std::vector<std::string> expected{key(staying), key(fresh)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(march, expected);
+    EXPECT_EQ(onDisk(), byId({moving, staying, fresh}));
+}
+
+// Writing month by month reorders records of different months; a record listed twice must still end
+// as its later copy says.
+TEST_F(BatchedRecordWritesTest, RecordListedTwiceEndsAsItsLaterCopy) {
+    const TimeRecord other = makeRecord(utc(2025, 1, 5, 9), utc(2025, 1, 5, 10));
+    const TimeRecord first = makeRecord(utc(2025, 2, 5, 9), utc(2025, 2, 5, 10));
+    TimeRecord later = first;
+    later.setStartTime(utc(2025, 1, 6, 9));
+    later.setEndTime(utc(2025, 1, 6, 10));
+
+    saveRecords({other, first, later});
+
+    EXPECT_EQ(progress.last(), 3);
+    EXPECT_TRUE(keysIn(monthFile(2025, 2)).empty());
+    EXPECT_EQ(onDisk(), byId({other, later}));
+}
+
+} // namespace
+} // namespace quorva
