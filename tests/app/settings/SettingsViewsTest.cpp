@@ -135,35 +135,6 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     EXPECT_LT(top(harness, "settingsImportLine"), top(harness, "settingsAboutSection"));
 }
 
-TEST_F(SettingsViews, AMessageBelowTheVisiblePartScrollsIntoView) {
-    someData();
-    begin();
-    QuickHarness harness;
-    ASSERT_TRUE(openSettings(harness, {820, 420}));
-    SettingsController* controller = controllerOf(harness);
-    ASSERT_TRUE(controller);
-    QQuickItem* scroll = harness.require("settingsScroll");
-    const auto inView = [&](const char* name) {
-        QQuickItem* item = harness.item(name);
-        if (!item || !item->isVisible())
-            return false;
-        const QRectF shown = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
-        const QRectF line = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        return shown.contains(line);
-    };
-    ASSERT_FALSE(inView("settingsAboutSection")) << "the sheet must be too short to show everything";
-
-    // An import's outcome or a failure is written far below the buttons that caused it.
-    controller->messages()->setErrorMessage("No entries found. Is it a HEY CSV export?");
-    harness.processEvents(300);
-    EXPECT_TRUE(inView("settingsErrorText"));
-    controller->messages()->setErrorMessage(std::nullopt);
-    QQmlProperty::write(scroll->property("contentItem").value<QQuickItem*>(), "contentY", 0);
-    controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
-    harness.processEvents(300);
-    EXPECT_TRUE(inView("settingsImportText"));
-}
-
 TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {
     // The sheet exists from the start; tags come later with a load, an import or the add sheet.
     begin();
@@ -193,30 +164,37 @@ TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {
     }
 }
 
-// The red and green lines sit at the end of a sheet taller than its window; a folder refused by
-// the picker would otherwise change nothing in sight.
+// The red and green lines sit at the end of a sheet taller than its window: an import's outcome,
+// or a folder refused by the picker, would otherwise change nothing in sight.
 TEST_F(SettingsViews, ANewMessageLineIsScrolledIntoView) {
     someData();
     begin();
-    QuickHarness harness;
-    // The main window's own size.
-    ASSERT_TRUE(openSettings(harness, {760, 640}));
-    SettingsController* controller = controllerOf(harness);
-    ASSERT_TRUE(controller);
-    QQuickItem* scroll = harness.require("settingsScroll");
-    ASSERT_TRUE(scroll);
-    const auto inView = [&](const char* name) {
-        QQuickItem* line = harness.item(name);
-        if (!line || !line->isVisible())
-            return false;
-        const QRectF shown = line->mapRectToItem(scroll, QRectF(0, 0, line->width(), line->height()));
-        // Laid out (a width) and inside the visible part of the list.
-        return shown.width() > 0 && shown.top() >= 0 && shown.bottom() <= scroll->height();
-    };
-    controller->messages()->setErrorMessage("Access to the selected folder was denied");
-    EXPECT_TRUE(harness.waitFor([&] { return inView("settingsErrorLine"); }));
-    controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
-    EXPECT_TRUE(harness.waitFor([&] { return inView("settingsImportLine"); }));
+    // A short sheet, and the main window's own size.
+    for (const QSize size : {QSize(820, 420), QSize(760, 640)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        QuickHarness harness;
+        ASSERT_TRUE(openSettings(harness, size));
+        SettingsController* controller = controllerOf(harness);
+        ASSERT_TRUE(controller);
+        QQuickItem* scroll = harness.require("settingsScroll");
+        ASSERT_TRUE(scroll);
+        const auto inView = [&](const char* name) {
+            QQuickItem* line = harness.item(name);
+            if (!line || !line->isVisible())
+                return false;
+            const QRectF shown = line->mapRectToItem(scroll, QRectF(0, 0, line->width(), line->height()));
+            // Laid out (a width) and inside the visible part of the list.
+            return shown.width() > 0 && shown.top() >= 0 && shown.bottom() <= scroll->height();
+        };
+        ASSERT_FALSE(inView("settingsAboutSection")) << "the sheet must be too short to show everything";
+
+        controller->messages()->setErrorMessage("Access to the selected folder was denied");
+        EXPECT_TRUE(harness.waitFor([&] { return inView("settingsErrorLine"); }));
+        controller->messages()->setErrorMessage(std::nullopt);
+        QQmlProperty::write(scroll->property("contentItem").value<QQuickItem*>(), "contentY", 0);
+        controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
+        EXPECT_TRUE(harness.waitFor([&] { return inView("settingsImportLine"); }));
+    }
 }
 
 TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
