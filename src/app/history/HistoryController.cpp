@@ -47,13 +47,10 @@ void HistoryController::setAppState(AppState* state) {
             connect(state, &AppState::historyRevisionChanged, this, &HistoryController::scheduleReload),
             connect(state, &AppState::todayRecordsChanged, this, &HistoryController::scheduleReload),
             connect(state, &AppState::storageWarningsChanged, this, &HistoryController::scheduleReload),
-            // Rows show their tag's current name and colour.
+            // Rows show their tag's current name and colour, also when the days stay the same.
             connect(state, &AppState::tagsChanged, this, [this] {
                 m_tagFilter.setTags(m_state->tags());
                 recompute();
-            }),
-            // The rows read the tags by identifier, which follow the list.
-            connect(state, &AppState::tagsByIDChanged, this, [this] {
                 ++m_tagsRevision;
                 emit tagsRevisionChanged();
             }),

@@ -41,8 +41,7 @@ RunningTimersModel::RunningTimersModel(AppState* state, QObject* parent)
     if (!m_state)
         return;
     connect(m_state, &AppState::runningTimersChanged, this, &RunningTimersModel::refresh);
-    // Rows read the tags by identifier, which the state files after the tag list itself.
-    connect(m_state, &AppState::tagsByIDChanged, this, &RunningTimersModel::refresh);
+    connect(m_state, &AppState::tagsChanged, this, &RunningTimersModel::refresh);
     refresh();
 }
 
@@ -56,7 +55,7 @@ TodayRecordsModel::TodayRecordsModel(QObject* parent)
     if (!m_state)
         return;
     connect(m_state, &AppState::todayRecordsChanged, this, &TodayRecordsModel::refresh);
-    connect(m_state, &AppState::tagsByIDChanged, this, &TodayRecordsModel::refresh);
+    connect(m_state, &AppState::tagsChanged, this, &TodayRecordsModel::refresh);
     refresh();
 }
 

@@ -12,9 +12,6 @@ namespace quorva {
 SettingsTagList::SettingsTagList(AppState& state, SettingsMessages& messages, QObject* parent)
     : TagListModel(parent), m_state(state), m_messages(messages) {
     connect(&m_state, &AppState::tagsChanged, this, &SettingsTagList::rebuild);
-    // A row offers its actions only for tags the state knows by identifier, and that map follows
-    // the list: a tag just loaded, imported or added would otherwise stay without actions.
-    connect(&m_state, &AppState::tagsByIDChanged, this, &SettingsTagList::rebuild);
     connect(&m_state, &AppState::tagsUnavailableChanged, this, &SettingsTagList::rebuild);
     connect(&m_state, &AppState::storageWarningsChanged, this, &SettingsTagList::rebuild);
     rebuild();

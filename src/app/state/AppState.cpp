@@ -205,7 +205,6 @@ void AppState::rebuildTagsByID() {
 
 void AppState::recolorTags(const QList<Tag>& tags) {
     setTags(TagColorGenerator::colored(tags));
-    rebuildTagsByID();
 }
 
 void AppState::noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& at) {
@@ -231,7 +230,6 @@ void AppState::reinitializeStorage() {
     m_dataFolderSeen = false;
 
     setTags({});
-    rebuildTagsByID();
     setTagLastUsedAt({});
     setTodayRecords({});
     setRunningTimers({});

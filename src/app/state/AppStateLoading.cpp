@@ -86,7 +86,6 @@ QCoro::Task<> AppState::loadData() {
         } else {
             if (tags) {
                 setTags(TagColorGenerator::colored(*tags));
-                rebuildTagsByID();
                 setTagsUnavailable(false);
             } else if (tagsError->kind() == ServiceError::Kind::tagsFileUnreadable) {
                 setTagsUnavailable(true);
