@@ -49,7 +49,7 @@ protected:
         AutomergeStorageService writer(path(), {}, QTimeZone::utc());
         for (int month = 1; month <= 6; ++month) {
             for (int day = 1; day <= 3; ++day)
-                writer.saveRecord(makeRecord(utc(2024, month, day), utc(2024, month, day, 13)));
+                writer.saveRecord(makeRecord(utc(2024, month, day), utc(2024, month, day, 13), {}, historyId(month, day)));
         }
         writer.saveRecord(running);
     }
@@ -63,7 +63,15 @@ protected:
     QTemporaryDir cacheHome;
     std::unique_ptr<QTemporaryDir> folder;
     testing::ManualClock clock;
-    TimeRecord running = makeRecord(utc(2024, 3, 20));
+    // Fixed identifiers: a month's summary filters identifiers by probability, and a chance match of
+    // the timer's identifier elsewhere would rightly read that month too, now and then.
+    static QUuid historyId(int month, int day) {
+        return QUuid(QStringLiteral("{00000000-0000-4000-8000-0000000%1%2}")
+                         .arg(month, 2, 10, QLatin1Char('0'))
+                         .arg(day, 3, 10, QLatin1Char('0')));
+    }
+    TimeRecord running = makeRecord(utc(2024, 3, 20), std::nullopt, {},
+                                    QUuid(QStringLiteral("{6d1f3c2a-9b47-4e15-a0c8-3f5e2d7b9a41}")));
 };
 
 TEST_F(MonthSummaryCacheTest, OnlyMonthsHoldingRunningTimersAreReadOnceSummarised) {
