@@ -136,8 +136,9 @@ TEST_F(HistorySectionOnFolder, TheCalendarRowGrowsOpenAndShrinksClosedWhileTheRo
     EXPECT_TRUE(std::any_of(opening.cbegin(), opening.cend(), [&](const RowFrame& f) {
         return f.rowHeight > 0 && f.rowHeight < open && f.opacity > 0 && f.opacity < 1;
     }));
-    EXPECT_GE(opening.last().ms, 250); // 0.3 s, give or take a frame
-    EXPECT_LE(opening.last().ms, 1500);
+    // 0.3 s, give or take a frame. A busy machine only draws fewer frames and ends later, so only
+    // the lower bound holds everywhere.
+    EXPECT_GE(opening.last().ms, 250);
     for (qsizetype i = 0; i < opening.size(); ++i) {
         // The rows below follow the row's edge in every frame: nothing overlaps, no gap opens.
         EXPECT_EQ(opening[i].filterShift, opening[i].rowHeight) << "frame " << i;

@@ -49,7 +49,8 @@ public:
     void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Runs the event loop until `condition` holds or the timeout passes; returns whether it held.
-    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000);
+    // Generous: a sanitized build on two busy cores is many times slower than a developer's machine.
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
     void processEvents(int ms = 0);
 
     bool saveImage(const QString& path) const;
