@@ -67,14 +67,28 @@ ConflictResolutionService::ConflictResolutionService(const QString& storageURL)
                                     QRegularExpression(QStringLiteral("\\s+\\d+$"),
                                                        QRegularExpression::UseUnicodePropertiesOption),
                                     QRegularExpression(QStringLiteral("\\s*\\(conflict[^)]*\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption)} {}
+                                                       QRegularExpression::UseUnicodePropertiesOption)},
+      // The store's own names (a month, its recovery copy, the tags) followed by the mark one of
+      // the sync tools common on Linux adds: Syncthing ".sync-conflict-20261213-024500-ABCDEFG",
+      // Dropbox " (Jane's conflicted copy 2026-12-13)", OneDrive "-DESKTOP-AB12CD" and Seafile
+      // " (SFConflict user 2026-12-13-02-45-00)". Anchored on those names, since nothing else
+      // lives beside them, so that a device or user name in the mark can be anything.
+      m_syncToolCopy(QStringLiteral("^(tags|[0-9]{2}(?:\\.recovery)?)"
+                                    "(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+"
+                                    "|\\s*\\([^()]*conflicted copy[^()]*\\)"
+                                    "|-[A-Za-z0-9][A-Za-z0-9-]*"
+                                    "|\\s*\\(SFConflict [^()]*\\))$"),
+                     QRegularExpression::UseUnicodePropertiesOption) {}
 
 QString ConflictResolutionService::canonicalName(const QString& fileName) const {
     QString name = fileName;
     name.remove(automergeExtension);
     for (const QRegularExpression& pattern : m_conflictPatterns)
         name.remove(pattern);
-    return UnicodeText::trimmed(name) + automergeExtension;
+    name = UnicodeText::trimmed(name);
+    if (const QRegularExpressionMatch copy = m_syncToolCopy.match(name); copy.hasMatch())
+        name = copy.captured(1);
+    return name + automergeExtension;
 }
 
 bool ConflictResolutionService::isConflictCopy(const QString& path) const {

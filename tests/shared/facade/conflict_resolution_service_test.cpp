@@ -117,7 +117,19 @@ TEST(ConflictCopyNames, CanonicalNameTable) {
         {"03.recovery (1).automerge", "03.recovery.automerge"},
         {"03.recovery 2.automerge", "03.recovery.automerge"},
         {"03 (conflict).automerge", "03.automerge"},
-        {"03 (Ann's conflicted copy).automerge", "03 (Ann's conflicted copy).automerge"},
+        {"03 (Ann's conflicted copy).automerge", "03.automerge"},
+        {"12.sync-conflict-20261213-024500-ABCDEFG.automerge", "12.automerge"},
+        {"12.recovery.sync-conflict-20261213-024500-ABCDEFG.automerge", "12.recovery.automerge"},
+        {"12 (Jane's conflicted copy 2026-12-13).automerge", "12.automerge"},
+        {"tags (DESKTOP-7 conflicted copy 2026-12-13).automerge", "tags.automerge"},
+        {"12-DESKTOP-AB12CD.automerge", "12.automerge"},
+        {"12.recovery-laptop.automerge", "12.recovery.automerge"},
+        {"12 (SFConflict user 2026-12-13-02-45-00).automerge", "12.automerge"},
+        {"tags (SFConflict jane@example.org 2026-12-13-02-45-00).automerge", "tags.automerge"},
+        // Marks of the sync tools only count after the store's own names.
+        {"notes-DESKTOP-AB12CD.automerge", "notes-DESKTOP-AB12CD.automerge"},
+        {"123-DESKTOP.automerge", "123-DESKTOP.automerge"},
+        {"12.sync-conflict-2026-ABC.automerge", "12.sync-conflict-2026-ABC.automerge"},
         {"03.automerge", "03.automerge"},
         {"03.recovery.automerge", "03.recovery.automerge"},
         {"tags.automerge", "tags.automerge"},
@@ -162,6 +174,40 @@ TEST_F(ConflictRepair, ConcurrentEditsFromEveryCopyPatternAreMergedAndCopiesRemo
         EXPECT_FALSE(QFileInfo::exists(copy)) << copyName.toStdString();
         EXPECT_EQ(rootKeys(primary), edits.allIds()) << copyName.toStdString();
         EXPECT_TRUE(QFileInfo::exists(folder.path() + "/.quorva.writelock.nosync"));
+    }
+}
+
+// The copies each sync tool leaves when the same file changed on two machines, as it names them.
+TEST_F(ConflictRepair, CopiesLeftBySyncToolsAreMergedAndRemoved) {
+    struct Fixture {
+        const char* tool;
+        const char* file;
+        const char* copy;
+    };
+    const std::vector<Fixture> fixtures{
+        {"Syncthing", "records/2026/12.automerge", "records/2026/12.sync-conflict-20261213-024500-ABCDEFG.automerge"},
+        {"Syncthing", "tags.automerge", "tags.sync-conflict-20261213-024500-ABCDEFG.automerge"},
+        {"Dropbox", "records/2026/12.automerge", "records/2026/12 (Jane's conflicted copy 2026-12-13).automerge"},
+        {"Dropbox", "tags.automerge", "tags (jane-laptop's conflicted copy 2026-12-13).automerge"},
+        {"OneDrive", "records/2026/12.automerge", "records/2026/12-DESKTOP-AB12CD.automerge"},
+        {"OneDrive", "records/2026/12.recovery.automerge", "records/2026/12.recovery-DESKTOP-AB12CD.automerge"},
+        {"Seafile", "records/2026/12.automerge", "records/2026/12 (SFConflict user 2026-12-13-02-45-00).automerge"},
+        {"Seafile", "tags.automerge", "tags (SFConflict jane@example.org 2026-12-13-02-45-00).automerge"},
+    };
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(std::string(fixture.tool) + ": " + fixture.copy);
+        QTemporaryDir folder;
+        const ConcurrentEdits edits;
+        const QString file = folder.path() + "/" + fixture.file;
+        const QString copy = folder.path() + "/" + fixture.copy;
+        writeFile(file, edits.left);
+        writeFile(copy, edits.right);
+
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        EXPECT_EQ(result.conflictsResolved, 1);
+        EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join("; ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(rootKeys(file), edits.allIds());
     }
 }
 
