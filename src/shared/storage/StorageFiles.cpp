@@ -145,6 +145,11 @@ bool itemExists(const QString& path) {
     return ::lstat(encoded(path).constData(), &info) == 0;
 }
 
+bool isDirectory(const QString& path) {
+    struct stat info;
+    return ::stat(encoded(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void ensureDirectoryExists(const QString& path) {
     if (itemExists(path))
         return;
@@ -210,6 +215,20 @@ QByteArray readOpened(int fd, const QString& path) {
     return bytes;
 }
 
+// A rename lives in the folder's entries: until they reach the disk, a power cut can bring back the
+// old file, or leave none at all. A folder we may not open, or a file system that cannot sync one,
+// leaves it to the system; a failing sync is a failed write.
+void syncFolder(const QString& folder, const QString& path) {
+    Descriptor directory(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0 && ::fsync(directory.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+        fail(errno, "Cannot write", path);
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 int openForReading(const QString& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
     return ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -244,8 +263,7 @@ void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
 
     // A hidden name beside the target: same file system for the rename, and no scan or sync-conflict
     // pattern mistakes it for a data file.
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash);
+    const QString folder = folderOf(path);
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
@@ -278,6 +296,7 @@ void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
         ::unlink(temporary.constData());
         throw;
     }
+    syncFolder(folder, path);
 }
 
 std::optional<std::vector<DirectoryEntry>> list(const QString& path) {
@@ -336,13 +355,18 @@ void removeFile(const QString& path) {
 void moveFile(const QString& from, const QString& to) {
     // Never replaces a file at the target: an image saved there meanwhile stays.
     if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
-                    RENAME_NOREPLACE) == 0)
-        return;
-    if (errno != EINVAL && errno != ENOSYS)
-        fail(errno, "Cannot move", from);
-    if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
-        fail(errno, "Cannot move", from);
-    ::unlink(encoded(from).constData());
+                    RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            fail(errno, "Cannot move", from);
+        if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
+            fail(errno, "Cannot move", from);
+        ::unlink(encoded(from).constData());
+    }
+    // The new name first: a crash between the two syncs then leaves the file under both names,
+    // never under none.
+    syncFolder(folderOf(to), to);
+    if (folderOf(from) != folderOf(to))
+        syncFolder(folderOf(from), from);
 }
 
 } // namespace quorva::StorageFiles

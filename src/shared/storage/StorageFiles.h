@@ -30,6 +30,8 @@ QString fileName(const QString& path);
 
 // True when any item (also a dangling symbolic link) stands at the path.
 bool itemExists(const QString& path);
+// True when a folder, or a symbolic link to one, stands at the path.
+bool isDirectory(const QString& path);
 
 // Creates the folder and its missing parents when nothing stands at the path.
 void ensureDirectoryExists(const QString& path);
