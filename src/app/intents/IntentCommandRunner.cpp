@@ -68,6 +68,14 @@ IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& re
 }
 
 IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest& request) {
+    // A chosen folder that is gone (an unmounted disk, a folder moved away) is not replaced by
+    // another: a timer started there would be hidden from the app once the folder is back.
+    if (const std::optional<QString>& chosen = StorageLocationManager::shared().unusableChosenFolder()) {
+        return {1, {},
+                failureLine(QStringLiteral("the data folder %1 cannot be found, so nothing was done. If it was "
+                                           "moved or renamed, choose its new place in Quorva's settings.")
+                                .arg(*chosen))};
+    }
     // The services the request works on are kept, so that what they could not read can be told.
     std::vector<std::shared_ptr<StorageActor>> storages;
     // The services come from the factory the program installed (the command line's runs its storage
@@ -88,11 +96,6 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest
 
     Result result = fromReply(reply);
     QStringList warnings;
-    if (const std::optional<QString>& chosen = StorageLocationManager::shared().unusableChosenFolder()) {
-        warnings.append(
-            QStringLiteral("the chosen data folder %1 cannot be used; the default folder %2 was used")
-                .arg(*chosen, StorageLocationManager::shared().storageURL()));
-    }
     // A failure already names the file it could not read.
     if (result.exitCode == 0) {
         for (const std::shared_ptr<StorageActor>& storage : storages) {

@@ -17,7 +17,7 @@ namespace {
 
 QString missingDataFolderMessage(const QString& folder) {
     return QStringLiteral("The data folder %1 cannot be found. If it was moved or renamed, choose its new place in "
-                          "Settings; timers started meanwhile go to a new folder at the old place.")
+                          "Settings. Nothing can be saved until it is back.")
         .arg(QDir::toNativeSeparators(folder));
 }
 

@@ -16,8 +16,27 @@ Tag::Tag(QUuid id, QString name, QString color, QDateTime createdAt, bool isArch
       m_isArchived(isArchived) {}
 
 std::optional<TagError> Tag::validateName() const {
-    if (UnicodeText::trimmed(m_name).isEmpty())
+    return validateName(m_name);
+}
+
+std::optional<TagError> Tag::validateName(const QString& name) {
+    // A name must show something in a chip or a menu: white space, zero-width and other format
+    // characters, and controls show nothing. Controls (NUL above all) are refused anywhere, as no
+    // name needs them and they break the lines of logs, CSV files and the command line.
+    bool visible = false;
+    bool control = false;
+    for (const char32_t codePoint : name.toUcs4()) {
+        const QChar::Category category = QChar::category(codePoint);
+        if (category == QChar::Other_Control)
+            control = true;
+        else if (!UnicodeText::isWhitespace(codePoint) && category != QChar::Other_Format &&
+                 category != QChar::Other_Surrogate)
+            visible = true;
+    }
+    if (!visible)
         return TagError::emptyName();
+    if (control)
+        return TagError::controlCharacter();
     return std::nullopt;
 }
 

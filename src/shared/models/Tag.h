@@ -34,6 +34,8 @@ public:
     // emptyName when nothing but spaces and tabs remain; line breaks count as content. Never
     // changes the name.
     std::optional<TagError> validateName() const;
+    static std::optional<TagError> validateName(const QString& name);
+    static bool isValidName(const QString& name) { return !validateName(name); }
 
     // Keys "id", "name", "color", "createdAt", "isArchived" (always written).
     QJsonObject toJson() const;

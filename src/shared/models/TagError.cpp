@@ -8,6 +8,8 @@ QString TagError::message() const {
     switch (m_kind) {
     case Kind::emptyName:
         return QStringLiteral("Tag name cannot be empty");
+    case Kind::controlCharacter:
+        return QStringLiteral("Tag name cannot contain control characters");
     }
     return QString();
 }

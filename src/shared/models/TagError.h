@@ -8,9 +8,12 @@ namespace quorva {
 // The error of the tag-name rule.
 class TagError {
 public:
-    enum class Kind { emptyName };
+    enum class Kind { emptyName, controlCharacter };
 
+    // Nothing visible: only spaces, line breaks, zero-width or other invisible characters.
     static TagError emptyName() { return TagError(Kind::emptyName); }
+    // A control character (NUL, a line feed, a tab...) among visible ones.
+    static TagError controlCharacter() { return TagError(Kind::controlCharacter); }
 
     Kind kind() const { return m_kind; }
     // The same text in every language.

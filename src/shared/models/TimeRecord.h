@@ -57,6 +57,10 @@ public:
 
     // An error when the record has ended at or before its start; a running record is valid.
     std::optional<TimeRecordError> validateTimeRange() const;
+    // The longest comment stored, in UTF-16 code units. A comment is a single value that every
+    // change of it copies whole into the month's history, and that the editor lays out in full.
+    static constexpr qsizetype maximumCommentLength = 20000;
+    bool hasCommentWithinLimit() const { return !m_comment || m_comment->size() <= maximumCommentLength; }
     bool hasValidTimeRange() const { return !validateTimeRange().has_value(); }
 
     // "endTime", "tagId" and "comment" are written only when present; "images" and "metadata"

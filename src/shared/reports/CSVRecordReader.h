@@ -24,8 +24,14 @@ public:
 
     // Moves to the next record; false once the text is used up.
     bool next();
+    // The longest record an importer reads, in characters: far beyond any real row, and small
+    // enough that splitting one into cells costs little memory.
+    static constexpr qsizetype maximumRecordLength = qsizetype(1) << 20;
+
     // The current record's text, line breaks inside quoted cells kept.
     QStringView record() const { return m_record; }
+    // Whether the current record is longer than maximumRecordLength; importers skip it unsplit.
+    bool isOverlong() const { return m_record.size() > maximumRecordLength; }
     QStringList cells() const;
     // How far reading has come, in characters of the text, for progress reports.
     qsizetype position() const { return m_position; }

@@ -1,5 +1,7 @@
 #include "shared/reports/HEYImportService.h"
 
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
@@ -27,6 +29,10 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
     NewTagCollector collector(existingTags);
     int nonBlankRows = 0;
     while (rows.next()) {
+        if (reader.isOverlong()) {
+            ++nonBlankRows;
+            continue;
+        }
         const QString row = reader.record().trimmed().toString();
         if (row.isEmpty())
             continue;
@@ -40,7 +46,7 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
             continue;
         // Storing refuses records that do not end after they start, and would stop the whole
         // import there: drop the impossible ones here and lengthen the empty ones.
-        if (*end < *start)
+        if (*end < *start || (cells.size() > 4 && cells[4].size() > TimeRecord::maximumCommentLength))
             continue;
         if (*end == *start) {
             end = start->addSecs(1);
@@ -50,7 +56,7 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
         // UTC times hold no time zone object of their own.
         ParsedRecord record{start->toUTC(), end->toUTC(), std::nullopt, std::nullopt, {}};
         const QString& category = cells[3];
-        if (!UnicodeText::trimmed(category).isEmpty()) {
+        if (Tag::isValidName(category)) {
             collector.note(category);
             record.categoryName = rows.shared(category);
         }

@@ -1,5 +1,7 @@
 #include "shared/reports/TogglImportService.h"
 
+#include "shared/models/Tag.h"
+#include "shared/models/TimeRecord.h"
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
@@ -66,7 +68,7 @@ bool isBlank(QStringView row) {
 bool findHeader(CSVRecordReader& reader) {
     while (reader.next()) {
         if (!isBlank(reader.record()))
-            return true;
+            return !reader.isOverlong();
     }
     return false;
 }
@@ -132,6 +134,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
         DateFormatters::togglCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
     NewTagCollector collector(existingTags);
     while (rows.next()) {
+        if (reader.isOverlong()) {
+            ++result.skippedRows;
+            continue;
+        }
         if (isBlank(reader.record()))
             continue;
         const QStringList cells = reader.cells();
@@ -142,7 +148,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             dates.parse(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
         std::optional<QDateTime> end =
             dates.parse(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
-        if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start) {
+        const QString description = cell(descriptionColumn);
+        // Storing refuses a comment above the limit and would stop the import there.
+        if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start ||
+            description.size() > TimeRecord::maximumCommentLength) {
             ++result.skippedRows;
             continue;
         }
@@ -159,13 +168,13 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
                 metadata.insert(key, rows.shared(cells[index]));
         }
         record.metadata = rows.shared(metadata);
-        // A name of blanks cannot become a tag; it would stop the import when the tag is created.
+        // A name the tag rules refuse (blanks, control characters) cannot become a tag; it would
+        // stop the import when the tag is created.
         const QString project = cell(projectColumn);
-        if (!UnicodeText::trimmed(project).isEmpty()) {
+        if (Tag::isValidName(project)) {
             collector.note(project);
             record.categoryName = rows.shared(project);
         }
-        const QString description = cell(descriptionColumn);
         if (!description.isEmpty())
             record.notes = rows.shared(description);
         result.records.append(std::move(record));

@@ -50,6 +50,15 @@ AutomergeStorageError AutomergeStorageError::recordMayBeInUnreadableMonth(const 
     return error;
 }
 
+AutomergeStorageError AutomergeStorageError::dataFolderMissing(const QString& folder) {
+    AutomergeStorageError error(Kind::dataFolderMissing,
+                                QStringLiteral("The data folder %1 cannot be found, so nothing was saved. If it "
+                                               "was moved or renamed, choose its new place in Settings.")
+                                    .arg(folder));
+    error.m_file = QUrl::fromLocalFile(folder);
+    return error;
+}
+
 AutomergeStorageError AutomergeStorageError::tagsFileUnreadable(const QUrl& file, const QString& reason) {
     AutomergeStorageError error(Kind::tagsFileUnreadable, QStringLiteral("Tags cannot be read or changed: ") +
                                                               nameOf(file) +

@@ -16,7 +16,8 @@ public:
         monthUnreadable,
         recordInUnreadableMonth,
         recordMayBeInUnreadableMonth,
-        tagsFileUnreadable
+        tagsFileUnreadable,
+        dataFolderMissing
     };
 
     static AutomergeStorageError monthUnreadable(const QString& month, const QUrl& file,
@@ -24,6 +25,9 @@ public:
     static AutomergeStorageError recordInUnreadableMonth(const QString& month, const QUrl& file);
     static AutomergeStorageError recordMayBeInUnreadableMonth(const QStringList& months);
     static AutomergeStorageError tagsFileUnreadable(const QUrl& file, const QString& reason);
+    // The folder was there and is gone (a disk unmounted, a folder moved): nothing is written, as a
+    // new folder in its place would hide the data when it comes back.
+    static AutomergeStorageError dataFolderMissing(const QString& folder);
 
     Kind kind() const { return m_kind; }
     // The single month key of the first two cases.

@@ -142,7 +142,7 @@ void AutomergeStorageService::updateRecord(const TimeRecord& record) {
 }
 
 void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refreshIndex) {
-    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    requireDataFolder();
     const YearMonth month = monthOf(record);
 
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
@@ -168,10 +168,79 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
     m_summaries.saveIfChanged();
 }
 
+std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRecord& record,
+                                                                   const QDateTime& end) {
+    requireDataFolder();
+    const QString id = UuidText::format(record.id());
+    std::optional<TimeRecord> ended;
+    StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        refreshIndexLocked();
+        const QSet<QString> holding = monthsHolding(record.id());
+        if (holding.isEmpty()) {
+            QStringList unreadable;
+            for (const auto& [key, state] : m_months.monthStates()) {
+                if (state.primaryFailure)
+                    unreadable.append(key);
+            }
+            if (!unreadable.isEmpty())
+                throw AutomergeStorageError::recordMayBeInUnreadableMonth(unreadable);
+            qCInfo(AppLogger::storage, "endRunningRecord: %s is gone, not ended", qUtf8Printable(id));
+            return;
+        }
+        // Every stored copy, read before anything is written: one that has ended settles it.
+        struct Copy {
+            YearMonth month;
+            SharedDocument document;
+            automerge::ObjId map;
+        };
+        std::vector<Copy> copies;
+        for (const QString& key : sorted(holding)) {
+            const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+            const SharedDocument document = month ? m_months.workingDocument(*month, true) : SharedDocument();
+            if (!document)
+                continue;
+            for (const std::string& recordKey : keysOfRecord(*document, record.id())) {
+                std::optional<automerge::Value> entry;
+                try {
+                    entry = document->get(automerge::ROOT, recordKey);
+                } catch (const std::exception&) {
+                    entry.reset();
+                }
+                if (!entry || !entry->isObject() || entry->objType() != automerge::ObjType::Map)
+                    continue;
+                if (AutomergeTimeRecord(document, entry->objId(), record.id()).endTime()) {
+                    qCInfo(AppLogger::storage, "endRunningRecord: %s had already ended, its end kept",
+                           qUtf8Printable(id));
+                    return;
+                }
+                copies.push_back({*month, document, entry->objId()});
+            }
+        }
+        // Only the end is written: the stored record has the latest edits, which the caller's copy may
+        // not, and writing that copy whole would undo them.
+        for (const Copy& copy : copies) {
+            try {
+                const AutomergeTimeRecord view(copy.document, copy.map, record.id());
+                view.setEndTime(end);
+                if (!ended)
+                    ended = view.asTimeRecord();
+                m_months.saveRecordDocument(copy.document, copy.month);
+            } catch (...) {
+                m_months.discardRecordDocument(copy.month);
+                throw;
+            }
+        }
+    });
+    m_summaries.saveIfChanged();
+    if (ended)
+        qCInfo(AppLogger::storage, "endRunningRecord: %s", qUtf8Printable(id));
+    return ended;
+}
+
 void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) {
     if (records.isEmpty())
         return;
-    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    requireDataFolder();
     const std::vector<MonthBatch> batches = monthBatches(
         records, [this](const TimeRecord& record) { return monthOf(record); }, maxRecordsPerWrite);
     qsizetype stored = 0;
@@ -256,7 +325,7 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
 }
 
 void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
-    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    requireDataFolder();
     const YearMonth ownMonth = monthOf(record);
     const QString id = UuidText::format(record.id());
 

@@ -2,6 +2,7 @@
 
 #include "shared/automerge/AutomergeProperty.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/StorageFileLock.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/Logger.h"
@@ -56,16 +57,36 @@ YearMonth AutomergeStorageService::monthOf(const TimeRecord& record) const {
     return DataFolderLayout::monthOf(record.startTime(), timeZone());
 }
 
+void AutomergeStorageService::noteDataFolder() {
+    if (!m_dataFolderSeen)
+        m_dataFolderSeen = StorageFiles::isDirectory(m_layout.basePath());
+}
+
+void AutomergeStorageService::requireDataFolder() {
+    const QString& folder = m_layout.basePath();
+    if (StorageFiles::isDirectory(folder)) {
+        m_dataFolderSeen = true;
+        return;
+    }
+    if (m_dataFolderSeen) {
+        qCCritical(AppLogger::storage, "Data folder %s is gone; nothing written", qUtf8Printable(folder));
+        throw AutomergeStorageError::dataFolderMissing(folder);
+    }
+    StorageFiles::ensureDirectoryExists(folder);
+    m_dataFolderSeen = true;
+}
+
 // ---- tags
 
 QList<Tag> AutomergeStorageService::loadTags() {
+    noteDataFolder();
     const QList<Tag> tags = m_tags.loadTagsFromDocument();
     qCInfo(AppLogger::storage, "loadTags: %lld tags from automerge", qint64(tags.size()));
     return tags;
 }
 
 void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
-    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         m_tags.dropDocument();
         try {
@@ -80,7 +101,7 @@ void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
 }
 
 void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
-    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         m_tags.dropDocument();
         const QList<Tag> changed = transform(m_tags.loadTagsFromDocument());
@@ -120,6 +141,7 @@ void AutomergeStorageService::appendRecordsOfMonth(
 }
 
 QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, const QDateTime& to) {
+    noteDataFolder();
     QList<TimeRecord> records;
     if (from > to)
         return records;
@@ -133,6 +155,7 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
 }
 
 QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
+    noteDataFolder();
     QList<TimeRecord> records;
     for (const YearMonth& month : m_layout.monthFilesOnDisk())
         appendRecordsOfMonth(month, records);
@@ -142,6 +165,7 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
 }
 
 QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
+    noteDataFolder();
     QList<TimeRecord> running;
     for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
         const MonthSummary* summary = m_months.summaryInPlaceOfReading(month, m_months.currentStamp(month));
@@ -166,6 +190,7 @@ QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
 
 void AutomergeStorageService::saveImage(const QByteArray& data, const TimeRecord& record,
                                         const QString& filename) {
+    requireDataFolder();
     m_images.saveImage(data, record, filename);
 }
 

@@ -74,6 +74,9 @@ public:
     void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override;
     void updateRecord(const TimeRecord& record) override;
     void deleteRecord(const TimeRecord& record) override;
+    // Reads the stored record and writes its end under one hold of the folder lock, so that of many
+    // writers stopping one timer at once only the first ends it.
+    std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override;
 
     void saveImage(const QByteArray& data, const TimeRecord& record, const QString& filename) override;
     QByteArray loadImage(const QString& filename, const TimeRecord& record) override;
@@ -106,6 +109,12 @@ private:
     void appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records,
                               const std::optional<std::pair<QDateTime, QDateTime>>& range = std::nullopt);
 
+    // Before every write: creates the data folder on first use, and refuses to write once a folder
+    // this store has seen is gone.
+    void requireDataFolder();
+    // Notes that the data folder exists, after reads.
+    void noteDataFolder();
+
     void upsertRecord(const TimeRecord& record, bool refreshIndex);
     // Writes the records into the month's document and saves it once; on failure the document's
     // changes are dropped and none of the records is stored.
@@ -126,6 +135,7 @@ private:
     MonthDocumentCache m_months;
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;
+    bool m_dataFolderSeen = false;
 };
 
 } // namespace quorva

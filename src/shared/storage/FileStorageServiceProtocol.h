@@ -6,7 +6,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
@@ -56,6 +58,22 @@ public:
     virtual void updateRecord(const TimeRecord& record) = 0;
     // Removes the record and the image files its list names.
     virtual void deleteRecord(const TimeRecord& record) = 0;
+    // Gives the stored record this end, but only while it still runs: a record that another writer
+    // has ended keeps its end, and one that is gone stays gone. Only the end is written, so edits
+    // saved since the caller's copy was read stay. Returns the record as stored, or nothing when it
+    // was not running. Stores that can, read and write in one step
+    // under their lock; this default reads first.
+    virtual std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) {
+        const QList<TimeRecord> running = loadRunningRecords();
+        const auto stored = std::find_if(running.begin(), running.end(),
+                                         [&](const TimeRecord& candidate) { return candidate.id() == record.id(); });
+        if (stored == running.end())
+            return std::nullopt;
+        TimeRecord ended = *stored;
+        ended.setEndTime(end);
+        updateRecord(ended);
+        return ended;
+    }
 
     // Image files live in the month folder of the record's start time.
     virtual void saveImage(const QByteArray& data, const TimeRecord& record, const QString& filename) = 0;

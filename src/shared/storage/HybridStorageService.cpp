@@ -148,6 +148,13 @@ void HybridStorageService::updateRecord(const TimeRecord& record) {
     m_automerge.updateRecord(record);
 }
 
+std::optional<TimeRecord> HybridStorageService::endRunningRecord(const TimeRecord& record, const QDateTime& end) {
+    if (std::optional<TimeRecord> ended = m_automerge.endRunningRecord(record, end); ended || m_migrationComplete)
+        return ended;
+    // A timer started before the migration may still live in the legacy files only.
+    return FileStorageServiceProtocol::endRunningRecord(record, end);
+}
+
 void HybridStorageService::deleteRecord(const TimeRecord& record) {
     m_automerge.deleteRecord(record);
     try {

@@ -46,6 +46,7 @@ public:
     void saveRecord(const TimeRecord& record) override;
     void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override;
     void updateRecord(const TimeRecord& record) override;
+    std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override;
     void deleteRecord(const TimeRecord& record) override;
 
     void saveImage(const QByteArray& data, const TimeRecord& record, const QString& filename) override;

@@ -1,8 +1,11 @@
 #include "shared/tracking/ServiceError.h"
 
 #include "shared/models/TagError.h"
+#include "shared/models/TimeRecord.h"
 #include "shared/models/TimeRecordError.h"
 #include "shared/storage/AutomergeStorageError.h"
+
+#include <QLocale>
 
 namespace quorva {
 
@@ -13,8 +16,18 @@ ServiceError ServiceError::emptyTagName() {
     return ServiceError(Kind::emptyTagName, TagError::emptyName().message());
 }
 
+ServiceError ServiceError::tagName(const TagError& error) {
+    return ServiceError(error.kind() == TagError::Kind::emptyName ? Kind::emptyTagName : Kind::invalidTagName,
+                        error.message());
+}
+
 ServiceError ServiceError::endTimeBeforeStartTime(const TimeRecordError& error) {
     return ServiceError(Kind::endTimeBeforeStartTime, error.message());
+}
+
+ServiceError ServiceError::commentTooLong() {
+    return ServiceError(Kind::commentTooLong, QStringLiteral("Comments are limited to %1 characters")
+                                                  .arg(QLocale(QLocale::English).toString(TimeRecord::maximumCommentLength)));
 }
 
 ServiceError ServiceError::cancelled() {

@@ -8,6 +8,8 @@
 
 namespace quorva {
 
+class TagError;
+
 class TimeRecordError;
 
 // The one error type that crosses from a data folder's worker thread to the main thread. Whatever a
@@ -21,7 +23,10 @@ public:
         // The tags document cannot be read; records can still be.
         tagsFileUnreadable,
         emptyTagName,
+        // A tag name with a control character.
+        invalidTagName,
         endTimeBeforeStartTime,
+        commentTooLong,
         // The work was dropped before it ran (its executor went away).
         cancelled,
         unknown,
@@ -30,7 +35,10 @@ public:
     ServiceError(Kind kind, const QString& message);
 
     static ServiceError emptyTagName();
+    static ServiceError tagName(const TagError& error);
     static ServiceError endTimeBeforeStartTime(const TimeRecordError& error);
+    // "Comments are limited to 20,000 characters"
+    static ServiceError commentTooLong();
     static ServiceError cancelled();
     // Translates the exception in flight, whatever its type.
     static ServiceError fromException(const std::exception_ptr& error);

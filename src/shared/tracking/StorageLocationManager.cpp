@@ -23,9 +23,18 @@ StorageLocationManager::StorageLocationManager(std::shared_ptr<QSettings> userDe
         m_documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     m_isSandboxed = environment.contains(sandboxVariable);
     m_hasSelectedLocation = m_defaults->value(hasSelectedLocationKey, false).toBool();
-    if (m_hasSelectedLocation && m_defaults->contains(bookmarkKey)) {
+    // A chosen folder missing at an earlier start (a disk not mounted then) serves again once it is
+    // back; the default folder never stood in for it.
+    const bool chosenFolderBack = !m_hasSelectedLocation && m_defaults->contains(bookmarkKey) &&
+                                  startAccessing(m_defaults->value(bookmarkKey).toString());
+    if ((m_hasSelectedLocation || chosenFolderBack) && m_defaults->contains(bookmarkKey)) {
         try {
             m_currentURL = restoreBookmark();
+            if (chosenFolderBack) {
+                m_hasSelectedLocation = true;
+                m_defaults->setValue(hasSelectedLocationKey, true);
+                m_defaults->sync();
+            }
         } catch (const std::exception& error) {
             qCCritical(AppLogger::storage, "Failed to restore storage location: %s", error.what());
             m_hasSelectedLocation = false;

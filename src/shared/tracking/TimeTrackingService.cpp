@@ -44,13 +44,15 @@ QTimeZone TimeTrackingService::timeZone() const {
 }
 
 void TimeTrackingService::validateName(const Tag& tag) {
-    if (tag.validateName())
-        throw ServiceError::emptyTagName();
+    if (const std::optional<TagError> error = tag.validateName())
+        throw ServiceError::tagName(*error);
 }
 
-void TimeTrackingService::validateTimeRange(const TimeRecord& record) {
+void TimeTrackingService::validateRecord(const TimeRecord& record) {
     if (const std::optional<TimeRecordError> error = record.validateTimeRange())
         throw ServiceError::endTimeBeforeStartTime(*error);
+    if (!record.hasCommentWithinLimit())
+        throw ServiceError::commentTooLong();
 }
 
 QList<Tag> TimeTrackingService::getAllTags() {
@@ -80,6 +82,7 @@ Tag TimeTrackingService::getOrCreateTag(const QString& name) {
             return stored;
         }
         Tag created(QUuid::createUuid(), name, TagColorGenerator::color(name, stored), createdAt, false);
+        validateName(created);
         settled = created;
         QList<Tag> result = stored;
         result.append(created);
@@ -137,21 +140,19 @@ void TimeTrackingService::unarchiveTag(const Tag& tag) {
 TimeRecord TimeTrackingService::startTimer(const std::optional<QUuid>& tagId,
                                            const std::optional<QString>& comment) {
     TimeRecord record(QUuid::createUuid(), now(), std::nullopt, tagId, comment, {}, {});
+    validateRecord(record);
     m_storage->saveRecord(record);
     return record;
 }
 
-TimeRecord TimeTrackingService::stopTimer(const TimeRecord& record) {
-    TimeRecord stopped = record;
+std::optional<TimeRecord> TimeTrackingService::stopTimer(const TimeRecord& record) {
     const QDateTime end = now();
     // A start moved into the future (the editor allows it for a running timer) would otherwise end
     // before it began, and the stored record could never be edited again. Ending at the very start
     // is allowed: it is a timer stopped at once.
     if (end < record.startTime())
         throw ServiceError::endTimeBeforeStartTime(TimeRecordError::endTimeBeforeStartTime(record.startTime(), end));
-    stopped.setEndTime(end);
-    m_storage->updateRecord(stopped);
-    return stopped;
+    return m_storage->endRunningRecord(record, end);
 }
 
 QList<TimeRecord> TimeTrackingService::getRunningTimers() {
@@ -173,24 +174,24 @@ QList<TimeRecord> TimeTrackingService::getTodayRecords() {
 }
 
 void TimeTrackingService::updateRecord(const TimeRecord& record) {
-    validateTimeRange(record);
+    validateRecord(record);
     m_storage->updateRecord(record);
 }
 
 void TimeTrackingService::restoreRecord(const TimeRecord& record) {
-    validateTimeRange(record);
+    validateRecord(record);
     m_storage->saveRecord(record);
 }
 
 void TimeTrackingService::restoreRecords(const QList<TimeRecord>& records,
                                          const FileStorageServiceProtocol::SaveProgress& progress) {
     const auto invalid = std::find_if(records.begin(), records.end(), [](const TimeRecord& record) {
-        return record.validateTimeRange().has_value();
+        return record.validateTimeRange().has_value() || !record.hasCommentWithinLimit();
     });
     const qsizetype valid = qsizetype(invalid - records.begin());
     m_storage->saveRecords(valid == records.size() ? records : records.first(valid), progress);
     if (invalid != records.end())
-        validateTimeRange(*invalid);
+        validateRecord(*invalid);
 }
 
 void TimeTrackingService::deleteRecord(const TimeRecord& record) {
@@ -223,7 +224,7 @@ TimeRecord TimeTrackingService::createManualRecord(const QDateTime& startTime,
                                                    const std::optional<QString>& comment,
                                                    const TimeRecord::Metadata& metadata) {
     TimeRecord record(QUuid::createUuid(), startTime, endTime, tagId, comment, {}, metadata);
-    validateTimeRange(record);
+    validateRecord(record);
     m_storage->saveRecord(record);
     return record;
 }

@@ -35,7 +35,7 @@ public:
 
     TimeRecord startTimer(const std::optional<QUuid>& tagId, const std::optional<QString>& comment) override;
     // Never stores an end before the start: a timer whose start still lies ahead is refused.
-    TimeRecord stopTimer(const TimeRecord& record) override;
+    std::optional<TimeRecord> stopTimer(const TimeRecord& record) override;
     QList<TimeRecord> getRunningTimers() override;
     QList<TimeRecord> getRecords(const QDateTime& from, const QDateTime& to) override;
     // The records that start within the current calendar day (23 or 25 hours on clock changes).
@@ -66,7 +66,8 @@ private:
     QDateTime now() const;
     QTimeZone timeZone() const;
     static void validateName(const Tag& tag);
-    static void validateTimeRange(const TimeRecord& record);
+    // The time range and the comment's length.
+    static void validateRecord(const TimeRecord& record);
     void storeTag(const Tag& tag);
 
     std::shared_ptr<FileStorageServiceProtocol> m_storage;

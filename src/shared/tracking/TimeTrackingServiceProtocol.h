@@ -28,7 +28,9 @@ public:
     virtual void unarchiveTag(const Tag& tag) = 0;
 
     virtual TimeRecord startTimer(const std::optional<QUuid>& tagId, const std::optional<QString>& comment) = 0;
-    virtual TimeRecord stopTimer(const TimeRecord& record) = 0;
+    // Ends the timer now, or returns nothing when it is no longer running on disk (stopped or
+    // deleted elsewhere meanwhile): an end already stored is kept.
+    virtual std::optional<TimeRecord> stopTimer(const TimeRecord& record) = 0;
     virtual QList<TimeRecord> getRunningTimers() = 0;
     virtual QList<TimeRecord> getRecords(const QDateTime& from, const QDateTime& to) = 0;
     virtual QList<TimeRecord> getTodayRecords() = 0;

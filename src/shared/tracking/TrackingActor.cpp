@@ -38,7 +38,7 @@ QFuture<TimeRecord> TrackingActor::startTimer(const std::optional<QUuid>& tagId,
     return run([tagId, comment](TimeTrackingService& service) { return service.startTimer(tagId, comment); });
 }
 
-QFuture<TimeRecord> TrackingActor::stopTimer(const TimeRecord& record) {
+QFuture<std::optional<TimeRecord>> TrackingActor::stopTimer(const TimeRecord& record) {
     return run([record](TimeTrackingService& service) { return service.stopTimer(record); });
 }
 

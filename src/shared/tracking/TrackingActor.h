@@ -25,7 +25,7 @@ public:
     QFuture<void> unarchiveTag(const Tag& tag);
 
     QFuture<TimeRecord> startTimer(const std::optional<QUuid>& tagId, const std::optional<QString>& comment);
-    QFuture<TimeRecord> stopTimer(const TimeRecord& record);
+    QFuture<std::optional<TimeRecord>> stopTimer(const TimeRecord& record);
     QFuture<QList<TimeRecord>> getRunningTimers();
     QFuture<QList<TimeRecord>> getRecords(const QDateTime& from, const QDateTime& to);
     QFuture<QList<TimeRecord>> getTodayRecords();

@@ -200,14 +200,29 @@ TEST_F(Subcommand, CommandLineTable) {
     }
 }
 
-TEST_F(Subcommand, AMissingChosenFolderIsNamedInAWarningAndTheDefaultServes) {
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    const Run run = quorva({"timer", "start"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(startedText.match(run.out).hasMatch()) << run.out.toStdString();
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("quorva: warning: the chosen data folder ") + folder + u' '))
-        << run.err.toStdString();
-    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+// The chosen folder on a disk that is not mounted: nothing is started, neither in a folder made
+// anew at its place (the data would be hidden beneath it when the disk comes back) nor elsewhere.
+TEST_F(Subcommand, AMissingChosenFolderIsAnErrorAndNothingIsWrittenAnywhere) {
+    ASSERT_TRUE(direct().startTimer(std::nullopt, std::nullopt).isRunning());
+    const QString away = folder + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    for (const QStringList& command : {QStringList{"timer", "start"}, QStringList{"timer", "stop-all"}}) {
+        const Run run = quorva(command);
+        EXPECT_EQ(run.exitCode, 1) << command.join(u' ').toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, QStringLiteral("quorva: the data folder %1 cannot be found, so nothing was done. If it "
+                                          "was moved or renamed, choose its new place in Quorva's settings.\n")
+                               .arg(folder));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Documents/Quorva/records")));
+    }
+    // Back in place, the timer started before runs on, alone, and commands work there again.
+    ASSERT_TRUE(QDir().rename(away, folder));
+    EXPECT_EQ(running().size(), 1);
+    const Run again = quorva({"timer", "start"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.err, QString());
+    EXPECT_EQ(running().size(), 2);
 }
 
 TEST_F(Subcommand, AnUnreadableMonthIsNamedInAWarningAndTheRecordStillStarts) {

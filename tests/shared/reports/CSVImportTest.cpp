@@ -225,6 +225,7 @@ TEST(TogglImport, NewTagsMatchWithoutRegardToCase) {
 TEST(CSVImport, HostileInputImportsWhatItCan) {
     const QString good = "2025-03-07,09:00:00,2025-03-07,10:00:00,Work,ok";
     const QString hugeCell = QString(1 << 20, 'x');
+    const QString row = "2025-03-07,09:00:00,2025-03-07,10:00:00,Work,";
     const struct {
         const char* name;
         QString text;
@@ -233,8 +234,14 @@ TEST(CSVImport, HostileInputImportsWhatItCan) {
     } rows[] = {
         {"ragged rows", kTogglHeader + "\n" + good + "\n2025-03-07\n" + good + ",extra,cells,\n", 2, 1},
         {"unterminated quote", kTogglHeader + "\n\"2025-03-07,09:00:00\n" + good + "\n" + good + "\n", 2, 1},
-        {"1 MB cell", kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,Work,\"" + hugeCell + "\"\n",
-         1, 0},
+        // A row longer than 1 MiB is skipped unsplit, whatever it holds.
+        {"1 MB cell", kTogglHeader + "\n" + row + "\"" + hugeCell + "\"\n" + good, 1, 1},
+        {"16 MB line", kTogglHeader + "\n" + row + QString(16 << 20, 'x') + "\n" + good, 1, 1},
+        {"1 MB header", kTogglHeader + "," + hugeCell + "\n" + good, 0, 0},
+        // A description is stored as the record's comment, whose limit it must keep.
+        {"description at the comment limit", kTogglHeader + "\n" + row + QString(20000, 'x'), 1, 0},
+        {"description above the comment limit", kTogglHeader + "\n" + row + QString(20001, 'x') + "\n" + good,
+         1, 1},
         {"1 MB unquoted garbage", kTogglHeader + "\n" + hugeCell + "\n" + good, 1, 1},
         {"damaged bytes",
          CSVRecordReader::decodeLenient(QByteArray(kTogglHeader.toUtf8()) +
@@ -256,7 +263,32 @@ TEST(CSVImport, HostileInputImportsWhatItCan) {
         EXPECT_EQ(result.records.size(), row.records) << row.name;
         EXPECT_EQ(result.skippedRows, row.skipped) << row.name;
     }
-    const ImportParseResult heyHuge = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + hugeCell + "\",n\n");
+    const QString longCell(100000, 'x');
+    const ImportParseResult heyHuge = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + longCell + "\",n\n");
     ASSERT_EQ(heyHuge.records.size(), 1);
-    EXPECT_EQ(heyHuge.records[0].categoryName->size(), hugeCell.size());
+    EXPECT_EQ(heyHuge.records[0].categoryName->size(), longCell.size());
+    const ImportParseResult heyOverlong = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + hugeCell + "\",n\n");
+    EXPECT_TRUE(heyOverlong.records.isEmpty());
+    EXPECT_EQ(heyOverlong.skippedRows, 1);
+    const ImportParseResult heyLongNote =
+        hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,Work," + QString(20001, 'n') + "\n");
+    EXPECT_TRUE(heyLongNote.records.isEmpty());
+    EXPECT_EQ(heyLongNote.skippedRows, 1);
+}
+
+// A project or category that no tag may be named keeps its row, without a tag.
+TEST(CSVImport, NamesNoTagMayHaveLeaveTheirRecordsUntagged) {
+    for (const QString& name : {QString(" \t "), QString::fromUtf8("\u200B\u200B"), QString("Wo\x01rk"),
+                                QStringLiteral("Work") + QChar(0)}) {
+        SCOPED_TRACE(name.toStdString());
+        const ImportParseResult fromToggl = toggl(kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,\"" +
+                                                  name + "\",note");
+        ASSERT_EQ(fromToggl.records.size(), 1);
+        EXPECT_FALSE(fromToggl.records[0].categoryName);
+        EXPECT_TRUE(fromToggl.newTags.isEmpty());
+        const ImportParseResult fromHey = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + name + "\",n\n");
+        ASSERT_EQ(fromHey.records.size(), 1);
+        EXPECT_FALSE(fromHey.records[0].categoryName);
+        EXPECT_TRUE(fromHey.newTags.isEmpty());
+    }
 }

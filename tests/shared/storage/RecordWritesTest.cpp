@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <thread>
+#include <functional>
+#include <atomic>
 
 #include <QDir>
 #include <QDirIterator>
@@ -321,6 +324,92 @@ TEST_F(RecordWritesTest, ImageNamesThatAreNoPlainFileNameAreRefused) {
     EXPECT_EQ(testing::readFile(folder + "/tags.automerge"), tagsBytes);
     EXPECT_EQ(store.loadTags().size(), 1);
     EXPECT_TRUE(QFileInfo(monthFile(2025, 3)).isFile());
+}
+
+// The folder on a disk that was unmounted, or moved away: a write must not make a new, empty
+// folder in its place, which would hide the data once the disk is back.
+TEST_F(RecordWritesTest, AFolderThatWasThereAndIsGoneIsNeverMadeAgain) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+    AutomergeStorageService reader{folder, {}, QTimeZone::utc()};
+    ASSERT_EQ(reader.loadRunningRecords().size(), 1);
+    const QString away = parent.filePath("away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+
+    const std::vector<std::pair<const char*, std::function<void(AutomergeStorageService&)>>> writes{
+        {"saveRecord", [](AutomergeStorageService& s) { s.saveRecord(makeRecord(utc(2025, 3, 8, 9))); }},
+        {"updateRecord", [&](AutomergeStorageService& s) { s.updateRecord(record); }},
+        {"endRunningRecord", [&](AutomergeStorageService& s) { s.endRunningRecord(record, utc(2025, 3, 7, 10)); }},
+        {"deleteRecord", [&](AutomergeStorageService& s) { s.deleteRecord(record); }},
+        {"mutateTags", [](AutomergeStorageService& s) { s.mutateTags([](const QList<Tag>& tags) { return tags; }); }},
+        {"saveImage", [&](AutomergeStorageService& s) { s.saveImage("bytes", record, "a.png"); }},
+    };
+    for (AutomergeStorageService* writer : {&store, &reader}) {
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            try {
+                write(*writer);
+                ADD_FAILURE() << "written into a folder that is gone";
+            } catch (const AutomergeStorageError& error) {
+                EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::dataFolderMissing);
+                EXPECT_EQ(QString::fromUtf8(error.what()),
+                          "The data folder " + folder +
+                              " cannot be found, so nothing was saved. If it was moved or renamed, choose its "
+                              "new place in Settings.");
+            }
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        }
+    }
+
+    // Back again, writes go on where they left off.
+    ASSERT_TRUE(QDir().rename(away, folder));
+    store.endRunningRecord(record, utc(2025, 3, 7, 10));
+    EXPECT_TRUE(reader.loadRunningRecords().isEmpty());
+}
+
+// Two peers stopping the same timer: the first end written stays, and only that stop counts.
+TEST_F(RecordWritesTest, EndingARunningRecordKeepsTheEndAnotherWriterStored) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+    AutomergeStorageService peer{folder, {}, QTimeZone::utc()};
+    ASSERT_EQ(peer.loadRunningRecords().size(), 1);
+
+    const std::optional<TimeRecord> first = store.endRunningRecord(record, utc(2025, 3, 7, 10));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->endTime(), std::optional<QDateTime>(utc(2025, 3, 7, 10)));
+    EXPECT_EQ(peer.endRunningRecord(record, utc(2025, 3, 7, 11)), std::nullopt);
+    EXPECT_EQ(peer.loadAllRecords().at(0).endTime(), std::optional<QDateTime>(utc(2025, 3, 7, 10)));
+    // A timer that is gone is not brought back by a stop.
+    const TimeRecord deleted = makeRecord(utc(2025, 3, 7, 12));
+    EXPECT_EQ(peer.endRunningRecord(deleted, utc(2025, 3, 7, 13)), std::nullopt);
+    EXPECT_EQ(store.loadAllRecords().size(), 1);
+}
+
+TEST_F(RecordWritesTest, OfManyWritersEndingOneTimerAtOnceOnlyOneEndsIt) {
+    const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
+    store.saveRecord(record);
+    const auto changesInMonth = [&] {
+        return AutomergeDocument::load(testing::readFile(monthFile(2025, 3)))->changes().size();
+    };
+    const size_t before = changesInMonth();
+    constexpr int writers = 12;
+    std::atomic<int> ended = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            AutomergeStorageService writer{folder, {}, QTimeZone::utc()};
+            if (writer.endRunningRecord(record, utc(2025, 3, 7, 10).addSecs(i)))
+                ++ended;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(ended.load(), 1);
+    // One end, written once: the month's history gained a single change.
+    AutomergeStorageService reader{folder, {}, QTimeZone::utc()};
+    ASSERT_EQ(reader.loadAllRecords().size(), 1);
+    EXPECT_TRUE(reader.loadAllRecords().at(0).endTime());
+    EXPECT_EQ(changesInMonth(), before + 1);
 }
 
 } // namespace

@@ -84,6 +84,16 @@ TEST_F(LocationManager, ADeletedFolderSendsTheUserBackToTheSetup) {
     EXPECT_EQ(settings->value("storageLocationBookmark").toString(), chosen);
     EXPECT_EQ(manager->unusableChosenFolder(), std::optional<QString>(chosen));
     EXPECT_EQ(start()->unusableChosenFolder(), std::optional<QString>(chosen)) << "still missing at the next start";
+
+    // Back (the disk mounted again): it serves once more.
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    const auto back = start();
+    EXPECT_TRUE(back->hasSelectedLocation());
+    EXPECT_EQ(back->storageURL(), chosen);
+    EXPECT_EQ(back->unusableChosenFolder(), std::nullopt);
+    EXPECT_TRUE(settings->value("hasSelectedStorageLocation").toBool());
+
+    ASSERT_TRUE(QDir(chosen).removeRecursively());
     start()->useDefaultLocation();
     EXPECT_EQ(start()->unusableChosenFolder(), std::nullopt);
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quorva;
 using quorva::test::MemoryStorage;
 using quorva::test::utc;
@@ -65,24 +67,45 @@ protected:
 } // namespace
 
 TEST_F(TrackingOnFolder, TagNamesAreValidatedButStoredAsTyped) {
+    const QString empty = QStringLiteral("Tag name cannot be empty");
+    const QString control = QStringLiteral("Tag name cannot contain control characters");
     struct Case {
-        const char* name;
-        bool refused;
-    } cases[] = {{"", true}, {"   ", true}, {" \t ", true}, {"  Deep work  ", false}, {"\n", false}};
+        QString name;
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {"", empty},
+        {"   ", empty},
+        {" \t ", empty},
+        {"\n", empty},
+        {QString(QChar(0)), empty},
+        {QString::fromUtf8("\u200B\u200D\u2060\uFEFF"), empty}, // zero-width characters only
+        {QString::fromUtf8("\u00A0\u3000"), empty},               // no-break and ideographic spaces
+        {QStringLiteral("Work") + QChar(0) + QStringLiteral("x"), control},
+        {"Deep\nwork", control},
+        {"Tab\there", control},
+        {"  Deep work  ", std::nullopt},
+        {QString::fromUtf8("\u200BWork"), std::nullopt},
+        {QString::fromUtf8("\U0001F469\u200D\U0001F4BB"), std::nullopt}, // an emoji joined by a zero-width joiner
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         const qsizetype before = storage->loadTags().size();
-        if (c.refused) {
-            const ServiceError error = errorOf([&] { service.createTag(c.name); });
-            EXPECT_EQ(error.kind(), ServiceError::Kind::emptyTagName);
-            EXPECT_EQ(error.message(), QString("Tag name cannot be empty"));
-            EXPECT_EQ(storage->loadTags().size(), before);
+        if (c.refusal) {
+            for (const auto& attempt : std::initializer_list<std::function<void()>>{
+                     [&] { service.createTag(c.name); }, [&] { service.getOrCreateTag(c.name); }}) {
+                const ServiceError error = errorOf(attempt);
+                EXPECT_EQ(error.kind(), *c.refusal == empty ? ServiceError::Kind::emptyTagName
+                                                            : ServiceError::Kind::invalidTagName);
+                EXPECT_EQ(error.message(), *c.refusal);
+                EXPECT_EQ(storage->loadTags().size(), before);
+            }
         } else {
             const Tag created = service.createTag(c.name);
-            EXPECT_EQ(created.name(), QString(c.name));
+            EXPECT_EQ(created.name(), c.name);
             const QList<Tag> stored = storage->loadTags();
             EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const Tag& tag) {
-                return tag.id() == created.id() && tag.name() == QString(c.name);
+                return tag.id() == created.id() && tag.name() == c.name;
             }));
         }
     }
@@ -143,19 +166,32 @@ TEST_F(TrackingOnFolder, DeletingATagLeavesItsRecordsPointingAtIt) {
     EXPECT_EQ(storage->loadAllRecords().at(0).id(), record.id());
 }
 
-TEST_F(TrackingOnFolder, TimersStartNowAndStopNowReplacingAnyEnd) {
+TEST_F(TrackingOnFolder, TimersStartNowAndStopNowKeepingAnEndAlreadyStored) {
     const TimeRecord started = service.startTimer(std::nullopt, std::nullopt);
     EXPECT_EQ(started.startTime(), clock);
     EXPECT_TRUE(started.isRunning());
     EXPECT_EQ(service.getRunningTimers(), QList<TimeRecord>{started});
 
     clock = clock.addSecs(90);
-    const TimeRecord stopped = service.stopTimer(started);
-    EXPECT_EQ(stopped.endTime(), std::optional<QDateTime>(clock));
-    clock = clock.addSecs(60);
-    EXPECT_EQ(service.stopTimer(stopped).endTime(), std::optional<QDateTime>(clock));
-    EXPECT_EQ(storage->loadAllRecords().at(0).endTime(), std::optional<QDateTime>(clock));
+    const std::optional<TimeRecord> stopped = service.stopTimer(started);
+    ASSERT_TRUE(stopped);
+    const QDateTime end = clock;
+    EXPECT_EQ(stopped->endTime(), std::optional<QDateTime>(end));
     EXPECT_TRUE(service.getRunningTimers().isEmpty());
+
+    // A second stop, from a copy still showing the timer running or from the stopped record, finds
+    // it ended: the end stays and nothing counts as stopped.
+    clock = clock.addSecs(60);
+    for (const TimeRecord& copy : {started, *stopped}) {
+        EXPECT_EQ(service.stopTimer(copy), std::nullopt);
+        EXPECT_EQ(storage->loadAllRecords().at(0).endTime(), std::optional<QDateTime>(end));
+    }
+
+    // Nor does stopping bring back a timer deleted meanwhile.
+    const TimeRecord deleted = service.startTimer(std::nullopt, std::nullopt);
+    service.deleteRecord(deleted);
+    EXPECT_EQ(service.stopTimer(deleted), std::nullopt);
+    EXPECT_EQ(storage->loadAllRecords().size(), 1);
 }
 
 // A running timer's start may be moved later than now in the editor; stopping it then must not store
@@ -171,7 +207,7 @@ TEST_F(TrackingOnFolder, StoppingATimerThatStartsInTheFutureIsRefused) {
     EXPECT_TRUE(storage->loadAllRecords().at(0).isRunning());
 
     clock = timer.startTime();
-    EXPECT_EQ(service.stopTimer(timer).endTime(), std::optional<QDateTime>(timer.startTime()));
+    EXPECT_EQ(service.stopTimer(timer)->endTime(), std::optional<QDateTime>(timer.startTime()));
 }
 
 TEST_F(TrackingOnFolder, RecordWritesCheckTheTimeRange) {
