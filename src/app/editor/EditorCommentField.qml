@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Quorva
 
 // A comment field that grows with its text from 44 to 200 points and scrolls beyond that. Tab
-// leaves the field instead of inserting a tab; pasted tabs stay.
+// leaves the field instead of inserting a tab; pasted tabs stay. With a maximum length, keys and
+// pastes that would go beyond it are refused or cut before the text takes them (laying out a huge
+// paste first would hold the window for minutes), and `refused` tells.
 Rectangle {
     id: field
 
@@ -13,7 +15,12 @@ Rectangle {
     // The height the text wants, capped at maxHeight, in whole points.
     readonly property int wantedHeight: Math.min(Math.ceil(area.implicitHeight), maxHeight)
     readonly property alias textArea: area
+    // 0: no limit.
+    property int maximumLength: 0
+    // The clipboard's text cut to the given room; the host reads the clipboard.
+    property var clipboardTextWithin: null
     signal textEdited(string text)
+    signal refused()
 
     implicitWidth: 320
     implicitHeight: Math.max(Theme.commentMinHeight, wantedHeight) + 2 * Theme.fieldPadding
@@ -46,6 +53,24 @@ Rectangle {
             background: null
             font.pixelSize: Theme.bodySize
             onTextChanged: if (text !== field.text) field.textEdited(text)
+            Keys.onPressed: (event) => {
+                if (field.maximumLength <= 0)
+                    return
+                const room = field.maximumLength - (area.length - area.selectedText.length)
+                if (event.matches(StandardKey.Paste) && field.clipboardTextWithin) {
+                    event.accepted = true
+                    const pasted = field.clipboardTextWithin(room)
+                    if (area.selectedText.length > 0)
+                        area.remove(area.selectionStart, area.selectionEnd)
+                    area.insert(area.cursorPosition, pasted)
+                } else if (event.text.length > 0 && !(event.modifiers & Qt.ControlModifier)
+                           && event.key !== Qt.Key_Backspace && event.key !== Qt.Key_Delete
+                           && event.key !== Qt.Key_Escape && event.key !== Qt.Key_Tab
+                           && event.text.length > room) {
+                    event.accepted = true
+                    field.refused()
+                }
+            }
             Keys.onTabPressed: (event) => {
                 const next = area.nextItemInFocusChain(true)
                 area.focus = false

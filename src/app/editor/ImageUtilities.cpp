@@ -1,6 +1,7 @@
 #include "ImageUtilities.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -11,13 +12,47 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "shared/utilities/Logger.h"
 
 namespace quorva {
 
+namespace {
+
+// The file opened without waiting, when it is a regular file within the size limit. A typed path may
+// name a FIFO, which a plain open would wait on for a writer that never comes.
+std::unique_ptr<QFile> openImageFile(const QString& path, const QByteArray& name) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        qCCritical(AppLogger::storage, "[ImageUtilities] cannot open %s", name.constData());
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > ImageUtilities::maxFileBytes) {
+        qCCritical(AppLogger::storage, "[ImageUtilities] %s is no regular file of at most %lld bytes",
+                   name.constData(), static_cast<long long>(ImageUtilities::maxFileBytes));
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
 std::optional<QByteArray> ImageUtilities::jpegData(const QString& path) {
     const QByteArray name = QFileInfo(path).fileName().toUtf8();
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = openImageFile(path, name);
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(file.get());
     if (!reader.canRead()) {
         qCCritical(AppLogger::storage, "[ImageUtilities] cannot open %s", name.constData());
         return std::nullopt;

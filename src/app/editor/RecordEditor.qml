@@ -112,7 +112,20 @@ FocusScope {
             objectName: "commentField"
             Layout.fillWidth: true
             text: editor.controller.editedComment
+            maximumLength: editor.controller.commentLimit
+            clipboardTextWithin: (room) => editor.controller.clipboardTextWithin(room)
             onTextEdited: (text) => editor.controller.editedComment = text
+            onRefused: editor.controller.noteCommentCut()
+        }
+
+        Label {
+            objectName: "commentLimitMessage"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: editor.controller.commentLimitMessage
+            wrapMode: Text.Wrap
+            color: Theme.destructive
+            font.pixelSize: Theme.captionSize
         }
 
         RowLayout {

@@ -2,6 +2,10 @@
 
 #include "RecordEditorController.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+
 #include <QJSEngine>
 #include <QJsonObject>
 #include <QUrl>
@@ -53,6 +57,9 @@ RecordEditorController::RecordEditorController(AppState& state, std::shared_ptr<
     // Whether Save is possible depends on the times too.
     connect(this, &RecordEditorController::timesChanged, this, &RecordEditorController::busyChanged);
     followStateUpdates();
+    m_state.addPendingEditsWriter(this, [self = QPointer<RecordEditorController>(this)]() -> QCoro::Task<> {
+        return writeEditsOf(self);
+    });
 }
 
 RecordEditorController::~RecordEditorController() {
@@ -70,6 +77,7 @@ void RecordEditorController::appear(const QVariantMap& record) {
 void RecordEditorController::appear(const TimeRecord& record) {
     m_record = record;
     m_editedComment = record.comment().value_or(QString());
+    m_commentCut = false;
     m_commentBaseline = m_editedComment;
     m_editedStart = record.startTime();
     m_startBaseline = m_editedStart;
@@ -114,9 +122,41 @@ void RecordEditorController::setTagInput(const QString& text) {
 void RecordEditorController::setEditedComment(const QString& comment) {
     if (comment == m_editedComment)
         return;
+    // Shortened: an earlier refusal at the limit is over.
+    if (comment.size() < m_editedComment.size())
+        m_commentCut = false;
     m_editedComment = comment;
     emit editedCommentChanged();
     scheduleSave();
+}
+
+QString RecordEditorController::commentLimitMessage() const {
+    const QString limit = QLocale(QLocale::English).toString(TimeRecord::maximumCommentLength);
+    // A comment stored before the limit, or made elsewhere: kept as it is, but not saved.
+    if (m_editedComment.size() > TimeRecord::maximumCommentLength)
+        return QStringLiteral("Comments are limited to %1 characters. Shorten this one to save it.").arg(limit);
+    if (m_commentCut)
+        return QStringLiteral("Comments are limited to %1 characters; the rest was left out.").arg(limit);
+    return QString();
+}
+
+void RecordEditorController::noteCommentCut() {
+    if (m_commentCut)
+        return;
+    m_commentCut = true;
+    emit editedCommentChanged();
+}
+
+QString RecordEditorController::clipboardTextWithin(int room) {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.size() <= room)
+        return text;
+    noteCommentCut();
+    // Not between the two halves of a surrogate pair.
+    qsizetype length = std::max(room, 0);
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
 }
 
 void RecordEditorController::setEditedStartTime(const QDateTime& start) {

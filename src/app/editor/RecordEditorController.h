@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJSValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +37,8 @@ class RecordEditorController : public QObject {
     Q_PROPERTY(bool editing READ isEditing NOTIFY editingChanged)
     Q_PROPERTY(QString tagInput READ tagInput WRITE setTagInput NOTIFY tagInputChanged)
     Q_PROPERTY(QString editedComment READ editedComment WRITE setEditedComment NOTIFY editedCommentChanged)
+    Q_PROPERTY(int commentLimit READ commentLimit CONSTANT)
+    Q_PROPERTY(QString commentLimitMessage READ commentLimitMessage NOTIFY editedCommentChanged)
     Q_PROPERTY(QDateTime editedStartTime READ editedStartTime WRITE setEditedStartTime NOTIFY timesChanged)
     Q_PROPERTY(QDateTime editedEndTime READ editedEndTime WRITE setEditedEndTime NOTIFY timesChanged)
     Q_PROPERTY(bool hasInvalidTimeRange READ hasInvalidTimeRange NOTIFY timesChanged)
@@ -58,6 +61,8 @@ public:
     using DeleteAction = std::function<QCoro::Task<std::optional<QString>>()>;
 
     static constexpr std::chrono::milliseconds saveDelay{300};
+    // Typing that goes on without a pause still reaches the disk this often.
+    static constexpr std::chrono::milliseconds longestSaveWait{2000};
 
     RecordEditorController(AppState& state, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
     ~RecordEditorController() override;
@@ -81,6 +86,15 @@ public:
     QString tagFieldBaseline() const { return m_tagFieldBaseline; }
     QString editedComment() const { return m_editedComment; }
     void setEditedComment(const QString& comment);
+    int commentLimit() const { return int(TimeRecord::maximumCommentLength); }
+    // Why the comment is or was held at its limit: a comment above it (not saved until shortened),
+    // or keys and a paste refused there; empty otherwise.
+    QString commentLimitMessage() const;
+    // The field refused keys or a paste at the limit.
+    Q_INVOKABLE void noteCommentCut();
+    // The clipboard's text cut to `room` characters, for a paste into the comment; a cut is noted.
+    // Pasting the whole of a huge text first and cutting it afterwards would lay it all out.
+    Q_INVOKABLE QString clipboardTextWithin(int room);
     QDateTime editedStartTime() const { return m_editedStart; }
     void setEditedStartTime(const QDateTime& start);
     QDateTime editedEndTime() const { return m_editedEnd; }
@@ -146,6 +160,11 @@ public:
     void saveScheduledNow();
     // Nothing this editor accepted is left to run.
     bool isIdle() const;
+    // No edit waits for its save and no save is under way.
+    bool areEditsWritten() const;
+    // Starts the save of a running timer's edits now, and waits until every save of them is written
+    // (at most a few seconds: a storage that hangs must not hold up what waits).
+    QCoro::Task<> writeEditsNow();
 
     // The view is gone: forget its callbacks, and go away once nothing accepted is left to run.
     void release();
@@ -203,6 +222,7 @@ private:
     QString m_tagInput;
     QString m_tagFieldBaseline;
     QString m_editedComment;
+    bool m_commentCut = false;
     QString m_commentBaseline;
     QDateTime m_editedStart;
     QDateTime m_startBaseline;
@@ -217,11 +237,16 @@ private:
     int m_conversions = 0;
     std::unique_ptr<RepeatingTimer> m_saveTimer;
     bool m_saveDue = false;
+    // When the first edit not yet saved was made.
+    std::optional<QDateTime> m_unsavedSince;
     int m_debouncedSavesRunning = 0;
     SerialWriteQueue m_writes;
     DeleteAction m_deleteAction;
     bool m_reportsTimerAlerts = false;
     bool m_released = false;
 };
+
+// Writes the editor's pending edits, when it is still there.
+QCoro::Task<> writeEditsOf(QPointer<RecordEditorController> editor);
 
 } // namespace quorva

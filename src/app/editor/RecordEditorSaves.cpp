@@ -3,6 +3,8 @@
 
 #include "RecordEditorController.h"
 
+#include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include "app/state/AppState.h"
@@ -14,12 +16,23 @@ void RecordEditorController::scheduleSave() {
     // A finished record is written by Save only.
     if (!isRunning())
         return;
+    const QDateTime now = m_clock->now();
+    const QDateTime unsavedSince = m_saveDue && m_unsavedSince ? *m_unsavedSince : now;
     cancelScheduledSave();
+    // Each key restarts the delay, so that a word is saved once; but typing that never pauses must
+    // not stay unsaved until it does.
+    if (unsavedSince.msecsTo(now) >= longestSaveWait.count()) {
+        ++m_debouncedSavesRunning;
+        debouncedSave();
+        return;
+    }
     m_saveDue = true;
+    m_unsavedSince = unsavedSince;
     m_saveTimer = m_clock->startRepeating(saveDelay, [this] {
         if (!m_saveDue)
             return;
         m_saveDue = false;
+        m_unsavedSince.reset();
         // The timer is released outside its own tick.
         QTimer::singleShot(0, this, [this] {
             m_saveTimer.reset();
@@ -31,7 +44,29 @@ void RecordEditorController::scheduleSave() {
 
 void RecordEditorController::cancelScheduledSave() {
     m_saveDue = false;
+    m_unsavedSince.reset();
     m_saveTimer.reset();
+}
+
+bool RecordEditorController::areEditsWritten() const {
+    return !m_saveTimer && m_debouncedSavesRunning == 0 && m_writes.isIdle();
+}
+
+QCoro::Task<> RecordEditorController::writeEditsNow() {
+    const QPointer<RecordEditorController> self(this);
+    saveScheduledNow();
+    const QDeadlineTimer deadline(std::chrono::seconds(3));
+    while (self && !self->areEditsWritten() && !deadline.hasExpired()) {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(10);
+        co_await qCoro(&pause, &QTimer::timeout);
+    }
+}
+
+QCoro::Task<> writeEditsOf(QPointer<RecordEditorController> editor) {
+    if (editor)
+        co_await editor->writeEditsNow();
 }
 
 void RecordEditorController::saveScheduledNow() {
@@ -44,8 +79,9 @@ void RecordEditorController::saveScheduledNow() {
 }
 
 QCoro::Task<> RecordEditorController::debouncedSave() {
-    // A button action writes the edits itself.
-    if (!m_actionInFlight) {
+    // A button action writes the edits itself. A comment above its limit is not saved, which the
+    // editor says under the comment instead of a notice per key.
+    if (!m_actionInFlight && m_editedComment.size() <= TimeRecord::maximumCommentLength) {
         const EditorSaveOutcome outcome = co_await saveChanges(false);
         // No button waits for this write, so a failure would go unseen and the edit would look
         // kept; the edit stays in the editor for the next save or the stop.

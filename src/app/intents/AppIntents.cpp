@@ -8,15 +8,16 @@ namespace quorva {
 
 namespace {
 
-QByteArray orNil(const std::optional<QString>& text) {
-    return text ? text->toUtf8() : QByteArrayLiteral("nil");
+// What the user typed stays out of the log: only whether there is a text, and its size.
+QByteArray sizeOrNil(const std::optional<QString>& text) {
+    return text ? QByteArray::number(text->size()) + QByteArrayLiteral(" characters") : QByteArrayLiteral("nil");
 }
 
 } // namespace
 
 QCoro::Task<QString> StartTimerIntent::perform() const {
     qCInfo(AppLogger::intents, "StartTimerIntent: starting with tag=%s, comment=%s",
-           orNil(tagName).constData(), orNil(comment).constData());
+           sizeOrNil(tagName).constData(), sizeOrNil(comment).constData());
     WidgetIntentService service = WidgetIntentService::live();
     QCoro::Task<TimeRecord> started = service.start(tagName, comment);
     const TimeRecord record = co_await started;

@@ -6,9 +6,12 @@
 #include "app/state/FutureAwaiter.h"
 #include "shared/utilities/Logger.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace quorva {
 
@@ -29,10 +32,25 @@ const QByteArray WidgetIntentHost::showMainWindowRequest = QByteArrayLiteral("{\
 WidgetIntentHost::WidgetIntentHost(QString socketName, QObject* parent)
     : QObject(parent), m_socketName(std::move(socketName)) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setMaxPendingConnections(maxConnections);
     connect(&m_server, &QLocalServer::newConnection, this, &WidgetIntentHost::accept);
 }
 
+namespace {
+
+ino_t socketInode(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return 0;
+    return info.st_ino;
+}
+
+} // namespace
+
 WidgetIntentHost::~WidgetIntentHost() {
+    // The server's connections go with it; they no longer count anything here.
+    for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>())
+        disconnect(socket, nullptr, this, nullptr);
     m_server.close();
 }
 
@@ -50,6 +68,17 @@ bool WidgetIntentHost::listen() {
             return false;
         }
     }
+    if (!openListener())
+        return false;
+    if (!m_listenerCheck) {
+        m_listenerCheck = new QTimer(this);
+        connect(m_listenerCheck, &QTimer::timeout, this, &WidgetIntentHost::checkListener);
+        m_listenerCheck->start(listenerCheckMs);
+    }
+    return true;
+}
+
+bool WidgetIntentHost::openListener() {
     // Nobody answers: whatever file is there was left by a process that ended.
     QLocalServer::removeServer(m_socketName);
     if (!m_server.listen(m_socketName)) {
@@ -57,8 +86,32 @@ bool WidgetIntentHost::listen() {
                    qUtf8Printable(m_server.errorString()));
         return false;
     }
+    m_socketInode = socketInode(m_server.fullServerName());
     qCInfo(AppLogger::intents, "Listening for intents on %s", qUtf8Printable(m_server.fullServerName()));
     return true;
+}
+
+void WidgetIntentHost::checkListener() {
+    if (m_server.isListening() && socketInode(m_server.fullServerName()) == m_socketInode && m_socketInode != 0)
+        return;
+    if (m_server.isListening()) {
+        qCWarning(AppLogger::intents, "Intent socket %s was removed or replaced; listening again",
+                  qUtf8Printable(m_socketName));
+        // Another instance may have taken the name meanwhile; it keeps it.
+        QLocalSocket probe;
+        probe.connectToServer(m_socketName);
+        if (probe.waitForConnected(500) && socketInode(m_server.fullServerName()) != m_socketInode) {
+            qCWarning(AppLogger::intents, "Intent socket %s is served by another process now",
+                      qUtf8Printable(m_socketName));
+            m_listenerCheck->stop();
+            return;
+        }
+        m_server.close();
+    } else {
+        qCWarning(AppLogger::intents, "Intent listener on %s closed (%s); listening again",
+                  qUtf8Printable(m_socketName), qUtf8Printable(m_server.errorString()));
+    }
+    openListener();
 }
 
 void WidgetIntentHost::accept() {
@@ -71,6 +124,14 @@ void WidgetIntentHost::accept() {
             socket->deleteLater();
             continue;
         }
+        if (m_openConnections >= maxConnections) {
+            qCWarning(AppLogger::intents, "Intent connection refused: %d already open", m_openConnections);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto* timeout = new QTimer(socket);
         timeout->setSingleShot(true);

@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 class QLocalSocket;
+class QTimer;
 
 namespace quorva {
 
@@ -26,6 +29,11 @@ public:
     static constexpr qint64 maxRequestBytes = 64 * 1024;
     // A client that sends no full request in this time is dropped.
     static constexpr int requestTimeoutMs = 10000;
+    // Connections open at once; more are closed at once. Each holds a file descriptor, and a process
+    // out of descriptors can accept nothing: Qt then closes the listener for good.
+    static constexpr int maxConnections = 64;
+    // How often the listener is checked, and opened again when it closed or its file went away.
+    static constexpr int listenerCheckMs = 2000;
 
     static std::shared_ptr<WidgetIntentPerforming> shared();
     static void setShared(std::shared_ptr<WidgetIntentPerforming> performer);
@@ -41,6 +49,7 @@ public:
     // file left behind by a process that ended is replaced.
     bool listen();
     bool isListening() const { return m_server.isListening(); }
+    int openConnections() const { return m_openConnections; }
     const QString& socketName() const { return m_socketName; }
 
     // The one request that is no intent: a second launch of the application asking this one to
@@ -53,6 +62,10 @@ signals:
     void requestAnswered();
 
 private:
+    bool openListener();
+    // Listens again when the listener closed (it does when accepting fails) or its socket file was
+    // removed or replaced; tries again at the next check when that fails.
+    void checkListener();
     void accept();
     void readRequest(QLocalSocket* socket);
     QCoro::Task<> answer(QPointer<QLocalSocket> socket, QByteArray line);
@@ -60,6 +73,10 @@ private:
 
     QString m_socketName;
     QLocalServer m_server;
+    QTimer* m_listenerCheck = nullptr;
+    // The socket file as the listener made it, to notice it removed or replaced.
+    ino_t m_socketInode = 0;
+    int m_openConnections = 0;
 };
 
 } // namespace quorva

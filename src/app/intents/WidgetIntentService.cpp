@@ -18,6 +18,18 @@ WidgetIntentService::Factory& liveFactory() {
     return factory;
 }
 
+WidgetIntentService::PendingEditsWriter& pendingEditsWriter() {
+    static WidgetIntentService::PendingEditsWriter writer;
+    return writer;
+}
+
+QCoro::Task<> writePendingEdits() {
+    // A copy: the writer may be replaced while it runs.
+    const WidgetIntentService::PendingEditsWriter writer = pendingEditsWriter();
+    if (writer)
+        co_await writer();
+}
+
 QByteArray idText(const QUuid& id) {
     return UuidText::format(id).toUtf8();
 }
@@ -54,6 +66,10 @@ WidgetIntentService WidgetIntentService::defaultLive() {
 
 void WidgetIntentService::setLiveFactory(Factory factory) {
     liveFactory() = std::move(factory);
+}
+
+void WidgetIntentService::setPendingEditsWriter(PendingEditsWriter writer) {
+    pendingEditsWriter() = std::move(writer);
 }
 
 WidgetIntentService::Factory WidgetIntentService::installedLiveFactory() {
@@ -151,7 +167,9 @@ QCoro::Task<std::optional<TimeRecord>> WidgetIntentService::stop(QUuid timerId) 
         qCCritical(AppLogger::intents, "Widget stop: timer %s is not running", idText(timerId).constData());
     } else {
         QCoro::Task<QList<TimeRecord>> stopping = announcingStop(std::move(toStop));
-        stopped = (co_await stopping).first();
+        const QList<TimeRecord> ended = co_await stopping;
+        if (!ended.isEmpty())
+            stopped = ended.first();
         qCInfo(AppLogger::intents, "Widget stop: timer %s", idText(timerId).constData());
     }
     QCoro::Task<> published = publish();
@@ -164,17 +182,21 @@ QCoro::Task<qsizetype> WidgetIntentService::stopAll() {
     co_await migration;
     QFuture<QList<TimeRecord>> runningRead = m_services.tracking->getRunningTimers();
     const QList<TimeRecord> running = co_await runningRead;
+    qsizetype stopped = 0;
     if (!running.isEmpty()) {
         QCoro::Task<QList<TimeRecord>> stopping = announcingStop(running);
-        co_await stopping;
-        qCInfo(AppLogger::intents, "Intent stop all: %ld timers", static_cast<long>(running.size()));
+        stopped = (co_await stopping).size();
+        qCInfo(AppLogger::intents, "Intent stop all: %ld of %ld timers", static_cast<long>(stopped),
+               static_cast<long>(running.size()));
     }
     QCoro::Task<> published = publish();
     co_await published;
-    co_return running.size();
+    co_return stopped;
 }
 
 QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRecord> records) {
+    QCoro::Task<> edits = writePendingEdits();
+    co_await edits;
     const QList<QUuid> ids = idsOf(records);
     // Delivered inside this call: the state hides the timers before the first stop is written.
     m_notifications->postTimersStopping(ids);
@@ -182,8 +204,10 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
     std::optional<ServiceError> failure;
     try {
         for (const TimeRecord& record : records) {
-            QFuture<TimeRecord> stop = m_services.tracking->stopTimer(record);
-            stopped.append(co_await stop);
+            QFuture<std::optional<TimeRecord>> stop = m_services.tracking->stopTimer(record);
+            // One that another writer ended meanwhile keeps its end and is not counted.
+            if (const std::optional<TimeRecord> ended = co_await stop)
+                stopped.append(*ended);
         }
     } catch (const ServiceError& error) {
         failure = error;

@@ -40,6 +40,11 @@ public:
     static void setLiveFactory(Factory factory);
     // What setLiveFactory last installed; empty for the default.
     static Factory installedLiveFactory();
+    // Writes the edits typed in the running application that are not saved yet; every stop awaits
+    // it first, so that a stop from a shortcut or another process keeps what was just typed. The
+    // application installs it; empty (nothing to write) elsewhere.
+    using PendingEditsWriter = std::function<QCoro::Task<>()>;
+    static void setPendingEditsWriter(PendingEditsWriter writer);
     // A graph on `folder` without snapshot location or live-activity controller.
     static WidgetIntentService onFolder(const QString& folder, NotificationCenter& notifications,
                                         std::shared_ptr<QSettings> appGroupSettings,

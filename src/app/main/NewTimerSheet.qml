@@ -98,6 +98,8 @@ Popup {
             Layout.rightMargin: 16
             Layout.bottomMargin: 18
             placeholderText: "Comment (optional)"
+            // A comment's limit; a longer paste is cut here rather than refused when starting.
+            maximumLength: 20000
             onAccepted: sheet.start()
         }
     }

@@ -78,10 +78,24 @@ SettingsSheetFrame {
                 footer: sheet.controller.tags.footer
                 footerName: sheet.controller.tags.footerName
 
-                Repeater {
+                ListView {
+                    id: tagList
+                    objectName: "settingsTagList"
+                    Layout.fillWidth: true
+                    // Up to a screenful of rows in place; beyond it the list scrolls within the
+                    // section, and only the rows in sight are made, so that thousands of tags open
+                    // as quickly as ten.
+                    Layout.preferredHeight: Math.min(count, Theme.settingsTagRowsShown) * Theme.rowHeight
+                    interactive: count > Theme.settingsTagRowsShown
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
                     model: sheet.controller.tags
                     delegate: SettingsTagRow {
+                        width: ListView.view.width
                         tags: sheet.controller.tags
+                    }
+                    ScrollBar.vertical: ScrollBar {
+                        policy: tagList.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
                     }
                 }
                 SettingsRowButton {

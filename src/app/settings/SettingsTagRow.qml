@@ -76,26 +76,37 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
         enabled: row.hasActions
-        onClicked: mouse => menu.popup()
+        onClicked: mouse => {
+            menuLoader.active = true
+            menuLoader.item.popup()
+        }
     }
-    Menu {
-        id: menu
-        objectName: "tagContextMenu"
-        MenuItem {
-            text: row.name
-            enabled: false
-            font.bold: true
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: row.archived ? "Unarchive" : "Archive"
-            onTriggered: row.tags.toggleArchiveTag(row.tagId)
-        }
-        MenuItem {
-            text: "Delete"
-            enabled: row.canDelete
-            palette.text: Theme.destructive
-            onTriggered: row.tags.deleteTag(row.tagId)
+    // Made on the first right click: a menu per row costs more than the row itself.
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: tagMenu
+    }
+    Component {
+        id: tagMenu
+        Menu {
+            objectName: "tagContextMenu"
+            MenuItem {
+                text: row.name
+                enabled: false
+                font.bold: true
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: row.archived ? "Unarchive" : "Archive"
+                onTriggered: row.tags.toggleArchiveTag(row.tagId)
+            }
+            MenuItem {
+                text: "Delete"
+                enabled: row.canDelete
+                palette.text: Theme.destructive
+                onTriggered: row.tags.deleteTag(row.tagId)
+            }
         }
     }
 }

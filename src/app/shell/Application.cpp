@@ -29,7 +29,11 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <utility>
 
@@ -38,6 +42,8 @@ namespace quorva {
 namespace {
 
 constexpr int pinDelayMs = 100;
+// How long quitting waits for work on the shared threads.
+constexpr int quitGraceMs = 3000;
 
 QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QQmlComponent component(&engine);
@@ -104,7 +110,12 @@ int runApplication(int argc, char** argv) {
         return WidgetIntentService::onFolder(location.storageURL(), NotificationCenter::defaultCenter(),
                                              WidgetIntentService::openAppGroupSettings());
     });
-    const auto forgetFolder = qScopeGuard([] { WidgetIntentService::setLiveFactory({}); });
+    // A stop arriving that way first writes what was just typed into this window's editors.
+    WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
+    const auto forgetFolder = qScopeGuard([] {
+        WidgetIntentService::setLiveFactory({});
+        WidgetIntentService::setPendingEditsWriter({});
+    });
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
     WidgetIntentHost host(socketName);
     if (!host.listen())
@@ -172,7 +183,17 @@ int runApplication(int argc, char** argv) {
     // scripts/screenshots: picture every window once the data is on screen, then quit.
     std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
 
-    return application.exec();
+    const int exitCode = application.exec();
+    // Work left on the shared threads (a report, a file that never ends being read) would keep the
+    // process alive once its windows are gone, and the next launch would find it still answering:
+    // it gets a moment to finish, then the process ends without it. Edits were saved before quitting.
+    if (!QThreadPool::globalInstance()->waitForDone(quitGraceMs)) {
+        qCWarning(AppLogger::app, "Background work still running %d ms after quitting; ending without it",
+                  quitGraceMs);
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }
 
 } // namespace quorva

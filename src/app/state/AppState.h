@@ -12,6 +12,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <QPointer>
+
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -124,6 +127,13 @@ public:
     // Nothing on success, else the error text.
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record);
     QCoro::Task<> stopAllTimers();
+    // Edits typed but not yet written (a record editor saves a running timer's a moment after the
+    // last key) are written before a timer stops, however it stops: each owner of such edits adds a
+    // writer, which lives as long as its owner.
+    using PendingEditsWriter = std::function<QCoro::Task<>()>;
+    void addPendingEditsWriter(QObject* owner, PendingEditsWriter writer);
+    // Runs every writer and waits for them.
+    QCoro::Task<> writePendingEdits();
     QCoro::Task<std::optional<QUuid>> tagId(QString name);
     std::optional<QUuid> findTagId(const QString& name) const;
     QCoro::Task<> syncWidgetData();
@@ -235,6 +245,7 @@ private:
     std::unique_ptr<RepeatingTimer> m_cleanupTimer;
     QMetaObject::Connection m_dataChangedObserver;
     QList<QMetaObject::Connection> m_stopObservers;
+    QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
 };
 

@@ -48,7 +48,21 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record) {
     co_return co_await stopTimer(std::move(record), true);
 }
 
+void AppState::addPendingEditsWriter(QObject* owner, PendingEditsWriter writer) {
+    m_pendingEditsWriters.removeIf([](const auto& entry) { return !entry.first; });
+    m_pendingEditsWriters.append({QPointer<QObject>(owner), std::move(writer)});
+}
+
+QCoro::Task<> AppState::writePendingEdits() {
+    const auto writers = m_pendingEditsWriters;
+    for (const auto& [owner, writer] : writers) {
+        if (owner)
+            co_await writer();
+    }
+}
+
 QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool syncWidgets) {
+    co_await writePendingEdits();
     const QUuid id = record.id();
     m_timersLeavingRunning.insert(id);
     std::optional<TimeRecord> stopped;
@@ -70,9 +84,13 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
         emit runningTimersChanged();
     }
     const qsizetype today = indexOfRecord(m_todayRecords, id);
-    if (today >= 0) {
+    if (stopped && today >= 0) {
         m_todayRecords[today] = *stopped;
         emit todayRecordsChanged();
+    }
+    if (!stopped) {
+        // Ended or deleted elsewhere meanwhile: what the folder holds now is shown.
+        co_await loadData();
     }
     if (syncWidgets)
         co_await syncWidgetData();
@@ -81,6 +99,7 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
 }
 
 QCoro::Task<> AppState::stopAllTimers() {
+    co_await writePendingEdits();
     const QList<TimeRecord> timers = m_runningTimers;
     QStringList failures;
     for (const TimeRecord& timer : timers) {

@@ -1,7 +1,10 @@
 #include "EditorTestSupport.h"
 #include "QuickTestSupport.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -11,6 +14,7 @@
 #include "app/editor/RecordEditorHandle.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
+#include "shared/storage/HybridStorageService.h"
 #include "shared/utilities/TagColorGenerator.h"
 
 using namespace quorva;
@@ -170,6 +174,111 @@ TEST_F(EditorView, AppearingWritesNothingAndTypingAutosaves) {
     EXPECT_EQ(storage().updates, before + 1);
     EXPECT_EQ(stored(timer.id())->comment(), QString("standup"));
     run(state->stopTimer(*stored(timer.id())));
+}
+
+// Typing on without a pause (each key restarts the 0.3 s delay): what was typed still reaches the
+// disk every 2 s, so a crash loses at most the last two seconds.
+TEST_F(EditorView, TypingWithoutAPauseIsSavedEveryTwoSeconds) {
+    const TimeRecord timer = startTimer();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false));
+    harness.click("commentTextArea");
+    const int before = storage().updates;
+    const QString text = QStringLiteral("minutes of the weekly planning call");
+    QString typed;
+    for (const QChar key : text) {
+        harness.typeText(QString(key));
+        typed += key;
+        clock->advance(150ms);
+        settle();
+        const QString onDisk = stored(timer.id())->comment().value_or(QString());
+        ASSERT_TRUE(typed.startsWith(onDisk)) << onDisk.toStdString();
+        EXPECT_LE(typed.size() - onDisk.size(), 2000 / 150 + 1) << "more than 2 s of typing unsaved";
+    }
+    EXPECT_GE(storage().updates - before, 2);
+    EXPECT_LE(storage().updates - before, 3) << "a save every 2 s, not one per key";
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(stored(timer.id())->comment(), text);
+    run(state->stopTimer(*stored(timer.id())));
+}
+
+// Stop All (Ctrl+.) pressed right after typing, before the save delay ran out: the typed text is
+// written before the timers stop.
+TEST_F(EditorView, StopAllRightAfterTypingKeepsWhatWasTyped) {
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load("import Quorva\nMainWindow {}"));
+    const TimeRecord timer = startTimer(std::nullopt, QString());
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "runningTimerRow"); }));
+    harness.click("commentTextArea");
+    harness.typeText("call the client back");
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return stored(timer.id())->endTime().has_value();
+    }));
+    EXPECT_EQ(stored(timer.id())->comment(), QString("call the client back"));
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("runningTimerRow"); }));
+}
+
+// A 10 MB paste into a comment: cut to the comment's limit before the field takes it, so the window
+// answers at once, and the editor says why the text ends there.
+TEST_F(EditorView, AHugePasteIsCutToTheCommentLimitWhichTheEditorNames) {
+    const TimeRecord timer = startTimer();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false));
+    harness.click("commentTextArea");
+    harness.typeText("Notes: ");
+    QGuiApplication::clipboard()->setText(QString(10 * 1024 * 1024, u'x'));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    harness.pressKey(Qt::Key_V, Qt::ControlModifier);
+    harness.processEvents(50);
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    QQuickItem* area = harness.require("commentTextArea");
+    const int limit = int(TimeRecord::maximumCommentLength);
+    EXPECT_EQ(area->property("length").toInt(), limit);
+    QQuickItem* message = harness.require("commentLimitMessage");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->property("text").toString(),
+              QString("Comments are limited to 20,000 characters; the rest was left out."));
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(stored(timer.id())->comment()->size(), limit);
+
+    // At the limit a key is refused; once a character is deleted there is room again.
+    harness.typeText("y");
+    EXPECT_EQ(area->property("length").toInt(), limit);
+    harness.pressKey(Qt::Key_Backspace);
+    EXPECT_FALSE(message->isVisible());
+    harness.typeText("z");
+    EXPECT_TRUE(area->property("text").toString().endsWith(u'z'));
+    run(state->stopTimer(*stored(timer.id())));
+}
+
+// A comment longer than the limit written before it existed (or by another program) is shown whole
+// and kept: editing it saves nothing until it is short enough, and the editor says so.
+TEST_F(EditorView, AStoredCommentAboveTheLimitIsKeptAndNotSavedUntilShortened) {
+    const QString longComment(int(TimeRecord::maximumCommentLength) + 10, u'n');
+    TimeRecord timer = startTimer();
+    TimeRecord older = *stored(timer.id());
+    older.setComment(longComment);
+    // Straight into the folder, past the service that now refuses such a comment.
+    HybridStorageService(folder, QTimeZone::utc()).updateRecord(older);
+    run(state->loadData());
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, older, false));
+    QQuickItem* message = harness.require("commentLimitMessage");
+    EXPECT_EQ(message->property("text").toString(),
+              QString("Comments are limited to 20,000 characters. Shorten this one to save it."));
+    const int before = storage().updates;
+    harness.click("commentTextArea");
+    harness.pressKey(Qt::Key_End, Qt::ControlModifier);
+    harness.pressKey(Qt::Key_Backspace);
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(storage().updates, before);
+    EXPECT_EQ(stored(timer.id())->comment(), longComment);
 }
 
 TEST_F(EditorView, AStopFailureReachesTheHostsTimerAlert) {

@@ -1,11 +1,14 @@
 #include "EditorTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 #include "app/editor/ImageGalleryController.h"
 #include "app/editor/ImageUtilities.h"
@@ -123,6 +126,38 @@ TEST_F(Images, AnUnreadableFileReportsAndLeavesNothingPending) {
     EXPECT_EQ(editor.imageError(), QString("The image could not be read."));
     EXPECT_EQ(editor.pendingImages(), 0);
     EXPECT_FALSE(editor.showsImages());
+}
+
+// A path typed into the file dialog may name what no picker would offer: a FIFO (opening one waits
+// for a writer), a device that never ends, a folder, or a file too large to be a photo. Each is
+// refused at once, and the editor is free again.
+TEST_F(Images, PathsThatAreNoImageFileAreRefusedWithoutWaiting) {
+    const QString fifo = files.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = files.filePath("huge.png");
+    {
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(huge));
+        ASSERT_TRUE(QFile::resize(huge, ImageUtilities::maxFileBytes + 1)); // a sparse tail past the limit
+    }
+    const TimeRecord timer = startTimer();
+    RecordEditorController& editor = editorFor(timer);
+    for (const QString& path : {fifo, QString("/dev/zero"), files.path(), huge}) {
+        SCOPED_TRACE(path.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        editor.addImageFile(path);
+        waitUntilIdle(editor);
+        EXPECT_EQ(editor.pendingImages(), 0);
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(editor.imageError(), QString("The image could not be read."));
+        EXPECT_TRUE(editor.images().isEmpty());
+        EXPECT_TRUE(editor.imageButtonsEnabled());
+    }
+    // Up to the limit a file is read as before.
+    ASSERT_TRUE(QFile::resize(huge, ImageUtilities::maxFileBytes));
+    EXPECT_TRUE(ImageUtilities::jpegData(huge)) << "a PNG followed by zeros decodes";
 }
 
 TEST_F(Images, DeletingTheMiddleOfThreeKeepsTheOuterTwo) {

@@ -25,6 +25,7 @@ protected:
         location.folder = folder;
     }
     void TearDown() override {
+        WidgetIntentService::setPendingEditsWriter({});
         host.reset();
         // A load the notifications started last is let finish: a state destroyed under it leaves
         // its coroutine suspended for good, which the leak checker rightly reports.
@@ -44,6 +45,8 @@ protected:
     // The state loaded, the performer installed and the host listening on `socketName`.
     void startApplication(const QString& socketName, AppStateEnvironment env) {
         state = std::make_unique<AppState>(location, std::move(env));
+        // As the application wires it: a stop first writes the edits typed in its editors.
+        WidgetIntentService::setPendingEditsWriter([s = state.get()] { return s->writePendingEdits(); });
         WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
         host = std::make_unique<WidgetIntentHost>(socketName);
         ASSERT_TRUE(host->listen());

@@ -4,8 +4,15 @@
 #include "shared/tracking/ManualExecutor.h"
 #include "shared/utilities/UuidText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace quorva {
 namespace {
@@ -184,6 +191,136 @@ TEST_F(WidgetIntentHostTest, ASecondHostDoesNotTakeOverALiveSocketButReplacesASt
     leftover.close();
     WidgetIntentHost third(socketName());
     EXPECT_TRUE(third.listen());
+}
+
+// `quorva timer stop-all` reaching the running application just after a key was typed into a timer's
+// editor: the edit, which would have been saved a moment later, is written before the stop.
+TEST_F(WidgetIntentHostTest, AStopFromAnotherProcessFirstWritesTheEditsTypedInTheApplication) {
+    const TimeRecord timer = direct().startTimer(std::nullopt, std::nullopt);
+    startApplication(socketName());
+    // What a record editor registers: the typed comment, written when asked.
+    QObject editor;
+    int asked = 0;
+    state->addPendingEditsWriter(&editor, [&]() -> QCoro::Task<> {
+        ++asked;
+        TimeRecord edited = state->runningTimers().first();
+        edited.setComment(QStringLiteral("typed just now"));
+        co_await state->updateRecordThrowing(edited);
+    });
+
+    const IntentClient::Outcome outcome = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_EQ(outcome.reply, (IntentReply{true, QStringLiteral("Stopped 1 timer(s)")}));
+    EXPECT_EQ(asked, 1);
+    const QList<TimeRecord> stored = all();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().endTime());
+    EXPECT_EQ(stored.first().comment(), QStringLiteral("typed just now"));
+    ASSERT_TRUE(waitForRunning(0));
+}
+
+// What the host logs while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (s_lines)
+                s_lines->append(message);
+        });
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    bool contains(const QString& text) const {
+        return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString& line) { return line.contains(text); });
+    }
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous;
+};
+
+IntentRequest startRequest() {
+    IntentRequest start;
+    start.kind = IntentRequest::Kind::startTimer;
+    return start;
+}
+
+// A peer holding many connections open, as a burst of 200 commands does: the host keeps a bounded
+// number, closes the rest at once, and answers again as soon as they go.
+TEST_F(WidgetIntentHostTest, ConnectionsBeyondTheBoundAreClosedAndCommandsArriveOnceTheyGo) {
+    startApplication(socketName());
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int i = 0; i < 200; ++i) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(socketName());
+    }
+    const auto closed = [&] {
+        return std::count_if(held.begin(), held.end(), [](const std::unique_ptr<QLocalSocket>& socket) {
+            return socket->state() == QLocalSocket::UnconnectedState;
+        });
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        return host->openConnections() == WidgetIntentHost::maxConnections &&
+               closed() == 200 - WidgetIntentHost::maxConnections;
+    })) << host->openConnections() << " open, " << closed() << " closed";
+    EXPECT_TRUE(host->isListening());
+
+    held.clear();
+    ASSERT_TRUE(spinUntil([&] { return host->openConnections() == 0; }));
+    const IntentClient::Outcome started = send(startRequest());
+    ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_TRUE(started.reply.succeeded) << started.reply.text.toStdString();
+}
+
+// The socket file removed (a tidy-up of the runtime folder): the host listens again, says so, and
+// commands reach it instead of starting a second copy of the application.
+TEST_F(WidgetIntentHostTest, TheHostListensAgainWhenItsSocketFileIsRemoved) {
+    LogCapture log;
+    startApplication(socketName());
+    ASSERT_TRUE(QFile::remove(socketName()));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(socketName()).exists(); }, 4 * WidgetIntentHost::listenerCheckMs));
+    EXPECT_TRUE(log.contains(QStringLiteral("was removed or replaced; listening again")));
+    const IntentClient::Outcome started = send(startRequest());
+    ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_TRUE(started.reply.succeeded);
+}
+
+// The process out of file descriptors when a client connects: accepting fails and Qt closes the
+// listener and removes its file. Once descriptors are free again the host listens anew.
+TEST_F(WidgetIntentHostTest, TheHostListensAgainAfterRunningOutOfFileDescriptors) {
+    LogCapture log;
+    startApplication(socketName());
+    QLocalSocket client;
+    client.connectToServer(socketName());
+    ASSERT_TRUE(client.waitForConnected(2000));
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = std::max(highest, entry.toInt());
+    struct rlimit exhausted = saved;
+    exhausted.rlim_cur = rlim_t(highest) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    std::vector<int> fillers;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        fillers.push_back(fd);
+    const bool closedByQt = spinUntil([&] { return !host->isListening(); }, 5000);
+    for (const int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(closedByQt) << "accepting without a free descriptor closes the listener";
+
+    ASSERT_TRUE(spinUntil([&] { return host->isListening() && QFileInfo(socketName()).exists(); },
+                          4 * WidgetIntentHost::listenerCheckMs));
+    EXPECT_TRUE(log.contains(QStringLiteral("closed")) && log.contains(QStringLiteral("listening again")));
+    const IntentClient::Outcome started = send(startRequest());
+    ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_TRUE(started.reply.succeeded);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(WidgetIntentServiceTest, AStartPostsOnlyDataChanged) {
 // --- stopping ---
 
 TEST_F(WidgetIntentServiceTest, StoppingATimerThatIsNotRunningChangesNothingAndSucceeds) {
-    const TimeRecord ended = direct().stopTimer(direct().startTimer(std::nullopt, std::nullopt));
+    const TimeRecord ended = *direct().stopTimer(direct().startTimer(std::nullopt, std::nullopt));
     NotificationLog log(notifications);
     for (const QUuid& id : {ended.id(), QUuid::createUuid()}) {
         const auto stopped = finish(service().stop(id));
