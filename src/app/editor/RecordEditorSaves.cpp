@@ -3,7 +3,7 @@
 
 #include "RecordEditorController.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QTimer>
 
@@ -56,12 +56,8 @@ QCoro::Task<> RecordEditorController::writeEditsNow() {
     const QPointer<RecordEditorController> self(this);
     saveScheduledNow();
     const QDeadlineTimer deadline(std::chrono::seconds(3));
-    while (self && !self->areEditsWritten() && !deadline.hasExpired()) {
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(10);
-        co_await qCoro(&pause, &QTimer::timeout);
-    }
+    while (self && !self->areEditsWritten() && !deadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 QCoro::Task<> writeEditsOf(QPointer<RecordEditorController> editor) {

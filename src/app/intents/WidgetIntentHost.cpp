@@ -92,7 +92,9 @@ bool WidgetIntentHost::openListener() {
 }
 
 void WidgetIntentHost::checkListener() {
-    if (m_server.isListening() && socketInode(m_server.fullServerName()) == m_socketInode && m_socketInode != 0)
+    // A socket whose file could not be examined is checked for listening only.
+    const bool fileIntact = m_socketInode == 0 || socketInode(m_server.fullServerName()) == m_socketInode;
+    if (m_server.isListening() && fileIntact)
         return;
     if (m_server.isListening()) {
         qCWarning(AppLogger::intents, "Intent socket %s was removed or replaced; listening again",

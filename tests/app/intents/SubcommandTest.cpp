@@ -122,6 +122,72 @@ TEST_F(Subcommand, StopAllStopsEveryTimerAndSaysHowMany) {
     EXPECT_EQ(again.out, QStringLiteral("No running timers\n"));
 }
 
+// Many stop-alls at once (a shortcut pressed on two machines, a script run twice): each timer is
+// ended once, keeps the end it was given first, and is counted by one command only.
+TEST_F(Subcommand, ConcurrentStopAllsEndEachTimerOnceAndCountItOnce) {
+    constexpr int timers = 3;
+    constexpr int commands = 12;
+    for (int i = 0; i < timers; ++i)
+        ASSERT_EQ(quorva({"timer", "start"}).exitCode, 0);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < commands; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->setProcessEnvironment(processEnvironment());
+        processes.back()->start(QStringLiteral(QUORVA_EXECUTABLE), {"timer", "stop-all"});
+    }
+    int counted = 0;
+    const QRegularExpression stoppedText(QStringLiteral("^Stopped (\\d+) timer\\(s\\)\\n$"));
+    for (const auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(process->readAllStandardOutput());
+        if (const QRegularExpressionMatch match = stoppedText.match(out); match.hasMatch())
+            counted += match.captured(1).toInt();
+        else
+            EXPECT_EQ(out, QStringLiteral("No running timers\n"));
+    }
+    EXPECT_EQ(counted, timers);
+    const QList<TimeRecord> ended = all();
+    ASSERT_EQ(ended.size(), timers);
+    QHash<QUuid, QDateTime> ends;
+    for (const TimeRecord& record : ended) {
+        ASSERT_TRUE(record.endTime());
+        ends.insert(record.id(), *record.endTime());
+    }
+    // A later stop-all changes no end.
+    EXPECT_EQ(quorva({"timer", "stop-all"}).out, QStringLiteral("No running timers\n"));
+    for (const TimeRecord& record : all())
+        EXPECT_EQ(record.endTime(), std::optional<QDateTime>(ends.value(record.id())));
+}
+
+// The log (the journal, a bug report) never holds what the user typed: the intent's log lines name
+// sizes only.
+TEST_F(Subcommand, TheLogNamesTheSizeOfACommentAndTagButNeverTheirText) {
+    QProcessEnvironment env = processEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dev.quorva.app.*=true"));
+    const QString comment = QStringLiteral("salary talk with Jane ") + QString(15000, u'x');
+    const Run run = quorva({"timer", "start", "--tag", "Private matter", "--comment", comment}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err.left(2000).toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("StartTimerIntent"))) << "the intent was logged";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("comment=%1 characters").arg(comment.size())))
+        << run.err.left(2000).toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("salary talk")));
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Private matter")));
+    EXPECT_LT(run.err.size(), 20000) << "no comment-sized line";
+}
+
+TEST_F(Subcommand, ACommentAboveItsLimitOrAnInvisibleTagNameIsRefused) {
+    const Run longComment = quorva({"timer", "start", "--comment", QString(20001, u'x')});
+    EXPECT_EQ(longComment.exitCode, 1);
+    EXPECT_EQ(longComment.err, QStringLiteral("quorva: Comments are limited to 20,000 characters\n"));
+    const Run invisibleTag = quorva({"timer", "start", "--tag", QString::fromUtf8("\u200B\u200B")});
+    EXPECT_EQ(invisibleTag.exitCode, 1);
+    EXPECT_EQ(invisibleTag.err, QStringLiteral("quorva: Tag name cannot be empty\n"));
+    EXPECT_TRUE(all().isEmpty());
+    EXPECT_TRUE(tags().isEmpty());
+    EXPECT_EQ(quorva({"timer", "start", "--comment", QString(20000, u'x')}).exitCode, 0);
+}
+
 TEST_F(Subcommand, WidgetActionsWithoutTheApplicationSucceedAndDoNothing) {
     const TimeRecord timer = direct().startTimer(std::nullopt, std::nullopt);
     for (const QStringList& arguments :

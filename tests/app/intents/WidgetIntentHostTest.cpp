@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -307,7 +308,7 @@ TEST_F(WidgetIntentHostTest, TheHostListensAgainAfterRunningOutOfFileDescriptors
     exhausted.rlim_cur = rlim_t(highest) + 1;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
     std::vector<int> fillers;
-    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
         fillers.push_back(fd);
     const bool closedByQt = spinUntil([&] { return !host->isListening(); }, 5000);
     for (const int fd : fillers)
