@@ -271,6 +271,26 @@ SettingsSheetFrame {
         text: sheet.controller.importFlow.progressText
     }
 
+    Alert {
+        id: deleteTagAlert
+        objectName: "deleteTagAlert"
+        property string tagId
+        confirmText: "Delete"
+        cancelText: "Cancel"
+        destructive: true
+        onAccepted: sheet.controller.tags.deleteTag(tagId)
+    }
+
+    Connections {
+        target: sheet.controller.tags
+        function onDeletionConfirmationRequested(tagId, title, message) {
+            deleteTagAlert.tagId = tagId
+            deleteTagAlert.title = title
+            deleteTagAlert.message = message
+            deleteTagAlert.open()
+        }
+    }
+
     SettingsAddTagSheet {
         id: addTagSheet
         controller: sheet.controller
