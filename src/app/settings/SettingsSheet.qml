@@ -291,9 +291,8 @@ SettingsSheetFrame {
         }
     }
 
-    SettingsAddTagSheet {
+    AddTagSheet {
         id: addTagSheet
-        controller: sheet.controller
     }
 
     SettingsExportForm {
@@ -302,12 +301,13 @@ SettingsSheetFrame {
         settings: sheet.controller
     }
 
-    FolderDialog {
+    FolderPicker {
         id: folderDialog
         objectName: "dataFolderDialog"
-        currentFolder: sheet.controller.storageFolder
+        // Beside the data folder, never inside it: its "records" must not be the folder at hand.
+        startFolder: sheet.controller.storageFolder.toString().length > 0 ? sheet.controller.folderPickerStart() : ""
         title: "Choose the Data Folder"
-        onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
+        onAccepted: folder => sheet.controller.handleFolderSelected(folder)
     }
 
     FileDialog {

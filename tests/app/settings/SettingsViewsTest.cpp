@@ -1,15 +1,22 @@
 #include "QuickTestSupport.h"
 #include "SettingsTestSupport.h"
 
+#include "app/components/FolderPicker.h"
 #include "app/settings/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
 #include "app/settings/SettingsTagList.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
+#include "shared/utilities/TagColorGenerator.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QQmlProperty>
+#include <QTest>
+#include <QToolButton>
 
 #include <time.h>
 #include <unistd.h>
@@ -157,8 +164,9 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     // The export format picker renames the export button.
     SettingsController* controller = controllerOf(harness);
     ASSERT_TRUE(controller);
-    // Choosing another data folder starts from the one in use.
-    EXPECT_EQ(QQmlProperty::read(harness.find("dataFolderDialog"), "currentFolder").toUrl(), QUrl::fromLocalFile(folder));
+    // Choosing another data folder starts beside the one in use.
+    EXPECT_EQ(QQmlProperty::read(harness.find("dataFolderDialog"), "startFolder").toUrl(),
+              QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
     controller->setExportLayout("toggl");
     EXPECT_EQ(QQmlProperty::read(harness.require("exportButton"), "text").toString(), "Export to Toggl");
 
@@ -332,6 +340,99 @@ TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
     EXPECT_TRUE(findByName(state->tags(), "Client work"));
     EXPECT_EQ(SettingsTagList::deletionQuestion(1),
               "1 record uses this tag. It keeps its times and comment, without a tag. This cannot be undone.");
+}
+
+// "Add Tag" opens the new-tag sheet with its colour preview.
+TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    harness.click("addTagButton");
+    ASSERT_TRUE(waitVisible(harness, "newTagNameField"));
+    QQuickItem* preview = harness.require("newTagColorPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("tag", state->tags())))
+        << "an empty name previews the colour of a plain tag";
+    EXPECT_FALSE(harness.require("addTagSheet-confirm")->isEnabled());
+
+    harness.click("newTagNameField");
+    harness.typeText("Garden");
+    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("Garden", state->tags())));
+    harness.click("addTagSheet-confirm");
+    EXPECT_TRUE(settleUntil([&] { return findByName(state->tags(), "Garden").has_value(); }));
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
+    EXPECT_TRUE(harness.waitFor([&] { return harness.item("tagRow-Garden") != nullptr; }));
+}
+
+// "Change…" offers a folder dialog that starts beside the data folder, can make a new folder and
+// choose an empty one, and refuses the data folder's own records.
+TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    auto* picker = qobject_cast<FolderPicker*>(harness.find("dataFolderDialog"));
+    ASSERT_TRUE(picker);
+    const auto openPicker = [&]() -> QFileDialog* {
+        harness.click("dataFolderButton");
+        if (!harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }))
+            return nullptr;
+        return picker->dialog();
+    };
+    const auto typeAndAccept = [&](QFileDialog* dialog, const QString& path) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        harness.processEvents(100);
+    };
+
+    QFileDialog* dialog = openPicker();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(QFileInfo(folder).absolutePath()).canonicalPath());
+    typeAndAccept(dialog, folder + "/records");
+    ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
+    ASSERT_TRUE(waitVisible(harness, "settingsErrorLine"));
+    EXPECT_TRUE(textOf(harness, "settingsErrorLine").contains("is inside the data folder in use"))
+        << textOf(harness, "settingsErrorLine").toStdString();
+    EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/records/.quorva-version"));
+
+    // The records of another data folder beside it are refused too.
+    const QString other = root.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other + "/records/2024"));
+    QFile month(other + "/records/2024/05.automerge");
+    ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+    month.close();
+    dialog = openPicker();
+    ASSERT_TRUE(dialog);
+    typeAndAccept(dialog, other + "/records");
+    ASSERT_TRUE(harness.waitFor([&] { return textOf(harness, "settingsErrorLine").contains("holds the records of a data folder"); }))
+        << textOf(harness, "settingsErrorLine").toStdString();
+    EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
+
+    // A new, empty folder made in the dialog is taken.
+    dialog = openPicker();
+    ASSERT_TRUE(dialog);
+    auto* makeFolder = dialog->findChild<QToolButton*>("newFolderButton");
+    ASSERT_TRUE(makeFolder);
+    ASSERT_TRUE(makeFolder->isVisible());
+    QTest::mouseClick(makeFolder, Qt::LeftButton);
+    harness.processEvents(200);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "Fresh");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    harness.processEvents(200);
+    const QString fresh = QDir(QFileInfo(folder).absolutePath()).filePath("Fresh");
+    ASSERT_TRUE(QFileInfo(fresh).isDir());
+    EXPECT_TRUE(QDir(fresh).isEmpty());
+    typeAndAccept(dialog, fresh);
+    EXPECT_TRUE(harness.waitFor([&] { return state->storageLocationManager().storageURL() == fresh; }))
+        << state->storageLocationManager().storageURL().toStdString();
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("settingsErrorLine") || !harness.item("settingsErrorLine")->isVisible(); }));
 }
 
 // In New York, evenings are the next day in UTC and midnight there is 05:00 UTC.
