@@ -383,9 +383,9 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     const auto typeAndAccept = [&](QFileDialog* dialog, const QString& path) {
         auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_TRUE(edit);
+        // Pasted, as a user does with a path: typing would raise the completer over the field.
         edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, path);
+        edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);
         harness.processEvents(100);
     };
