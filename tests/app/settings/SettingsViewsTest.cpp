@@ -320,8 +320,12 @@ TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
 
     QQuickItem* remove = childNamed(harness.require("tagRow-Client work"), "tagDeleteButton");
     ASSERT_TRUE(remove);
+    const auto alertShown = [&] {
+        QQuickItem* confirm = harness.item("deleteTagAlertConfirm");
+        return confirm && confirm->isVisible();
+    };
     harness.click(remove);
-    ASSERT_TRUE(waitVisible(harness, "deleteTagAlertConfirm"));
+    ASSERT_TRUE(settleUntil(alertShown));
     EXPECT_EQ(textOf(harness, "deleteTagAlertMessage"),
               "3 records use this tag. They keep their times and comments, without a tag. This cannot be undone.");
     EXPECT_EQ(QQmlProperty::read(harness.find("deleteTagAlert"), "title").toString(), "Delete \u201CClient work\u201D?");
@@ -332,9 +336,9 @@ TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
     EXPECT_TRUE(findByName(sideService().getAllTags(), "Client work"));
 
     // A tag without records says so; Delete removes it.
+    ASSERT_TRUE(harness.waitFor([&] { return !alertShown(); }));
     harness.click(childNamed(harness.require("tagRow-Design"), "tagDeleteButton"));
-    ASSERT_TRUE(harness.waitFor([&] { return textOf(harness, "deleteTagAlertMessage") == "No record uses this tag."; }));
-    ASSERT_TRUE(waitVisible(harness, "deleteTagAlertConfirm"));
+    ASSERT_TRUE(settleUntil([&] { return alertShown() && textOf(harness, "deleteTagAlertMessage") == "No record uses this tag."; }));
     harness.click("deleteTagAlertConfirm");
     EXPECT_TRUE(settleUntil([&] { return !findByName(state->tags(), "Design"); }));
     EXPECT_TRUE(findByName(state->tags(), "Client work"));
@@ -361,8 +365,8 @@ TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
     EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("Garden", state->tags())));
     harness.click("addTagSheet-confirm");
     EXPECT_TRUE(settleUntil([&] { return findByName(state->tags(), "Garden").has_value(); }));
-    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
-    EXPECT_TRUE(harness.waitFor([&] { return harness.item("tagRow-Garden") != nullptr; }));
+    EXPECT_TRUE(settleUntil([&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
+    EXPECT_TRUE(settleUntil([&] { return harness.item("tagRow-Garden") != nullptr; }));
 }
 
 // "Change…" offers a folder dialog that starts beside the data folder, can make a new folder and
