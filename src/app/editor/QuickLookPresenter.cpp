@@ -1,5 +1,7 @@
 #include "QuickLookPresenter.h"
 
+#include "app/components/PrivateTemporaryFiles.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUrl>
-#include <QUuid>
+
+#include <stdexcept>
 
 namespace quorva {
 
@@ -20,20 +23,12 @@ QPointer<QuickLookPresenter>& currentPresenter() {
     return presenter;
 }
 
-void removeFolder(const QString& folder) {
-    QDir(folder).removeRecursively();
-}
-
 QString withoutExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
 
 } // namespace
-
-QString QuickLookPresenter::rootFolder() {
-    return QDir::temp().filePath(QStringLiteral("QuickLook"));
-}
 
 QuickLookPresenter* QuickLookPresenter::current() {
     return currentPresenter();
@@ -50,27 +45,21 @@ QStringList QuickLookPresenter::urls() const {
 }
 
 std::optional<QString> QuickLookPresenter::present(const QList<File>& files, int index, QQmlEngine* engine) {
-    const QString folder = QDir(rootFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("The preview folder could not be created: ") + folder;
+    if (files.isEmpty() || !engine)
+        return std::nullopt;
+    QString folder;
     QStringList paths;
     QStringList titles;
-    for (const File& file : files) {
-        const QString path = QDir(folder).filePath(QFileInfo(file.name).fileName());
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(file.data) != file.data.size()) {
-            const QString error = out.errorString();
-            removeFolder(folder);
-            return error;
+    try {
+        folder = PrivateTemporaryFiles::makeFolder();
+        for (const File& file : files) {
+            // Two files of one name: the later one replaces the earlier, and both items show it.
+            paths.append(PrivateTemporaryFiles::write(folder, file.name, file.data));
+            titles.append(withoutExtension(file.name));
         }
-        // Two files of one name: the later one replaces the earlier, and both items show it.
-        paths.append(path);
-        titles.append(withoutExtension(file.name));
-    }
-    if (paths.isEmpty() || !engine) {
-        removeFolder(folder);
-        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        PrivateTemporaryFiles::remove(folder);
+        return QString::fromUtf8(error.what());
     }
     if (QuickLookPresenter* previous = current())
         previous->cleanUp();
@@ -106,7 +95,7 @@ std::optional<QString> QuickLookPresenter::present(const QList<File>& files, int
 }
 
 void QuickLookPresenter::cleanUp() {
-    removeFolder(m_folder);
+    PrivateTemporaryFiles::remove(m_folder);
 }
 
 void QuickLookPresenter::dismissed() {

@@ -15,8 +15,8 @@ class QQmlEngine;
 namespace quorva {
 
 // Shows files that exist only in memory (a record's images, a rendered report): writes them into a
-// fresh folder under the temporary folder, shows them in an in-app preview window with next and
-// previous, and removes the folder when the preview closes. Files that are not images open in the
+// fresh private temporary folder (PrivateTemporaryFiles), shows them in an in-app preview window
+// with next and previous, and removes the folder when the preview closes. Files that are not images open in the
 // desktop's default application instead. Main thread only.
 class QuickLookPresenter : public QObject {
     Q_OBJECT
@@ -37,8 +37,6 @@ public:
     static std::optional<QString> present(const QList<File>& files, int index, QQmlEngine* engine);
     // The presenter of the latest preview, while it is open.
     static QuickLookPresenter* current();
-    // Where presentations put their folders.
-    static QString rootFolder();
 
     const QString& folder() const { return m_folder; }
     QStringList urls() const;

@@ -164,6 +164,7 @@ Item {
                 shadowRadius: 3
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 4
+                enabled: App.storageSetup.hasSelectedLocation
                 onClicked: App.commands.startTimer("", "")
             }
         }

@@ -10,6 +10,7 @@ Item {
     signal clicked()
     implicitWidth: diameter
     implicitHeight: diameter
+    opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.onPressAction: clicked()

@@ -1,5 +1,7 @@
 #include "app/settings/ExportFileActions.h"
 
+#include "app/components/PrivateTemporaryFiles.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,21 +12,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QUuid>
 
-#include <stdexcept>
+#include <utility>
 
 namespace quorva {
-
-namespace {
-
-void writeWhole(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        throw std::runtime_error(file.errorString().toStdString());
-}
-
-} // namespace
 
 std::optional<QString> ExportFileActions::saveTo(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
@@ -41,27 +32,25 @@ std::optional<QString> ExportFileActions::saveTo(const QString& path, const QByt
 }
 
 QString ExportFileActions::writeTemporary(const QString& name, const QByteArray& data) {
-    const QString path = QDir(QDir::tempPath()).filePath(name);
-    writeWhole(path, data);
-    return path;
+    const QString folder = PrivateTemporaryFiles::makeFolder();
+    try {
+        return PrivateTemporaryFiles::write(folder, name, data);
+    } catch (...) {
+        PrivateTemporaryFiles::remove(folder);
+        throw;
+    }
+}
+
+void ExportFileActions::removeTemporary(const QString& path) {
+    if (!path.isEmpty())
+        PrivateTemporaryFiles::remove(QFileInfo(path).path());
 }
 
 QString ExportFileActions::writePreview(const QString& name, const QByteArray& data) {
-    QDir previews(QDir(QDir::tempPath()).filePath(QStringLiteral("QuickLook")));
-    // Only the newest preview is open at a time, so earlier folders can go.
-    for (const QString& earlier : previews.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        QDir(previews.filePath(earlier)).removeRecursively();
-    const QString folder = previews.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Could not create the folder %1").arg(folder).toStdString());
-    const QString path = QDir(folder).filePath(name);
-    try {
-        writeWhole(path, data);
-    } catch (...) {
-        QDir(folder).removeRecursively();
-        throw;
-    }
-    return path;
+    static QString previous;
+    removeTemporary(std::exchange(previous, {}));
+    previous = writeTemporary(name, data);
+    return previous;
 }
 
 QUrl ExportFileActions::suggestedSaveUrl(const QString& name) {

@@ -9,17 +9,20 @@
 namespace quorva {
 
 // What an exported file can be handed to on this desktop: a chosen path (written whole or not at
-// all), the temporary folder for sharing and previewing, the default application, the file
+// all), a private temporary folder for sharing and previewing, the default application, the file
 // manager and the clipboard.
 class ExportFileActions {
 public:
     // Nothing on success, else the text to show. The file appears only once fully written.
     static std::optional<QString> saveTo(const QString& path, const QByteArray& data);
-    // `name` in the temporary folder, replacing a file of that name; its path. Throws
-    // std::runtime_error with the text to show.
+    // `name` in a fresh private temporary folder (PrivateTemporaryFiles), there until
+    // removeTemporary() or the application quits; its path. Throws std::runtime_error with the
+    // text to show.
     static QString writeTemporary(const QString& name, const QByteArray& data);
-    // `name` in a fresh folder under the temporary "QuickLook" folder, after removing the folders
-    // of earlier previews; its path. Throws std::runtime_error with the text to show.
+    // Removes a file of writeTemporary() with its folder; an empty path does nothing.
+    static void removeTemporary(const QString& path);
+    // As writeTemporary(), after removing the file of the previous preview: only the newest
+    // preview is open at a time.
     static QString writePreview(const QString& name, const QByteArray& data);
 
     // Where a save dialog proposes to put a file of this name: the documents folder.

@@ -16,6 +16,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <utility>
+
 namespace quorva {
 
 const QString ExportSheetController::unableToDisplay = QStringLiteral("Unable to display");
@@ -66,6 +68,8 @@ void ExportSheetController::load(QDate firstDay, QDate lastDay, const QStringLis
     if (!context)
         return;
     AppState* state = context->state();
+    // Every showing starts at the first format, whatever the last one ended on.
+    setSelectedFormat(ExportFormats::allCases().front());
     ExportSelection selection;
     // A range given backwards is still the same days.
     selection.firstDay = std::min(firstDay, lastDay);
@@ -307,7 +311,8 @@ void ExportSheetController::saveTo(const QUrl& file) {
 QCoro::Task<> ExportSheetController::generateAndShare() {
     co_await runAction([this](const QByteArray& bytes) {
         const QString path = ExportFileActions::writeTemporary(fileName(), bytes);
-        m_sharedFilePath = path;
+        // The file shared before may still be read by the program it went to; a newer one replaces it.
+        ExportFileActions::removeTemporary(std::exchange(m_sharedFilePath, path));
         emit sharedFileChanged();
         emit shareReady(path);
     });

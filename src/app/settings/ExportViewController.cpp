@@ -7,11 +7,11 @@
 #include "app/state/AppState.h"
 #include "shared/reports/DefaultExportService.h"
 #include "shared/reports/ExportFileName.h"
-#include "shared/tracking/SystemClock.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorva {
 
@@ -32,14 +32,31 @@ QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tag
 } // namespace
 
 ExportViewController::ExportViewController(QObject* parent)
-    : ExportViewController(installedState(), std::make_shared<SystemClock>(), QTimeZone::systemTimeZone(), parent) {}
+    : QObject(parent), m_state(installedState()), m_now([&state = m_state] { return state.now(); }),
+      m_zone(QTimeZone::systemTimeZone()) {
+    resetRange();
+}
 
 ExportViewController::ExportViewController(AppState& state, std::shared_ptr<Clock> clock, QTimeZone zone,
                                            QObject* parent)
-    : QObject(parent), m_state(state), m_clock(std::move(clock)), m_zone(std::move(zone)) {
-    const QDate today = m_clock->now().toTimeZone(m_zone).date();
-    m_endDate = today;
-    m_startDate = today.addMonths(-1).isValid() ? today.addMonths(-1) : today;
+    : QObject(parent), m_state(state), m_now([clock = std::move(clock)] { return clock->now(); }),
+      m_zone(std::move(zone)) {
+    resetRange();
+}
+
+void ExportViewController::resetRange() {
+    const QDate today = m_now().toTimeZone(m_zone).date();
+    const QDate monthBefore = today.addMonths(-1);
+    setStartDate(monthBefore.isValid() ? monthBefore : today);
+    setEndDate(today);
+}
+
+QString ExportViewController::startDateText() const {
+    return m_state.locale().toString(m_startDate, QLocale::LongFormat);
+}
+
+QString ExportViewController::endDateText() const {
+    return m_state.locale().toString(m_endDate, QLocale::LongFormat);
 }
 
 void ExportViewController::setLayout(ExportOptions::CSVLayout layout) {
@@ -129,7 +146,9 @@ QCoro::Task<> ExportViewController::generateExport() {
     m_exportData = bytes;
     m_exportedRecordCount = completed;
     try {
-        m_exportedFilePath = ExportFileActions::writeTemporary(fileName(), bytes);
+        const QString path = ExportFileActions::writeTemporary(fileName(), bytes);
+        // The file generated before may still be read by the program it went to; a newer one replaces it.
+        ExportFileActions::removeTemporary(std::exchange(m_exportedFilePath, path));
     } catch (const std::exception& error) {
         m_state.reportError(QString::fromUtf8(error.what()));
         setGenerating(false);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
@@ -10,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 
 #include "shared/reports/ExportOptions.h"
@@ -30,6 +32,9 @@ class ExportViewController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY layoutChanged)
     Q_PROPERTY(QDate startDate READ startDate WRITE setStartDate NOTIFY rangeChanged)
     Q_PROPERTY(QDate endDate READ endDate WRITE setEndDate NOTIFY rangeChanged)
+    // The days as the user reads them, in the user's language.
+    Q_PROPERTY(QString startDateText READ startDateText NOTIFY rangeChanged)
+    Q_PROPERTY(QString endDateText READ endDateText NOTIFY rangeChanged)
     Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY canGenerateChanged)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY canGenerateChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY rangeChanged)
@@ -51,6 +56,14 @@ public:
     void setStartDate(QDate date);
     QDate endDate() const { return m_endDate; }
     void setEndDate(QDate date);
+    QString startDateText() const;
+    QString endDateText() const;
+    // A day picked in a calendar, by its number in the year's month (1-12) and the month's day.
+    // Never a date of the scripts: those carry a time of day, which moves the day between zones.
+    Q_INVOKABLE void pickStartDay(int year, int month, int day) { setStartDate(QDate(year, month, day)); }
+    Q_INVOKABLE void pickEndDay(int year, int month, int day) { setEndDate(QDate(year, month, day)); }
+    // The range each showing of the form starts with: the month up to today.
+    Q_INVOKABLE void resetRange();
     bool canGenerate() const { return !m_generating && m_startDate.isValid() && m_endDate.isValid() && m_startDate <= m_endDate; }
     bool isGenerating() const { return m_generating; }
     QString fileName() const;
@@ -80,7 +93,7 @@ private:
     void setGenerating(bool generating);
 
     AppState& m_state;
-    std::shared_ptr<Clock> m_clock;
+    std::function<QDateTime()> m_now;
     QTimeZone m_zone;
     ExportOptions::CSVLayout m_layout = ExportOptions::CSVLayout::Quorva;
     QDate m_startDate;

@@ -236,12 +236,18 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
 }
 
 QString ImportFlow::importSummary(const ImportSummary& summary) {
-    QString text = QStringLiteral("Imported %1 records, %2 new tags").arg(summary.importedRecordCount).arg(summary.newTagCount);
+    const auto counted = [](int count, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
+    QString text = QStringLiteral("Imported %1, %2")
+                       .arg(counted(summary.importedRecordCount, "record", "records"),
+                            counted(summary.newTagCount, "new tag", "new tags"));
     if (summary.zeroDurationRowCount > 0)
-        text += QStringLiteral(", %1 zero-length entries made one second long").arg(summary.zeroDurationRowCount);
+        text += QStringLiteral(", %1 made one second long")
+                    .arg(counted(summary.zeroDurationRowCount, "zero-length entry", "zero-length entries"));
     if (summary.skippedRowCount > 0)
-        text += QStringLiteral(". Skipped %1 rows with an unreadable time or ending before they start")
-                    .arg(summary.skippedRowCount);
+        text += QStringLiteral(". Skipped %1 with an unreadable time or ending before they start")
+                    .arg(counted(summary.skippedRowCount, "row", "rows"));
     return text;
 }
 

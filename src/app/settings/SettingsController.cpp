@@ -3,14 +3,16 @@
 #include "app/settings/SettingsServices.h"
 #include "app/settings/StorageProblemText.h"
 #include "app/shell/AppContext.h"
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/storage/DataFolderLayout.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -68,10 +70,6 @@ void SettingsController::dismissNotice(const QString& noticeId) {
     }
 }
 
-QString SettingsController::newTagColor(const QString& name) const {
-    return TagColorGenerator::color(name.trimmed(), m_state.tags());
-}
-
 void SettingsController::setLocale(const QLocale& locale) {
     m_locale = locale;
     m_tags->setLocale(locale);
@@ -97,9 +95,53 @@ void SettingsController::refreshStoragePath() {
     emit storagePathChanged();
 }
 
+std::optional<QString> SettingsController::refusalOfDataFolder(const QString& chosen, const QString& current) {
+    const auto canonical = [](const QString& path) {
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
+    };
+    const QString folder = canonical(chosen);
+    const QString inUse = canonical(current);
+    if (folder == inUse)
+        return std::nullopt;
+    if (folder.startsWith(inUse + QLatin1Char('/')))
+        return QStringLiteral("%1 is inside the data folder in use, %2. Choose a folder outside it.")
+            .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(inUse));
+    // A data folder's "records" holds year folders of month documents; made the data folder
+    // itself, its months would be hidden and a second data folder grown inside it.
+    const DataFolderLayout parent(QFileInfo(folder).absolutePath());
+    const bool recordsOfAFolder =
+        QFileInfo(folder).fileName() == QFileInfo(parent.recordsPath()).fileName() &&
+        (QFileInfo::exists(parent.tagsDocumentPath()) || QFileInfo::exists(QFileInfo(folder).absolutePath() + QStringLiteral("/.quorva-version")));
+    bool holdsMonths = false;
+    for (const QFileInfo& year : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        static const QRegularExpression yearName(QStringLiteral("^\\d{4}$"));
+        static const QRegularExpression monthName(QStringLiteral("^\\d{2}\\.automerge$"));
+        if (!yearName.match(year.fileName()).hasMatch())
+            continue;
+        for (const QString& name : QDir(year.filePath()).entryList(QDir::Files))
+            holdsMonths = holdsMonths || monthName.match(name).hasMatch();
+    }
+    if (recordsOfAFolder || holdsMonths)
+        return QStringLiteral("%1 holds the records of a data folder, not a data folder. Choose the folder that "
+                              "holds it, or another one.")
+            .arg(QDir::toNativeSeparators(folder));
+    return std::nullopt;
+}
+
+QUrl SettingsController::folderPickerStart() const {
+    const QString folder = m_storagePath.isEmpty() ? m_state.storageLocationManager().storageURL() : m_storagePath;
+    return QUrl::fromLocalFile(QFileInfo(QDir::cleanPath(folder)).absolutePath());
+}
+
 void SettingsController::handleFolderSelected(const QUrl& folder) {
     m_messages.setErrorMessage(std::nullopt);
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    if (const std::optional<QString> refusal =
+            refusalOfDataFolder(path, m_state.storageLocationManager().storageURL())) {
+        m_messages.setErrorMessage(refusal);
+        return;
+    }
     try {
         m_state.storageLocationManager().saveBookmark(path);
     } catch (const std::exception& error) {

@@ -75,14 +75,18 @@ public:
     // Every presentation of the sheet starts afresh: no message lines, the CSV layout, the path of
     // the folder in use.
     Q_INVOKABLE void reset();
-    // The colour a new tag of this name would get next to the tags there are.
-    Q_INVOKABLE QString newTagColor(const QString& name) const;
     Q_INVOKABLE void dismissNotice(const QString& noticeId);
     // The folder the current storage uses.
     Q_INVOKABLE void refreshStoragePath();
     // The folder picked in the dialog: remembered and loaded, or the red line says why not and
     // nothing changes.
     Q_INVOKABLE void handleFolderSelected(const QUrl& folder);
+    // Why `chosen` cannot become the data folder while `current` is one: a folder inside it, or
+    // the records tree of a data folder. Nothing when it can.
+    static std::optional<QString> refusalOfDataFolder(const QString& chosen, const QString& current);
+    // Where the folder picker opens: beside the data folder, so that neither it nor its records
+    // folder is the one already selected.
+    Q_INVOKABLE QUrl folderPickerStart() const;
     Q_INVOKABLE void copyPath() const;
     Q_INVOKABLE void copyText(const QString& text) const;
     Q_INVOKABLE void openDownloadsPage() const;

@@ -3,13 +3,19 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 
-// A labelled date (no time of day): the day as text, and a month calendar to pick another.
+// A labelled day: its text, and a month calendar to pick another. A day from C++ arrives as the
+// start of that day in UTC, so it is read by its UTC parts; a picked day leaves as numbers (month
+// 1-12), never as a script date, whose time of day would move it to another day in some zones.
 RowLayout {
     id: field
 
     property string label: ""
+    property string text: ""
     property date date: new Date()
-    signal picked(date day)
+    readonly property int year: date.getUTCFullYear()
+    readonly property int month: date.getUTCMonth()
+    readonly property int day: date.getUTCDate()
+    signal picked(int year, int month, int day)
 
     Layout.fillWidth: true
     Layout.preferredHeight: Theme.rowHeight
@@ -21,15 +27,16 @@ RowLayout {
     }
     Button {
         objectName: field.objectName + "Button"
-        text: field.date.toLocaleDateString(Qt.locale(), Locale.LongFormat)
+        text: field.text
         onClicked: {
-            calendar.month = field.date.getMonth()
-            calendar.year = field.date.getFullYear()
+            calendar.month = field.month
+            calendar.year = field.year
             picker.open()
         }
 
         Popup {
             id: picker
+            objectName: field.objectName + "Calendar"
             y: parent.height + 4
             x: parent.width - width
             padding: Theme.smallSpacing
@@ -39,6 +46,7 @@ RowLayout {
                 RowLayout {
                     Layout.fillWidth: true
                     ToolButton {
+                        objectName: field.objectName + "PreviousMonth"
                         text: "\u2039"
                         onClicked: {
                             if (calendar.month === 0) { calendar.month = 11; calendar.year -= 1 }
@@ -52,6 +60,7 @@ RowLayout {
                         font.bold: true
                     }
                     ToolButton {
+                        objectName: field.objectName + "NextMonth"
                         text: "\u203A"
                         onClicked: {
                             if (calendar.month === 11) { calendar.month = 0; calendar.year += 1 }
@@ -69,15 +78,19 @@ RowLayout {
                     Layout.preferredWidth: 240
                     delegate: Label {
                         required property var model
+                        // "exportFromDay-2025-3-7"
+                        objectName: field.objectName + "Day-" + model.year + "-" + (model.month + 1) + "-" + model.day
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         opacity: model.month === calendar.month ? 1 : 0.35
                         text: model.day
                         font.bold: model.today
-                        color: model.date.toDateString() === field.date.toDateString() ? Theme.accent : Theme.palette.text
+                        color: model.year === field.year && model.month === field.month && model.day === field.day
+                               ? Theme.accent : Theme.palette.text
                     }
                     onClicked: day => {
-                        field.picked(day)
+                        // The grid's day, too, is the start of the clicked day in UTC.
+                        field.picked(day.getUTCFullYear(), day.getUTCMonth() + 1, day.getUTCDate())
                         picker.close()
                     }
                 }

@@ -18,6 +18,8 @@ SettingsSheetFrame {
     preferredWidth: 480
     preferredHeight: 340
     onLeadingClicked: close()
+    // Each showing starts with the month up to today, even in a window left open past midnight.
+    onAboutToShow: controller.resetRange()
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,8 +31,9 @@ SettingsSheetFrame {
             SettingsDateField {
                 objectName: "exportFromDate"
                 label: "From"
+                text: form.controller.startDateText
                 date: form.controller.startDate
-                onPicked: day => form.controller.startDate = day
+                onPicked: (year, month, day) => form.controller.pickStartDay(year, month, day)
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -40,8 +43,9 @@ SettingsSheetFrame {
             SettingsDateField {
                 objectName: "exportToDate"
                 label: "To"
+                text: form.controller.endDateText
                 date: form.controller.endDate
-                onPicked: day => form.controller.endDate = day
+                onPicked: (year, month, day) => form.controller.pickEndDay(year, month, day)
             }
         }
         SettingsSection {

@@ -285,9 +285,28 @@ SettingsSheetFrame {
         text: sheet.controller.importFlow.progressText
     }
 
-    SettingsAddTagSheet {
+    Alert {
+        id: deleteTagAlert
+        objectName: "deleteTagAlert"
+        property string tagId
+        confirmText: "Delete"
+        cancelText: "Cancel"
+        destructive: true
+        onAccepted: sheet.controller.tags.deleteTag(tagId)
+    }
+
+    Connections {
+        target: sheet.controller.tags
+        function onDeletionConfirmationRequested(tagId, title, message) {
+            deleteTagAlert.tagId = tagId
+            deleteTagAlert.title = title
+            deleteTagAlert.message = message
+            deleteTagAlert.open()
+        }
+    }
+
+    AddTagSheet {
         id: addTagSheet
-        controller: sheet.controller
     }
 
     SettingsExportForm {
@@ -296,12 +315,13 @@ SettingsSheetFrame {
         settings: sheet.controller
     }
 
-    FolderDialog {
+    FolderPicker {
         id: folderDialog
         objectName: "dataFolderDialog"
-        currentFolder: sheet.controller.storageFolder
+        // Beside the data folder, never inside it: its "records" must not be the folder at hand.
+        startFolder: sheet.controller.storageFolder.toString().length > 0 ? sheet.controller.folderPickerStart() : ""
         title: "Choose the Data Folder"
-        onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
+        onAccepted: folder => sheet.controller.handleFolderSelected(folder)
     }
 
     FileDialog {

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsTagList.h"
 
+#include "shared/tracking/StorageActor.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QCollator>
@@ -80,6 +81,45 @@ std::optional<Tag> SettingsTagList::actionableTag(const QString& tagId) const {
     if (!id || m_state.tagsUnavailable() || !m_state.tagsByID().contains(*id))
         return std::nullopt;
     return *m_state.tagsByID().find(*id);
+}
+
+void SettingsTagList::askToDeleteTag(const QString& tagId) {
+    if (const std::optional<Tag> tag = actionableTag(tagId))
+        askAboutDeletion(*tag);
+}
+
+QString SettingsTagList::deletionQuestion(int recordCount) {
+    if (recordCount == 0)
+        return QStringLiteral("No record uses this tag.");
+    if (recordCount == 1)
+        return QStringLiteral("1 record uses this tag. It keeps its times and comment, without a tag. "
+                              "This cannot be undone.");
+    return QStringLiteral("%1 records use this tag. They keep their times and comments, without a tag. "
+                          "This cannot be undone.")
+        .arg(recordCount);
+}
+
+QCoro::Task<> SettingsTagList::askAboutDeletion(Tag tag) {
+    QPointer<SettingsTagList> self(this);
+    const QUuid id = tag.id();
+    std::optional<int> count;
+    try {
+        const QList<TimeRecord> records = co_await awaitOn(this, m_state.storage()->loadAllRecords());
+        count = int(std::count_if(records.cbegin(), records.cend(),
+                                  [&id](const TimeRecord& record) { return record.tagId() == id; }));
+    } catch (const AwaitAbandoned&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (self) {
+            m_messages.setImportMessage(std::nullopt);
+            m_messages.setErrorMessage(QString::fromUtf8(error.what()));
+        }
+    }
+    if (!self || !count)
+        co_return;
+    emit deletionConfirmationRequested(UuidText::format(id),
+                                       QStringLiteral("Delete \u201C%1\u201D?").arg(tag.name()),
+                                       deletionQuestion(*count));
 }
 
 void SettingsTagList::deleteTag(const QString& tagId) {

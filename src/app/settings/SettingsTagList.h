@@ -40,13 +40,20 @@ public:
 
     // Each acts on the tag as the state knows it now, and does nothing while tags are unreadable
     // or when the tag is gone.
+    // Deleting takes two steps: askToDeleteTag() counts the records on the tag and then asks, with
+    // deletionConfirmationRequested; only the confirmation calls deleteTag().
+    Q_INVOKABLE void askToDeleteTag(const QString& tagId);
     Q_INVOKABLE void deleteTag(const QString& tagId);
     Q_INVOKABLE void archiveTag(const QString& tagId);
     Q_INVOKABLE void unarchiveTag(const QString& tagId);
     Q_INVOKABLE void toggleArchiveTag(const QString& tagId);
 
+    // The question asked before a tag with this many records goes.
+    static QString deletionQuestion(int recordCount);
+
 signals:
     void footerChanged();
+    void deletionConfirmationRequested(const QString& tagId, const QString& title, const QString& message);
 
 protected:
     QVariant ownData(const Tag& tag, int role) const override;
@@ -56,6 +63,7 @@ private:
     std::optional<Tag> actionableTag(const QString& tagId) const;
     void rebuild();
     QCoro::Task<> runDeletion(Tag tag);
+    QCoro::Task<> askAboutDeletion(Tag tag);
 
     AppState& m_state;
     SettingsMessages& m_messages;

@@ -62,7 +62,8 @@ Item {
             font.pixelSize: Theme.captionSize
             opacity: enabled ? 1 : 0.35
             palette.buttonText: Theme.destructive
-            onClicked: row.tags.deleteTag(row.tagId)
+            // Asks first, saying how many records would lose the tag.
+            onClicked: row.tags.askToDeleteTag(row.tagId)
         }
     }
     Rectangle {
@@ -105,7 +106,7 @@ Item {
                 text: "Delete"
                 enabled: row.canDelete
                 palette.text: Theme.destructive
-                onTriggered: row.tags.deleteTag(row.tagId)
+                onTriggered: row.tags.askToDeleteTag(row.tagId)
             }
         }
     }

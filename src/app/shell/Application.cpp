@@ -86,6 +86,15 @@ int runApplication(int argc, char** argv) {
         qCInfo(AppLogger::app, "Quorva is already running; showed its window");
         return 0;
     }
+    // Another launch may be starting at this very moment, its socket not yet open.
+    const InstanceLock instanceLock(socketName);
+    if (!instanceLock.isHeld()) {
+        if (handOverToRunningInstance(socketName, 15000))
+            qCInfo(AppLogger::app, "Quorva is already running; showed its window");
+        else
+            qCWarning(AppLogger::app, "Quorva is already starting, but its window did not answer");
+        return 0;
+    }
 
     const QStringList arguments = QCoreApplication::arguments();
     const bool testMode = std::any_of(arguments.begin(), arguments.end(),

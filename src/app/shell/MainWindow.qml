@@ -54,6 +54,8 @@ ApplicationWindow {
                 objectName: "startTimerAction"
                 text: "Start Timer"
                 shortcut: "Ctrl+N"
+                // No timer before the data folder is chosen: it would run on in the folder replaced.
+                enabled: App.storageSetup.hasSelectedLocation
                 onTriggered: App.commands.startTimer("", "")
             }
             Action {

@@ -3,7 +3,13 @@
 #include "app/intents/WidgetIntentHost.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace quorva {
 
@@ -24,6 +30,38 @@ bool raiseRunningInstance(const QString& socketName, int timeoutMs) {
     // Whatever the answer, or none in time (a busy instance), an instance is running: starting a
     // second one on the same folder would be worse than a window that comes up late.
     return true;
+}
+
+InstanceLock::InstanceLock(const QString& socketName) {
+    if (socketName.isEmpty()) {
+        m_held = true;
+        return;
+    }
+    const QByteArray path = QFile::encodeName(socketName + QStringLiteral(".lock"));
+    m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A lock file that cannot be opened protects nothing; the socket probe still stands guard.
+    if (m_descriptor < 0) {
+        m_held = true;
+        return;
+    }
+    // Released by the kernel when the process ends, however it ends.
+    m_held = ::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+InstanceLock::~InstanceLock() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+bool handOverToRunningInstance(const QString& socketName, int timeoutMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (raiseRunningInstance(socketName, 1000))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 } // namespace quorva

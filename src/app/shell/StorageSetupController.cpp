@@ -78,7 +78,16 @@ void StorageSetupController::handleFolderSelected(const QUrl& folder) {
 }
 
 void StorageSetupController::useDefaultLocation() {
-    m_location.useDefaultLocation();
+    setErrorMessage({});
+    try {
+        m_location.useDefaultLocation();
+    } catch (const StorageLocationError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromUtf8(error.what()));
+        return;
+    }
     if (m_onComplete)
         m_onComplete();
     refreshSelection();

@@ -121,14 +121,15 @@ Item {
         }
     }
 
-    // Made only while wanted: tests drive the controller's handlers instead of the dialog.
+    // Made only while wanted: tests drive the controller's handlers instead of the dialog. The
+    // dialog can make a new folder and choose an empty one, as a first data folder often is.
     Loader {
         active: App.storageSetup.showingFolderPicker
-        sourceComponent: FolderDialog {
+        sourceComponent: FolderPicker {
             title: "Choose Folder"
-            currentFolder: App.storageSetup.pickerStartFolder
+            startFolder: App.storageSetup.pickerStartFolder
             Component.onCompleted: open()
-            onAccepted: App.storageSetup.handleFolderSelected(selectedFolder)
+            onAccepted: folder => App.storageSetup.handleFolderSelected(folder)
             onRejected: App.storageSetup.handleFolderPickerCancelled()
         }
     }

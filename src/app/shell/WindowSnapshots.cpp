@@ -56,6 +56,11 @@ void WindowSnapshots::takeMainWindow() {
         // The first run: picture the setup, then go on as a user pressing "Use Default Location".
         save(m_mainWindow, QStringLiteral("app-storage-setup.png"));
         m_context.storageSetup()->useDefaultLocation();
+        if (!m_context.storageSetup()->hasSelectedLocation()) {
+            qCWarning(AppLogger::app, "%s", qUtf8Printable(m_context.storageSetup()->errorMessage()));
+            QCoreApplication::exit(1);
+            return;
+        }
         start();
         return;
     }

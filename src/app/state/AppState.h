@@ -90,6 +90,9 @@ public:
     void setErrorMessage(const std::optional<QString>& message);
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     const QList<ErrorNotice>& errorNotices() const { return m_errorNotices; }
+    // The state's clock and the language its texts are in: the views' "today" and dates follow them.
+    QDateTime now() const;
+    QLocale locale() const;
     const QList<UnreadableStorageFile>& storageWarnings() const { return m_storageWarnings; }
     bool tagsUnavailable() const { return m_tagsUnavailable; }
     const QList<QUuid>& recentTagIds() const { return m_recentTagIds; }
@@ -173,8 +176,6 @@ signals:
     void tagsUnavailableChanged();
 
 private:
-    QDateTime now() const;
-    QLocale locale() const;
     void startCleanupTimer();
     void configureChangeMonitor();
     void markLocalChange() { m_localChangeGeneration = m_loadGeneration; }

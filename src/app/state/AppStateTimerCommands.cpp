@@ -17,6 +17,11 @@ qsizetype indexOfRecord(const QList<TimeRecord>& records, const QUuid& id) {
 } // namespace
 
 QCoro::Task<> AppState::startTimerThrowing(std::optional<QUuid> tagId, std::optional<QString> comment) {
+    // Until the user has said where the data lives, a timer would run in a folder that the choice
+    // is about to replace, and vanish from the windows while it runs on.
+    if (!m_storageLocationManager.hasSelectedLocation())
+        throw ServiceError(ServiceError::Kind::storage,
+                           QStringLiteral("Choose where Quorva keeps its data before starting a timer."));
     const TimeRecord record = co_await await(m_services.tracking->startTimer(tagId, comment));
     markLocalChange();
     m_runningTimers.append(record);

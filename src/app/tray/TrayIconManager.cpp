@@ -125,8 +125,14 @@ void TrayIconManager::trayToggleMiniWindow(const QRectF& statusItemFrame) {
 }
 
 void TrayIconManager::trayStartTimer() {
-    if (m_appState)
-        m_appState->startTimer(std::nullopt, std::nullopt);
+    if (!m_appState)
+        return;
+    // Before a data folder is chosen no timer starts; the window that asks for one comes forward.
+    if (!m_appState->storageLocationManager().hasSelectedLocation()) {
+        trayOpenMainWindow();
+        return;
+    }
+    m_appState->startTimer(std::nullopt, std::nullopt);
 }
 
 void TrayIconManager::trayStopAllTimers() {

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorva {
 namespace {
@@ -78,8 +79,28 @@ bool hasRequiredColumns(const QStringList& header) {
         return std::any_of(names.begin(), names.end(),
                            [&](const QString& name) { return header.contains(name); });
     };
+    // Some exports give the length of an entry instead of its end.
     return header.contains(QStringLiteral("Start date")) && header.contains(QStringLiteral("Start time")) &&
-           hasAny(kEndDateColumns) && hasAny(kEndTimeColumns);
+           ((hasAny(kEndDateColumns) && hasAny(kEndTimeColumns)) || header.contains(QStringLiteral("Duration")));
+}
+
+// "H:MM:SS" or "H:MM" (hours may pass 24) as seconds; nothing for any other text.
+std::optional<qint64> durationSeconds(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,6}):([0-5]\\d)(?::([0-5]\\d))?\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 + match.captured(3).toLongLong();
+}
+
+// The first name of a "Tags" cell ("Client A, billable"), or nothing.
+QString firstTagName(const QString& tags) {
+    for (const QString& name : tags.split(QLatin1Char(','))) {
+        const QString trimmed = UnicodeText::trimmed(name);
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return {};
 }
 
 } // namespace
@@ -128,7 +149,9 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const qsizetype startTime = position.value(QStringLiteral("Start time"));
     const qsizetype endDate = firstPosition(position, kEndDateColumns);
     const qsizetype endTime = firstPosition(position, kEndTimeColumns);
+    const qsizetype durationColumn = position.value(QStringLiteral("Duration"), -1);
     const qsizetype projectColumn = position.value(QStringLiteral("Project"), -1);
+    const qsizetype tagsColumn = position.value(QStringLiteral("Tags"), -1);
     const qsizetype descriptionColumn = position.value(QStringLiteral("Description"), -1);
     const FixedDateFormat dates =
         DateFormatters::togglCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
@@ -146,8 +169,13 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
         };
         const std::optional<QDateTime> start =
             dates.parse(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
-        std::optional<QDateTime> end =
-            dates.parse(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
+        std::optional<QDateTime> end;
+        if (endDate >= 0 && endTime >= 0) {
+            end = dates.parse(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
+        } else if (start) {
+            if (const std::optional<qint64> seconds = durationSeconds(cell(durationColumn)))
+                end = start->addSecs(*seconds);
+        }
         const QString description = cell(descriptionColumn);
         // Storing refuses a comment above the limit and would stop the import there.
         if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start ||
@@ -170,7 +198,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
         record.metadata = rows.shared(metadata);
         // A name the tag rules refuse (blanks, control characters) cannot become a tag; it would
         // stop the import when the tag is created.
-        const QString project = cell(projectColumn);
+        // The project is the tag; an entry without one takes the first of its Toggl tags.
+        QString project = cell(projectColumn);
+        if (UnicodeText::trimmed(project).isEmpty())
+            project = firstTagName(cell(tagsColumn));
         if (Tag::isValidName(project)) {
             collector.note(project);
             record.categoryName = rows.shared(project);

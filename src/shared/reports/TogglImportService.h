@@ -11,8 +11,10 @@ namespace quorva {
 
 // Toggl's detailed export: columns found by their header names; times as "2025-03-07 09:30:00"
 // local time, or on a 12-hour clock ("9:30:00 AM"). The end may be named "End" or, as today's
-// Toggl Track names it, "Stop" ("Stop date", "Stop time"). Columns we have no field for travel in
-// the record's metadata under "toggl.<column>".
+// Toggl Track names it, "Stop" ("Stop date", "Stop time"); an export without end columns gives the
+// entry's "Duration" ("1:30:00") instead. The "Project" becomes the tag, or, for an entry without
+// one, the first name in its "Tags". Columns we have no field for travel in the record's metadata
+// under "toggl.<column>".
 class TogglImportService : public ImportServiceProtocol {
 public:
     static const QString source;
@@ -26,7 +28,7 @@ public:
                             const ProgressHandler& progress = {}) const override;
 
     // Whether the first non-blank line is a header with every required column ("Stop" standing in
-    // for "End").
+    // for "End", or "Duration" for both end columns).
     static bool isTogglHeader(const QString& text);
     static QString metadataKey(const QString& column);
 

@@ -107,6 +107,12 @@ QString StorageLocationManager::restoreBookmark() {
 }
 
 void StorageLocationManager::useDefaultLocation() {
+    // Made now and checked as a chosen folder is: one that cannot be (a documents path that is a
+    // file, a read-only disk) is refused here rather than failing at the first timer.
+    const QString folder = defaultStorageURL();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable())
+        throw StorageLocationError::bookmarkCreationFailed(
+            QStringLiteral("%1 cannot be made into a folder you can write to").arg(QDir::toNativeSeparators(folder)));
     stopAccessingSecurityScopedResource();
     m_defaults->remove(bookmarkKey);
     m_defaults->setValue(hasSelectedLocationKey, true);

@@ -49,6 +49,7 @@ public:
 
     void saveBookmark(const QString& folder) override;
     QString restoreBookmark() override;
+    // Throws StorageLocationError when the default folder cannot be made or written to.
     void useDefaultLocation() override;
     bool isCurrentLocationAccessible() const override;
 

@@ -19,6 +19,7 @@ public:
     // Throws StorageLocationError.
     virtual void saveBookmark(const QString& folder) = 0;
     virtual QString restoreBookmark() = 0;
+    // Throws StorageLocationError.
     virtual void useDefaultLocation() = 0;
     virtual bool isCurrentLocationAccessible() const = 0;
     // The folder the user chose that could not be used at start-up (an unmounted disk, a moved or

@@ -5,10 +5,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "app/editor/QuickLookPresenter.h"
 #include "app/editor/RecordEditorHandle.h"
@@ -532,6 +537,71 @@ Window { width: 300; height: 100; visible: true
          harness.require("gallery")->property("contentItem").value<QQuickItem*>()->childItems())
         placeholders += item->objectName() == "pendingImagePlaceholder";
     EXPECT_EQ(placeholders, 2);
+}
+
+// Previews are written where no other user can read them or plant links: a folder of the user's
+// own in the temporary folder, made fresh for each preview and removed when it closes.
+TEST_F(EditorView, ClickingAThumbnailPreviewsFromAPrivateFolderRemovedOnClose) {
+    QTemporaryDir temporary;
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporary); });
+    const QString own = QDir(temporary.path()).filePath(QStringLiteral("quorva-%1").arg(::geteuid()));
+
+    TimeRecord record = finishedRecord(std::nullopt);
+    TimeTrackingService side = sideService();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    record = side.addImage(jpegOf(image), record, "jpg");
+    record = side.addImage(jpegOf(image), record, "jpg");
+    run(state->loadData());
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true, {500, 470}));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return harness.find("imageGallery")->property("loaded").toList().size() == 2;
+    }));
+
+    // Someone else made the folder's name a link to their own folder: nothing is written there.
+    QTemporaryDir elsewhere;
+    QFile kept(QDir(elsewhere.path()).filePath("kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("someone's file");
+    kept.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), own));
+    harness.click(harness.require("imageThumbnail-1"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return !state->errorNotices().isEmpty();
+    }));
+    EXPECT_TRUE(state->errorNotices().last().message.contains("not a folder of yours alone"))
+        << state->errorNotices().last().message.toStdString();
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kept.txt"});
+    EXPECT_FALSE(QuickLookPresenter::current());
+    ASSERT_TRUE(QFile::remove(own));
+
+    harness.click(harness.require("imageThumbnail-1"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+    }));
+    QuickLookPresenter* presenter = QuickLookPresenter::current();
+    const QString folder = presenter->folder();
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), own);
+    EXPECT_EQ(QFileInfo(own).permissions().toInt() & 0x0077, 0) << "nobody else may enter it";
+    EXPECT_EQ(QFileInfo(folder).permissions().toInt() & 0x0077, 0);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& name : files)
+        EXPECT_EQ(QFile::permissions(QDir(folder).filePath(name)).toInt() & 0x0077, 0) << name.toStdString();
+    EXPECT_EQ(presenter->window()->property("currentIndex").toInt(), 1) << "the clicked image shows first";
+
+    // A link the user left in the folder goes, never what it points to.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(folder).filePath("link")));
+    presenter->window()->close();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(QDir(elsewhere.path()).filePath("kept.txt")));
+    EXPECT_TRUE(QFileInfo(own).isDir()) << "the private folder itself stays for the next preview";
 }
 
 // --- Screenshots --------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QImageReader>
 #include <QPainter>
 #include <QQmlEngine>
@@ -218,12 +220,15 @@ TEST(ImageGallery, PreviewsLoadedImagesTitledByPosition) {
 }
 
 TEST(QuickLook, WritesThePreviewFolderAndRemovesItWhenDismissed) {
+    QTemporaryDir temporary;
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporary); });
     QQmlEngine engine;
     engine.addImportPath("qrc:/");
-    const QStringList before =
-        QDir(QuickLookPresenter::rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     EXPECT_FALSE(QuickLookPresenter::present({}, 0, &engine)) << "nothing to show is no error";
-    EXPECT_EQ(QDir(QuickLookPresenter::rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << "and writes nothing";
 
     const QByteArray red = jpegOf([] {
         QImage image(4, 4, QImage::Format_RGB32);

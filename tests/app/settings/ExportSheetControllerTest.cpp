@@ -6,11 +6,17 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace quorva::test {
 namespace {
@@ -275,20 +281,30 @@ TEST_F(ExportSheet, SavingWritesTheChosenFileOrSaysWhyNot) {
     EXPECT_TRUE(sheet->errorMessage().startsWith("The file could not be saved: ")) << sheet->errorMessage().toStdString();
 }
 
-TEST_F(ExportSheet, SharingWritesTheNamedFileToTheTemporaryFolder) {
+// Shared files go to a fresh folder of the user's own each time; a newer share replaces the older.
+TEST_F(ExportSheet, SharingWritesTheNamedFileToAPrivateTemporaryFolder) {
+    QTemporaryDir temporary;
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporary); });
+    const QString own = QDir(temporary.path()).filePath(QStringLiteral("quorva-%1").arg(::geteuid()));
+
     reports->bytes = "first";
     open();
     sheet->setSelectedFormatName("SVG Report");
     act(&ExportSheetController::share);
     const QString path = sheet->sharedFilePath();
-    EXPECT_EQ(path, QDir(QDir::tempPath()).filePath("Quorva_2025-03-01_2025-03-31.svg"));
+    EXPECT_EQ(QFileInfo(path).fileName(), "Quorva_2025-03-01_2025-03-31.svg");
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), own);
+    EXPECT_EQ(QFile::permissions(path).toInt() & 0x0077, 0) << "readable by the user alone";
     reports->bytes = "second";
     act(&ExportSheetController::share);
-    EXPECT_EQ(sheet->sharedFilePath(), path);
-    QFile file(path);
+    const QString second = sheet->sharedFilePath();
+    EXPECT_EQ(QFileInfo(second).fileName(), "Quorva_2025-03-01_2025-03-31.svg");
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the earlier share is removed";
+    QFile file(second);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "second");
-    file.remove();
 }
 
 QByteArray pngImage(QColor colour) {

@@ -71,7 +71,7 @@ TEST_F(ImportOnFolder, HeyFileMatchesTagsWithoutRegardToCaseArchivedOnesIncluded
 
     importFile("hey", writeFile("hey.csv", heyFile));
 
-    EXPECT_EQ(messages.importText(), "Imported 4 records, 1 new tags, 1 zero-length entries made one second long. "
+    EXPECT_EQ(messages.importText(), "Imported 4 records, 1 new tag, 1 zero-length entry made one second long. "
                                      "Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(messages.errorText(), "");
     const QList<TimeRecord> records = allRecords();
@@ -96,11 +96,54 @@ TEST_F(ImportOnFolder, TogglFileKeepsItsColumnsAndCreatesItsProjects) {
 
     importFile("toggl", writeFile("toggl.csv", toggl));
 
-    EXPECT_EQ(messages.importText(), "Imported 2 records, 1 new tags");
+    EXPECT_EQ(messages.importText(), "Imported 2 records, 1 new tag");
     const QList<TimeRecord> records = allRecords();
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(tagOf(records, "Design review"), findByName(state->tags(), "Client A")->id());
     EXPECT_EQ(tagOf(records, "Reading"), findByName(state->tags(), "Research")->id());
+}
+
+// Layouts of real Toggl exports: the length instead of the end, and tags in their own column.
+TEST_F(ImportOnFolder, TogglLayoutsSeenInTheFieldImportEveryEntry) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString summary;
+        QDateTime end;
+        QString tag;
+    };
+    const Case cases[] = {
+        {"start and duration, no end columns",
+         "User,Email,Project,Description,Start date,Start time,Duration\n"
+         "Ann,a@x.org,Research,Reading,2025-03-03,23:30:00,01:45:00\n",
+         "Imported 1 record, 1 new tag", utc(2025, 3, 4, 1, 15), "Research"},
+        {"duration without seconds, on a 12-hour clock",
+         "Description,Start date,Start time,Duration,Project\n"
+         "Reading,2025-03-05,11:30 PM,1:45,Reading list\n",
+         "Imported 1 record, 1 new tag", utc(2025, 3, 6, 1, 15), "Reading list"},
+        {"tags column, no project",
+         "Description,Start date,Start time,End date,End time,Tags\n"
+         "Reading,2025-03-03,09:00:00,2025-03-03,10:00:00,\"Deep work, billable\"\n",
+         "Imported 1 record, 1 new tag", utc(2025, 3, 3, 10), "Deep work"},
+        {"the project wins over the tags",
+         "Description,Project,Start date,Start time,Stop date,Stop time,Tags\n"
+         "Reading,Writing,2025-03-07,09:00:00,2025-03-07,10:00:00,\"Deep work\"\n",
+         "Imported 1 record, 1 new tag", utc(2025, 3, 7, 10), "Writing"},
+    };
+    begin();
+    int imported = 0;
+    for (const Case& c : cases) {
+        importFile("toggl", writeFile("toggl.csv", c.bytes));
+        EXPECT_EQ(messages.importText(), c.summary) << c.name;
+        ++imported;
+        const QList<TimeRecord> records = allRecords();
+        ASSERT_EQ(records.size(), imported) << c.name;
+        const auto added = std::find_if(records.cbegin(), records.cend(), [&](const TimeRecord& record) {
+            return record.endTime() == c.end && record.tagId() &&
+                   findByName(state->tags(), c.tag) && *record.tagId() == findByName(state->tags(), c.tag)->id();
+        });
+        EXPECT_NE(added, records.cend()) << c.name;
+    }
 }
 
 TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
@@ -242,15 +285,15 @@ TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
     EXPECT_EQ(allRecords().size(), 8);
 }
 
-TEST(ImportSummaryText, KeepsPluralWordsAndAddsClausesOnlyForCountsAboveZero) {
-    EXPECT_EQ(ImportFlow::importSummary({12, 2, 3, 1}),
-              "Imported 12 records, 2 new tags, 1 zero-length entries made one second long. Skipped 3 rows with an "
+TEST(ImportSummaryText, CountsInTheRightNumberAndAddsClausesOnlyForCountsAboveZero) {
+    EXPECT_EQ(ImportFlow::importSummary({12, 2, 3, 2}),
+              "Imported 12 records, 2 new tags, 2 zero-length entries made one second long. Skipped 3 rows with an "
               "unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({1, 1, 1, 1}),
-              "Imported 1 records, 1 new tags, 1 zero-length entries made one second long. Skipped 1 rows with an "
+              "Imported 1 record, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "
               "unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({0, 1, 2, 0}),
-              "Imported 0 records, 1 new tags. Skipped 2 rows with an unreadable time or ending before they start");
+              "Imported 0 records, 1 new tag. Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({5, 0, 0, 0}), "Imported 5 records, 0 new tags");
 }
 

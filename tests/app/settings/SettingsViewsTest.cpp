@@ -1,12 +1,25 @@
 #include "QuickTestSupport.h"
 #include "SettingsTestSupport.h"
 
+#include "app/components/FolderPicker.h"
 #include "app/settings/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
+#include "app/settings/SettingsTagList.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
+#include "shared/utilities/TagColorGenerator.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QQmlProperty>
+#include <QTest>
+#include <QToolButton>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace quorva::test {
 namespace {
@@ -16,6 +29,45 @@ bool waitVisible(QuickHarness& harness, const char* name) {
         QQuickItem* item = harness.item(name);
         return item && item->isVisible();
     });
+}
+
+// Sets an environment variable for the scope: the machine's zone (TZ), the temporary folder (TMPDIR).
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+        ::tzset();
+    }
+    ~ScopedVariable() {
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+        ::tzset();
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+    bool m_wasSet;
+};
+
+// The item named `name` inside `parent` (rows repeat their buttons' names).
+QQuickItem* childNamed(QQuickItem* parent, const QString& name) {
+    if (!parent)
+        return nullptr;
+    if (parent->objectName() == name)
+        return parent;
+    for (QQuickItem* child : parent->childItems())
+        if (QQuickItem* found = childNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+QString textOf(QuickHarness& harness, const QString& name) {
+    QObject* object = harness.find(name);
+    return object ? QQmlProperty::read(object, "text").toString() : QString();
 }
 
 class SettingsViews : public SettingsOnFolder {
@@ -112,8 +164,9 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     // The export format picker renames the export button.
     SettingsController* controller = controllerOf(harness);
     ASSERT_TRUE(controller);
-    // Choosing another data folder starts from the one in use.
-    EXPECT_EQ(QQmlProperty::read(harness.find("dataFolderDialog"), "currentFolder").toUrl(), QUrl::fromLocalFile(folder));
+    // Choosing another data folder starts beside the one in use.
+    EXPECT_EQ(QQmlProperty::read(harness.find("dataFolderDialog"), "startFolder").toUrl(),
+              QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
     controller->setExportLayout("toggl");
     EXPECT_EQ(QQmlProperty::read(harness.require("exportButton"), "text").toString(), "Export to Toggl");
 
@@ -252,6 +305,243 @@ TEST_F(SettingsViews, ExportSheetWithNothingToExportDisablesTheActions) {
     for (const char* name : {"previewButton", "saveFileButton", "shareExportButton"})
         EXPECT_FALSE(harness.require(name)->isEnabled()) << name;
     EXPECT_TRUE(harness.require("format-svg")->isEnabled());
+}
+
+
+// A click on Delete only asks, saying how many records would lose the tag; Cancel keeps it.
+TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
+    someData();
+    const Tag client = *findByName(sideService().getAllTags(), "Client work");
+    storedRecord(utc(2025, 1, 6, 9), utc(2025, 1, 6, 10), client.id(), "January");
+    storedRecord(utc(2024, 11, 4, 9), utc(2024, 11, 4, 10), client.id(), "November");
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+
+    QQuickItem* remove = childNamed(harness.require("tagRow-Client work"), "tagDeleteButton");
+    ASSERT_TRUE(remove);
+    const auto alertShown = [&] {
+        QQuickItem* confirm = harness.item("deleteTagAlertConfirm");
+        return confirm && confirm->isVisible();
+    };
+    harness.click(remove);
+    ASSERT_TRUE(settleUntil(alertShown));
+    EXPECT_EQ(textOf(harness, "deleteTagAlertMessage"),
+              "3 records use this tag. They keep their times and comments, without a tag. This cannot be undone.");
+    EXPECT_EQ(QQmlProperty::read(harness.find("deleteTagAlert"), "title").toString(), "Delete \u201CClient work\u201D?");
+    harness.click("deleteTagAlertCancel");
+    harness.processEvents(100);
+    settle();
+    EXPECT_TRUE(findByName(state->tags(), "Client work")) << "Cancel keeps the tag";
+    EXPECT_TRUE(findByName(sideService().getAllTags(), "Client work"));
+
+    // A tag without records says so; Delete removes it.
+    ASSERT_TRUE(harness.waitFor([&] { return !alertShown(); }));
+    harness.click(childNamed(harness.require("tagRow-Design"), "tagDeleteButton"));
+    ASSERT_TRUE(settleUntil([&] { return alertShown() && textOf(harness, "deleteTagAlertMessage") == "No record uses this tag."; }));
+    harness.click("deleteTagAlertConfirm");
+    EXPECT_TRUE(settleUntil([&] { return !findByName(state->tags(), "Design"); }));
+    EXPECT_TRUE(findByName(state->tags(), "Client work"));
+    EXPECT_EQ(SettingsTagList::deletionQuestion(1),
+              "1 record uses this tag. It keeps its times and comment, without a tag. This cannot be undone.");
+}
+
+// "Add Tag" opens the new-tag sheet with its colour preview.
+TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    harness.click("addTagButton");
+    ASSERT_TRUE(waitVisible(harness, "newTagNameField"));
+    QQuickItem* preview = harness.require("newTagColorPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("tag", state->tags())))
+        << "an empty name previews the colour of a plain tag";
+    EXPECT_FALSE(harness.require("addTagSheet-confirm")->isEnabled());
+
+    harness.click("newTagNameField");
+    harness.typeText("Garden");
+    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("Garden", state->tags())));
+    harness.click("addTagSheet-confirm");
+    EXPECT_TRUE(settleUntil([&] { return findByName(state->tags(), "Garden").has_value(); }));
+    EXPECT_TRUE(settleUntil([&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
+    EXPECT_TRUE(settleUntil([&] { return harness.item("tagRow-Garden") != nullptr; }));
+}
+
+// "Change…" offers a folder dialog that starts beside the data folder, can make a new folder and
+// choose an empty one, and refuses the data folder's own records.
+TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    auto* picker = qobject_cast<FolderPicker*>(harness.find("dataFolderDialog"));
+    ASSERT_TRUE(picker);
+    const auto openPicker = [&]() -> QFileDialog* {
+        harness.click("dataFolderButton");
+        if (!harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }))
+            return nullptr;
+        return picker->dialog();
+    };
+    const auto typeAndAccept = [&](QFileDialog* dialog, const QString& path) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        // Pasted, as a user does with a path: typing would raise the completer over the field.
+        edit->setFocus();
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        harness.processEvents(100);
+    };
+
+    QFileDialog* dialog = openPicker();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(QFileInfo(folder).absolutePath()).canonicalPath());
+    typeAndAccept(dialog, folder + "/records");
+    ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
+    ASSERT_TRUE(waitVisible(harness, "settingsErrorLine"));
+    EXPECT_TRUE(textOf(harness, "settingsErrorLine").contains("is inside the data folder in use"))
+        << textOf(harness, "settingsErrorLine").toStdString();
+    EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/records/.quorva-version"));
+
+    // The records of another data folder beside it are refused too.
+    const QString other = root.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other + "/records/2024"));
+    QFile month(other + "/records/2024/05.automerge");
+    ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+    month.close();
+    dialog = openPicker();
+    ASSERT_TRUE(dialog);
+    typeAndAccept(dialog, other + "/records");
+    ASSERT_TRUE(harness.waitFor([&] { return textOf(harness, "settingsErrorLine").contains("holds the records of a data folder"); }))
+        << textOf(harness, "settingsErrorLine").toStdString();
+    EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
+
+    // A new, empty folder made in the dialog is taken.
+    dialog = openPicker();
+    ASSERT_TRUE(dialog);
+    auto* makeFolder = dialog->findChild<QToolButton*>("newFolderButton");
+    ASSERT_TRUE(makeFolder);
+    ASSERT_TRUE(makeFolder->isVisible());
+    QTest::mouseClick(makeFolder, Qt::LeftButton);
+    harness.processEvents(200);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "Fresh");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    harness.processEvents(200);
+    const QString fresh = QDir(QFileInfo(folder).absolutePath()).filePath("Fresh");
+    ASSERT_TRUE(QFileInfo(fresh).isDir());
+    EXPECT_TRUE(QDir(fresh).isEmpty());
+    typeAndAccept(dialog, fresh);
+    EXPECT_TRUE(harness.waitFor([&] { return state->storageLocationManager().storageURL() == fresh; }))
+        << state->storageLocationManager().storageURL().toStdString();
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("settingsErrorLine") || !harness.item("settingsErrorLine")->isVisible(); }));
+}
+
+// In New York, evenings are the next day in UTC and midnight there is 05:00 UTC.
+TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
+    const ScopedVariable zone("TZ", "America/New_York");
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("tmp")));
+    const QTimeZone newYork("America/New_York");
+    const auto local = [&](int month, int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2025, month, day), QTime(hour, minute), newYork).toUTC();
+    };
+    storedRecord(local(3, 2, 21), local(3, 2, 22), std::nullopt, "Sunday evening");
+    storedRecord(local(3, 3, 20), local(3, 3, 21), std::nullopt, "Monday evening");
+    storedRecord(local(3, 4, 8), local(3, 4, 9), std::nullopt, "Tuesday morning");
+    storedRecord(local(3, 5, 23), local(3, 5, 23, 30), std::nullopt, "Wednesday night");
+    clock->set(local(3, 7, 10)); // Friday morning
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    const QLocale locale = state->locale();
+    const auto longDate = [&](int month, int day) { return locale.toString(QDate(2025, month, day), QLocale::LongFormat); };
+
+    harness.click("exportButton");
+    ASSERT_TRUE(waitVisible(harness, "exportFromDateButton"));
+    EXPECT_EQ(textOf(harness, "exportFromDateButton"), longDate(2, 7));
+    EXPECT_EQ(textOf(harness, "exportToDateButton"), longDate(3, 7));
+
+    harness.click("exportFromDateButton");
+    ASSERT_TRUE(waitVisible(harness, "exportFromDateNextMonth"));
+    harness.click("exportFromDateNextMonth");
+    ASSERT_TRUE(waitVisible(harness, "exportFromDateDay-2025-3-3"));
+    harness.click("exportFromDateDay-2025-3-3");
+    EXPECT_TRUE(harness.waitFor([&] { return textOf(harness, "exportFromDateButton") == longDate(3, 3); }))
+        << textOf(harness, "exportFromDateButton").toStdString();
+    harness.click("exportToDateButton");
+    ASSERT_TRUE(waitVisible(harness, "exportToDateDay-2025-3-4"));
+    harness.click("exportToDateDay-2025-3-4");
+    EXPECT_TRUE(harness.waitFor([&] { return textOf(harness, "exportToDateButton") == longDate(3, 4); }))
+        << textOf(harness, "exportToDateButton").toStdString();
+
+    ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
+    harness.click("generateCsvButton");
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* share = harness.item("exportShareSheet");
+        return share && share->isVisible();
+    }));
+    const QString path = QQmlProperty::read(harness.find("exportShareSheet"), "filePath").toString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString csv = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(csv.contains("Monday evening")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("Tuesday morning")) << csv.toStdString();
+    EXPECT_FALSE(csv.contains("Sunday evening")) << csv.toStdString();
+    EXPECT_FALSE(csv.contains("Wednesday night")) << csv.toStdString();
+
+    // The file is the user's alone, in a folder of theirs, under an unpredictable name.
+    const QString own = QDir(root.filePath("tmp")).filePath(QStringLiteral("quorva-%1").arg(::geteuid()));
+    EXPECT_TRUE(path.startsWith(own + "/")) << path.toStdString();
+    EXPECT_NE(QFileInfo(path).absolutePath(), own);
+    EXPECT_EQ(QFileInfo(own).permissions().toInt() & 0x0077, 0) << "nobody else may enter the folder";
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                            QFileDevice::WriteUser);
+    // A second file replaces the first, which is gone.
+    harness.click("exportShareSheetTrailingButton");
+    harness.processEvents(100);
+    ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
+    harness.click("generateCsvButton");
+    ASSERT_TRUE(settleUntil([&] {
+        return QQmlProperty::read(harness.find("exportShareSheet"), "filePath").toString() != path;
+    }));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+
+    // Shown again after midnight, the form ends today.
+    harness.click("exportShareSheetTrailingButton");
+    harness.processEvents(100);
+    harness.click("exportFormLeadingButton");
+    harness.processEvents(100);
+    clock->set(local(3, 8, 0, 30));
+    harness.click("exportButton");
+    ASSERT_TRUE(waitVisible(harness, "exportToDateButton"));
+    EXPECT_TRUE(harness.waitFor([&] { return textOf(harness, "exportToDateButton") == longDate(3, 8); }))
+        << textOf(harness, "exportToDateButton").toStdString();
+    EXPECT_EQ(textOf(harness, "exportFromDateButton"), longDate(2, 8));
+}
+
+// Each showing of the report sheet starts at PDF, whatever format the last one ended on.
+TEST_F(SettingsViews, TheReportSheetStartsAtPdfEachTime) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openExport(harness));
+    ASSERT_TRUE(waitVisible(harness, "format-csv"));
+    settle();
+    harness.click("format-csv");
+    auto* controller = QQmlProperty::read(harness.find("exportSheet"), "controller").value<ExportSheetController*>();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->selectedFormatName(), "CSV Data");
+    harness.click("exportSheetLeadingButton");
+    ASSERT_TRUE(harness.waitFor([&] { return !harness.item("format-csv") || !harness.item("format-csv")->isVisible(); }));
+    QMetaObject::invokeMethod(harness.find("exportSheet"), "open");
+    ASSERT_TRUE(waitVisible(harness, "format-pdf"));
+    settle();
+    EXPECT_EQ(controller->selectedFormatName(), "PDF Report");
+    EXPECT_FALSE(harness.item("copyAsTextButton")->isVisible()) << "PDF cannot be copied as text";
 }
 
 using ScreenshotsSettings = SettingsViews;

@@ -1,5 +1,6 @@
 #include "QuickTestSupport.h"
 
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "app/state/AppStateCommands.h"
 #include "demo/DemoRecords.h"
 #include "shared/tracking/StorageLocationError.h"
+#include "shared/tracking/StorageLocationManager.h"
 
 namespace quorva::test {
 namespace {
@@ -43,6 +45,8 @@ class MainWindowOnFolder : public testing::Test {
 protected:
     QTemporaryDir root;
     FreshLocation location;
+    // The program's own location service, for what it checks itself.
+    std::unique_ptr<StorageLocationManager> realLocation;
     std::unique_ptr<AppState> state;
     std::unique_ptr<AppStateCommands> commands;
     std::unique_ptr<AppContext> context;
@@ -52,7 +56,7 @@ protected:
     void start(bool chosen = true) {
         location.selected = chosen;
         location.defaultFolder = root.filePath(QStringLiteral("Documents/Quorva"));
-        state = std::make_unique<AppState>(location);
+        state = realLocation ? std::make_unique<AppState>(*realLocation) : std::make_unique<AppState>(location);
         commands = std::make_unique<AppStateCommands>(*state);
         ShellOptions options;
         options.defaults = std::make_shared<QSettings>(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -81,6 +85,42 @@ TEST_F(MainWindowOnFolder, FirstRunShowsTheSetupAndTheDefaultLocationLeadsToTheM
     ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
     EXPECT_FALSE(harness.item(QStringLiteral("storageSetupView")));
     EXPECT_EQ(state->storageLocationManager().storageURL(), location.defaultFolder);
+}
+
+// "Use Default Location" makes the folder and checks it as a chosen one is checked, instead of
+// accepting a place where the first timer then fails.
+TEST_F(MainWindowOnFolder, TheDefaultLocationIsRefusedUnderTheButtonsWhenItCannotBeMade) {
+    QFile documents(root.filePath(QStringLiteral("Documents")));
+    ASSERT_TRUE(documents.open(QIODevice::WriteOnly));
+    documents.write("a file where the documents folder should be");
+    documents.close();
+    realLocation = std::make_unique<StorageLocationManager>(
+        std::make_shared<QSettings>(root.filePath(QStringLiteral("location.ini")), QSettings::IniFormat), QStringList{},
+        QProcessEnvironment(), std::make_shared<DefaultStoragePathPublisher>(root.filePath(QStringLiteral("home"))),
+        root.filePath(QStringLiteral("Documents")));
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+
+    harness.click(QStringLiteral("useDefaultLocationButton"));
+    const QString expected =
+        StorageLocationError::bookmarkCreationFailed(
+            root.filePath(QStringLiteral("Documents/Quorva")) + QStringLiteral(" cannot be made into a folder you can write to"))
+            .errorDescription();
+    EXPECT_TRUE(harness.waitFor([&] { return text(harness, QStringLiteral("storageSetupError")) == expected; }))
+        << text(harness, QStringLiteral("storageSetupError")).toStdString();
+    EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
+    EXPECT_FALSE(harness.item(QStringLiteral("contentView")));
+    EXPECT_FALSE(realLocation->hasSelectedLocation());
+    // The error sits under the buttons.
+    EXPECT_GT(harness.require(QStringLiteral("storageSetupError"))->mapToScene({0, 0}).y(),
+              harness.require(QStringLiteral("useDefaultLocationButton"))->mapToScene({0, 0}).y());
+
+    // Once the documents folder is one, the same button works.
+    ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("Documents"))));
+    harness.click(QStringLiteral("useDefaultLocationButton"));
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("Documents/Quorva"))).isDir());
 }
 
 TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
@@ -115,6 +155,57 @@ TEST_F(MainWindowOnFolder, TheSetupKeepsTheSettingsClosedAndFollowsAFolderChosen
     ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
     EXPECT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("storageSetupView")) == nullptr; }));
     EXPECT_TRUE(harness.require(QStringLiteral("settingsButton"))->isEnabled());
+}
+
+QQuickItem* itemNamed(QQuickItem* parent, const QString& name) {
+    if (!parent)
+        return nullptr;
+    if (parent->objectName() == name)
+        return parent;
+    for (QQuickItem* child : parent->childItems())
+        if (QQuickItem* found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// A timer started while the setup asks for the folder would run in the default folder and vanish
+// once another is chosen: nothing starts it until the choice is made.
+TEST_F(MainWindowOnFolder, NoTimerStartsBeforeTheDataFolderIsChosen) {
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    context->miniWindow()->setWindowFactory([&harness] {
+        QQmlComponent component(&harness.engine());
+        component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
+        return qobject_cast<QQuickWindow*>(component.create());
+    });
+    QObject* startAction = harness.find(QStringLiteral("startTimerAction"));
+    ASSERT_TRUE(startAction);
+    EXPECT_FALSE(startAction->property("enabled").toBool());
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+
+    // The tray can open the mini window during the setup; its start button does nothing.
+    context->miniWindow()->toggle();
+    ASSERT_TRUE(context->miniWindow()->isOpen());
+    QQuickItem* play = itemNamed(context->miniWindow()->window()->contentItem(), QStringLiteral("miniPlayButton"));
+    ASSERT_TRUE(play);
+    EXPECT_FALSE(play->isEnabled());
+    harness.click(play);
+    // Whatever else reaches the state (the tray's Start Timer) is refused with a word why.
+    state->startTimer(std::nullopt, std::nullopt);
+    ASSERT_TRUE(harness.waitFor([&] { return !state->errorNotices().isEmpty(); }));
+    EXPECT_EQ(state->errorNotices().last().message,
+              QStringLiteral("Choose where Quorva keeps its data before starting a timer."));
+    harness.processEvents(300);
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("data/records"))));
+    context->miniWindow()->toggle();
+
+    harness.click(QStringLiteral("useDefaultLocationButton"));
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    EXPECT_TRUE(startAction->property("enabled").toBool());
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 1; }));
 }
 
 // Without a system tray to show the icon (many desktops have none), a hidden window could only be

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace quorva {
 namespace {
 
@@ -99,6 +101,42 @@ TEST_F(RealProgram, ASecondLaunchRaisesTheFirstInsteadOfStartingAgain) {
     if (!first.waitForFinished(10000)) {
         first.kill();
         first.waitForFinished();
+    }
+}
+
+// Two launches close together (a double click on the launcher): neither finds the other's socket
+// yet, and still only one of them stays.
+TEST_F(RealProgram, TwoLaunchesCloseTogetherLeaveOneInstance) {
+    QTemporaryDir data;
+    std::array<QProcess, 2> launches;
+    for (QProcess& launch : launches) {
+        launch.setProcessEnvironment(environment());
+        launch.setProcessChannelMode(QProcess::MergedChannels);
+        launch.start(QStringLiteral(QUORVA_EXECUTABLE), {QStringLiteral("--test-storage=") + data.path()});
+    }
+    for (QProcess& launch : launches)
+        ASSERT_TRUE(launch.waitForStarted());
+
+    // One of them ends by itself, with success, once it has asked the other to show its window.
+    QProcess* ended = nullptr;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        for (QProcess& launch : launches) {
+            if (!ended && (launch.state() == QProcess::NotRunning || launch.waitForFinished(50)))
+                ended = &launch;
+        }
+    }
+    ASSERT_TRUE(ended) << "both launches kept running";
+    QProcess& stayed = ended == &launches[0] ? launches[1] : launches[0];
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(ended->readAll()).contains(QStringLiteral("already running")));
+    EXPECT_FALSE(stayed.waitForFinished(1000)) << stayed.readAll().toStdString();
+    EXPECT_EQ(stayed.state(), QProcess::Running);
+
+    stayed.terminate();
+    if (!stayed.waitForFinished(10000)) {
+        stayed.kill();
+        stayed.waitForFinished();
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     // Settings the views write (window state, switches) go to a folder of this run, never the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    // Previews and shared files, too, go to a temporary folder of this run.
+    QTemporaryDir temporary;
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     QApplication application(argc, argv);
     quorva::setApplicationIdentity();
     quorva::applyViewLook();
