@@ -7,7 +7,6 @@
 #include "app/main/MainFormat.h"
 #include "app/main/MainRecordRow.h"
 #include "HistoryLayout.h"
-#include "shared/reports/ExportOptions.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/DurationFormatter.h"
@@ -246,30 +245,6 @@ void HistoryController::recordUpdated(const QVariantMap& json) {
             return;
         }
     }
-}
-
-QString HistoryController::csvText() const {
-    if (!m_state)
-        return {};
-    const TagSelection& selection = m_tagFilter.selection();
-    QList<TimeRecord> kept;
-    for (const TimeRecord& record : m_records)
-        if (selection.passes(record))
-            kept.append(record);
-    if (kept.isEmpty())
-        return {};
-    ExportOptions options;
-    options.dateRange = {std::min(m_start, m_end), std::max(m_start, m_end)};
-    if (!selection.tagIds.isEmpty())
-        options.tagIds = selection.tagIds;
-    options.includeUntagged = selection.tagIds.isEmpty() ? true : selection.includeUntagged;
-    options.includeRunning = true;
-    options.includeColumns = ExportOptions::everyColumn();
-    options.dateFormat = QStringLiteral("yyyy-MM-dd");
-    options.timeFormat = QStringLiteral("HH:mm");
-    const QByteArray data = m_state->exportService().exportToCSV(kept, m_state->tags(), options);
-    QString text = QString::fromUtf8(data);
-    return text.toUtf8() == data ? text : QString();
 }
 
 QVariantMap HistoryController::recordJson(const QString& recordId) const {

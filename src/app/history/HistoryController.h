@@ -91,8 +91,6 @@ public:
     Q_INVOKABLE quorva::CommandResult* deleteRecord(const QString& recordId);
     // An editor saved a record: its copy in the list is replaced.
     Q_INVOKABLE void recordUpdated(const QVariantMap& record);
-    // The CSV text of the export: the loaded records that pass the filter, in the own layout.
-    Q_INVOKABLE QString csvText() const;
     // The newest copy of a loaded record (its JSON); empty when it is not loaded.
     Q_INVOKABLE QVariantMap recordJson(const QString& recordId) const;
     // The share button: freezes the history as it is now (exportSnapshot), marks the export open

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/components/ColorHex.h"
-#include "shared/utilities/OKLCH.h"
 
 namespace quorva {
 namespace {
@@ -54,9 +53,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ContrastingText,
                                          ContrastCase{"#808080", Qt::black}, ContrastCase{"#7F7F7F", Qt::white},
                                          ContrastCase{"", Qt::white}));
 
+// OKLCH(0.65, 0.12, 55) in sRGB, worked out apart from the code under test.
 TEST(BrandOrangeMuted, IsTheMutedOrangeTagColour) {
-    EXPECT_EQ(ColorHex::brandOrangeMuted(), ColorHex::color(OKLCH(0.65, 0.12, 55).toHex()));
-    EXPECT_GT(ColorHex::brandOrangeMuted().red(), ColorHex::brandOrangeMuted().blue());
+    EXPECT_EQ(ColorHex::brandOrangeMuted(), QColor(0xC7, 0x7A, 0x41));
+    EXPECT_EQ(ColorHex::brandOrangeMuted().alpha(), 255);
 }
 
 } // namespace

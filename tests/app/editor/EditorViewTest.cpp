@@ -620,9 +620,7 @@ protected:
 
     void capture(QuickHarness& harness, const QString& name) {
         harness.processEvents(50);
-        if (const QString path = screenshotPath(name); !path.isEmpty()) {
-            EXPECT_TRUE(harness.saveImage(path));
-        }
+        harness.capture(name);
     }
 
     QImage photo(QColor top, QColor bottom) {
@@ -704,9 +702,7 @@ TEST_F(ScreenshotsEditor, ImagePreview) {
     ASSERT_TRUE(harness.waitFor([&] { return image->property("status").toInt() == 1; }))
         << image->property("status").toInt() << " " << image->property("source").toString().toStdString();
     harness.processEvents(50);
-    if (const QString path = screenshotPath("image-preview.png"); !path.isEmpty()) {
-        EXPECT_TRUE(preview->grabWindow().save(path));
-    }
+    capturePicture(preview, "image-preview.png");
     const QString folder = presenter->folder();
     preview->close();
     EXPECT_FALSE(QDir(folder).exists());

@@ -183,15 +183,26 @@ TEST_F(Images, DeletingTheMiddleOfThreeKeepsTheOuterTwo) {
 TEST_F(Images, ADeleteDuringAWriteIsRefused) {
     const TimeRecord record = finishedRecord();
     RecordEditorController& editor = editorFor(record);
-    run(editor.addPickedImage(jpegOf(QImage(4, 4, QImage::Format_RGB32))));
-    ASSERT_EQ(editor.images().size(), 1);
+    for (QColor color : {QColor(Qt::red), QColor(Qt::green)})
+        run(editor.addPickedImage(jpegOf([color] {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(color);
+            return image;
+        }())));
+    const QStringList two = editor.images();
+    ASSERT_EQ(two.size(), 2);
     editor.deleteImage(0);
     EXPECT_TRUE(editor.isImageOperationInProgress());
-    editor.deleteImage(0);
+    EXPECT_FALSE(editor.imageButtonsEnabled());
+    // A second press while the first delete is written (on the other image, or past the end) does nothing.
+    editor.deleteImage(1);
     editor.deleteImage(7);
     settle();
-    EXPECT_TRUE(editor.images().isEmpty());
+    EXPECT_EQ(editor.images(), QStringList{two[1]});
+    EXPECT_EQ(stored(record.id())->images(), QStringList{two[1]});
+    EXPECT_TRUE(QFile::exists(folder + "/records/2025/03/" + two[1]));
     EXPECT_FALSE(editor.isImageOperationInProgress());
+    EXPECT_TRUE(editor.imageButtonsEnabled());
 }
 
 TEST(ImageGallery, PreviewsLoadedImagesTitledByPosition) {

@@ -110,34 +110,5 @@ TEST_F(HistoryOnFolder, TheHeaderPickersNeverReverseTheRange) {
     EXPECT_LE(history->startDate(), history->endDate());
 }
 
-TEST_F(HistoryOnFolder, CsvTextFollowsTheTagSelection) {
-    const Tag work = sideService().createTag("Work");
-    const Tag home = sideService().createTag("Home");
-    add(utc(2025, 3, 3, 9), 30, work.id());
-    add(utc(2025, 3, 3, 11), 30, home.id());
-    add(utc(2025, 3, 3, 13), 30);
-    run(state->loadData());
-    history->reload();
-    settle();
-    struct Case {
-        const char* name;
-        TagSelection selection;
-        int rows;
-    };
-    const Case cases[] = {
-        {"nothing chosen", {}, 3},
-        {"untagged only", {{}, true}, 1},
-        {"one tag", {{work.id()}, false}, 1},
-        {"one tag and untagged", {{work.id()}, true}, 2},
-        {"a tag nobody carries", {{QUuid::createUuid()}, false}, 0},
-    };
-    for (const Case& c : cases) {
-        history->tagFilter()->setSelection(c.selection);
-        const QString csv = history->csvText();
-        const int lines = csv.isEmpty() ? 0 : static_cast<int>(csv.count(QLatin1Char('\n'))) - 1; // less the header
-        EXPECT_EQ(lines, c.rows) << c.name << "\n" << csv.toStdString();
-    }
-}
-
 } // namespace
 } // namespace quorva::test

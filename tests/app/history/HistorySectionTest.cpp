@@ -226,8 +226,7 @@ TEST_F(HistoryTagsOnFolder, DeleteIsDisabledWhileAMonthIsUnreadable) {
     month.write("not a document");
     month.close();
     run(state->loadData());
-    if (state->storageWarnings().isEmpty())
-        GTEST_SKIP() << "this folder layout reports no unreadable month";
+    ASSERT_FALSE(state->storageWarnings().isEmpty()) << "the unreadable month is reported";
     harness.click(harness.require("tagChip-Bravo"), Qt::RightButton);
     EXPECT_FALSE(harness.require("tagMenuDelete")->isEnabled());
     EXPECT_TRUE(harness.require("tagMenuRename")->isEnabled());

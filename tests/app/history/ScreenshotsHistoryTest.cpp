@@ -7,9 +7,7 @@ class ScreenshotsHistory : public HistoryViewOnFolder {
 protected:
     void save(const QString& name) {
         harness.processEvents(350);
-        if (const QString path = screenshotPath(name); !path.isEmpty()) {
-            EXPECT_TRUE(harness.saveImage(path));
-        }
+        harness.capture(name);
     }
 
     // February and the start of March: a few records on most working days, on four tags.

@@ -256,8 +256,7 @@ TEST_F(ContentViewOnFolder, BannerSummarisesUnreadableMonthsAndOpensTheSettings)
     month.close();
     ASSERT_TRUE(show("ContentView", {760, 640},
                      QStringLiteral("        onSettingsRequested: testWindow.settingsRequests++\n")));
-    if (state->storageWarnings().isEmpty())
-        GTEST_SKIP() << "this folder layout reports no unreadable month";
+    ASSERT_FALSE(state->storageWarnings().isEmpty()) << "the unreadable month is reported";
     ASSERT_TRUE(harness.require("storageWarningBanner"));
     EXPECT_EQ(text("storageWarningTitle"), QStringLiteral("February 2025 can't be read"));
     harness.click("storageWarningBanner");

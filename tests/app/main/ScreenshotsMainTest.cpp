@@ -18,9 +18,7 @@ protected:
 
     void save(const QString& name) {
         harness.processEvents(350);
-        if (const QString path = screenshotPath(name); !path.isEmpty()) {
-            EXPECT_TRUE(harness.saveImage(path));
-        }
+        harness.capture(name);
     }
 
     // A day's worth of work: two running timers and five finished records, two with pictures.

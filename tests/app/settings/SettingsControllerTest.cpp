@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 
 namespace quorva::test {
 namespace {
@@ -186,12 +187,19 @@ TEST_F(SettingsSheetOnFolder, TheTraySwitchIsWrittenBeforeTheHostIsTold) {
 }
 
 TEST_F(SettingsSheetOnFolder, ExportLayoutRenamesTheExportButton) {
+    // The sheet keeps one controller for the life of the window and resets it whenever it opens.
     begin();
     EXPECT_EQ(controller->exportButtonText(), "Export to CSV");
+    QSignalSpy renamed(controller.get(), &SettingsController::exportLayoutChanged);
     controller->setExportLayout("toggl");
     EXPECT_EQ(controller->exportButtonText(), "Export to Toggl");
-    SettingsController reopened(*state, userSettings);
-    EXPECT_EQ(reopened.exportLayout(), "quorva") << "every sheet starts with CSV";
+    EXPECT_EQ(renamed.size(), 1);
+    controller->messages()->setImportMessage("Imported 1 records, 0 new tags");
+    controller->reset();
+    EXPECT_EQ(controller->exportLayout(), "quorva") << "every opening starts with CSV";
+    EXPECT_EQ(controller->exportButtonText(), "Export to CSV");
+    EXPECT_EQ(renamed.size(), 2);
+    EXPECT_EQ(controller->messages()->importText(), "");
 }
 
 TEST_F(SettingsSheetOnFolder, CopyPathPutsTheShownPathOnTheClipboard) {

@@ -59,11 +59,11 @@ protected:
         choosy.folder = folder;
         AppStateEnvironment env = environment();
         env.makeServices = [this](const QString& path) {
-            auto storage = std::make_shared<FillingFacade>(path, QTimeZone::utc());
+            auto storage = std::make_shared<FillingFacade>(path, testZone());
             facades[path] = storage;
             filling[path] = storage;
             executor(path);
-            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, QTimeZone::utc()});
+            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, testZone()});
         };
         state = std::make_unique<AppState>(choosy, env);
         run(state->loadData());

@@ -5,6 +5,7 @@
 #include "app/settings/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
 #include "app/settings/SettingsTagList.h"
+#include "app/settings/SettingsServices.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
 #include "shared/utilities/TagColorGenerator.h"
@@ -20,6 +21,7 @@
 
 #include <time.h>
 #include <unistd.h>
+#include <QScopeGuard>
 
 namespace quorva::test {
 namespace {
@@ -134,9 +136,7 @@ protected:
 
     void save(QuickHarness& harness, const QString& name) {
         harness.processEvents(300);
-        if (const QString path = screenshotPath(name); !path.isEmpty()) {
-            EXPECT_TRUE(harness.saveImage(path));
-        }
+        harness.capture(name);
     }
 };
 
@@ -186,6 +186,79 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     EXPECT_LT(top(harness, "settingsMenuBarSection"), top(harness, "settingsErrorLine"));
     EXPECT_LT(top(harness, "settingsErrorLine"), top(harness, "settingsImportLine"));
     EXPECT_LT(top(harness, "settingsImportLine"), top(harness, "settingsAboutSection"));
+}
+
+TEST_F(SettingsViews, TheExportFormatIsChosenInThePickerAndCsvAgainWhenTheSheetReopens) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    const auto buttonText = [&] { return QQmlProperty::read(harness.require("exportButton"), "text").toString(); };
+    EXPECT_EQ(buttonText(), "Export to CSV");
+
+    harness.click("exportFormatPicker");
+    ASSERT_TRUE(harness.waitFor([&] { return QQmlProperty::read(harness.find("exportFormatPicker"), "popup.opened").toBool(); }));
+    harness.pressKey(Qt::Key_Down);
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(QQmlProperty::read(harness.find("exportFormatPicker"), "currentText").toString(), "Toggl");
+    EXPECT_EQ(buttonText(), "Export to Toggl");
+
+    harness.click("settingsSheetTrailingButton");
+    QObject* sheet = harness.find("settingsSheet");
+    ASSERT_TRUE(harness.waitFor([&] { return !QQmlProperty::read(sheet, "visible").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(waitVisible(harness, "exportButton"));
+    EXPECT_EQ(buttonText(), "Export to CSV");
+    EXPECT_EQ(QQmlProperty::read(harness.find("exportFormatPicker"), "currentText").toString(), "CSV");
+}
+
+TEST_F(SettingsViews, TheUpdateSwitchTurnsTheCheckOnAndOffAndShowsWhatItFound) {
+    struct Build {
+        const char* name;
+        bool available;
+    };
+    begin();
+    for (const Build build : {Build{"with a manifest", true}, Build{"without one", false}}) {
+        SCOPED_TRACE(build.name);
+        bool enabled = false;
+        QList<bool> switched;
+        SettingsServices services;
+        services.isUpdateCheckAvailable = [&] { return build.available; };
+        services.isUpdateCheckEnabled = [&] { return enabled; };
+        services.setUpdateCheckEnabled = [&](bool on) {
+            switched.append(on);
+            enabled = on;
+        };
+        services.availableVersion = [&] { return enabled ? QStringLiteral("9.1") : QString(); };
+        services.updateHost = QStringLiteral("updates.example.org");
+        SettingsServices::install(services);
+        const auto uninstall = qScopeGuard([] { SettingsServices::install({}); });
+        QuickHarness harness;
+        ASSERT_TRUE(openSettings(harness));
+        if (!build.available) {
+            QQuickItem* section = harness.item("settingsUpdatesSection");
+            EXPECT_TRUE(!section || !section->isVisible()) << "no manifest, no update check to switch";
+            continue;
+        }
+        QQuickItem* toggle = harness.require("checkForUpdatesToggle");
+        ASSERT_TRUE(toggle);
+        EXPECT_FALSE(QQmlProperty::read(toggle, "checked").toBool());
+        QQuickItem* found = harness.item("settingsUpdateAvailableRow");
+        EXPECT_TRUE(!found || !found->isVisible());
+        QObject* section = harness.find("settingsUpdatesSection");
+        EXPECT_TRUE(QQmlProperty::read(section, "footer").toString().contains("updates.example.org"));
+
+        harness.click(toggle);
+        EXPECT_EQ(switched, QList<bool>{true});
+        EXPECT_TRUE(QQmlProperty::read(toggle, "checked").toBool());
+        ASSERT_TRUE(waitVisible(harness, "settingsUpdateAvailableRow"));
+        EXPECT_EQ(QQmlProperty::read(harness.find("settingsUpdateAvailableRow"), "detail").toString(), "9.1");
+
+        harness.click(toggle);
+        EXPECT_EQ(switched, (QList<bool>{true, false}));
+        EXPECT_FALSE(QQmlProperty::read(toggle, "checked").toBool());
+        EXPECT_FALSE(harness.item("settingsUpdateAvailableRow")->isVisible());
+    }
 }
 
 TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {

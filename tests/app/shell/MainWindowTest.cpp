@@ -333,9 +333,7 @@ TEST_F(ScreenshotsShell, MainWindowWithTodaysRecords) {
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
     ASSERT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 2 && !state->isLoading(); }, 10000));
     harness.processEvents(200);
-    if (const QString path = screenshotPath(QStringLiteral("shell-main-window.png")); !path.isEmpty()) {
-        EXPECT_TRUE(harness.saveImage(path));
-    }
+    harness.capture(QStringLiteral("shell-main-window.png"));
 }
 
 TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
@@ -356,9 +354,7 @@ TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
                                             : QStringLiteral("enableUpdatesButton")));
         harness.processEvents(100);
         const QString name = enabled ? QStringLiteral("shell-toolbar-update.png") : QStringLiteral("shell-toolbar-prompt.png");
-        if (const QString path = screenshotPath(name); !path.isEmpty()) {
-            EXPECT_TRUE(harness.saveImage(path));
-        }
+        harness.capture(name);
     }
     AppContext::install(context.get());
 }
@@ -380,9 +376,7 @@ TEST_F(ScreenshotsShell, FileMenuShowsEachShortcut) {
     EXPECT_EQ(shortcutOf(QStringLiteral("stopAllTimersActionItem")), QStringLiteral("Ctrl+."));
     EXPECT_EQ(shortcutOf(QStringLiteral("quitActionItem")), QStringLiteral("Ctrl+Q"));
     harness.processEvents(200);
-    if (const QString path = screenshotPath(QStringLiteral("shell-file-menu.png")); !path.isEmpty()) {
-        EXPECT_TRUE(harness.saveImage(path));
-    }
+    harness.capture(QStringLiteral("shell-file-menu.png"));
 }
 
 TEST_F(ScreenshotsShell, StorageSetupAfterTheChosenFolderWentMissing) {
@@ -392,9 +386,7 @@ TEST_F(ScreenshotsShell, StorageSetupAfterTheChosenFolderWentMissing) {
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
     EXPECT_TRUE(harness.require(QStringLiteral("storageSetupMissingFolder"))->isVisible());
     harness.processEvents(100);
-    if (const QString path = screenshotPath(QStringLiteral("shell-storage-setup-missing-folder.png")); !path.isEmpty()) {
-        EXPECT_TRUE(harness.saveImage(path));
-    }
+    harness.capture(QStringLiteral("shell-storage-setup-missing-folder.png"));
 }
 
 TEST_F(ScreenshotsShell, StorageSetup) {
@@ -404,9 +396,7 @@ TEST_F(ScreenshotsShell, StorageSetup) {
     location.refuse = true;
     context->storageSetup()->handleFolderSelected(QUrl::fromLocalFile(QStringLiteral("/Volumes/Backup/Quorva")));
     harness.processEvents(100);
-    if (const QString path = screenshotPath(QStringLiteral("shell-storage-setup.png")); !path.isEmpty()) {
-        EXPECT_TRUE(harness.saveImage(path));
-    }
+    harness.capture(QStringLiteral("shell-storage-setup.png"));
 }
 
 } // namespace

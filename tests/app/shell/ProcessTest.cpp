@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include "QuickTestSupport.h"
 
 namespace quorva {
 namespace {
@@ -50,21 +52,27 @@ protected:
     }
 
     QString output;
+
+    // A picture the program saved that shows something: more than the few colours of a blank window.
+    static bool isPicture(const QString& path) {
+        const QImage picture(path);
+        return !picture.isNull() && test::colourCount(picture, 16) >= 16;
+    }
 };
 
 TEST_F(RealProgram, ShowsTheSetupOnFirstRunAndRemembersTheFolderOnTheSecond) {
     QTemporaryDir first;
     ASSERT_EQ(runToEnd(first.path()), 0) << output.toStdString();
     // The walk-through saves the setup, presses "Use Default Location" and saves the main window.
-    EXPECT_TRUE(QFileInfo::exists(first.filePath(QStringLiteral("app-storage-setup.png")))) << output.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(first.filePath(QStringLiteral("app-main-window.png"))));
+    EXPECT_TRUE(isPicture(first.filePath(QStringLiteral("app-storage-setup.png")))) << output.toStdString();
+    EXPECT_TRUE(isPicture(first.filePath(QStringLiteral("app-main-window.png"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva/.quorva-version"))));
 
     QTemporaryDir second;
     ASSERT_EQ(runToEnd(second.path()), 0) << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(second.filePath(QStringLiteral("app-storage-setup.png"))));
-    EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("app-main-window.png"))));
-    EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("app-mini-timer-window.png"))));
+    EXPECT_TRUE(isPicture(second.filePath(QStringLiteral("app-main-window.png"))));
+    EXPECT_TRUE(isPicture(second.filePath(QStringLiteral("app-mini-timer-window.png"))));
 }
 
 TEST_F(RealProgram, TestStorageSkipsTheSetupAndLeavesTheRememberedChoiceAlone) {

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QScreen>
+#include <QTest>
+
 #include "../AppTestSupport.h"
 #include "QuickTestSupport.h"
 #include "app/shell/ActivationController.h"
@@ -190,6 +195,43 @@ TEST_F(Toolbar, IconsFollowPinAndMiniWindow) {
     EXPECT_EQ(toolbar->pinSymbol(), QStringLiteral("pin.fill"));
     EXPECT_EQ(pinSymbol.count(), 1);
     EXPECT_EQ(toolbar->pipSymbol(), QStringLiteral("pip.enter"));
+}
+
+TEST_F(ShellSettings, TheMiniWindowOpensUnderTheTrayIconAfterARefusalAndThenWhereItWasLeft) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nWindow { width: 200; height: 120 }", QUrl());
+    bool refuse = true;
+    MiniWindowManager mini(defaults, false);
+    mini.setWindowFactory([&]() -> QQuickWindow* {
+        return refuse ? nullptr : qobject_cast<QQuickWindow*>(component.create());
+    });
+
+    // A click on the icon before the views can make the window opens nothing; the icon's place
+    // waits for the next opening.
+    const QRectF icon(area.x() + 300, area.y() + 200, 24, 22);
+    mini.toggle(icon);
+    EXPECT_FALSE(mini.isOpen());
+    refuse = false;
+    mini.toggle();
+    ASSERT_TRUE(mini.window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mini.window()));
+    EXPECT_EQ(mini.window()->position(), QPoint(area.x() + 312 - 100, area.y() + 226)) << "centred, 4 px below the icon";
+
+    // Moved and closed, it opens again where it was left, also after a restart.
+    mini.window()->setPosition(area.x() + 40, area.y() + 50);
+    QCoreApplication::processEvents();
+    mini.toggle();
+    EXPECT_FALSE(mini.isOpen());
+    EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)), QPointF(area.x() + 40, area.y() + 50));
+    MiniWindowManager restarted(defaults, false);
+    restarted.setWindowFactory([&] { return qobject_cast<QQuickWindow*>(component.create()); });
+    restarted.toggle();
+    ASSERT_TRUE(restarted.window());
+    EXPECT_EQ(restarted.window()->position(), QPoint(area.x() + 40, area.y() + 50));
+    restarted.toggle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(Activation, RepairsThenReloadsThenChecksForUpdatesOnlyOnBecomingActive) {

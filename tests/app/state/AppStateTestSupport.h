@@ -25,6 +25,17 @@ inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0,
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
 }
 
+// The zone the test runs in (TZ), as the program takes it: UTC in most runs; the view tests that
+// show or pick days also run west and east of it.
+inline QTimeZone testZone() {
+    return QTimeZone::systemTimeZone();
+}
+
+// A wall-clock time in the test's zone: where a day begins and ends for the user.
+inline QDateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), testZone());
+}
+
 // The real facade, with reads and record writes that fail on request.
 class FaultyFacade : public HybridStorageService {
 public:
@@ -99,13 +110,13 @@ protected:
         env.clock = clock;
         env.notifications = &notifications;
         env.appGroupSettings = std::make_shared<QSettings>(root.filePath("group.conf"), QSettings::IniFormat);
-        env.timeZone = QTimeZone::utc();
+        env.timeZone = testZone();
         env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         env.makeServices = [this](const QString& path) {
-            auto storage = std::make_shared<FaultyFacade>(path, QTimeZone::utc());
+            auto storage = std::make_shared<FaultyFacade>(path, testZone());
             facades[path] = storage;
             executor(path);
-            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, QTimeZone::utc()});
+            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, testZone()});
         };
         return env;
     }
@@ -140,8 +151,8 @@ protected:
 
     // Writes through a tracking service of its own, as a shortcut would.
     TimeTrackingService sideService(const QString& path = {}) {
-        return TimeTrackingService(std::make_shared<HybridStorageService>(path.isEmpty() ? folder : path, QTimeZone::utc()),
-                                   [this] { return clock->now(); }, QTimeZone::utc());
+        return TimeTrackingService(std::make_shared<HybridStorageService>(path.isEmpty() ? folder : path, testZone()),
+                                   [this] { return clock->now(); }, testZone());
     }
 
     static QList<QUuid> ids(const QList<TimeRecord>& records) {

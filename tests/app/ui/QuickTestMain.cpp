@@ -6,9 +6,36 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/shell/Application.h"
 
 Q_IMPORT_QML_PLUGIN(QuorvaPlugin)
+
+namespace {
+
+// Every test gets a temporary folder of its own, removed after it: exports, previews and shared
+// files that the views write "to the temporary folder" never meet those of another test.
+class OwnTemporaryFolder : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        m_folder.emplace();
+        qputenv("TMPDIR", m_folder->path().toUtf8());
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (m_processFolder.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_processFolder);
+        m_folder.reset();
+    }
+
+private:
+    const QByteArray m_processFolder = qgetenv("TMPDIR");
+    std::optional<QTemporaryDir> m_folder;
+};
+
+} // namespace
 
 // Views need a full application object (the tray and dialogs are widgets), the same style as the
 // program, and the event loop that the state's coroutines resume through.
@@ -27,5 +54,6 @@ int main(int argc, char** argv) {
     quorva::applyViewLook();
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new OwnTemporaryFolder);
     return RUN_ALL_TESTS();
 }

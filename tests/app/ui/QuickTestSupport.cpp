@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSet>
 #include <QQmlComponent>
 #include <QTest>
 
@@ -196,8 +197,8 @@ void QuickHarness::processEvents(int ms) {
         QTest::qWait(ms);
 }
 
-bool QuickHarness::saveImage(const QString& path) const {
-    return m_window && m_window->grabWindow().save(path);
+void QuickHarness::capture(const QString& fileName) const {
+    capturePicture(m_window, fileName);
 }
 
 } // namespace quorva::test
@@ -207,6 +208,26 @@ namespace quorva::test {
 QString screenshotPath(const QString& fileName) {
     const QString folder = qEnvironmentVariable("QUORVA_SCREENSHOT_DIR");
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + fileName;
+}
+
+int colourCount(const QImage& image, int limit) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < limit; ++y)
+        for (int x = 0; x < image.width() && colours.size() < limit; ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+void capturePicture(QQuickWindow* window, const QString& fileName) {
+    ASSERT_TRUE(window) << fileName.toStdString();
+    const QImage picture = window->grabWindow();
+    ASSERT_FALSE(picture.isNull()) << fileName.toStdString() << " was not rendered";
+    EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio()) << fileName.toStdString();
+    // Text alone brings dozens of shades of its colour on the background.
+    EXPECT_GE(colourCount(picture, 16), 16) << fileName.toStdString() << " is (nearly) blank";
+    if (const QString path = screenshotPath(fileName); !path.isEmpty()) {
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
+    }
 }
 
 } // namespace quorva::test

@@ -53,7 +53,8 @@ public:
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
     void processEvents(int ms = 0);
 
-    bool saveImage(const QString& path) const;
+    // A picture of what the window shows, checked and kept under `fileName` (see capturePicture).
+    void capture(const QString& fileName) const;
     QStringList warnings() const { return m_warnings; }
     // Warnings the test caused on purpose; they no longer fail it.
     void clearWarnings() { m_warnings.clear(); }
@@ -69,8 +70,15 @@ private:
 
 namespace quorva::test {
 
-// Where scripts/screenshots wants pictures (empty when a plain test run renders them only to check
-// that they render). Screenshot cases are named Screenshots*.*.
+// Where scripts/screenshots wants pictures (empty in a plain test run). Screenshot cases are named
+// Screenshots*.*.
 QString screenshotPath(const QString& fileName);
+
+// Grabs what `window` shows and fails the test unless it is a picture of the window: its size, and
+// more than a few colours (a blank frame, or one the renderer never drew, is one colour). Saves it
+// where scripts/screenshots wants it, if anywhere.
+void capturePicture(QQuickWindow* window, const QString& fileName);
+// How many colours an image holds, counting up to `limit`.
+int colourCount(const QImage& image, int limit = 1000);
 
 } // namespace quorva::test

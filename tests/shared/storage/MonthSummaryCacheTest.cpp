@@ -42,7 +42,15 @@ protected:
         qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
         makeHistory();
     }
-    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+    // The cache of the test process comes back for the tests after this one.
+    void TearDown() override {
+        if (previousCacheHome.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", previousCacheHome);
+    }
+
+    const QByteArray previousCacheHome = qgetenv("XDG_CACHE_HOME");
 
     void makeHistory() {
         folder = std::make_unique<QTemporaryDir>();
