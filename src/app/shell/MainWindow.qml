@@ -143,7 +143,7 @@ ApplicationWindow {
     }
 
     onClosing: function (close) {
-        // With the tray icon the application lives on in the menu bar.
+        // With the tray icon the application lives on in the system tray.
         if (App.closingHidesWindow()) {
             close.accepted = false
             window.hide()

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -21,6 +22,7 @@
 #include "app/shell/WindowPinManager.h"
 #include "app/shell/WindowRaising.h"
 #include "shared/tracking/StorageLocationError.h"
+#include "shared/tracking/StorageLocationManager.h"
 
 namespace quorva {
 namespace {
@@ -301,6 +303,32 @@ TEST(StorageSetup, AChosenFolderThatIsGoneIsNamedAndThePickerStartsNearIt) {
                              "again to go on with it, or choose another folder.")
                   .arg(*location.unusable));
     EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.filePath(QStringLiteral("Sync"))));
+}
+
+TEST(StorageSetup, NamesTheDefaultFolderThatWillBeUsed) {
+    QTemporaryDir root;
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    qputenv("HOME", QFile::encodeName(root.path()));
+    const struct {
+        QString documents;
+        QString shown;
+    } cases[] = {
+        {root.filePath("Dokumente"), "Default: ~/Dokumente/Quorva"},
+        {root.filePath("Documents"), "Default: ~/Documents/Quorva"},
+        {"/srv/shared docs", "Default: /srv/shared docs/Quorva"},
+        {root.path() + "-other/Documents", "Default: " + root.path() + "-other/Documents/Quorva"},
+    };
+    for (const auto& example : cases) {
+        const auto settings = std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
+        StorageLocationManager location(settings, {}, QProcessEnvironment(),
+                                        std::make_shared<DefaultStoragePathPublisher>(
+                                            CLIConfigService::Places{root.filePath("share"), root.path()}),
+                                        example.documents);
+        StorageSetupController setup(location, [] {});
+        EXPECT_EQ(setup.defaultLocationText(), example.shown);
+        EXPECT_FALSE(QFileInfo::exists(example.documents + "/Quorva")) << "nothing is created before the choice";
+    }
 }
 
 TEST(StorageSetup, TheDefaultLocationCompletesAtOnce) {
