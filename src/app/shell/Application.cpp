@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 #include "TestStorageLocation.h"
 #include "UpdateCheckService.h"
+#include "UpdateSettingsServices.h"
 #include "WindowPinManager.h"
 #include "WindowRaising.h"
 #include "WindowSnapshots.h"
@@ -110,6 +111,14 @@ int runApplication(int argc, char** argv) {
     if (!host.listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
+    // The settings read these as they are made, and follow them from then on.
+    TrayIconManager& tray = TrayIconManager::shared();
+    SettingsServices services;
+    services.reconcileTray = [&tray] { tray.reconcile(); };
+    provideUpdateCheck(services, *context.updateCheck());
+    SettingsServices::install(services);
+    const auto uninstallServices = qScopeGuard([] { SettingsServices::install({}); });
+
     QQmlApplicationEngine engine;
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -152,21 +161,10 @@ int runApplication(int argc, char** argv) {
 
     // The tray icon: its click toggles the mini window at the icon, "Open Quorva" shows this
     // window, and while it is installed closing the window only hides it.
-    TrayIconManager& tray = TrayIconManager::shared();
     tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
     tray.setMainWindowOpener([mainWindow] { bringWindowForward(mainWindow); });
     QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
     context.setTrayAvailability([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    SettingsServices services = SettingsServices::installed();
-    services.reconcileTray = [&tray] { tray.reconcile(); };
-    UpdateCheckService* updates = context.updateCheck();
-    services.isUpdateCheckAvailable = [updates] { return updates->isAvailable(); };
-    services.isUpdateCheckEnabled = [updates] { return updates->isEnabled(); };
-    services.setUpdateCheckEnabled = [updates](bool enabled) { updates->setEnabled(enabled); };
-    services.availableVersion = [updates] { return updates->availableVersionText(); };
-    services.downloadsPage = updates->downloadsPageURL();
-    services.updateHost = updates->downloadsPageURL().host();
-    SettingsServices::install(services);
     tray.attach(&state);
 
     // scripts/screenshots: picture every window once the data is on screen, then quit.
