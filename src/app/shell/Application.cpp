@@ -3,6 +3,7 @@
 #include "ActivationController.h"
 #include "AppContext.h"
 #include "Icons.h"
+#include "MainWindowPlace.h"
 #include "MiniWindowManager.h"
 #include "SingleInstance.h"
 #include "TestStorageLocation.h"
@@ -135,11 +136,14 @@ int runApplication(int argc, char** argv) {
     });
     application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
-    engine.loadData("import Quorva\nMainWindow {}");
+    // Made hidden, so that it first shows where it was left.
+    engine.loadData("import Quorva\nMainWindow { visible: false }");
     auto* mainWindow = engine.rootObjects().isEmpty() ? nullptr
                                                       : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!mainWindow)
         return 1;
+    MainWindowPlace mainWindowPlace(context.defaults(), testMode);
+    mainWindowPlace.restoreAndShow(mainWindow);
 
     context.windowPin()->setMainWindow(mainWindow);
     QTimer::singleShot(pinDelayMs, &context, [&context] {
