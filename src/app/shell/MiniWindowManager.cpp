@@ -1,5 +1,6 @@
 #include "MiniWindowManager.h"
 
+#include "AllWorkspaces.h"
 #include "MiniWindowPlacement.h"
 
 #include <QGuiApplication>
@@ -34,6 +35,8 @@ void MiniWindowManager::open() {
     if (!window)
         return;
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Floating above everything, it follows the user from workspace to workspace.
+    AllWorkspaces::apply(window, true);
     place(window);
     m_window = window;
     // The user closing it by other means (Escape, the window manager) counts as closing. These
