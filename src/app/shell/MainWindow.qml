@@ -88,6 +88,7 @@ ApplicationWindow {
         id: content
         objectName: "mainContent"
         anchors.fill: parent
+        focus: true
         sourceComponent: App.storageSetup.hasSelectedLocation ? mainContent : storageSetup
     }
 
