@@ -124,7 +124,7 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     for (int minute = 0; minute < 24 * 20; minute += 20)
         addFinished(utc(2025, 3, 7, minute / 60, minute % 60), utc(2025, 3, 7, minute / 60, minute % 60 + 10),
                     QStringLiteral("row %1").arg(minute));
-    ASSERT_TRUE(show("ContentView"));
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null")); // the real editor, with its comment field
     startTimerNow("A");
     QQuickItem* list = harness.require("mainList");
     QQuickItem* comment = harness.require("commentField");
