@@ -8,6 +8,7 @@
 #include "shared/reports/ExportFileName.h"
 #include "shared/reports/ReportError.h"
 #include "shared/reports/RsvgReportService.h"
+#include "shared/utilities/DateFormatters.h"
 #include "shared/tracking/SystemClock.h"
 #include "shared/utilities/UuidText.h"
 
@@ -157,11 +158,12 @@ QString ExportSheetController::fileName(ExportFormat format) const {
 QString ExportSheetController::rangeText() const {
     if (!m_selection.firstDay.isValid())
         return {};
-    const QLocale locale;
-    const QString first = locale.toString(m_selection.firstDay, QLocale::LongFormat);
+    // Days, not instants: written in UTC, whatever the zone.
+    const LocaleDateFormat longDate = DateFormatters::longDate().pinned(QLocale(), QTimeZone::utc());
+    const QString first = longDate.format(m_selection.firstDay.startOfDay(QTimeZone::utc()));
     if (m_selection.firstDay == m_selection.lastDay)
         return first;
-    return first + QStringLiteral(" – ") + locale.toString(m_selection.lastDay, QLocale::LongFormat);
+    return first + QStringLiteral(" – ") + longDate.format(m_selection.lastDay.startOfDay(QTimeZone::utc()));
 }
 
 void ExportSheetController::setGenerating(bool generating) {

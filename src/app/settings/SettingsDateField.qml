@@ -21,7 +21,7 @@ RowLayout {
     }
     Button {
         objectName: field.objectName + "Button"
-        text: field.date.toLocaleDateString(Qt.locale(), Locale.LongFormat)
+        text: DateStyles.shortDate(field.date.getFullYear(), field.date.getMonth() + 1, field.date.getDate())
         onClicked: {
             calendar.month = field.date.getMonth()
             calendar.year = field.date.getFullYear()
@@ -48,7 +48,7 @@ RowLayout {
                     Label {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: Qt.locale().standaloneMonthName(calendar.month) + " " + calendar.year
+                        text: DateStyles.monthOfYear(calendar.year, calendar.month + 1)
                         font.bold: true
                     }
                     ToolButton {
