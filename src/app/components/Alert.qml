@@ -5,6 +5,7 @@ import Quorva
 
 // A modal alert with a title, a message and one or two buttons (a Controls Dialog, not a native
 // one). The buttons are named after the alert: "<objectName>Confirm" and "<objectName>Cancel".
+// Return (the default button) confirms, Escape cancels.
 //   Alert {
 //       id: deleteAlert; objectName: "deleteTagAlert"
 //       title: "Delete Tag?"; message: "..."; confirmText: "Delete"; cancelText: "Cancel"
@@ -33,6 +34,12 @@ Dialog {
     font.pixelSize: Theme.bodySize
 
     Overlay.modal: Rectangle { color: Theme.dimBackground }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: alert.opened
+        onActivated: alert.accept()
+    }
     background: Rectangle {
         radius: Theme.cardRadius
         color: Theme.cardBackground

@@ -22,6 +22,8 @@ AbstractButton {
     Behavior on scale { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
     Behavior on opacity { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
 
+    FocusRing {}
+
     contentItem: Text {
         text: control.text
         font: control.font

@@ -25,6 +25,12 @@ Dialog {
     onMessageChanged: sync()
     Component.onCompleted: sync()
     closePolicy: Popup.NoAutoClose
+    // Its only answer, "OK", also on Return and Escape.
+    Shortcut {
+        sequences: ["Return", "Enter", "Escape"]
+        enabled: alert.opened
+        onActivated: alert.acknowledged()
+    }
     padding: 16
     topPadding: 8
 

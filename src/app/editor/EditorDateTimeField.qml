@@ -3,18 +3,20 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 
-// Date and time typed in the user's locale (short formats), with a month grid to pick the day.
-// Seconds are kept unless the time is typed.
+// Date and time typed in the user's locale (its short date, as every date field and caption shows
+// it, and its short time), with a month grid to pick the day. Seconds are kept unless the time is
+// typed; without the time (`showTime` false) a new day keeps the time of day it had.
 RowLayout {
     id: field
 
     property date dateTime: new Date()
     property var locale: Qt.locale()
+    property bool showTime: true
     signal edited(date dateTime)
 
     spacing: 4
 
-    function formattedDate(value) { return value.toLocaleDateString(field.locale, Locale.ShortFormat) }
+    function formattedDate(value) { return value.toLocaleDateString(field.locale, DateStyles.shortDateFormat) }
     function formattedTime(value) { return value.toLocaleTimeString(field.locale, Locale.ShortFormat) }
 
     // Typing replaces a field's text; show the value in the locale's format again.
@@ -45,7 +47,8 @@ RowLayout {
     // as 2025-03-07 is not thrown away just because the locale writes it differently.
     function parsedDate(text) {
         return parsedWith((locale, value, format) => Date.fromLocaleDateString(locale, value, format), text,
-                          [Locale.ShortFormat, Locale.LongFormat, Locale.NarrowFormat, "yyyy-MM-dd"])
+                          [DateStyles.shortDateFormat, Locale.ShortFormat, Locale.LongFormat, Locale.NarrowFormat,
+                           "yyyy-MM-dd"])
     }
     // Likewise for times: 14:30 or 2:30 PM whether or not the locale shows seconds or a 12-hour clock.
     function parsedTime(text) {
@@ -102,6 +105,7 @@ RowLayout {
     TextField {
         id: timeText
         objectName: field.objectName + "-time"
+        visible: field.showTime
         Layout.preferredWidth: Math.max(72, timeMetrics.advanceWidth + leftPadding + rightPadding + 8)
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.bodySize
@@ -148,7 +152,7 @@ RowLayout {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     font.bold: true
-                    text: field.locale.standaloneMonthName(grid.month, Locale.LongFormat) + " " + grid.year
+                    text: DateStyles.monthOfYear(grid.year, grid.month + 1)
                 }
                 ToolButton {
                     text: "›"

@@ -105,6 +105,7 @@ FocusScope {
                 font.pixelSize: 14
                 palette.buttonText: Theme.secondaryText
                 onClicked: editor.controller.close()
+                FocusRing { radius: width / 2 }
             }
         }
 
@@ -264,6 +265,7 @@ FocusScope {
                 implicitWidth: Theme.roundButtonSize
                 implicitHeight: Theme.roundButtonSize
                 onClicked: editor.controller.discard()
+                FocusRing { radius: width / 2 }
                 background: Rectangle {
                     radius: width / 2
                     color: Theme.discardBackground
@@ -285,6 +287,7 @@ FocusScope {
                 implicitWidth: Theme.roundButtonSize
                 implicitHeight: Theme.roundButtonSize
                 onClicked: editor.controller.stop()
+                FocusRing { radius: width / 2 }
                 background: Rectangle {
                     radius: width / 2
                     color: Theme.brandOrange

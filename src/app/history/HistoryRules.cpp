@@ -1,6 +1,7 @@
 #include "HistoryRules.h"
 
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,9 @@ std::optional<QString> RangeDescription::matchingMonth() const {
     const QDate last(first.year(), first.month(), first.daysInMonth());
     if (std::abs(m_calendar.endOfDay(last).msecsTo(m_end)) >= 1000)
         return std::nullopt;
-    return m_calendar.monthName(first.month()) + QLatin1Char(' ') + QString::number(first.year());
+    return DateFormatters::monthOfYear()
+        .pinned(m_calendar.locale(), QTimeZone::utc())
+        .format(first.startOfDay(QTimeZone::utc()));
 }
 
 std::optional<QString> RangeDescription::matchingYear() const {

@@ -101,10 +101,11 @@ Column {
                     visible: section.calendarExpanded
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
-                    HistoryDateField {
+                    EditorDateTimeField {
                         objectName: "historyStartField"
-                        date: section.controller.startDate
-                        onPicked: date => section.controller.startDate = date
+                        showTime: false
+                        dateTime: section.controller.startDate
+                        onEdited: day => section.controller.startDate = day
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
@@ -112,10 +113,11 @@ Column {
                         font.pixelSize: Theme.captionSize
                         color: Theme.secondaryText
                     }
-                    HistoryDateField {
+                    EditorDateTimeField {
                         objectName: "historyEndField"
-                        date: section.controller.endDate
-                        onPicked: date => section.controller.endDate = date
+                        showTime: false
+                        dateTime: section.controller.endDate
+                        onEdited: day => section.controller.endDate = day
                     }
                 }
                 HistoryLinkButton {

@@ -8,6 +8,7 @@ import Quorva
 Item {
     id: root
     objectName: "contentView"
+    focus: true
 
     // The record editor the running timers and the editor sheet use; the module's own by default.
     property Component editorComponent: null
@@ -79,6 +80,29 @@ Item {
         contentHeight: column.height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+
+        // The keyboard scrolls the list as in any desktop list: PageUp and PageDown a page less a
+        // line, the arrows a line, Home and End to either end. A focused control that uses a key
+        // (a text field's Home) keeps it; the others pass it on to the list.
+        readonly property real lineStep: 40
+        focus: true
+        Keys.onPressed: (event) => {
+            if (event.modifiers & ~Qt.KeypadModifier)
+                return
+            const page = Math.max(list.lineStep, list.height - list.lineStep)
+            const targets = {
+                [Qt.Key_PageDown]: list.contentY + page,
+                [Qt.Key_PageUp]: list.contentY - page,
+                [Qt.Key_Down]: list.contentY + list.lineStep,
+                [Qt.Key_Up]: list.contentY - list.lineStep,
+                [Qt.Key_Home]: 0,
+                [Qt.Key_End]: list.contentHeight,
+            }
+            if (!(event.key in targets))
+                return
+            list.contentY = Math.max(0, Math.min(targets[event.key], list.contentHeight - list.height))
+            event.accepted = true
+        }
 
         Column {
             id: column

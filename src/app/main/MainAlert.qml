@@ -17,6 +17,12 @@ Popup {
     width: Math.min(320, parent ? parent.width - 40 : 320)
     padding: 20
     onClosed: acknowledged()
+    // "OK" on Return as well; Escape closes it too.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: alert.opened
+        onActivated: alert.close()
+    }
 
     function show(title, message) {
         alert.title = title

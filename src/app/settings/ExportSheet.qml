@@ -118,6 +118,12 @@ SettingsSheetFrame {
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.Ok
         onAccepted: sheet.controller.dismissError()
+        // Its only answer, "OK", also on Return and Escape.
+        Shortcut {
+            sequences: ["Return", "Enter", "Escape"]
+            enabled: errorAlert.opened
+            onActivated: errorAlert.accept()
+        }
 
         Label {
             objectName: "exportErrorText"

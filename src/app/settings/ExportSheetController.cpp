@@ -8,6 +8,7 @@
 #include "shared/reports/ExportFileName.h"
 #include "shared/reports/ReportError.h"
 #include "shared/reports/RsvgReportService.h"
+#include "shared/utilities/DateFormatters.h"
 #include "shared/tracking/SystemClock.h"
 #include "shared/utilities/UuidText.h"
 
@@ -148,20 +149,25 @@ QString ExportSheetController::overlayText() const {
 }
 
 QString ExportSheetController::fileName() const {
+    return fileName(m_format);
+}
+
+QString ExportSheetController::fileName(ExportFormat format) const {
     if (!m_selection.firstDay.isValid() || !m_selection.lastDay.isValid())
         return {};
-    return ExportFileName::make(m_format, m_selection.firstDay.startOfDay(m_services.timeZone),
+    return ExportFileName::make(format, m_selection.firstDay.startOfDay(m_services.timeZone),
                                 m_selection.lastDay.startOfDay(m_services.timeZone), m_services.timeZone);
 }
 
 QString ExportSheetController::rangeText() const {
     if (!m_selection.firstDay.isValid())
         return {};
-    const QLocale locale;
-    const QString first = locale.toString(m_selection.firstDay, QLocale::LongFormat);
+    // Days, not instants: written in UTC, whatever the zone.
+    const LocaleDateFormat longDate = DateFormatters::longDate().pinned(QLocale(), QTimeZone::utc());
+    const QString first = longDate.format(m_selection.firstDay.startOfDay(QTimeZone::utc()));
     if (m_selection.firstDay == m_selection.lastDay)
         return first;
-    return first + QStringLiteral(" – ") + locale.toString(m_selection.lastDay, QLocale::LongFormat);
+    return first + QStringLiteral(" – ") + longDate.format(m_selection.lastDay.startOfDay(QTimeZone::utc()));
 }
 
 void ExportSheetController::setGenerating(bool generating) {
@@ -194,10 +200,10 @@ void ExportSheetController::setCopied(bool copied) {
     emit copiedToClipboardChanged();
 }
 
-QCoro::Task<QByteArray> ExportSheetController::generateData() {
+QCoro::Task<QByteArray> ExportSheetController::generateData(ExportFormat format) {
     const QList<TimeRecord> records = m_selection.filteredRecords();
     const ReportOptions options = reportOptions();
-    if (m_format == ExportFormat::Csv) {
+    if (format == ExportFormat::Csv) {
         std::function<QString()> generator = m_services.csvGenerator;
         if (!generator) {
             generator = [selection = m_selection, zone = m_services.timeZone] {
@@ -217,7 +223,7 @@ QCoro::Task<QByteArray> ExportSheetController::generateData() {
     if (m_services.imageSource)
         provider = std::make_shared<ReportImageProvider>(m_services.imageSource, records);
     ReportServiceProtocol& service = *m_services.reportService;
-    switch (m_format) {
+    switch (format) {
     case ExportFormat::Pdf:
     {
         QFuture<QByteArray> report = service.generatePDF(records, m_selection.tags, options, provider);
@@ -237,7 +243,7 @@ QCoro::Task<QByteArray> ExportSheetController::generateData() {
 }
 
 template <typename Action>
-QCoro::Task<> ExportSheetController::runAction(Action action) {
+QCoro::Task<> ExportSheetController::runAction(Action action, std::optional<ExportFormat> format) {
     if (m_generating)
         co_return;
     QPointer<ExportSheetController> self(this);
@@ -245,7 +251,7 @@ QCoro::Task<> ExportSheetController::runAction(Action action) {
     std::exception_ptr failure;
     QByteArray bytes;
     try {
-        bytes = co_await generateData();
+        bytes = co_await generateData(format.value_or(m_format));
     } catch (const AwaitAbandoned&) {
         throw;
     } catch (...) {
@@ -266,7 +272,9 @@ QCoro::Task<> ExportSheetController::runAction(Action action) {
 }
 
 QCoro::Task<> ExportSheetController::generateAndPreview() {
-    co_await runAction([this](const QByteArray& bytes) {
+    QPointer<ExportSheetController> self(this);
+    bool noViewer = false;
+    co_await runAction([this, &noViewer](const QByteArray& bytes) {
         const QString name = fileName();
         if (canCopyAsText()) {
             m_previewData = bytes;
@@ -278,17 +286,28 @@ QCoro::Task<> ExportSheetController::generateAndPreview() {
         }
         const QString path = ExportFileActions::writePreview(name, bytes);
         if (m_format == ExportFormat::Png) {
-            m_previewImagePath = path;
-            emit previewChanged();
-            emit imagePreviewReady(path);
+            showImagePreview(path);
             return;
         }
         const auto open = m_services.openDocument ? m_services.openDocument
                                                   : std::function<bool(const QString&)>(
                                                         &ExportFileActions::openWithDefaultApplication);
-        if (!open(path))
-            setErrorMessage(QStringLiteral("No application is set up to open %1.").arg(name));
+        noViewer = !open(path);
     });
+    if (!self || !noViewer)
+        co_return;
+    // A desktop without a PDF viewer still shows the report: the same pages drawn as an image.
+    co_await runAction(
+        [this](const QByteArray& bytes) {
+            showImagePreview(ExportFileActions::writePreview(fileName(ExportFormat::Png), bytes));
+        },
+        ExportFormat::Png);
+}
+
+void ExportSheetController::showImagePreview(const QString& path) {
+    m_previewImagePath = path;
+    emit previewChanged();
+    emit imagePreviewReady(path);
 }
 
 QCoro::Task<> ExportSheetController::generateAndSave() {

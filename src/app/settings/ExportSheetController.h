@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -101,7 +103,8 @@ public:
     ReportOptions reportOptions() const { return m_selection.reportOptions(m_services.timeZone); }
 
     // The file's bytes in the selected format; throws ReportError or the report service's error.
-    QCoro::Task<QByteArray> generateData();
+    QCoro::Task<QByteArray> generateData() { return generateData(m_format); }
+    QCoro::Task<QByteArray> generateData(ExportFormat format);
     QCoro::Task<> generateAndPreview();
     QCoro::Task<> generateAndSave();
     QCoro::Task<> generateAndShare();
@@ -139,7 +142,9 @@ signals:
 
 private:
     template <typename Action>
-    QCoro::Task<> runAction(Action action);
+    QCoro::Task<> runAction(Action action, std::optional<ExportFormat> format = std::nullopt);
+    QString fileName(ExportFormat format) const;
+    void showImagePreview(const QString& path);
     QCoro::Task<> loadRecords(AppState* state, ExportSelection selection);
     void setGenerating(bool generating);
     void setErrorMessage(const QString& message);

@@ -42,6 +42,7 @@ SettingsController::SettingsController(AppState& state, std::shared_ptr<QSetting
     connect(&m_state, &AppState::storageWarningsChanged, this, &SettingsController::rebuildStorageProblems);
     connect(&m_state, &AppState::storageChanged, this, &SettingsController::rebuildStorageProblems);
     connect(&m_state, &AppState::errorNoticesChanged, this, &SettingsController::noticesChanged);
+    SettingsServices::installed().followUpdateChanges(this, [this] { emit updateStateChanged(); });
     rebuildStorageProblems();
     refreshStoragePath();
 }

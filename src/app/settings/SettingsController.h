@@ -33,9 +33,9 @@ class SettingsController : public QObject {
     Q_PROPERTY(QVariantList storageProblems READ storageProblems NOTIFY storageProblemsChanged)
     Q_PROPERTY(bool showTrayIcon READ showTrayIcon WRITE setShowTrayIcon NOTIFY showTrayIconChanged)
     Q_PROPERTY(bool checkForUpdates READ checkForUpdates WRITE setCheckForUpdates NOTIFY updateStateChanged)
-    Q_PROPERTY(bool updatesAvailable READ updatesAvailable CONSTANT)
+    Q_PROPERTY(bool updatesAvailable READ updatesAvailable NOTIFY updateStateChanged)
     Q_PROPERTY(QString availableVersion READ availableVersion NOTIFY updateStateChanged)
-    Q_PROPERTY(QString updatesFooter READ updatesFooter CONSTANT)
+    Q_PROPERTY(QString updatesFooter READ updatesFooter NOTIFY updateStateChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
     // "quorva" or "toggl"; starts at "quorva" with every sheet.
     Q_PROPERTY(QString exportLayout READ exportLayout WRITE setExportLayout NOTIFY exportLayoutChanged)
@@ -90,8 +90,6 @@ public:
     Q_INVOKABLE void copyPath() const;
     Q_INVOKABLE void copyText(const QString& text) const;
     Q_INVOKABLE void openDownloadsPage() const;
-    // The shell calls this when the update check learns something new.
-    Q_INVOKABLE void refreshUpdateState() { emit updateStateChanged(); }
 
 signals:
     void storagePathChanged();

@@ -56,7 +56,7 @@ RowLayout {
                     Label {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: Qt.locale().standaloneMonthName(calendar.month) + " " + calendar.year
+                        text: DateStyles.monthOfYear(calendar.year, calendar.month + 1)
                         font.bold: true
                     }
                     ToolButton {

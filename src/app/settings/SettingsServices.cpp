@@ -13,6 +13,7 @@ SettingsServices defaults() {
     services.isUpdateCheckEnabled = [] { return QSettings().value(QStringLiteral("updateCheckEnabled"), false).toBool(); };
     services.setUpdateCheckEnabled = [](bool enabled) { QSettings().setValue(QStringLiteral("updateCheckEnabled"), enabled); };
     services.availableVersion = [] { return QString(); };
+    services.followUpdateChanges = [](QObject*, std::function<void()>) {};
     return services;
 }
 
@@ -35,6 +36,8 @@ void SettingsServices::install(SettingsServices services) {
         services.setUpdateCheckEnabled = fallback.setUpdateCheckEnabled;
     if (!services.availableVersion)
         services.availableVersion = fallback.availableVersion;
+    if (!services.followUpdateChanges)
+        services.followUpdateChanges = fallback.followUpdateChanges;
     current() = std::move(services);
 }
 

@@ -5,11 +5,13 @@
 
 #include <functional>
 
+class QObject;
+
 namespace quorva {
 
-// What the settings sheet switches that belongs to the shell: the update check and the menu-bar
-// icon's host. The shell installs its own at start-up; until then the update switch is kept in the
-// user settings only and the icon has no host to tell.
+// What the settings sheet switches that belongs to the shell: the update check and the tray icon's
+// host. The shell installs its own at start-up, before any view is made; without them (view tests)
+// the update switch is kept in the user settings only and the icon has no host to tell.
 struct SettingsServices {
     // Called after "showTrayIcon" has been written; installs or removes the icon to match.
     std::function<void()> reconcileTray;
@@ -20,6 +22,9 @@ struct SettingsServices {
     std::function<void(bool)> setUpdateCheckEnabled;
     // The newer version the last check found; empty when there is none or checks are off.
     std::function<QString()> availableVersion;
+    // Calls `changed`, in `receiver`'s thread and for as long as it lives, whenever the answers of
+    // the update functions above may have changed (a check found a version, the switch moved).
+    std::function<void(QObject* receiver, std::function<void()> changed)> followUpdateChanges;
     QString updateHost = QStringLiteral("quorva.dev");
     QUrl downloadsPage = QUrl(QStringLiteral("https://quorva.dev/downloads/"));
 

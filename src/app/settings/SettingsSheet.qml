@@ -194,14 +194,14 @@ SettingsSheetFrame {
             }
 
             SettingsSection {
-                objectName: "settingsMenuBarSection"
-                header: "Menu bar"
-                footer: "A play symbol in the menu bar. Click it to show or hide the mini timer window; right-click for quick start and stop."
+                objectName: "settingsTraySection"
+                header: "System tray"
+                footer: "A play symbol in the system tray. Click it to show or hide the mini timer window; right-click for quick start and stop."
 
                 Switch {
                     objectName: "showTrayIconToggle"
                     Layout.fillWidth: true
-                    text: "Show menu bar icon"
+                    text: "Show tray icon"
                     LayoutMirroring.enabled: true
                     checked: sheet.controller.showTrayIcon
                     onToggled: sheet.controller.showTrayIcon = checked

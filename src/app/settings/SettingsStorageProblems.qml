@@ -11,7 +11,7 @@ SettingsSection {
     signal copyRequested(string path)
 
     header: "Storage problems"
-    footer: "Quorva did not change these files. If a file is still syncing, wait for it to finish. If it is lost, move or delete it in Finder or Files; the entries kept separately then take its place."
+    footer: "Quorva did not change these files. If a file is still syncing, wait for it to finish. If it is lost, move or delete it in your file manager; the entries kept separately then take its place."
 
     Repeater {
         model: section.problems

@@ -3,10 +3,12 @@
 #include "ActivationController.h"
 #include "AppContext.h"
 #include "Icons.h"
+#include "MainWindowPlace.h"
 #include "MiniWindowManager.h"
 #include "SingleInstance.h"
 #include "TestStorageLocation.h"
 #include "UpdateCheckService.h"
+#include "UpdateSettingsServices.h"
 #include "WindowPinManager.h"
 #include "WindowRaising.h"
 #include "WindowSnapshots.h"
@@ -130,6 +132,14 @@ int runApplication(int argc, char** argv) {
     if (!host.listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
+    // The settings read these as they are made, and follow them from then on.
+    TrayIconManager& tray = TrayIconManager::shared();
+    SettingsServices services;
+    services.reconcileTray = [&tray] { tray.reconcile(); };
+    provideUpdateCheck(services, *context.updateCheck());
+    SettingsServices::install(services);
+    const auto uninstallServices = qScopeGuard([] { SettingsServices::install({}); });
+
     QQmlApplicationEngine engine;
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -146,11 +156,14 @@ int runApplication(int argc, char** argv) {
     });
     application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
-    engine.loadData("import Quorva\nMainWindow {}");
+    // Made hidden, so that it first shows where it was left.
+    engine.loadData("import Quorva\nMainWindow { visible: false }");
     auto* mainWindow = engine.rootObjects().isEmpty() ? nullptr
                                                       : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!mainWindow)
         return 1;
+    MainWindowPlace mainWindowPlace(context.defaults(), testMode);
+    mainWindowPlace.restoreAndShow(mainWindow);
 
     context.windowPin()->setMainWindow(mainWindow);
     QTimer::singleShot(pinDelayMs, &context, [&context] {
@@ -172,21 +185,10 @@ int runApplication(int argc, char** argv) {
 
     // The tray icon: its click toggles the mini window at the icon, "Open Quorva" shows this
     // window, and while it is installed closing the window only hides it.
-    TrayIconManager& tray = TrayIconManager::shared();
     tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
     tray.setMainWindowOpener([mainWindow] { bringWindowForward(mainWindow); });
     QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
     context.setTrayAvailability([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    SettingsServices services = SettingsServices::installed();
-    services.reconcileTray = [&tray] { tray.reconcile(); };
-    UpdateCheckService* updates = context.updateCheck();
-    services.isUpdateCheckAvailable = [updates] { return updates->isAvailable(); };
-    services.isUpdateCheckEnabled = [updates] { return updates->isEnabled(); };
-    services.setUpdateCheckEnabled = [updates](bool enabled) { updates->setEnabled(enabled); };
-    services.availableVersion = [updates] { return updates->availableVersionText(); };
-    services.downloadsPage = updates->downloadsPageURL();
-    services.updateHost = updates->downloadsPageURL().host();
-    SettingsServices::install(services);
     tray.attach(&state);
 
     // scripts/screenshots: picture every window once the data is on screen, then quit.

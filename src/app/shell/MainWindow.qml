@@ -90,6 +90,7 @@ ApplicationWindow {
         id: content
         objectName: "mainContent"
         anchors.fill: parent
+        focus: true
         sourceComponent: App.storageSetup.hasSelectedLocation ? mainContent : storageSetup
     }
 
@@ -145,7 +146,7 @@ ApplicationWindow {
     }
 
     onClosing: function (close) {
-        // With the tray icon the application lives on in the menu bar.
+        // With the tray icon the application lives on in the system tray.
         if (App.closingHidesWindow()) {
             close.accepted = false
             window.hide()

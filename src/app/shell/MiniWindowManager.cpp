@@ -1,5 +1,6 @@
 #include "MiniWindowManager.h"
 
+#include "AllWorkspaces.h"
 #include "MiniWindowPlacement.h"
 
 #include <QGuiApplication>
@@ -34,6 +35,8 @@ void MiniWindowManager::open() {
     if (!window)
         return;
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Floating above everything, it follows the user from workspace to workspace.
+    AllWorkspaces::apply(window, true);
     place(window);
     m_window = window;
     // The user closing it by other means (Escape, the window manager) counts as closing. These
@@ -43,11 +46,13 @@ void MiniWindowManager::open() {
         if (!visible && m_window == identity)
             close();
     });
-    connect(window, &QWindow::activeChanged, this, [this, identity] {
-        const QQuickWindow* open = this->window();
-        if (open && m_window == identity && !open->isActive())
-            saveOriginIfOpen();
-    });
+    // Every move the window manager reports is kept, so the place survives a crash or a logout.
+    for (auto moved : {&QWindow::xChanged, &QWindow::yChanged}) {
+        connect(window, moved, this, [this, identity] {
+            if (m_window == identity)
+                saveOriginIfOpen();
+        });
+    }
     window->show();
     emit miniWindowStateChanged();
 }
@@ -76,19 +81,27 @@ void MiniWindowManager::place(QQuickWindow* window) {
     if (m_pendingPlacement) {
         if (QScreen* under = QGuiApplication::screenAt(m_pendingPlacement->center().toPoint()))
             screen = under;
+    } else if (const std::optional<QPointF> origin = originFromSetting(input.savedOrigin)) {
+        // The screen it was left on, while that screen is still there.
+        const QPointF middle = *origin + QPointF(input.windowSize.width() / 2, input.windowSize.height() / 2);
+        if (QScreen* left = QGuiApplication::screenAt(middle.toPoint()))
+            screen = left;
     }
     if (screen)
         input.screenArea = QRectF(screen->availableGeometry());
     m_pendingPlacement.reset();
+    // The origin is the frame's, as the window manager reports it: a window manager that decorates
+    // the window anyway keeps it in place rather than shifting it by its title bar each time.
     if (const std::optional<QPointF> origin = placeMiniWindow(input))
-        window->setPosition(origin->toPoint());
+        window->setFramePosition(origin->toPoint());
 }
 
 void MiniWindowManager::saveOriginIfOpen() {
     const QQuickWindow* open = window();
-    if (m_testMode || !open)
+    // A window not on screen yet (or no longer) has no place the window manager reported.
+    if (m_testMode || !open || !open->isVisible())
         return;
-    m_defaults->setValue(originKey, originToSetting(open->position()));
+    m_defaults->setValue(originKey, originToSetting(open->framePosition()));
 }
 
 } // namespace quorva

@@ -12,6 +12,15 @@ StorageSetupController::StorageSetupController(StorageLocationManagerProtocol& l
     : QObject(parent), m_location(location), m_onComplete(std::move(onComplete)),
       m_hasSelectedLocation(location.hasSelectedLocation()) {}
 
+QString StorageSetupController::defaultLocationText() const {
+    const QString folder = QDir::cleanPath(m_location.defaultStorageURL());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    QString shown = folder;
+    if (home != QStringLiteral("/") && folder.startsWith(home + u'/'))
+        shown = QStringLiteral("~") + folder.mid(home.size());
+    return QStringLiteral("Default: %1").arg(QDir::toNativeSeparators(shown));
+}
+
 QString StorageSetupController::missingFolderMessage() const {
     const std::optional<QString> folder = m_location.unusableChosenFolder();
     if (!folder)

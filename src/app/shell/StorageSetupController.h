@@ -34,7 +34,9 @@ public:
     bool showingFolderPicker() const { return m_showingFolderPicker; }
     void setShowingFolderPicker(bool showing);
     QString errorMessage() const { return m_errorMessage; }
-    QString defaultLocationText() const { return QStringLiteral("Default: Documents/Quorva"); }
+    // The folder "Use Default Location" picks, under the user's own documents folder, with the home
+    // folder written as "~".
+    QString defaultLocationText() const;
     // Why a user who chose a folder before sees the setup again; empty on a first run.
     QString missingFolderMessage() const;
     // Where the folder picker opens: next to the folder that went missing, else the home folder.

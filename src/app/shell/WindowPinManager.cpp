@@ -1,5 +1,6 @@
 #include "WindowPinManager.h"
 
+#include "AllWorkspaces.h"
 #include "WindowRaising.h"
 
 namespace quorva {
@@ -34,6 +35,8 @@ void WindowPinManager::updateWindowLevel() {
     // Changing the flags of a shown window re-creates its platform window, which hides it.
     const bool wasVisible = m_mainWindow->isVisible();
     m_mainWindow->setFlag(Qt::WindowStaysOnTopHint, m_isPinned);
+    // A pinned window is kept in sight on every workspace, as the mini window is.
+    AllWorkspaces::apply(m_mainWindow, m_isPinned);
     if (wasVisible)
         showWindowAsItWas(m_mainWindow);
 }

@@ -1,6 +1,7 @@
 #include "shared/storage/CLIConfigService.h"
 
 #include "shared/storage/StorageFiles.h"
+#include "shared/utilities/Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,65 +9,15 @@
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <pwd.h>
 #include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace quorva {
 
-const QString CLIConfigService::storagePathFilename = QStringLiteral("storage-path.txt");
+namespace {
 
-std::optional<QString> CLIConfigService::realHomeDirectory() {
-    // getpwuid_r rather than getpwuid: other threads may read the password database too.
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {};
-    struct passwd* result = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (!result || !result->pw_dir || result->pw_dir[0] == '\0')
-        return std::nullopt;
-    return QFile::decodeName(result->pw_dir);
-}
+const QString earlierFolder = QStringLiteral("Library/Application Support/quorva");
 
-QString CLIConfigService::configDirectory(const std::optional<QString>& home) {
-    if (home && !home->isEmpty())
-        return QDir::cleanPath(*home + QStringLiteral("/Library/Application Support/quorva"));
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (appData.isEmpty())
-        return {};
-    return QDir::cleanPath(appData + QStringLiteral("/quorva"));
-}
-
-QString CLIConfigService::storagePathFile(const std::optional<QString>& home) {
-    const QString folder = configDirectory(home);
-    return folder.isEmpty() ? QString() : StorageFiles::join(folder, storagePathFilename);
-}
-
-void CLIConfigService::writeStoragePath(const QString& dataFolder, const std::optional<QString>& home) {
-    const QString folder = configDirectory(home);
-    if (folder.isEmpty())
-        throw std::system_error(ENOENT, std::generic_category(), "No folder for the storage path file");
-    StorageFiles::ensureDirectoryExists(folder);
-    // A plain absolute path: no scheme, no percent-encoding, no trailing slash.
-    const QByteArray path = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()).toUtf8();
-    const QString file = StorageFiles::join(folder, storagePathFilename);
-    // Published at every start of every command: a file that already says so is left alone rather
-    // than written and synced again.
-    if (QFileInfo(file).isFile()) {
-        try {
-            if (StorageFiles::readAll(file) == path)
-                return;
-        } catch (const std::exception&) {
-            // Unreadable: written afresh below.
-        }
-    }
-    StorageFiles::writeAtomically(file, path);
-}
-
-std::optional<QString> CLIConfigService::readStoragePath(const std::optional<QString>& home) {
-    const QString file = storagePathFile(home);
+std::optional<QString> readPathFile(const QString& file) {
     if (file.isEmpty() || !StorageFiles::itemExists(file))
         return std::nullopt;
     const QByteArray bytes = StorageFiles::readAll(file);
@@ -78,6 +29,86 @@ std::optional<QString> CLIConfigService::readStoragePath(const std::optional<QSt
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+// Removes the earlier file and the folders that held only it; a folder with anything else in it
+// stays, and failing to remove is no error: the file is merely no longer read.
+void removeEarlierFile(const CLIConfigService::Places& places) {
+    const QString file = CLIConfigService::earlierStoragePathFile(places);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    if (!QFile::remove(file)) {
+        qCWarning(AppLogger::storage, "Could not remove the earlier path file %s", qUtf8Printable(file));
+        return;
+    }
+    QDir home(places.home);
+    for (QString folder = earlierFolder; !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+        if (folder == QStringLiteral(".") || !home.rmdir(folder))
+            break;
+    }
+}
+
+} // namespace
+
+const QString CLIConfigService::storagePathFilename = QStringLiteral("storage-path.txt");
+
+CLIConfigService::Places CLIConfigService::Places::standard() {
+    return {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::homePath()};
+}
+
+QString CLIConfigService::configDirectory(const Places& places) {
+    if (places.dataHome.isEmpty())
+        return {};
+    return QDir::cleanPath(places.dataHome + QStringLiteral("/quorva"));
+}
+
+QString CLIConfigService::storagePathFile(const Places& places) {
+    const QString folder = configDirectory(places);
+    return folder.isEmpty() ? QString() : StorageFiles::join(folder, storagePathFilename);
+}
+
+QString CLIConfigService::earlierStoragePathFile(const Places& places) {
+    if (places.home.isEmpty())
+        return {};
+    return QDir::cleanPath(places.home + u'/' + earlierFolder + u'/' + storagePathFilename);
+}
+
+void CLIConfigService::writeStoragePath(const QString& dataFolder, const Places& places) {
+    const QString folder = configDirectory(places);
+    if (folder.isEmpty())
+        throw std::system_error(ENOENT, std::generic_category(), "No folder for the storage path file");
+    StorageFiles::ensureDirectoryExists(folder);
+    // A plain absolute path: no scheme, no percent-encoding, no trailing slash.
+    const QByteArray path = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()).toUtf8();
+    const QString file = StorageFiles::join(folder, storagePathFilename);
+    // Published at every start of every command: a file that already says so is left alone rather
+    // than written and synced again.
+    bool current = false;
+    if (QFileInfo(file).isFile()) {
+        try {
+            current = StorageFiles::readAll(file) == path;
+        } catch (const std::exception&) {
+            // Unreadable: written afresh below.
+        }
+    }
+    if (!current)
+        StorageFiles::writeAtomically(file, path);
+    removeEarlierFile(places);
+}
+
+std::optional<QString> CLIConfigService::readStoragePath(const Places& places) {
+    const QString file = storagePathFile(places);
+    if (file.isEmpty() || StorageFiles::itemExists(file))
+        return readPathFile(file);
+    const std::optional<QString> earlier = readPathFile(earlierStoragePathFile(places));
+    if (earlier) {
+        try {
+            writeStoragePath(*earlier, places);
+        } catch (const std::exception& error) {
+            qCWarning(AppLogger::storage, "Could not move the earlier path file: %s", error.what());
+        }
+    }
+    return earlier;
 }
 
 } // namespace quorva

@@ -151,6 +151,8 @@ void StorageLocationManager::setHasSelectedLocation(bool selected) {
 
 void StorageLocationManager::publishResolvedStoragePath() {
     const QString folder = storageURL();
+    if (!m_hasSelectedLocation && !QFileInfo(folder).isDir())
+        return;
     try {
         m_publisher->writeVersionMarker(folder);
     } catch (const std::exception& error) {

@@ -16,7 +16,8 @@ namespace quorva {
 // with the default folder, "Quorva" in the documents folder. Whenever the folder is settled (at
 // construction, after each choice) it is published: the storage version marker, which also creates
 // the folder, then (only once the folder exists, and not in a sandboxed process) the path file for
-// the command-line tool. Main thread only.
+// the command-line tool. Until a choice is made, a default folder that is not there yet is left
+// uncreated: the user may still choose another. Main thread only.
 class StorageLocationManager : public QObject, public StorageLocationManagerProtocol {
     Q_OBJECT
     Q_PROPERTY(bool hasSelectedLocation READ hasSelectedLocation NOTIFY hasSelectedLocationChanged)
@@ -38,7 +39,7 @@ public:
     std::optional<QString> currentURL() const override { return m_currentURL; }
     bool hasSelectedLocation() const override { return m_hasSelectedLocation; }
     QString storageURL() const override;
-    QString defaultStorageURL() const;
+    QString defaultStorageURL() const override;
     bool isSandboxed() const { return m_isSandboxed; }
     // The folder whose access is open, if any: at most one at a time.
     std::optional<QString> accessedFolder() const;

@@ -16,6 +16,8 @@ public:
     virtual bool hasSelectedLocation() const = 0;
     // The data folder in use, always present.
     virtual QString storageURL() const = 0;
+    // The folder used when none is chosen.
+    virtual QString defaultStorageURL() const { return storageURL(); }
     // Throws StorageLocationError.
     virtual void saveBookmark(const QString& folder) = 0;
     virtual QString restoreBookmark() = 0;

@@ -1,16 +1,14 @@
 #include "shared/tracking/StoragePathPublishing.h"
 
-#include "shared/storage/CLIConfigService.h"
 #include "shared/storage/StorageVersionMarker.h"
 
 namespace quorva {
 
-DefaultStoragePathPublisher::DefaultStoragePathPublisher() : m_home(CLIConfigService::realHomeDirectory()) {}
-
-DefaultStoragePathPublisher::DefaultStoragePathPublisher(std::optional<QString> home) : m_home(std::move(home)) {}
+DefaultStoragePathPublisher::DefaultStoragePathPublisher(CLIConfigService::Places places)
+    : m_places(std::move(places)) {}
 
 void DefaultStoragePathPublisher::writeStoragePath(const QString& dataFolder) {
-    CLIConfigService::writeStoragePath(dataFolder, m_home);
+    CLIConfigService::writeStoragePath(dataFolder, m_places);
 }
 
 void DefaultStoragePathPublisher::writeVersionMarker(const QString& dataFolder) {

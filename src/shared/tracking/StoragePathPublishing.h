@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "shared/storage/CLIConfigService.h"
 
-#include <optional>
+#include <QString>
 
 namespace quorva {
 
@@ -15,17 +15,16 @@ public:
     virtual void writeVersionMarker(const QString& dataFolder) = 0;
 };
 
-// Writes the path file under the real user's home folder (or the given one) and the marker.
+// Writes the path file in the user's data folder (or the given places) and the marker.
 class DefaultStoragePathPublisher : public StoragePathPublishing {
 public:
-    DefaultStoragePathPublisher();
-    explicit DefaultStoragePathPublisher(std::optional<QString> home);
+    explicit DefaultStoragePathPublisher(CLIConfigService::Places places = CLIConfigService::Places::standard());
 
     void writeStoragePath(const QString& dataFolder) override;
     void writeVersionMarker(const QString& dataFolder) override;
 
 private:
-    std::optional<QString> m_home;
+    CLIConfigService::Places m_places;
 };
 
 } // namespace quorva

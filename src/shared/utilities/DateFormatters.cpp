@@ -43,7 +43,17 @@ const FixedDateFormat& DateFormatters::dayOfMonth() {
 }
 
 const LocaleDateFormat& DateFormatters::shortDate() {
-    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QStringLiteral("yMd"));
+    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QString::fromUtf16(shortDateSkeleton));
+    return format;
+}
+
+const LocaleDateFormat& DateFormatters::longDate() {
+    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QString::fromUtf16(longDateSkeleton));
+    return format;
+}
+
+const LocaleDateFormat& DateFormatters::monthOfYear() {
+    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QString::fromUtf16(monthOfYearSkeleton));
     return format;
 }
 

@@ -31,8 +31,17 @@ public:
     // Day label of a history day group; a copy of dayNumber taken at its own first use.
     static const FixedDateFormat& dayOfMonth();
 
+    // The three date styles the windows show, one per kind, each the locale's own:
     // The date in the locale's numeric form, full year, no time: 3/7/2025 in US English.
     static const LocaleDateFormat& shortDate();
+    // The date written out with its weekday: Friday, March 7, 2025; Freitag, 7. März 2025.
+    static const LocaleDateFormat& longDate();
+    // A month of a year: March 2025, März 2025.
+    static const LocaleDateFormat& monthOfYear();
+    static constexpr const char16_t* shortDateSkeleton = u"yMd";
+    static constexpr const char16_t* longDateSkeleton = u"yMMMMEEEEd";
+    static constexpr const char16_t* monthOfYearSkeleton = u"yMMMM";
+
     // The month's full name alone: March, März.
     static const LocaleDateFormat& monthName();
 };

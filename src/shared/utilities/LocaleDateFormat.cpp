@@ -106,6 +106,16 @@ LocaleDateFormat LocaleDateFormat::withTimeZone(const QTimeZone& timeZone) const
     return LocaleDateFormat(std::move(impl));
 }
 
+QString LocaleDateFormat::bestPattern(const QString& skeleton, const QLocale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(toIcu(locale), status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+    return U_FAILURE(status) ? QString() : fromIcu(pattern);
+}
+
 QString LocaleDateFormat::format(const QDateTime& instant) const {
     const QLocale locale = m_impl->pinnedLocale.value_or(QLocale::system());
     const QTimeZone zone = m_impl->pinnedZone.value_or(QTimeZone::systemTimeZone());

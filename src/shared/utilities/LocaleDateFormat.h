@@ -35,6 +35,9 @@ public:
 
     QString format(const QDateTime& instant) const;
 
+    // The ICU pattern a skeleton gives in a locale: "M/d/y" for "yMd" in US English.
+    static QString bestPattern(const QString& skeleton, const QLocale& locale);
+
 private:
     struct Impl;
     explicit LocaleDateFormat(std::unique_ptr<Impl> impl);

@@ -68,6 +68,47 @@ TEST(Alert, ReportsWhichButtonWasChosen) {
     EXPECT_TRUE(harness.waitFor([&] { return harness.root()->property("acceptCount").toInt() == 1; }));
 }
 
+TEST(Alert, AnswersReturnWithTheDefaultButtonAndEscapeWithCancel) {
+    const struct {
+        const char* name;
+        int key;
+        int accepted;
+        int rejected;
+    } keys[] = {{"Return", Qt::Key_Return, 1, 0}, {"Enter", Qt::Key_Enter, 1, 0}, {"Escape", Qt::Key_Escape, 0, 1}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        test::QuickHarness harness;
+        ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+        QMetaObject::invokeMethod(harness.root(), "openAlert");
+        QObject* alert = harness.find(QStringLiteral("deleteAlert"));
+        ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+        harness.pressKey(key.key);
+        EXPECT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_EQ(harness.root()->property("acceptCount").toInt(), key.accepted);
+        EXPECT_EQ(harness.root()->property("rejectCount").toInt(), key.rejected);
+        // A closed alert leaves Return to the window.
+        harness.pressKey(Qt::Key_Return);
+        EXPECT_EQ(harness.root()->property("acceptCount").toInt(), key.accepted);
+    }
+}
+
+TEST(PressableButton, ShowsARingWhileFocusedFromTheKeyboardOnly) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+    QQuickItem* button = harness.require(QStringLiteral("pressable"));
+    QQuickItem* ring = harness.item(QStringLiteral("pressableFocusRing"));
+    ASSERT_TRUE(button && ring);
+    EXPECT_FALSE(ring->isVisible());
+    harness.pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(harness.waitFor([&] { return button->hasActiveFocus(); }));
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_GT(ring->width(), button->width()) << "around the button, not inside it";
+    harness.pressKey(Qt::Key_Space);
+    EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 1) << "Space presses the button it marks";
+    button->forceActiveFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(ring->isVisible()) << "a click gives focus without the ring";
+}
+
 TEST(PressableButton, ShrinksAndFadesWhilePressed) {
     test::QuickHarness harness;
     ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 
 #include "MainViewSupport.h"
 
@@ -86,6 +87,55 @@ TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
     EXPECT_EQ(QQmlProperty::read(childNamed(rows[1], "recordRowComment"), "text").toString(),
               QStringLiteral("standup"));
     EXPECT_FALSE(childNamed(rows[1], "recordRowImageThumbnail"));
+}
+
+TEST_F(ContentViewOnFolder, TheKeyboardScrollsTheList) {
+    for (int minute = 0; minute < 24 * 20; minute += 20)
+        addFinished(utc(2025, 3, 7, minute / 60, minute % 60), utc(2025, 3, 7, minute / 60, minute % 60 + 10),
+                    QStringLiteral("row %1").arg(minute));
+    ASSERT_TRUE(show("ContentView"));
+    QQuickItem* list = harness.require("mainList");
+    ASSERT_TRUE(list);
+    const auto y = [&] { return QQmlProperty::read(list, "contentY").toDouble(); };
+    const double bottom = QQmlProperty::read(list, "contentHeight").toDouble() - list->height();
+    ASSERT_GT(bottom, 2 * list->height()) << "a list long enough to page through";
+
+    const struct {
+        int key;
+        double expected;
+    } steps[] = {
+        {Qt::Key_PageDown, list->height() - 40},
+        {Qt::Key_Down, list->height()},
+        {Qt::Key_PageDown, 2 * list->height() - 40},
+        {Qt::Key_Up, 2 * list->height() - 80},
+        {Qt::Key_PageUp, list->height() - 40},
+        {Qt::Key_End, bottom},
+        {Qt::Key_PageDown, bottom},
+        {Qt::Key_Home, 0},
+        {Qt::Key_PageUp, 0},
+    };
+    for (const auto& step : steps) {
+        harness.pressKey(step.key);
+        EXPECT_DOUBLE_EQ(y(), step.expected) << QKeySequence(step.key).toString().toStdString();
+    }
+}
+
+TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
+    for (int minute = 0; minute < 24 * 20; minute += 20)
+        addFinished(utc(2025, 3, 7, minute / 60, minute % 60), utc(2025, 3, 7, minute / 60, minute % 60 + 10),
+                    QStringLiteral("row %1").arg(minute));
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null")); // the real editor, with its comment field
+    startTimerNow("A");
+    QQuickItem* list = harness.require("mainList");
+    QQuickItem* comment = harness.require("commentField");
+    ASSERT_TRUE(list && comment);
+    harness.click(comment);
+    harness.typeText(QStringLiteral("notes"));
+    const auto y = [&] { return QQmlProperty::read(list, "contentY").toDouble(); };
+    harness.pressKey(Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(y(), 0) << "Home moves the cursor in the field";
+    harness.pressKey(Qt::Key_PageDown);
+    EXPECT_GT(y(), 0) << "the field has no use for PageDown: the list takes it";
 }
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {

@@ -357,5 +357,31 @@ TEST(ExportSheetReports, RealPdfAndPngWithImages) {
     EXPECT_EQ(png.height(), 1190);
 }
 
+TEST(ExportSheetReports, APdfWithNoViewerIsPreviewedAsItsImage) {
+    ExportSheetController::Services services;
+    services.reportService = std::make_shared<RsvgReportService>();
+    services.timeZone = QTimeZone::utc();
+    QStringList opened;
+    services.openDocument = [&opened](const QString& path) {
+        opened.append(path);
+        return false;
+    };
+    ExportSheetController sheet(march(), services);
+    QSignalSpy shown(&sheet, &ExportSheetController::imagePreviewReady);
+
+    sheet.setSelectedFormatName("PDF Report");
+    sheet.preview();
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1 && !sheet.isGenerating(); }));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().endsWith("Quorva_2025-03-01_2025-03-31.pdf"));
+    EXPECT_EQ(sheet.errorMessage(), "") << "the report is shown, so nothing failed";
+    const QString path = shown.first().first().toString();
+    EXPECT_EQ(sheet.previewImagePath(), path);
+    EXPECT_TRUE(path.endsWith("Quorva_2025-03-01_2025-03-31.png")) << path.toStdString();
+    const QImage page(path);
+    EXPECT_EQ(page.size(), QSize(1684, 1190)) << "the PDF's A4 landscape page";
+    EXPECT_EQ(sheet.selectedFormatName(), "PDF Report") << "the chosen format stays";
+}
+
 } // namespace
 } // namespace quorva::test

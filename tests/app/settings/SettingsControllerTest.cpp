@@ -3,11 +3,14 @@
 #include "app/settings/SettingsController.h"
 #include "app/settings/SettingsServices.h"
 #include "app/settings/StorageProblemText.h"
+#include "app/shell/UpdateCheckService.h"
+#include "app/shell/UpdateSettingsServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 namespace quorva::test {
 namespace {
@@ -184,6 +187,54 @@ TEST_F(SettingsSheetOnFolder, TheTraySwitchIsWrittenBeforeTheHostIsTold) {
     EXPECT_EQ(reconciled, 2);
     controller->setShowTrayIcon(true);
     EXPECT_EQ(reconciled, 2) << "a value that does not change tells nobody";
+}
+
+// Answers every manifest request at once with the given version.
+class InstantFetcher : public UpdateManifestFetching {
+public:
+    QString version = "9.0";
+    QCoro::Task<ManifestFetch> fetchManifest(QUrl) override {
+        co_return ManifestFetch{UpdateManifest{version, "https://quorva.example/downloads/"}, {}};
+    }
+};
+
+TEST_F(SettingsSheetOnFolder, TheUpdateSectionFollowsTheShellsUpdateCheck) {
+    startSettings();
+    const auto fetcher = std::make_shared<InstantFetcher>();
+    const auto now = [] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()); };
+    const struct {
+        QUrl manifest;
+        bool shown;
+        QString host;
+    } builds[] = {
+        {QUrl(), false, "quorva.dev"},
+        {QUrl("https://updates.example.org/downloads/version.json"), true, "updates.example.org"},
+    };
+    for (const auto& build : builds) {
+        UpdateCheckService updates(userSettings, fetcher, now, "1.2", build.manifest);
+        SettingsServices services;
+        provideUpdateCheck(services, updates);
+        SettingsServices::install(services);
+        SettingsController sheet(*state, userSettings);
+        EXPECT_EQ(sheet.updatesAvailable(), build.shown);
+        if (build.shown)
+            EXPECT_TRUE(sheet.updatesFooter().contains(build.host)) << sheet.updatesFooter().toStdString();
+        EXPECT_EQ(sheet.availableVersion(), "");
+        if (!build.shown)
+            continue;
+
+        // Switched on in the sheet, the check runs and the newer version appears in the open sheet.
+        QSignalSpy changed(&sheet, &SettingsController::updateStateChanged);
+        sheet.setCheckForUpdates(true);
+        run(updates.checkNow());
+        EXPECT_TRUE(settleUntil([&] { return sheet.availableVersion() == "9.0"; }));
+        EXPECT_GE(changed.count(), 2);
+        // Turned off from the toolbar's side, the open sheet follows.
+        updates.setEnabled(false);
+        EXPECT_FALSE(sheet.checkForUpdates());
+        EXPECT_EQ(sheet.availableVersion(), "");
+        userSettings->remove(UpdateCheckService::enabledKey);
+    }
 }
 
 TEST_F(SettingsSheetOnFolder, ExportLayoutRenamesTheExportButton) {

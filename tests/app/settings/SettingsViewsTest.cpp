@@ -157,8 +157,8 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     }
     EXPECT_LT(top(harness, "settingsTagsSection"), top(harness, "settingsDataSection"));
     EXPECT_LT(top(harness, "settingsDataSection"), top(harness, "settingsUpdatesSection"));
-    EXPECT_LT(top(harness, "settingsUpdatesSection"), top(harness, "settingsMenuBarSection"));
-    EXPECT_LT(top(harness, "settingsMenuBarSection"), top(harness, "settingsAboutSection"));
+    EXPECT_LT(top(harness, "settingsUpdatesSection"), top(harness, "settingsTraySection"));
+    EXPECT_LT(top(harness, "settingsTraySection"), top(harness, "settingsAboutSection"));
     EXPECT_LT(top(harness, "tagRow-Reading"), top(harness, "tagRow-Old project")) << "archived tags come last";
 
     // The export format picker renames the export button.
@@ -179,11 +179,11 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     EXPECT_LT(top(harness, "settingsDataSection"), top(harness, "storageProblemsSection"));
     EXPECT_LT(top(harness, "storageProblemsSection"), top(harness, "settingsUpdatesSection"));
 
-    // With both messages, the red line comes before the green one, both after the menu bar.
+    // With both messages, the red line comes before the green one, both after the tray section.
     controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
     controller->messages()->setErrorMessage("Access to the selected folder was denied");
     harness.processEvents(50);
-    EXPECT_LT(top(harness, "settingsMenuBarSection"), top(harness, "settingsErrorLine"));
+    EXPECT_LT(top(harness, "settingsTraySection"), top(harness, "settingsErrorLine"));
     EXPECT_LT(top(harness, "settingsErrorLine"), top(harness, "settingsImportLine"));
     EXPECT_LT(top(harness, "settingsImportLine"), top(harness, "settingsAboutSection"));
 }

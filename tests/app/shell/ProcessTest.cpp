@@ -1,5 +1,7 @@
 // The real program, started as a separate process with a home folder of its own, headless.
 
+#include "QuickTestSupport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -10,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include "QuickTestSupport.h"
 
 namespace quorva {
 namespace {

@@ -3,7 +3,10 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -19,13 +22,16 @@
 #include "QuickTestSupport.h"
 #include "app/shell/ActivationController.h"
 #include "app/shell/MainToolbar.h"
+#include "app/shell/MainWindowPlace.h"
 #include "app/shell/MiniWindowManager.h"
 #include "app/shell/MiniWindowPlacement.h"
 #include "app/shell/StorageSetupController.h"
 #include "app/shell/UpdateCheckService.h"
 #include "app/shell/WindowPinManager.h"
+#include "app/shell/WindowFrame.h"
 #include "app/shell/WindowRaising.h"
 #include "shared/tracking/StorageLocationError.h"
+#include "shared/tracking/StorageLocationManager.h"
 
 namespace quorva {
 namespace {
@@ -138,6 +144,118 @@ TEST_F(ShellSettings, PinningAndBringingForwardKeepAMaximizedWindowMaximized) {
     window->setWindowStates(Qt::WindowNoState);
     bringWindowForward(window);
     EXPECT_TRUE(window->isVisible()) << "a window hidden to the tray comes back";
+}
+
+struct FrameCase {
+    const char* name;
+    WindowFrame saved;
+    QList<QRect> screens;
+    WindowFrame expected;
+};
+
+class WindowFrameClamping : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(WindowFrameClamping, KeepsTheFrameOnTheScreenItOverlapsMost) {
+    EXPECT_EQ(clampWindowFrame(GetParam().saved, GetParam().screens), GetParam().expected);
+}
+
+const QRect leftScreen(0, 30, 1920, 1050);
+const QRect rightScreen(1920, 0, 1280, 1024);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowFrameClamping,
+    testing::Values(
+        FrameCase{"inside", {QRect(100, 200, 800, 600), QSize(780, 560)}, {leftScreen},
+                  {QRect(100, 200, 800, 600), QSize(780, 560)}},
+        FrameCase{"aboveThePanelMovesDown", {QRect(960, -307, 360, 160), QSize(360, 160)}, {leftScreen},
+                  {QRect(960, 30, 360, 160), QSize(360, 160)}},
+        FrameCase{"mostlyOnTheSecondScreenStaysThere", {QRect(1800, 100, 800, 600), QSize(780, 560)},
+                  {leftScreen, rightScreen}, {QRect(1920, 100, 800, 600), QSize(780, 560)}},
+        FrameCase{"onAScreenSinceUnpluggedGoesToTheFirst", {QRect(4000, 100, 800, 600), QSize(780, 560), true},
+                  {leftScreen, rightScreen}, {QRect(1120, 100, 800, 600), QSize(780, 560), true}},
+        FrameCase{"tallerThanTheScreenShrinksContentAlike", {QRect(10, 0, 800, 1200), QSize(780, 1160)},
+                  {rightScreen}, {QRect(1920, 0, 800, 1024), QSize(780, 984)}},
+        FrameCase{"noScreensLeavesItAlone", {QRect(-50, 9000, 800, 600), QSize(780, 560)}, {},
+                  {QRect(-50, 9000, 800, 600), QSize(780, 560)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowFrameSetting, RoundTripsAndRefusesAnythingElse) {
+    const WindowFrame frame{QRect(-20, 35, 900, 700), QSize(880, 660), true};
+    EXPECT_EQ(windowFrameFromSetting(windowFrameToSetting(frame)), frame);
+    const QStringList fromFile{"-20", "35", "900", "700", "880", "660", "1"};
+    EXPECT_EQ(windowFrameFromSetting(fromFile), frame) << "a settings file keeps numbers as text";
+    for (const QVariant& other : {QVariant(), QVariant(42), QVariant(QVariantList{1, 2}),
+                                  QVariant(QVariantList{1, 2, 3, 4, 5, 6, "x"}),
+                                  QVariant(QVariantList{0, 0, 0, 0, 10, 10, 0})})
+        EXPECT_EQ(windowFrameFromSetting(other), std::nullopt) << other.toString().toStdString();
+}
+
+TEST_F(ShellSettings, TheMainWindowReturnsToItsFrameAndSizeInsideTheScreen) {
+    test::QuickHarness harness;
+    const QString hidden = QStringLiteral("import QtQuick\nWindow { width: 300; height: 200; visible: false }");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QQuickWindow* window = harness.load(hidden);
+        ASSERT_TRUE(window);
+        MainWindowPlace place(defaults, false);
+        place.restoreAndShow(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->size(), QSize(300, 200)) << "nothing remembered: the view's own size";
+        window->setGeometry(QRect(area.x() + 40, area.y() + 50, 420, 310));
+        harness.processEvents(10);
+        EXPECT_EQ(windowFrameFromSetting(defaults->value(MainWindowPlace::frameKey)),
+                  (WindowFrame{window->frameGeometry(), QSize(420, 310), false}));
+        window->showMaximized();
+        harness.processEvents(10);
+        window->close();
+    }
+    {
+        QQuickWindow* window = harness.load(hidden);
+        MainWindowPlace place(defaults, false);
+        place.restoreAndShow(window);
+        EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized)) << "left maximized, shown so";
+        window->showNormal();
+        harness.processEvents(10);
+        EXPECT_EQ(window->size(), QSize(420, 310)) << "and back to the size it had before";
+        window->close();
+    }
+    // Left far off the screen (a monitor since unplugged): back inside it, and in test mode ignored.
+    defaults->setValue(MainWindowPlace::frameKey,
+                       windowFrameToSetting({QRect(area.right() + 3000, area.y() - 900, 420, 310), QSize(420, 310)}));
+    for (const bool testMode : {false, true}) {
+        QQuickWindow* window = harness.load(hidden);
+        MainWindowPlace place(defaults, testMode);
+        place.restoreAndShow(window);
+        harness.processEvents(10);
+        if (testMode) {
+            EXPECT_EQ(window->size(), QSize(300, 200));
+        } else {
+            EXPECT_TRUE(area.contains(window->frameGeometry())) << "inside the screen";
+            EXPECT_EQ(window->frameGeometry().topRight(), QPoint(area.right(), area.top()));
+        }
+        window->close();
+    }
+}
+
+TEST_F(ShellSettings, TheMiniWindowKeepsEachReportedMoveOfItsFrame) {
+    test::QuickHarness harness;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    MiniWindowManager mini(defaults, false);
+    mini.setWindowFactory([&harness] {
+        return harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 120 }"));
+    });
+    defaults->setValue(MiniWindowManager::originKey, originToSetting(QPointF(area.x() + 30, area.y() - 307)));
+    mini.toggle();
+    ASSERT_TRUE(mini.window());
+    EXPECT_EQ(mini.window()->framePosition(), QPoint(area.x() + 30, area.y())) << "clamped below the screen's top";
+    mini.window()->setFramePosition(QPoint(area.x() + 60, area.y() + 70));
+    harness.processEvents(10);
+    EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)),
+              QPointF(area.x() + 60, area.y() + 70));
+    mini.toggle();
+    EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)),
+              QPointF(area.x() + 60, area.y() + 70))
+        << "closing keeps the last place the window manager reported";
 }
 
 class Toolbar : public ShellSettings {
@@ -343,6 +461,32 @@ TEST(StorageSetup, AChosenFolderThatIsGoneIsNamedAndThePickerStartsNearIt) {
                              "again to go on with it, or choose another folder.")
                   .arg(*location.unusable));
     EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.filePath(QStringLiteral("Sync"))));
+}
+
+TEST(StorageSetup, NamesTheDefaultFolderThatWillBeUsed) {
+    QTemporaryDir root;
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    qputenv("HOME", QFile::encodeName(root.path()));
+    const struct {
+        QString documents;
+        QString shown;
+    } cases[] = {
+        {root.filePath("Dokumente"), "Default: ~/Dokumente/Quorva"},
+        {root.filePath("Documents"), "Default: ~/Documents/Quorva"},
+        {"/srv/shared docs", "Default: /srv/shared docs/Quorva"},
+        {root.path() + "-other/Documents", "Default: " + root.path() + "-other/Documents/Quorva"},
+    };
+    for (const auto& example : cases) {
+        const auto settings = std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
+        StorageLocationManager location(settings, {}, QProcessEnvironment(),
+                                        std::make_shared<DefaultStoragePathPublisher>(
+                                            CLIConfigService::Places{root.filePath("share"), root.path()}),
+                                        example.documents);
+        StorageSetupController setup(location, [] {});
+        EXPECT_EQ(setup.defaultLocationText(), example.shown);
+        EXPECT_FALSE(QFileInfo::exists(example.documents + "/Quorva")) << "nothing is created before the choice";
+    }
 }
 
 TEST(StorageSetup, TheDefaultLocationCompletesAtOnce) {

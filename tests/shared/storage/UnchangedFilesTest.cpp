@@ -37,17 +37,18 @@ TEST(UnchangedFilesTest, TagsFileIsWrittenOnlyWhenATagChanges) {
 
 TEST(UnchangedFilesTest, StoragePathFileIsWrittenOnlyWhenThePathChanges) {
     QTemporaryDir home;
+    const CLIConfigService::Places places{home.filePath("share"), home.path()};
     const QString first = home.filePath("data/one");
-    CLIConfigService::writeStoragePath(first, home.path());
-    const QString file = CLIConfigService::storagePathFile(home.path());
+    CLIConfigService::writeStoragePath(first, places);
+    const QString file = CLIConfigService::storagePathFile(places);
     const std::optional<FileStamp> written = StorageFiles::stamp(file);
     ASSERT_TRUE(written);
 
-    CLIConfigService::writeStoragePath(first, home.path());
+    CLIConfigService::writeStoragePath(first, places);
     EXPECT_EQ(StorageFiles::stamp(file), written);
 
-    CLIConfigService::writeStoragePath(home.filePath("data/two"), home.path());
-    EXPECT_EQ(CLIConfigService::readStoragePath(home.path()), QDir::cleanPath(home.filePath("data/two")));
+    CLIConfigService::writeStoragePath(home.filePath("data/two"), places);
+    EXPECT_EQ(CLIConfigService::readStoragePath(places), QDir::cleanPath(home.filePath("data/two")));
 }
 
 } // namespace

@@ -29,9 +29,10 @@ protected:
 
     std::unique_ptr<StorageLocationManager> start() {
         return std::make_unique<StorageLocationManager>(settings, QStringList{}, environment,
-                                                        std::make_shared<DefaultStoragePathPublisher>(home), documents);
+                                                        std::make_shared<DefaultStoragePathPublisher>(places()), documents);
     }
-    std::optional<QString> publishedPath() const { return CLIConfigService::readStoragePath(home); }
+    CLIConfigService::Places places() const { return {home + "/.local/share", home}; }
+    std::optional<QString> publishedPath() const { return CLIConfigService::readStoragePath(places()); }
     QString defaultFolder() const { return documents + "/Quorva"; }
     QString makeFolder(const QString& name) const {
         const QString path = root.filePath(name);
@@ -42,11 +43,32 @@ protected:
 
 } // namespace
 
-TEST_F(LocationManager, FirstStartPublishesTheDefaultFolder) {
+TEST_F(LocationManager, FirstStartLeavesTheDefaultFolderUncreatedUntilItIsChosen) {
     const auto manager = start();
     EXPECT_FALSE(manager->hasSelectedLocation());
     EXPECT_EQ(manager->storageURL(), defaultFolder());
+    EXPECT_FALSE(QFileInfo::exists(defaultFolder()));
+    EXPECT_EQ(publishedPath(), std::nullopt);
+
+    manager->useDefaultLocation();
     EXPECT_TRUE(QFileInfo(defaultFolder()).isDir());
+    EXPECT_EQ(StorageVersionMarker::status(defaultFolder()), StorageVersionMarker::Status::present(1));
+    EXPECT_EQ(publishedPath(), std::optional<QString>(defaultFolder()));
+}
+
+TEST_F(LocationManager, ChoosingAnotherFolderAtTheFirstStartCreatesNoDefaultFolder) {
+    const QString chosen = makeFolder("Sync/Quorva");
+    start()->saveBookmark(chosen);
+    start();
+    EXPECT_FALSE(QFileInfo::exists(defaultFolder()));
+    EXPECT_EQ(publishedPath(), std::optional<QString>(chosen));
+}
+
+TEST_F(LocationManager, ADefaultFolderAlreadyInUseIsPublishedBeforeAnyChoice) {
+    // The command line wrote records there before the window was ever opened.
+    ASSERT_TRUE(QDir().mkpath(defaultFolder()));
+    const auto manager = start();
+    EXPECT_FALSE(manager->hasSelectedLocation());
     EXPECT_EQ(StorageVersionMarker::status(defaultFolder()), StorageVersionMarker::Status::present(1));
     EXPECT_EQ(publishedPath(), std::optional<QString>(defaultFolder()));
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QWindow>
+
+#include <memory>
+
+#include "WindowFrame.h"
+
+namespace quorva {
+
+// Keeps the main window where the user left it: follows the frame the window manager reports as
+// the window moves, resizes and (un)maximizes, and puts a hidden window back there, inside a
+// screen, before it is shown. In test mode (--test-storage) nothing is read or written.
+class MainWindowPlace : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString frameKey; // "mainWindowFrame"
+
+    MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testMode, QObject* parent = nullptr);
+
+    // Moves and sizes the window (not yet shown) to the remembered place and follows it from then
+    // on; shows it, maximized if it was left so.
+    void restoreAndShow(QWindow* window);
+
+private:
+    void remember();
+
+    std::shared_ptr<QSettings> m_defaults;
+    bool m_testMode;
+    QPointer<QWindow> m_window;
+    WindowFrame m_last;
+};
+
+} // namespace quorva
