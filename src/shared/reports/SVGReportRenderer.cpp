@@ -1,6 +1,7 @@
 #include "shared/reports/SVGReportRenderer.h"
 
 #include "shared/reports/IcuDateFormat.h"
+#include "shared/reports/ReportChartBars.h"
 #include "shared/reports/ReportNotesColumns.h"
 #include "shared/reports/ReportTextFitter.h"
 #include "shared/reports/SVGBuilder.h"
@@ -8,7 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <QLocale>
+#include <QRectF>
+
 #include <future>
+#include <numeric>
 #include <vector>
 
 namespace quorva {
@@ -21,6 +26,11 @@ constexpr double kChartHeight = 180;
 // Up to 24 days get 30-point slots; longer ranges share this width, so their bars start at x 60.
 constexpr double kChartWidth = 742;
 constexpr int kLegendRows = 6;
+
+// Legend labels get 100 points; a longer one may take room from the left, down to this x.
+constexpr double kLegendWidestTextX = 520;
+// The least room between two date labels of the chart.
+constexpr double kLabelGap = 2;
 
 const QString kInk = QStringLiteral("#1a1a1a");
 const QString kGrey = QStringLiteral("#666666");
@@ -36,6 +46,60 @@ QString oneDecimal(double value) {
 using A = SVGBuilder::Attribute;
 QLatin1StringView n(const char* name) {
     return QLatin1StringView(name);
+}
+
+// Where a text drawn at baseline y covers the page: ascent and descent as parts of the font size.
+QRectF textBox(double x, double y, double width, double fontSize) {
+    return {x, y - 0.75 * fontSize, width, fontSize};
+}
+
+bool overlapsAny(const QRectF& box, const QList<QRectF>& taken) {
+    return std::any_of(taken.cbegin(), taken.cend(), [&](const QRectF& other) { return box.intersects(other); });
+}
+
+QString chartTitle(ReportChartPeriod period) {
+    switch (period) {
+    case ReportChartPeriod::day:
+        return QStringLiteral("Hours by Day");
+    case ReportChartPeriod::week:
+        return QStringLiteral("Hours by Week");
+    case ReportChartPeriod::month:
+        return QStringLiteral("Hours by Month");
+    case ReportChartPeriod::year:
+        return QStringLiteral("Hours by Year");
+    }
+    return {};
+}
+
+QString labelPattern(ReportChartPeriod period, qsizetype bars) {
+    switch (period) {
+    case ReportChartPeriod::day:
+        return bars <= 7 ? QStringLiteral("EEE d") : QStringLiteral("d");
+    case ReportChartPeriod::week:
+        return QStringLiteral("d MMM");
+    case ReportChartPeriod::month:
+        return QStringLiteral("MMM yyyy");
+    case ReportChartPeriod::year:
+        return QStringLiteral("yyyy");
+    }
+    return {};
+}
+
+// Every how many bars a date label is drawn: the least of the steps that read naturally for the
+// period (every day, every other, each week...) at which the widest label fits with room to spare.
+qsizetype labelStride(ReportChartPeriod period, double slot, double widestLabel) {
+    static const QList<qsizetype> dayStrides{1, 2, 3, 7, 14, 28};
+    static const QList<qsizetype> weekStrides{1, 2, 4, 8, 13, 26, 52};
+    static const QList<qsizetype> monthStrides{1, 2, 3, 6, 12, 24};
+    static const QList<qsizetype> yearStrides{1, 2, 5, 10, 20, 50};
+    const QList<qsizetype>& strides = period == ReportChartPeriod::day     ? dayStrides
+                                      : period == ReportChartPeriod::week  ? weekStrides
+                                      : period == ReportChartPeriod::month ? monthStrides
+                                                                           : yearStrides;
+    for (const qsizetype stride : strides)
+        if (widestLabel + kLabelGap <= static_cast<double>(stride) * slot)
+            return stride;
+    return strides.last() * 2;
 }
 
 } // namespace
@@ -91,9 +155,10 @@ QString SVGReportRenderer::renderInternal(const ReportData& data, const ReportIm
                                  A{n("width"), SVGBuilder::number(kPageWidth)},
                                  A{n("height"), SVGBuilder::number(kPageHeight)},
                                  A{n("fill"), QStringLiteral("white")}});
-    double y = renderHeader(builder, data, kHeaderTop);
+    QList<QRectF> taken;
+    double y = renderHeader(builder, data, kHeaderTop, taken);
     if (!data.dayItems.isEmpty())
-        y = renderTimeSeriesChart(builder, data.dayItems, y);
+        y = renderTimeSeriesChart(builder, data.dayItems, y, taken);
     if (!data.commentItems.isEmpty()) {
         const ReportTextFitter fitter(m_measurer);
         ReportNotesColumns(fitter).render(builder, data.commentItems, y, images);
@@ -102,55 +167,108 @@ QString SVGReportRenderer::renderInternal(const ReportData& data, const ReportIm
     return builder.build();
 }
 
-double SVGReportRenderer::renderHeader(SVGBuilder& builder, const ReportData& data, double y0) const {
+double SVGReportRenderer::renderHeader(SVGBuilder& builder, const ReportData& data, double y0,
+                                       QList<QRectF>& taken) const {
     const ReportTextFitter fitter(m_measurer);
+    const QRectF titleBox = textBox(kLeft, y0 + 24, fitter.boldWidth(data.title, 24), 24);
     builder.addText(kLeft, y0 + 24, 24, 700, kInk, data.title);
+    const QRectF rangeBox = textBox(kLeft, y0 + 24 + 8 + 14, fitter.width(data.dateRange, 14), 14);
     builder.addText(kLeft, y0 + 24 + 8 + 14, 14, 400, kGrey, data.dateRange);
+    taken << titleBox << rangeBox;
     const QString total = QStringLiteral("Total: ") + oneDecimal(data.totalHours) + QLatin1Char('h');
-    builder.addText(kRight - fitter.boldWidth(total, 12), y0 + 10 + 10, 12, 700, kInk, total);
+    const double totalWidth = fitter.boldWidth(total, 12);
+    builder.addText(kRight - totalWidth, y0 + 10 + 10, 12, 700, kInk, total);
+    taken.append(textBox(kRight - totalWidth, y0 + 10 + 10, totalWidth, 12));
 
     QList<ReportChartItem> legend = data.chartData;
     std::stable_sort(legend.begin(), legend.end(),
                      [](const ReportChartItem& a, const ReportChartItem& b) { return a.hours > b.hours; });
-    for (qsizetype row = 0; row < std::min<qsizetype>(legend.size(), kLegendRows); ++row) {
+    legend = legend.mid(0, kLegendRows);
+    QStringList labels;
+    for (const ReportChartItem& item : legend)
+        labels.append(item.tag + QStringLiteral(" (") + oneDecimal(item.hours) + QStringLiteral("h)"));
+    // Labels of up to 100 points sit at x 694; longer ones (a long range's totals run to thousands
+    // of hours) move the legend left into the free room beside the title and the date range.
+    double textX = 694;
+    const int widest = std::accumulate(labels.cbegin(), labels.cend(), 0,
+                                       [&](int w, const QString& label) { return std::max(w, fitter.width(label, 10)); });
+    if (widest > 100) {
+        const double leftmost = std::max({kLegendWidestTextX, titleBox.right() + 24, rangeBox.right() + 24});
+        textX = std::min(694.0, std::max(leftmost, kRight - widest));
+    }
+    for (qsizetype row = 0; row < legend.size(); ++row) {
         const ReportChartItem& item = legend[row];
         const double base = y0 + 10 + 18 + 14 * static_cast<double>(row);
         builder.addEmpty(n("circle"),
-                         {A{n("cx"), SVGBuilder::number(686)}, A{n("cy"), SVGBuilder::number(base + 5)},
+                         {A{n("cx"), SVGBuilder::number(textX - 8)}, A{n("cy"), SVGBuilder::number(base + 5)},
                           A{n("r"), SVGBuilder::number(4)}, A{n("fill"), item.color}});
-        const QString label = item.tag + QStringLiteral(" (") + oneDecimal(item.hours) + QStringLiteral("h)");
-        builder.addText(694, base + 9, 10, 400, kGrey, fitter.truncate(label, 100, 10));
+        const QString label = fitter.truncate(labels[row], 100 + (694 - textX), 10);
+        builder.addText(textX, base + 9, 10, 400, kGrey, label);
+        taken.append(textBox(textX, base + 9, fitter.width(label, 10), 10));
     }
     return y0 + 60;
 }
 
 double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList<ReportDayItem>& dayItems,
-                                                double y0) const {
+                                                double y0, QList<QRectF>& taken) const {
     const ReportTextFitter fitter(m_measurer);
+    const ReportChartBars grouped = ReportChartBars::group(
+        dayItems, QLocale(m_locale.icuLocaleId()).firstDayOfWeek(), m_locale.timeZone());
+    const QList<ReportChartBar>& bars = grouped.bars;
     const double top = y0 + 20;
-    builder.addText(kLeft, top - 5, 14, 700, kInk, QStringLiteral("Hours by Day"));
+    const QString title = chartTitle(grouped.period);
+    builder.addText(kLeft, top - 5, 14, 700, kInk, title);
+    taken.append(textBox(kLeft, top - 5, fitter.boldWidth(title, 14), 14));
     const double bottom = top + kChartHeight;
 
     double largest = 1;
-    for (const ReportDayItem& day : dayItems)
-        largest = std::max(largest, day.totalHours);
+    for (const ReportChartBar& bar : bars)
+        largest = std::max(largest, bar.totalHours);
     const double scale = std::ceil(largest);
 
-    const auto count = static_cast<double>(dayItems.size());
+    const auto count = static_cast<double>(bars.size());
     const double slot = std::min(30.0, kChartWidth / count);
     const double start = kRight - count * slot;
-    const IcuDateFormat labelFormat =
-        IcuDateFormat::pattern(dayItems.size() <= 7 ? QStringLiteral("EEE d") : QStringLiteral("d"),
-                               m_locale.icuLocaleId(), m_locale.timeZone());
+    const IcuDateFormat labelFormat = IcuDateFormat::pattern(labelPattern(grouped.period, bars.size()),
+                                                             m_locale.icuLocaleId(), m_locale.timeZone());
+    const auto centre = [&](qsizetype i) { return start + (static_cast<double>(i) + 0.5) * slot; };
+    const auto barHeight = [&](const ReportChartBar& bar) {
+        return std::max(bar.totalHours / scale * kChartHeight, 1.0);
+    };
 
-    for (qsizetype i = 0; i < dayItems.size(); ++i) {
-        const ReportDayItem& day = dayItems[i];
+    // Where the bars are too narrow for every label, every few bars carry one; a total above a bar
+    // is drawn where it meets no other text, the biggest bars' first.
+    QStringList labels;
+    double widestLabel = 0;
+    for (const ReportChartBar& bar : bars) {
+        labels.append(labelFormat.format(bar.start));
+        widestLabel = std::max(widestLabel, static_cast<double>(fitter.width(labels.last(), 9)));
+    }
+    const qsizetype stride = labelStride(grouped.period, slot, widestLabel);
+    QList<QString> totals(bars.size());
+    QList<qsizetype> biggestFirst(bars.size());
+    std::iota(biggestFirst.begin(), biggestFirst.end(), 0);
+    std::stable_sort(biggestFirst.begin(), biggestFirst.end(),
+                     [&](qsizetype a, qsizetype b) { return bars[a].totalHours > bars[b].totalHours; });
+    for (const qsizetype i : biggestFirst) {
+        if (bars[i].totalHours < 0.1)
+            continue;
+        const QString total = formatDuration(bars[i].totalHours);
+        const double width = fitter.width(total, 9);
+        const QRectF box = textBox(centre(i) - 0.5 * width, bottom - barHeight(bars[i]) - 3, fitter.boldWidth(total, 9), 9);
+        if (overlapsAny(box, taken))
+            continue;
+        taken.append(box);
+        totals[i] = total;
+    }
+
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const ReportChartBar& bar = bars[i];
         const double x = start + static_cast<double>(i) * slot;
-        const double cx = x + 0.5 * slot;
-        const double barHeight = std::max(day.totalHours / scale * kChartHeight, 1.0);
+        const double cx = centre(i);
 
         double stackTop = bottom;
-        for (const ReportDayTagSegment& segment : day.tagSegments) {
+        for (const ReportDayTagSegment& segment : bar.tagSegments) {
             const double h = segment.hours / scale * kChartHeight;
             if (h < 1)
                 continue;
@@ -176,13 +294,11 @@ double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList
             }
         }
 
-        const QString label = labelFormat.format(day.date);
-        builder.addText(cx - 0.5 * fitter.width(label, 9), bottom + 12, 9, 400, kGrey, label);
-        if (day.totalHours >= 0.1) {
-            const QString total = formatDuration(day.totalHours);
-            builder.addText(cx - 0.5 * fitter.width(total, 9), bottom - barHeight - 3, 9, 600,
-                            QStringLiteral("#333333"), total);
-        }
+        if (i % stride == 0)
+            builder.addText(cx - 0.5 * fitter.width(labels[i], 9), bottom + 12, 9, 400, kGrey, labels[i]);
+        if (!totals[i].isEmpty())
+            builder.addText(cx - 0.5 * fitter.width(totals[i], 9), bottom - barHeight(bar) - 3, 9, 600,
+                            QStringLiteral("#333333"), totals[i]);
     }
     builder.addEmpty(
         n("line"), {A{n("x1"), SVGBuilder::number(kLeft)}, A{n("y1"), SVGBuilder::number(bottom)},

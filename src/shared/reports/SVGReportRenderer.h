@@ -7,6 +7,7 @@
 #include "shared/reports/TextMeasurer.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 namespace quorva {
@@ -16,7 +17,9 @@ class ReportTextFitter;
 
 // Draws a report as one SVG page of 842 x 595 points: header with legend, a bar chart of hours per
 // day stacked by tag, the notes columns and a footer. Never fails: what does not fit is shortened or
-// left out.
+// left out. Over long ranges the chart's bars become weeks, months or years, its date labels are
+// drawn every few bars and totals that would overlap other text are left out, so no two texts
+// overlap however long the range.
 class SVGReportRenderer {
 public:
     static constexpr double kPageWidth = 842;
@@ -44,8 +47,11 @@ public:
     static QString footerText();
 
 private:
-    double renderHeader(SVGBuilder& builder, const ReportData& data, double y) const;
-    double renderTimeSeriesChart(SVGBuilder& builder, const QList<ReportDayItem>& dayItems, double y) const;
+    // Both add the boxes of the texts they draw to `taken`; the chart leaves out any optional text
+    // (a bar's total) that would overlap one already there.
+    double renderHeader(SVGBuilder& builder, const ReportData& data, double y, QList<QRectF>& taken) const;
+    double renderTimeSeriesChart(SVGBuilder& builder, const QList<ReportDayItem>& dayItems, double y,
+                                 QList<QRectF>& taken) const;
     void renderFooter(SVGBuilder& builder) const;
 
     const TextMeasurer& m_measurer;
