@@ -25,6 +25,10 @@ void FolderPicker::setStartFolder(const QUrl& folder) {
     emit startFolderChanged();
 }
 
+QFileDialog* FolderPicker::dialog() const {
+    return m_dialog;
+}
+
 void FolderPicker::open() {
     if (m_dialog) {
         m_dialog->raise();

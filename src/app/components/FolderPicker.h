@@ -32,7 +32,7 @@ public:
     void setStartFolder(const QUrl& folder);
     bool isOpen() const { return !m_dialog.isNull(); }
     // The dialog while it is open (tests drive it as a user does).
-    QFileDialog* dialog() const { return m_dialog; }
+    QFileDialog* dialog() const;
 
     Q_INVOKABLE void open();
 
