@@ -95,6 +95,7 @@ SettingsSheetFrame {
                         tags: sheet.controller.tags
                     }
                     ScrollBar.vertical: ScrollBar {
+                        objectName: "settingsTagScrollBar"
                         policy: tagList.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
                     }
                 }

@@ -650,6 +650,20 @@ TEST_F(ScreenshotsEditor, Running) {
     run(state->stopTimer(timer));
 }
 
+TEST_F(ScreenshotsEditor, RunningWithACommentAtItsLimit) {
+    const Tag tag = createTag("Design Review");
+    const TimeRecord timer = startTimer(tag.id(), "Sketching the onboarding flow with the team");
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false, {500, 460}));
+    harness.click("commentTextArea");
+    harness.pressKey(Qt::Key_End, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QString(" and the long notes pasted after it").repeated(1000));
+    harness.pressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(harness.require("commentLimitMessage")->isVisible());
+    capture(harness, "editor-comment-limit.png");
+    run(state->stopTimer(*stored(timer.id())));
+}
+
 TEST_F(ScreenshotsEditor, FinishedWithImages) {
     createTag("Client Work");
     const Tag tag = createTag("Research");

@@ -53,6 +53,12 @@ public:
             throw std::runtime_error("The disk is full");
         HybridStorageService::updateRecord(record);
     }
+    // A stop writes the end alone, and fails as the record's other writes do.
+    std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override {
+        if (failUpdatesOf.contains(record.id()))
+            throw std::runtime_error("The disk is full");
+        return HybridStorageService::endRunningRecord(record, end);
+    }
 };
 
 // What a coroutine ended with.

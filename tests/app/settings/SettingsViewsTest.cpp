@@ -1,5 +1,6 @@
 #include "QuickTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "shared/storage/HybridStorageService.h"
 
 #include "app/components/FolderPicker.h"
 #include "app/settings/ExportSheetController.h"
@@ -259,6 +260,34 @@ TEST_F(SettingsViews, TheUpdateSwitchTurnsTheCheckOnAndOffAndShowsWhatItFound) {
         EXPECT_FALSE(QQmlProperty::read(toggle, "checked").toBool());
         EXPECT_FALSE(harness.item("settingsUpdateAvailableRow")->isVisible());
     }
+// Thousands of tags: the sheet makes only the rows in sight (the main window holds the sheet from its
+// start, so every row made costs memory at once), and the list scrolls within its section to the
+// last tag.
+TEST_F(SettingsViews, ThousandsOfTagsMakeOnlyTheRowsInSightAndScrollToTheLast) {
+    begin();
+    QList<Tag> many;
+    for (int i = 0; i < 5000; ++i)
+        many.append(Tag(QUuid::createUuid(), QStringLiteral("Project %1").arg(i, 4, 10, QLatin1Char('0')),
+                        QStringLiteral("#4a90d9"), utc(2025, 3, 1), false));
+    HybridStorageService(folder, QTimeZone::utc()).saveTags(many);
+    run(state->loadData());
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+
+    QQuickItem* list = harness.require("settingsTagList");
+    const auto rowsMade = [&] {
+        return QQmlProperty::read(list, "contentItem").value<QQuickItem*>()->childItems().size();
+    };
+    EXPECT_TRUE(harness.require("tagRow-Project 0000")->isVisible());
+    EXPECT_LE(rowsMade(), 40);
+    EXPECT_TRUE(harness.require("addTagButton")->isVisible()) << "the rest of the sheet follows the list";
+
+    // The list's own scroll bar, dragged from top to bottom as a user would.
+    QQuickItem* bar = harness.require("settingsTagScrollBar");
+    harness.drag(bar, QPointF(bar->width() / 2, 2), QPointF(bar->width() / 2, bar->height() + 20), 20);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item("tagRow-Project 4999"); }));
+    EXPECT_TRUE(harness.item("tagRow-Project 4999")->isVisible());
+    EXPECT_LE(rowsMade(), 40);
 }
 
 TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {

@@ -61,6 +61,12 @@ public:
             throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() + " is locked");
         HybridStorageService::updateRecord(record);
     }
+    // A stop writes the end alone, and fails as the record's other writes do.
+    std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override {
+        if (failUpdatesOf.contains(record.id()))
+            throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() + " is locked");
+        return HybridStorageService::endRunningRecord(record, end);
+    }
     void deleteRecord(const TimeRecord& record) override {
         if (failDeletesOf.contains(record.id()))
             throw std::runtime_error("The record could not be deleted");

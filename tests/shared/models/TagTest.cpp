@@ -30,32 +30,44 @@ QJsonObject parse(const char* json) {
 struct NameCase {
     const char* label;
     QString name;
-    bool empty;
+    // The refusal's message; nullptr for a name that is accepted.
+    const char* refusal;
 };
+
+const char* const emptyRefusal = "Tag name cannot be empty";
+const char* const controlRefusal = "Tag name cannot contain control characters";
 
 class TagNameRule : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(TagNameRule, ReportsOnlyNamesWithoutContent) {
+TEST_P(TagNameRule, RefusesNamesThatShowNothingOrHoldControlCharacters) {
     const Tag t = tag(idA, GetParam().name);
     const auto error = t.validateName();
-    EXPECT_EQ(error.has_value(), GetParam().empty);
-    if (error) {
-        EXPECT_EQ(error->message(), QStringLiteral("Tag name cannot be empty"));
+    EXPECT_EQ(error.has_value(), GetParam().refusal != nullptr);
+    if (error && GetParam().refusal) {
+        EXPECT_EQ(error->message(), QString::fromUtf8(GetParam().refusal));
     }
+    EXPECT_EQ(Tag::isValidName(GetParam().name), !error.has_value());
     EXPECT_EQ(t.name(), GetParam().name) << "validation never changes the name";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TagNameRule,
-    ::testing::Values(NameCase{"empty", QString(), true},
-                      NameCase{"three spaces", QStringLiteral("   "), true},
-                      NameCase{"tab", QStringLiteral("\t"), true},
-                      NameCase{"no-break spaces", QStringLiteral("\u00A0\u00A0"), true},
-                      NameCase{"ideographic and em spaces", QStringLiteral("\u3000\u2003"), true},
-                      NameCase{"letter with spaces", QStringLiteral(" a "), false},
-                      NameCase{"line feed is content", QStringLiteral("\n"), false},
-                      NameCase{"carriage return is content", QStringLiteral(" \r "), false},
-                      NameCase{"word", QStringLiteral("Work"), false}),
+    ::testing::Values(NameCase{"empty", QString(), emptyRefusal},
+                      NameCase{"three spaces", QStringLiteral("   "), emptyRefusal},
+                      NameCase{"tab", QStringLiteral("\t"), emptyRefusal},
+                      NameCase{"no-break spaces", QStringLiteral("\u00A0\u00A0"), emptyRefusal},
+                      NameCase{"ideographic and em spaces", QStringLiteral("\u3000\u2003"), emptyRefusal},
+                      NameCase{"line feed", QStringLiteral("\n"), emptyRefusal},
+                      NameCase{"carriage return between spaces", QStringLiteral(" \r "), emptyRefusal},
+                      NameCase{"NUL", QString(QChar(0)), emptyRefusal},
+                      NameCase{"zero-width space joiner and word joiner", QStringLiteral("\u200B\u200D\u2060"), emptyRefusal},
+                      NameCase{"byte-order mark and soft hyphen", QStringLiteral("\uFEFF\u00AD"), emptyRefusal},
+                      NameCase{"NUL inside a word", QStringLiteral("Wo") + QChar(0) + QStringLiteral("rk"), controlRefusal},
+                      NameCase{"line feed inside", QStringLiteral("Deep\nwork"), controlRefusal},
+                      NameCase{"escape inside", QStringLiteral("Work\x1b[31m"), controlRefusal},
+                      NameCase{"letter with spaces", QStringLiteral(" a "), nullptr},
+                      NameCase{"word after a zero-width space", QStringLiteral("\u200BWork"), nullptr},
+                      NameCase{"word", QStringLiteral("Work"), nullptr}),
     [](const auto& info) {
         std::string label = info.param.label;
         for (char& c : label)
