@@ -13,8 +13,8 @@ namespace {
 using HistorySectionOnFolder = HistoryViewOnFolder;
 
 TEST_F(HistorySectionOnFolder, TotalOfTheShownRecords) {
-    addRecord(utc(2025, 3, 3, 9), 30);
-    addRecord(utc(2025, 3, 4, 9), 80);
+    addRecord(local(2025, 3, 3, 9), 30);
+    addRecord(local(2025, 3, 4, 9), 80);
     ASSERT_TRUE(showHistory());
     EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 1h 50m"));
     EXPECT_TRUE(harness.require("shareButton")->isEnabled());
@@ -28,7 +28,7 @@ TEST_F(HistorySectionOnFolder, NothingShownDisablesShareAndShareFreezesTheHistor
     EXPECT_FALSE(harness.require("shareButton")->isEnabled());
     EXPECT_FALSE(harness.item("historyMonthRow"));
 
-    addRecord(utc(2025, 3, 3, 9), 30);
+    addRecord(local(2025, 3, 3, 9), 30);
     history()->reload();
     settle();
     QSignalSpy requests(history(), &HistoryController::exportRequested);
@@ -36,7 +36,7 @@ TEST_F(HistorySectionOnFolder, NothingShownDisablesShareAndShareFreezesTheHistor
     ASSERT_EQ(requests.size(), 1);
     const QVariantMap snapshot = requests.first().first().toMap();
     EXPECT_EQ(snapshot.value("records").toList().size(), 1);
-    EXPECT_EQ(snapshot.value("startDate").toDateTime(), utc(2025, 3, 1));
+    EXPECT_EQ(snapshot.value("startDate").toDateTime(), local(2025, 3, 1));
     EXPECT_TRUE(history()->exportOpen());
     EXPECT_TRUE(history()->paused());
 }
@@ -75,16 +75,16 @@ TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
 
     harness.click("quickToday");
     EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 3);
-    EXPECT_EQ(history()->startDate(), utc(2025, 3, 7));
-    EXPECT_EQ(history()->endDate(), utc(2025, 3, 7, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 7));
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 7, 23, 59, 59));
     EXPECT_TRUE(QQmlProperty::read(harness.require("quickToday"), "checked").toBool());
 
     // Picking the month leaves the display where it is.
     harness.click("calendarPreviousMonth");
     harness.click("calendarMonthToggle");
     EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 2);
-    EXPECT_EQ(history()->startDate(), utc(2025, 2, 1));
-    EXPECT_EQ(history()->endDate(), utc(2025, 2, 28, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 2, 1));
+    EXPECT_EQ(history()->endDate(), local(2025, 2, 28, 23, 59, 59));
 }
 
 // One frame of the calendar row while it opens or closes.
@@ -96,7 +96,7 @@ struct RowFrame {
 };
 
 TEST_F(HistorySectionOnFolder, TheCalendarRowGrowsOpenAndShrinksClosedWhileTheRowsBelowFollow) {
-    addRecord(utc(2025, 3, 3, 9), 30);
+    addRecord(local(2025, 3, 3, 9), 30);
     ASSERT_TRUE(showHistory());
     QQuickItem* row = harness.item("calendarRow");
     QQuickItem* filter = harness.require("tagFilter");
@@ -177,7 +177,7 @@ protected:
         for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
             tags.append(service.createTag(QString::fromLatin1(name)));
         for (int i = 0; i < tags.size(); ++i)
-            addRecord(utc(2025, 3, 3, 8 + i), 10, tags[i].id());
+            addRecord(local(2025, 3, 3, 8 + i), 10, tags[i].id());
         run(state->loadData());
     }
     QSet<QUuid> selected() const { return history()->tagFilter()->selection().tagIds; }
@@ -270,8 +270,8 @@ TEST_F(HistoryTagsOnFolder, RowsShowATagsNewNameOnceItIsRenamed) {
 }
 
 TEST_F(HistorySectionOnFolder, TwoQuickRangeChangesCompletingOutOfOrderShowOnlyTheSecond) {
-    addRecord(utc(2025, 3, 7, 8), 30);
-    addRecord(utc(2025, 3, 2, 8), 30);
+    addRecord(local(2025, 3, 7, 8), 30);
+    addRecord(local(2025, 3, 2, 8), 30);
     ASSERT_TRUE(showHistory());
     ASSERT_EQ(shownStarts().size(), 2);
     ASSERT_TRUE(toggleCalendar());
@@ -286,14 +286,14 @@ TEST_F(HistorySectionOnFolder, TwoQuickRangeChangesCompletingOutOfOrderShowOnlyT
     deliver();
     executor().runAt(0);
     settle();
-    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 7, 8), utc(2025, 3, 2, 8)}));
+    EXPECT_EQ(shownStarts(), (QList<QDateTime>{local(2025, 3, 7, 8), local(2025, 3, 2, 8)}));
 }
 
 // A change of the tags alone leaves the days as they are; their rows must still show the tags'
 // new names, and a tag that arrives after the records (as on start-up) must show at all.
 TEST_F(HistorySectionOnFolder, RowsFollowTheTagsWhenOnlyTheTagsChange) {
     const Tag late = sideService().createTag(QStringLiteral("Research"));
-    addRecord(utc(2025, 3, 3, 9), 30, late.id());
+    addRecord(local(2025, 3, 3, 9), 30, late.id());
     ASSERT_TRUE(showHistory());
     auto shownTag = [&] {
         QQuickItem* row = harness.item("historyRecordRow");
@@ -311,7 +311,7 @@ TEST_F(HistorySectionOnFolder, RowsFollowTheTagsWhenOnlyTheTagsChange) {
 }
 
 TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnce) {
-    addRecord(utc(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("review"));
+    addRecord(local(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("review"));
     ASSERT_TRUE(showHistory());
     harness.click("historyRecordRow");
     QObject* editor = harness.find("editor-review");
@@ -332,8 +332,8 @@ TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnc
 }
 
 TEST_F(HistorySectionOnFolder, DeletingTheEditedRecordClosesTheEditor) {
-    addRecord(utc(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("kept"));
-    const TimeRecord gone = addRecord(utc(2025, 3, 4, 9), 30, std::nullopt, QStringLiteral("gone"));
+    addRecord(local(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("kept"));
+    const TimeRecord gone = addRecord(local(2025, 3, 4, 9), 30, std::nullopt, QStringLiteral("gone"));
     ASSERT_TRUE(showHistory());
     harness.click("historyRecordRow"); // newest first: the 4th
     QObject* editor = harness.find("editor-gone");
@@ -342,17 +342,17 @@ TEST_F(HistorySectionOnFolder, DeletingTheEditedRecordClosesTheEditor) {
     settle();
     EXPECT_EQ(history()->editingRecordId(), QString());
     EXPECT_FALSE(editorSheetOpen());
-    EXPECT_EQ(shownStarts(), QList<QDateTime>{utc(2025, 3, 3, 9)});
+    EXPECT_EQ(shownStarts(), QList<QDateTime>{local(2025, 3, 3, 9)});
     ASSERT_EQ(state->pendingDeletions().size(), 1);
     EXPECT_EQ(state->pendingDeletions().first().record.id(), gone.id());
 }
 
 TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
     for (int day = 1; day <= 20; ++day)
-        addRecord(utc(2025, 2, day, 9), 30);
-    addRecord(utc(2025, 3, 3, 9), 30);
+        addRecord(local(2025, 2, day, 9), 30);
+    addRecord(local(2025, 3, 3, 9), 30);
     ASSERT_TRUE(showHistory({760, 480}));
-    history()->setRange(utc(2025, 2, 1), utc(2025, 3, 31, 23, 59, 59));
+    history()->setRange(local(2025, 2, 1), local(2025, 3, 31, 23, 59, 59));
     settle();
     laidOut();
     QList<QQuickItem*> labels;
@@ -383,10 +383,10 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
 }
 
 TEST_F(HistorySectionOnFolder, AMonthWithFewRecordsIsTallEnoughForItsWholeLabel) {
-    addRecord(utc(2024, 12, 30, 9), 30);
-    addRecord(utc(2025, 3, 3, 9), 30);
+    addRecord(local(2024, 12, 30, 9), 30);
+    addRecord(local(2025, 3, 3, 9), 30);
     ASSERT_TRUE(showHistory({760, 900}));
-    history()->setRange(utc(2024, 12, 1), utc(2025, 3, 31, 23, 59, 59));
+    history()->setRange(local(2024, 12, 1), local(2025, 3, 31, 23, 59, 59));
     settle();
     laidOut();
     QList<QQuickItem*> rows;
@@ -421,8 +421,8 @@ namespace quorva::test {
 namespace {
 
 TEST_F(HistorySectionOnFolder, SitsUnderTodayInTheMainWindowAndReloadsOnRefresh) {
-    addRecord(utc(2025, 3, 3, 9), 30);
-    addRecord(utc(2025, 3, 7, 7), 80);
+    addRecord(local(2025, 3, 3, 9), 30);
+    addRecord(local(2025, 3, 7, 7), 80);
     ASSERT_TRUE(show("ContentView"));
     QQuickItem* today = harness.require("todaySection");
     QQuickItem* section = harness.require("historySection");

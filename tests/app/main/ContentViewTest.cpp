@@ -60,8 +60,8 @@ TEST_F(ContentViewOnFolder, StoppingOneTimerKeepsTheOtherEditors) {
 }
 
 TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
-    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("standup"));
-    addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 9, 20), std::nullopt, {picture(Qt::darkCyan)});
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("standup"));
+    addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 9, 20), std::nullopt, {picture(Qt::darkCyan)});
     ASSERT_TRUE(show("ContentView"));
     EXPECT_EQ(text("todayTotal"), QStringLiteral("1h 50m"));
     QQuickItem* first = harness.require("recordRow");
@@ -140,7 +140,7 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
     const TimeRecord record =
-        addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
+        addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
     ASSERT_TRUE(show("ContentView"));
     harness.click("recordRow");
     QObject* editor = harness.find("editor-review");
@@ -156,8 +156,8 @@ TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
 // The real editor takes its record when it appears: each opening of the sheet must show the
 // tapped record, not the empty one the hidden sheet started with.
 TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
-    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("review"));
-    addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 8, 45), QStringLiteral("planning"));
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 45), QStringLiteral("planning"));
     ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
     QQuickItem* first = harness.require("recordRow");
     ASSERT_TRUE(first);
@@ -181,8 +181,8 @@ TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
     harness.click(rows[0]);
     EXPECT_EQ(openedComment(), QStringLiteral("planning"));
     auto* controller = QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>();
-    EXPECT_EQ(QQmlProperty::read(controller, "editedStartTime").toDateTime(), utc(2025, 3, 7, 8, 0));
-    EXPECT_EQ(QQmlProperty::read(controller, "editedEndTime").toDateTime(), utc(2025, 3, 7, 8, 45));
+    EXPECT_EQ(QQmlProperty::read(controller, "editedStartTime").toDateTime(), local(2025, 3, 7, 8, 0));
+    EXPECT_EQ(QQmlProperty::read(controller, "editedEndTime").toDateTime(), local(2025, 3, 7, 8, 45));
     // The editor's controller belongs to the state, which the fixture ends before the window.
     harness.click("cancelButton");
     harness.processEvents(50);
@@ -192,7 +192,7 @@ TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
 // not also open the record that happens to lie underneath.
 TEST_F(ContentViewOnFolder, ClicksOnTheFloatingControlsDoNotReachTheRowsBelow) {
     for (int i = 0; i < 16; ++i)
-        addFinished(utc(2025, 3, 7).addSecs(1800 * i), utc(2025, 3, 7).addSecs(1800 * i + 1200),
+        addFinished(local(2025, 3, 7).addSecs(1800 * i), local(2025, 3, 7).addSecs(1800 * i + 1200),
                     QStringLiteral("row %1").arg(i));
     ASSERT_TRUE(show("ContentView"));
     auto sheetOpen = [&] {
@@ -236,7 +236,7 @@ TEST_F(ContentViewOnFolder, ClicksOnTheFloatingControlsDoNotReachTheRowsBelow) {
 }
 
 TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
-    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("album"));
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("album"));
     ASSERT_TRUE(show("ContentView", {700, 500}));
     harness.click("recordRow");
     QObject* editor = harness.find("editor-album");
@@ -253,7 +253,7 @@ TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
 
 TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
     const TimeRecord record =
-        addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("gone"));
+        addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("gone"));
     ASSERT_TRUE(show("ContentView"));
     run(state->softDeleteRecord(state->todayRecords().first()));
     ASSERT_TRUE(harness.require("deletionToast"));
@@ -283,7 +283,7 @@ TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
 }
 
 TEST_F(ContentViewOnFolder, ErrorToastsStandClearOfTheButtonOrOnTheDeletionCards) {
-    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30));
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30));
     ASSERT_TRUE(show("ContentView"));
     state->reportError(QStringLiteral("The month file is locked"));
     harness.processEvents();
@@ -298,7 +298,7 @@ TEST_F(ContentViewOnFolder, ErrorToastsStandClearOfTheButtonOrOnTheDeletionCards
 }
 
 TEST_F(ContentViewOnFolder, BannerSummarisesUnreadableMonthsAndOpensTheSettings) {
-    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30));
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30));
     QFile month(QDir(folder).filePath(QStringLiteral("records/2025/02.automerge")));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(month).path()));
     ASSERT_TRUE(month.open(QIODevice::WriteOnly));

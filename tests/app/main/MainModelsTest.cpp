@@ -39,11 +39,11 @@ TEST_F(MainModelsOnFolder, RunningTimersFollowTheStateRowByRow) {
 TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningOnesInTheTotal) {
     TodayRecordsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const TimeRecord early(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 6, 30), {}, "early", {},
+    const TimeRecord early(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), {}, "early", {},
                            {});
-    const TimeRecord sameStart(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 7, 20), {}, "same",
+    const TimeRecord sameStart(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 7, 20), {}, "same",
                                {}, {});
-    const TimeRecord running(QUuid::createUuid(), utc(2025, 3, 7, 8, 30), std::nullopt, {}, "running", {},
+    const TimeRecord running(QUuid::createUuid(), local(2025, 3, 7, 8, 30), std::nullopt, {}, "running", {},
                              {});
     state->setTodayRecords({early, running, sameStart, early});
     EXPECT_EQ(comments(model), (QStringList{"early", "same"}));
@@ -68,7 +68,7 @@ TEST_F(MainModelsOnFolder, RowsShowARenamedTagAtOnce) {
     QAbstractItemModelTester runningTester(&running, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester todayTester(&today, QAbstractItemModelTester::FailureReportingMode::Fatal);
     startTimerNow("live", tag->id());
-    const TimeRecord done(QUuid::createUuid(), utc(2025, 3, 7, 6), utc(2025, 3, 7, 6, 30), tag->id(), "done", {}, {});
+    const TimeRecord done(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), tag->id(), "done", {}, {});
     state->setTodayRecords(state->todayRecords() + QList<TimeRecord>{done});
     auto tagNames = [](const KeyedListModel& model) {
         QStringList names;

@@ -68,15 +68,15 @@ const QUuid tagB = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00
 const QUuid tagC = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000c}"));
 
 TimeRecord record(const QString& comment, std::optional<QUuid> tag, int day = 3, QStringList images = {}) {
-    return TimeRecord(QUuid::createUuid(), utc(2025, 3, day, 9), utc(2025, 3, day, 10), tag, comment, images, {});
+    return TimeRecord(QUuid::createUuid(), local(2025, 3, day, 9), local(2025, 3, day, 10), tag, comment, images, {});
 }
 
 ExportSelection march(QSet<QUuid> tags = {}, bool untagged = false) {
     ExportSelection selection;
     selection.records = {record("a", tagA), record("none", std::nullopt), record("b", tagB), record("c", tagC)};
-    selection.tags = {Tag(tagA, "Alpha", "#ff0000", utc(2025, 1, 1), false),
-                      Tag(tagB, "Beta", "#00ff00", utc(2025, 1, 1), false),
-                      Tag(tagC, "Gamma", "#0000ff", utc(2025, 1, 1), true)};
+    selection.tags = {Tag(tagA, "Alpha", "#ff0000", local(2025, 1, 1), false),
+                      Tag(tagB, "Beta", "#00ff00", local(2025, 1, 1), false),
+                      Tag(tagC, "Gamma", "#0000ff", local(2025, 1, 1), true)};
     selection.firstDay = QDate(2025, 3, 1);
     selection.lastDay = QDate(2025, 3, 31);
     selection.selectedTagIds = tags;
@@ -107,7 +107,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
 class ExportSheet : public testing::Test {
 protected:
     std::shared_ptr<FakeReportService> reports = std::make_shared<FakeReportService>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(utc(2025, 4, 1, 9));
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(local(2025, 4, 1, 9));
     std::unique_ptr<ExportSheetController> sheet;
 
     void open(ExportSelection selection = march(), std::function<QString()> csv = {}) {
@@ -115,7 +115,7 @@ protected:
         services.reportService = reports;
         services.csvGenerator = std::move(csv);
         services.clock = clock;
-        services.timeZone = QTimeZone::utc();
+        services.timeZone = testZone();
         services.openDocument = [](const QString&) { return true; };
         sheet = std::make_unique<ExportSheetController>(std::move(selection), std::move(services));
     }
@@ -150,8 +150,8 @@ TEST_F(ExportSheet, TagFilterChoosesRecordsAndReportOptions) {
         EXPECT_EQ(reports->askedOptions->tagIds, c.tagIds);
         EXPECT_EQ(reports->askedOptions->includeUntagged, c.includeUntagged);
         EXPECT_EQ(reports->askedOptions->title, "Time Report");
-        EXPECT_EQ(reports->askedOptions->dateRange.lowerBound, utc(2025, 3, 1));
-        EXPECT_EQ(reports->askedOptions->dateRange.upperBound, QDate(2025, 3, 31).endOfDay(QTimeZone::utc()));
+        EXPECT_EQ(reports->askedOptions->dateRange.lowerBound, local(2025, 3, 1));
+        EXPECT_EQ(reports->askedOptions->dateRange.upperBound, QDate(2025, 3, 31).endOfDay(testZone()));
     }
 }
 
@@ -330,7 +330,7 @@ TEST(ExportSheetReports, RealPdfAndPngWithImages) {
             throw std::runtime_error("no such image");
         return pngImage(Qt::darkCyan);
     };
-    services.timeZone = QTimeZone::utc();
+    services.timeZone = testZone();
     services.openDocument = [](const QString&) { return true; };
     ExportSheetController sheet(selection, services);
 

@@ -17,7 +17,7 @@ protected:
     }
     void begin() {
         startSettings();
-        form = std::make_unique<ExportViewController>(*state, clock, QTimeZone::utc());
+        form = std::make_unique<ExportViewController>(*state, clock, testZone());
     }
     QString exported() {
         form->generate();
@@ -27,11 +27,11 @@ protected:
 };
 
 TEST_F(CsvExportForm, ExportsWholeDaysFromTheFromDayToTheToDay) {
-    storedRecord(utc(2025, 2, 6, 23, 30), utc(2025, 2, 6, 23, 50), std::nullopt, "day before");
-    storedRecord(utc(2025, 2, 7, 0, 30), utc(2025, 2, 7, 1), std::nullopt, "early on the From day");
-    storedRecord(utc(2025, 3, 7, 22), utc(2025, 3, 7, 23), std::nullopt, "late on the To day");
-    storedRecord(utc(2025, 3, 8, 0, 10), utc(2025, 3, 8, 1), std::nullopt, "day after");
-    sideService().restoreRecord(TimeRecord(QUuid::createUuid(), utc(2025, 3, 7, 8), std::nullopt, std::nullopt,
+    storedRecord(local(2025, 2, 6, 23, 30), local(2025, 2, 6, 23, 50), std::nullopt, "day before");
+    storedRecord(local(2025, 2, 7, 0, 30), local(2025, 2, 7, 1), std::nullopt, "early on the From day");
+    storedRecord(local(2025, 3, 7, 22), local(2025, 3, 7, 23), std::nullopt, "late on the To day");
+    storedRecord(local(2025, 3, 8, 0, 10), local(2025, 3, 8, 1), std::nullopt, "day after");
+    sideService().restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 8), std::nullopt, std::nullopt,
                                            QString("running"), {}, {}));
     begin();
     EXPECT_EQ(form->startDate(), QDate(2025, 2, 7)) << "a month before today";
@@ -85,7 +85,7 @@ TEST_F(CsvExportForm, AFailedReadBecomesANoticeForTenSeconds) {
 }
 
 TEST_F(CsvExportForm, SavingWritesTheFileOrSaysWhyNot) {
-    storedRecord(utc(2025, 3, 5, 9), utc(2025, 3, 5, 10), std::nullopt, "kept");
+    storedRecord(local(2025, 3, 5, 9), local(2025, 3, 5, 10), std::nullopt, "kept");
     begin();
     exported();
     const QString target = root.filePath("export.csv");

@@ -98,9 +98,9 @@ protected:
         const Tag reading = storedTag("Reading");
         storedTag("Design");
         storedTag("Old project", true);
-        storedRecord(utc(2025, 3, 3, 9), utc(2025, 3, 3, 11, 30), client.id(), "Quarterly planning");
-        storedRecord(utc(2025, 3, 4, 13), utc(2025, 3, 4, 14), reading.id(), "Paper on CRDTs");
-        storedRecord(utc(2025, 3, 5, 8), utc(2025, 3, 5, 8, 45), std::nullopt, "Inbox");
+        storedRecord(local(2025, 3, 3, 9), local(2025, 3, 3, 11, 30), client.id(), "Quarterly planning");
+        storedRecord(local(2025, 3, 4, 13), local(2025, 3, 4, 14), reading.id(), "Paper on CRDTs");
+        storedRecord(local(2025, 3, 5, 8), local(2025, 3, 5, 8, 45), std::nullopt, "Inbox");
     }
 
     void damageMonth(const QString& month) {

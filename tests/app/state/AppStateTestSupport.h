@@ -85,7 +85,7 @@ protected:
     QTemporaryDir root;
     QString folder = root.filePath("Quorva");
     QString otherFolder = root.filePath("Elsewhere");
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(utc(2025, 3, 7, 9));
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(local(2025, 3, 7, 9));
     NotificationCenter notifications;
     FixedLocation location;
     std::map<QString, std::shared_ptr<ManualExecutor>> executors;
