@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -19,6 +20,9 @@ class MainWindowPlace : public QObject {
 
 public:
     static const QString frameKey; // "mainWindowFrame"
+    // A window manager reports a maximized window's new frame and its state one after the other:
+    // the frame is read once both have arrived.
+    static constexpr int settleMs = 250;
 
     MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testMode, QObject* parent = nullptr);
 
@@ -33,6 +37,7 @@ private:
     bool m_testMode;
     QPointer<QWindow> m_window;
     WindowFrame m_last;
+    QTimer m_settle;
 };
 
 } // namespace quorva

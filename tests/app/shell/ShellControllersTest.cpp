@@ -209,15 +209,14 @@ TEST_F(ShellSettings, TheMainWindowReturnsToItsFrameAndSizeInsideTheScreen) {
         place.restoreAndShow(window.get());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->size(), QSize(300, 200)) << "nothing remembered: the view's own size";
+        const auto saved = [&] { return windowFrameFromSetting(defaults->value(MainWindowPlace::frameKey)); };
         window->setGeometry(QRect(area.x() + 40, area.y() + 50, 420, 310));
-        harness.processEvents(10);
-        EXPECT_EQ(windowFrameFromSetting(defaults->value(MainWindowPlace::frameKey)),
-                  (WindowFrame{window->frameGeometry(), QSize(420, 310), false}));
+        ASSERT_TRUE(harness.waitFor([&] { return saved() && saved()->contentSize == QSize(420, 310); }));
+        const QRect frame = window->frameGeometry();
+        EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), false}));
         window->showMaximized();
-        harness.processEvents(10);
-        EXPECT_EQ(windowFrameFromSetting(defaults->value(MainWindowPlace::frameKey)),
-                  (WindowFrame{QRect(area.x() + 40, area.y() + 50, 420, 310), QSize(420, 310), true}))
-            << "maximized, it keeps the frame it returns to";
+        ASSERT_TRUE(harness.waitFor([&] { return saved() && saved()->maximized; }));
+        EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), true})) << "maximized, it keeps the frame it returns to";
     }
     {
         std::unique_ptr<QQuickWindow> window(hiddenWindow(harness, {300, 200}));
