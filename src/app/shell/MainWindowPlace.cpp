@@ -14,6 +14,11 @@ MainWindowPlace::MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testM
     connect(&m_settle, &QTimer::timeout, this, &MainWindowPlace::remember);
 }
 
+MainWindowPlace::~MainWindowPlace() {
+    if (m_settle.isActive())
+        remember();
+}
+
 void MainWindowPlace::restoreAndShow(QWindow* window) {
     m_window = window;
     std::optional<WindowFrame> saved;

@@ -25,6 +25,8 @@ public:
     static constexpr int settleMs = 250;
 
     MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testMode, QObject* parent = nullptr);
+    // A change still settling (a move just before quitting) is kept.
+    ~MainWindowPlace() override;
 
     // Moves and sizes the window (not yet shown) to the remembered place and follows it from then
     // on; shows it, maximized if it was left so.
