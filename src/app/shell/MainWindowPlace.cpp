@@ -8,7 +8,16 @@ namespace quorva {
 const QString MainWindowPlace::frameKey = QStringLiteral("mainWindowFrame");
 
 MainWindowPlace::MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testMode, QObject* parent)
-    : QObject(parent), m_defaults(std::move(defaults)), m_testMode(testMode) {}
+    : QObject(parent), m_defaults(std::move(defaults)), m_testMode(testMode) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &MainWindowPlace::remember);
+}
+
+MainWindowPlace::~MainWindowPlace() {
+    if (m_settle.isActive())
+        remember();
+}
 
 void MainWindowPlace::restoreAndShow(QWindow* window) {
     m_window = window;
@@ -29,8 +38,8 @@ void MainWindowPlace::restoreAndShow(QWindow* window) {
     }
     if (!m_testMode) {
         for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-            connect(window, changed, this, &MainWindowPlace::remember);
-        connect(window, &QWindow::windowStateChanged, this, &MainWindowPlace::remember);
+            connect(window, changed, &m_settle, qOverload<>(&QTimer::start));
+        connect(window, &QWindow::windowStateChanged, &m_settle, qOverload<>(&QTimer::start));
     }
     if (saved && saved->maximized)
         window->showMaximized();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -19,8 +20,13 @@ class MainWindowPlace : public QObject {
 
 public:
     static const QString frameKey; // "mainWindowFrame"
+    // A window manager reports a maximized window's new frame and its state one after the other:
+    // the frame is read once both have arrived.
+    static constexpr int settleMs = 250;
 
     MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testMode, QObject* parent = nullptr);
+    // A change still settling (a move just before quitting) is kept.
+    ~MainWindowPlace() override;
 
     // Moves and sizes the window (not yet shown) to the remembered place and follows it from then
     // on; shows it, maximized if it was left so.
@@ -33,6 +39,7 @@ private:
     bool m_testMode;
     QPointer<QWindow> m_window;
     WindowFrame m_last;
+    QTimer m_settle;
 };
 
 } // namespace quorva

@@ -319,8 +319,8 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     QMetaObject::invokeMethod(harness.require("recordEndDatePicker-date"), "editingFinished");
     EXPECT_EQ(controller->editedEndTime(), utc(2025, 3, 7, 8)) << "an unreadable date changes nothing";
 
-    EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("7 Mar 2025"))
-        << "the unreadable text is replaced by the date";
+    EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("3/7/2025"))
+        << "the unreadable text is replaced by the date, in the locale's short date";
 
     harness.click("recordStartDatePicker-calendar");
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));

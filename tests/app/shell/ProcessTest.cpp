@@ -3,6 +3,7 @@
 #include "QuickTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -26,6 +27,7 @@ protected:
         env.insert(QStringLiteral("HOME"), home.path());
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
@@ -68,6 +70,15 @@ TEST_F(RealProgram, ShowsTheSetupOnFirstRunAndRemembersTheFolderOnTheSecond) {
     EXPECT_TRUE(isPicture(first.filePath(QStringLiteral("app-storage-setup.png")))) << output.toStdString();
     EXPECT_TRUE(isPicture(first.filePath(QStringLiteral("app-main-window.png"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva/.quorva-version"))));
+    // The command line finds the folder through the path file in the data folder of this home.
+    QFile pathFile(QDir(home.path()).filePath(QStringLiteral(".local/share/quorva/storage-path.txt")));
+    ASSERT_TRUE(pathFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(pathFile.readAll()), QDir(home.path()).filePath(QStringLiteral("Documents/Quorva")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Library"))));
+    // Where the window manager had the main window is kept for the next start.
+    QFile settings(QDir(home.path()).filePath(QStringLiteral(".config/Quorva/Quorva.conf")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("mainWindowFrame"));
 
     QTemporaryDir second;
     ASSERT_EQ(runToEnd(second.path()), 0) << output.toStdString();

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPromise>
+#include <QQmlComponent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -190,42 +191,54 @@ TEST(WindowFrameSetting, RoundTripsAndRefusesAnythingElse) {
         EXPECT_EQ(windowFrameFromSetting(other), std::nullopt) << other.toString().toStdString();
 }
 
+// A window of the Quorva engine as the program makes it: created, not yet shown.
+QQuickWindow* hiddenWindow(test::QuickHarness& harness, QSize size) {
+    QQmlComponent component(&harness.engine());
+    component.setData(QStringLiteral("import QtQuick\nWindow { width: %1; height: %2 }")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .toUtf8(),
+                      QUrl());
+    auto* window = qobject_cast<QQuickWindow*>(component.create());
+    EXPECT_TRUE(window) << component.errorString().toStdString();
+    return window;
+}
+
 TEST_F(ShellSettings, TheMainWindowReturnsToItsFrameAndSizeInsideTheScreen) {
     test::QuickHarness harness;
-    const QString hidden = QStringLiteral("import QtQuick\nWindow { width: 300; height: 200; visible: false }");
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     {
-        QQuickWindow* window = harness.load(hidden);
+        std::unique_ptr<QQuickWindow> window(hiddenWindow(harness, {300, 200}));
         ASSERT_TRUE(window);
         MainWindowPlace place(defaults, false);
-        place.restoreAndShow(window);
+        place.restoreAndShow(window.get());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->size(), QSize(300, 200)) << "nothing remembered: the view's own size";
+        const auto saved = [&] { return windowFrameFromSetting(defaults->value(MainWindowPlace::frameKey)); };
         window->setGeometry(QRect(area.x() + 40, area.y() + 50, 420, 310));
-        harness.processEvents(10);
-        EXPECT_EQ(windowFrameFromSetting(defaults->value(MainWindowPlace::frameKey)),
-                  (WindowFrame{window->frameGeometry(), QSize(420, 310), false}));
+        ASSERT_TRUE(harness.waitFor([&] { return saved() && saved()->contentSize == QSize(420, 310); }));
+        const QRect frame = window->frameGeometry();
+        EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), false}));
         window->showMaximized();
-        harness.processEvents(10);
-        window->close();
+        ASSERT_TRUE(harness.waitFor([&] { return saved() && saved()->maximized; }));
+        EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), true})) << "maximized, it keeps the frame it returns to";
     }
     {
-        QQuickWindow* window = harness.load(hidden);
+        std::unique_ptr<QQuickWindow> window(hiddenWindow(harness, {300, 200}));
         MainWindowPlace place(defaults, false);
-        place.restoreAndShow(window);
+        place.restoreAndShow(window.get());
         EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized)) << "left maximized, shown so";
         window->showNormal();
         harness.processEvents(10);
         EXPECT_EQ(window->size(), QSize(420, 310)) << "and back to the size it had before";
-        window->close();
     }
     // Left far off the screen (a monitor since unplugged): back inside it, and in test mode ignored.
     defaults->setValue(MainWindowPlace::frameKey,
                        windowFrameToSetting({QRect(area.right() + 3000, area.y() - 900, 420, 310), QSize(420, 310)}));
     for (const bool testMode : {false, true}) {
-        QQuickWindow* window = harness.load(hidden);
+        std::unique_ptr<QQuickWindow> window(hiddenWindow(harness, {300, 200}));
         MainWindowPlace place(defaults, testMode);
-        place.restoreAndShow(window);
+        place.restoreAndShow(window.get());
         harness.processEvents(10);
         if (testMode) {
             EXPECT_EQ(window->size(), QSize(300, 200));
@@ -233,7 +246,6 @@ TEST_F(ShellSettings, TheMainWindowReturnsToItsFrameAndSizeInsideTheScreen) {
             EXPECT_TRUE(area.contains(window->frameGeometry())) << "inside the screen";
             EXPECT_EQ(window->frameGeometry().topRight(), QPoint(area.right(), area.top()));
         }
-        window->close();
     }
 }
 
@@ -241,13 +253,12 @@ TEST_F(ShellSettings, TheMiniWindowKeepsEachReportedMoveOfItsFrame) {
     test::QuickHarness harness;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     MiniWindowManager mini(defaults, false);
-    mini.setWindowFactory([&harness] {
-        return harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 120 }"));
-    });
+    mini.setWindowFactory([&harness] { return hiddenWindow(harness, {200, 120}); });
     defaults->setValue(MiniWindowManager::originKey, originToSetting(QPointF(area.x() + 30, area.y() - 307)));
     mini.toggle();
     ASSERT_TRUE(mini.window());
-    EXPECT_EQ(mini.window()->framePosition(), QPoint(area.x() + 30, area.y())) << "clamped below the screen's top";
+    harness.processEvents(10);
+    EXPECT_EQ(mini.window()->framePosition(), QPoint(area.x() + 30, area.y())) << "moved below the screen's top";
     mini.window()->setFramePosition(QPoint(area.x() + 60, area.y() + 70));
     harness.processEvents(10);
     EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)),
