@@ -290,11 +290,13 @@ SettingsSheetFrame {
         onAccepted: sheet.controller.handleFolderSelected(selectedFolder)
     }
 
-    FileDialog {
+    FilePicker {
         id: importDialog
+        objectName: "importFilePicker"
         title: "Import from " + sheet.controller.importFlow.formatLabel
-        fileMode: FileDialog.OpenFile
+        mode: FilePicker.OpenFile
+        rememberAs: "imports"
         nameFilters: ["CSV files (*.csv)", "All files (*)"]
-        onAccepted: sheet.controller.importFlow.importFiles([selectedFile])
+        onAccepted: urls => sheet.controller.importFlow.importFiles(urls)
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ActivationController.h"
 #include "AppContext.h"
+#include "ColorScheme.h"
 #include "Icons.h"
 #include "MiniWindowManager.h"
 #include "SingleInstance.h"
@@ -62,6 +63,7 @@ void setApplicationIdentity() {
 
 void applyViewLook() {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    ColorScheme::applyFromEnvironment();
     QFont font(QStringLiteral("Noto Sans"));
     font.setPixelSize(13);
     QGuiApplication::setFont(font);
