@@ -6,15 +6,12 @@
 
 namespace {
 
-// Freedesktop names first, so the desktop's own icon theme draws them; our own shapes otherwise.
-QIcon playIcon(bool filled) {
-    const QString fallback = filled ? QStringLiteral(":/quorva-tray/play-filled.svg")
-                                    : QStringLiteral(":/quorva-tray/play-outline.svg");
-    QIcon icon = filled ? QIcon::fromTheme(QStringLiteral("media-playback-start-symbolic"), QIcon(fallback))
-                        : QIcon(fallback);
-    // A mask: the tray draws it in its own colour, like the panel's other icons.
-    icon.setIsMask(true);
-    return icon;
+// Our own two-tone glyphs rather than the icon theme's symbolic ones: panels are light or dark, and
+// X11 trays draw an icon as it is (a mask is not recoloured), so a one-colour glyph vanishes on one
+// of them. Idle is a hollow ring with a play mark; running is a filled orange disc with a stop mark.
+QIcon timerIcon(bool running) {
+    return QIcon(running ? QStringLiteral(":/quorva-tray/timer-running.svg")
+                         : QStringLiteral(":/quorva-tray/timer-idle.svg"));
 }
 
 } // namespace
@@ -54,7 +51,6 @@ void TrayController::install(QObject* delegate) {
         return;
     m_statusItem = new QSystemTrayIcon(this);
     m_statusItem->setObjectName(QStringLiteral("quorvaTrayButton"));
-    m_statusItem->setToolTip(QStringLiteral("Quorva"));
     m_statusItem->setContextMenu(m_menu.get());
     connect(m_statusItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { statusItemActivated(reason); });
@@ -88,8 +84,10 @@ void TrayController::statusItemActivated(int reason) {
 }
 
 void TrayController::updateIcon() {
-    if (m_statusItem)
-        m_statusItem->setIcon(playIcon(m_running));
+    if (!m_statusItem)
+        return;
+    m_statusItem->setIcon(timerIcon(m_running));
+    m_statusItem->setToolTip(m_running ? QStringLiteral("Quorva: timers running") : QStringLiteral("Quorva"));
 }
 
 void TrayController::updateMenu() { m_stopAllAction->setEnabled(m_running); }

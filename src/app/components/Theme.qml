@@ -5,27 +5,43 @@ import Quorva
 // Every colour, size and text style the views use, named once. Views append what they need here
 // instead of writing numbers and colours into their own files.
 QtObject {
+    // The colours follow the system palette: surfaces and text come from it, greys are mixed from
+    // its text and surface colours, and the fixed hues (the brand orange, red, green) have a light
+    // and a dark variant, each readable on the surfaces of its scheme. A dark window colour under
+    // light text is a dark scheme.
+    readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
+    readonly property bool dark: palette.window.hslLightness < palette.windowText.hslLightness
+
+    function mix(from, to, amount) {
+        return Qt.rgba(from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount,
+                       from.b + (to.b - from.b) * amount, 1)
+    }
+
     // Surfaces
     readonly property color windowBackground: palette.window
-    readonly property color groupedBackground: "#f2f2f6"
-    readonly property color cardBackground: "#ffffff"
-    readonly property color toolbarBackground: "#e9e9ee"
-    readonly property color separator: "#d9d9df"
-    readonly property color secondaryFill: "#dedee4"
-    readonly property color pressedFill: "#d0d0d8"
+    readonly property color groupedBackground: palette.window
+    // Cards stand out from the ground: white on a light ground, a lifted grey on a dark one.
+    readonly property color cardBackground: dark ? mix(palette.window, palette.windowText, 0.07) : palette.base
+    readonly property color toolbarBackground: mix(palette.window, palette.windowText, 0.05)
+    readonly property color separator: mix(cardBackground, primaryText, 0.16)
+    readonly property color secondaryFill: mix(cardBackground, primaryText, 0.13)
+    readonly property color pressedFill: mix(cardBackground, primaryText, 0.2)
     readonly property color dimBackground: "#59000000"
 
     // Text and accents
-    readonly property color primaryText: "#1c1c1e"
-    readonly property color secondaryText: "#6b6b6b"
-    readonly property color tertiaryText: "#9a9aa1"
-    readonly property color accent: "#e07a1f"
-    readonly property color accentText: "#ffffff"
-    readonly property color brandOrange: "#f28c28"
+    readonly property color primaryText: palette.text
+    readonly property color secondaryText: mix(primaryText, cardBackground, 0.4)
+    readonly property color tertiaryText: mix(primaryText, cardBackground, 0.52)
+    // The brand orange: deeper on light surfaces, brighter on dark ones; text on an accent fill
+    // takes accentText.
+    readonly property color accent: dark ? "#f0913a" : "#c8661a"
+    readonly property color accentText: dark ? "#1c1c1e" : "#ffffff"
+    readonly property color brandOrange: accent
     // A tag-colour muted orange (OKLCH 0.65 / 0.12 / 55) for calendar and grid labels.
     readonly property color brandOrangeMuted: Colors.brandOrangeMuted
-    readonly property color destructive: "#d92d20"
-    readonly property color running: "#2f9e44"
+    readonly property color destructive: dark ? "#ff6b5e" : "#c8281c"
+    readonly property color textOnDestructive: dark ? "#1c1c1e" : "#ffffff"
+    readonly property color running: dark ? "#4cc764" : "#2a8c3d"
 
     // Spacing and shapes
     readonly property int spacing: 12
@@ -59,11 +75,9 @@ QtObject {
     readonly property int subheadlineSize: 13
     readonly property string monospaceFamily: "DejaVu Sans Mono"
 
-    readonly property SystemPalette palette: SystemPalette {}
-
     // Grouped lists in sheets (settings, export): a card per section on a slightly darker ground.
-    readonly property color sheetBackground: "#f2f2f5"
-    readonly property color successText: "#1e8e3e"
+    readonly property color sheetBackground: palette.window
+    readonly property color successText: dark ? "#5fd07a" : "#1c7a35"
     readonly property color overlayDim: Qt.rgba(0, 0, 0, 0.3)
     readonly property int sheetWidth: 560
     readonly property int rowHeight: 40
@@ -73,9 +87,9 @@ QtObject {
 
     // The record editor: input fields, tag chips, round buttons and image attachments.
     readonly property color fieldText: palette.text
-    readonly property color fieldBackground: "#f2f2f7"
-    readonly property color fieldBorder: "#d1d1d6"
-    readonly property color discardBackground: "#c7c7cc"
+    readonly property color fieldBackground: mix(cardBackground, primaryText, 0.05)
+    readonly property color fieldBorder: mix(cardBackground, primaryText, 0.2)
+    readonly property color discardBackground: mix(cardBackground, primaryText, 0.25)
     readonly property int fieldSpacing: 8
     readonly property int fieldPadding: 8
     readonly property int tagFieldHeight: 32

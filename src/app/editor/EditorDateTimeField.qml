@@ -186,7 +186,7 @@ RowLayout {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     opacity: model.month === grid.month ? 1 : 0.35
-                    color: chosen ? "white" : Theme.fieldText
+                    color: chosen ? Theme.accentText : Theme.fieldText
                     background: Rectangle {
                         radius: height / 2
                         color: chosen ? Theme.brandOrange : "transparent"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorva
 
@@ -273,7 +272,7 @@ FocusScope {
                 }
                 contentItem: Text {
                     text: "✕"
-                    color: "white"
+                    color: Theme.primaryText
                     font.pixelSize: 18
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
@@ -299,7 +298,7 @@ FocusScope {
                         width: 14
                         height: 14
                         radius: 2
-                        color: "white"
+                        color: Theme.accentText
                     }
                 }
             }
@@ -353,17 +352,25 @@ FocusScope {
         onAcknowledged: editor.controller.clearDeleteError()
     }
 
-    FileDialog {
+    // Both start in the Pictures folder, then wherever images were last taken from.
+    FilePicker {
         id: photoDialog
+        objectName: "photoPicker"
         title: "Add Photo"
-        currentFolder: editor.controller.picturesFolder()
+        mode: FilePicker.OpenFiles
+        rememberAs: "images"
+        startFolder: editor.controller.picturesFolder()
         nameFilters: editor.controller.imageNameFilters(true)
-        onAccepted: editor.controller.addImageUrl(selectedFile)
+        onAccepted: urls => editor.controller.addImageUrls(urls)
     }
-    FileDialog {
+    FilePicker {
         id: fileDialog
+        objectName: "imageFilePicker"
         title: "Browse Files"
+        mode: FilePicker.OpenFiles
+        rememberAs: "images"
+        startFolder: editor.controller.picturesFolder()
         nameFilters: editor.controller.imageNameFilters(false)
-        onAccepted: editor.controller.addImageUrl(selectedFile)
+        onAccepted: urls => editor.controller.addImageUrls(urls)
     }
 }

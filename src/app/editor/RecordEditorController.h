@@ -141,6 +141,8 @@ public:
     // attached.
     Q_INVOKABLE void addImageFile(const QString& path);
     Q_INVOKABLE void addImageUrl(const QUrl& url);
+    // Several files picked at once are attached in the order given.
+    Q_INVOKABLE void addImageUrls(const QList<QUrl>& urls);
     // Attaches converted JPEG bytes; nothing stands for an image that could not be read.
     QCoro::Task<> addPickedImage(std::optional<QByteArray> data);
     Q_INVOKABLE void deleteImage(int index);

@@ -18,6 +18,11 @@ void RecordEditorController::addImageUrl(const QUrl& url) {
         addImageFile(url.toLocalFile());
 }
 
+void RecordEditorController::addImageUrls(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls)
+        addImageUrl(url);
+}
+
 void RecordEditorController::addImageFile(const QString& path) {
     if (path.isEmpty())
         return;

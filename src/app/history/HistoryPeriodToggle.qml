@@ -24,7 +24,7 @@ Rectangle {
         text: toggle.text
         font.pixelSize: toggle.medium ? Theme.captionSize + 1 : Theme.captionSize
         font.weight: toggle.medium ? Font.Medium : Font.Normal
-        color: toggle.checked ? "white" : Theme.primaryText
+        color: toggle.checked ? Theme.accentText : Theme.primaryText
     }
     TapHandler {
         id: tap

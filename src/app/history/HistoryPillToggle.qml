@@ -24,7 +24,7 @@ Rectangle {
         width: 15
         height: 15
         name: pill.symbol
-        color: pill.checked ? "white" : Theme.accent
+        color: pill.checked ? Theme.accentText : Theme.accent
     }
     TapHandler {
         id: tap

@@ -1,11 +1,12 @@
 import QtQuick
+import Quorva
 
 // The few line symbols of the history: the calendar of the header switch, the share arrow and the
 // picker's chevrons, drawn here so they look the same whatever icon fonts the system has.
 Canvas {
     id: symbol
     property string name
-    property color color: "black"
+    property color color: Theme.primaryText
     property real lineWidth: Math.max(1.3, width / 11)
     implicitWidth: 14
     implicitHeight: 14

@@ -59,7 +59,7 @@ Item {
                 contentItem: Text {
                     text: "Undo"
                     font: parent.font
-                    color: "white"
+                    color: Theme.accentText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -1,11 +1,12 @@
 import QtQuick
+import Quorva
 
 // The small line symbols of the main and mini windows, drawn so that they look alike on every
 // system whatever icon fonts it has.
 Canvas {
     id: symbol
     property string name
-    property color color: "black"
+    property color color: Theme.primaryText
     property real lineWidth: Math.max(1.2, width / 11)
     implicitWidth: 14
     implicitHeight: 14

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorva
 
@@ -153,13 +152,14 @@ SettingsSheetFrame {
         onCopyRequested: sheet.controller.copySharedFile()
     }
 
-    FileDialog {
+    FilePicker {
         id: saveDialog
         objectName: "exportSaveDialog"
         title: "Save " + sheet.controller.selectedFormat
-        fileMode: FileDialog.SaveFile
+        mode: FilePicker.SaveFile
+        rememberAs: "exports"
         acceptLabel: "Save"
-        onAccepted: sheet.controller.saveTo(selectedFile)
+        onAccepted: urls => sheet.controller.saveTo(urls[0])
     }
 
     Connections {

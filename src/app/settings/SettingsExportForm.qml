@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorva
 
@@ -91,13 +90,14 @@ SettingsSheetFrame {
         onCopyRequested: form.controller.copyExportedFile()
     }
 
-    FileDialog {
+    FilePicker {
         id: saveDialog
         objectName: "exportFormSaveDialog"
         title: "Save CSV"
-        fileMode: FileDialog.SaveFile
+        mode: FilePicker.SaveFile
+        rememberAs: "exports"
         acceptLabel: "Save"
         nameFilters: ["CSV files (*.csv)"]
-        onAccepted: form.controller.saveTo(selectedFile)
+        onAccepted: urls => form.controller.saveTo(urls[0])
     }
 }

@@ -325,11 +325,13 @@ SettingsSheetFrame {
         onAccepted: folder => sheet.controller.handleFolderSelected(folder)
     }
 
-    FileDialog {
+    FilePicker {
         id: importDialog
+        objectName: "importFilePicker"
         title: "Import from " + sheet.controller.importFlow.formatLabel
-        fileMode: FileDialog.OpenFile
+        mode: FilePicker.OpenFile
+        rememberAs: "imports"
         nameFilters: ["CSV files (*.csv)", "All files (*)"]
-        onAccepted: sheet.controller.importFlow.importFiles([selectedFile])
+        onAccepted: urls => sheet.controller.importFlow.importFiles(urls)
     }
 }

@@ -35,13 +35,13 @@ ColumnLayout {
                 Label {
                     Layout.fillWidth: true
                     text: modelData.message
-                    color: "white"
+                    color: Theme.textOnDestructive
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.bodySize
                 }
                 ToolButton {
                     text: "\u2715"
-                    palette.buttonText: "white"
+                    palette.buttonText: Theme.textOnDestructive
                     onClicked: toasts.dismissed(modelData.id)
                 }
             }

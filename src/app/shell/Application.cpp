@@ -2,6 +2,7 @@
 
 #include "ActivationController.h"
 #include "AppContext.h"
+#include "ColorScheme.h"
 #include "Icons.h"
 #include "MainWindowPlace.h"
 #include "MiniWindowManager.h"
@@ -70,6 +71,7 @@ void setApplicationIdentity() {
 
 void applyViewLook() {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    ColorScheme::applyFromEnvironment();
     QFont font(QStringLiteral("Noto Sans"));
     font.setPixelSize(13);
     QGuiApplication::setFont(font);

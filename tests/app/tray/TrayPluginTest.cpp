@@ -1,12 +1,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPluginLoader>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
 #include "TrayBridge.h"
+#include "app/components/ColorScheme.h"
 
 namespace {
 
@@ -55,7 +57,35 @@ protected:
     }
     static QAction* action(const char* name) { return menu() ? menu()->findChild<QAction*>(name) : nullptr; }
     void activate(QSystemTrayIcon::ActivationReason reason) const { emit icon()->activated(reason); }
-    QImage iconImage() const { return icon()->icon().pixmap(16, 16).toImage(); }
+    QImage iconImage(int size = 16) const {
+        return icon()->icon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    static QImage onPanel(const QImage& image, const QColor& panel) {
+        QImage shown(image.size(), QImage::Format_RGB32);
+        shown.fill(panel);
+        QPainter painter(&shown);
+        painter.drawImage(0, 0, image);
+        return shown;
+    }
+    // The share of the icon's square drawn in a colour that stands out from the panel (WCAG ratio 3).
+    static double contrastingShare(const QImage& shown, const QColor& panel) {
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (quorva::ColorScheme::contrastRatio(shown.pixelColor(x, y), panel) >= 3.0)
+                    ++count;
+        return double(count) / (shown.width() * shown.height());
+    }
+    static double saturatedShare(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.alpha() > 200 && colour.hsvSaturationF() > 0.5)
+                    ++count;
+            }
+        return double(count) / (image.width() * image.height());
+    }
 };
 
 TEST_F(TrayPlugin, InstallingTwiceKeepsOneIconAndTakesTheNewDelegate) {
@@ -84,7 +114,6 @@ TEST_F(TrayPlugin, TheIconFollowsTheRunningFlagAlsoWhenSetBeforeInstalling) {
     plugin->setRunning(false);
     const QImage idle = iconImage();
     EXPECT_NE(running, idle);
-    EXPECT_TRUE(icon()->icon().isMask());
 
     // Uninstalling keeps the flag; the next icon is drawn from it.
     plugin->setRunning(true);
@@ -94,6 +123,26 @@ TEST_F(TrayPlugin, TheIconFollowsTheRunningFlagAlsoWhenSetBeforeInstalling) {
     plugin->install(&delegate);
     ASSERT_NE(icon(), nullptr);
     EXPECT_EQ(iconImage(), running);
+}
+
+// Panels are light or dark and an X11 tray draws the icon as it is: each state must stand out on
+// both, and idle must not pass for running at a glance.
+TEST_F(TrayPlugin, BothIconsReadOnLightAndDarkPanelsAndDifferClearly) {
+    FakeDelegate delegate;
+    plugin->install(&delegate);
+    const QImage idle = iconImage(22);
+    plugin->setRunning(true);
+    const QImage running = iconImage(22);
+
+    for (const char* panel : {"#f6f5f4", "#dcdcdc", "#303030", "#000000"}) {
+        for (const auto& [name, image] : {std::pair{"idle", idle}, std::pair{"running", running}}) {
+            const QImage shown = onPanel(image, QColor(panel));
+            EXPECT_GE(contrastingShare(shown, QColor(panel)), 0.15) << name << " on " << panel;
+        }
+    }
+    // Running is a coloured disc, idle a neutral ring: compare how much of each is saturated colour.
+    EXPECT_GT(saturatedShare(running), 0.3);
+    EXPECT_LT(saturatedShare(idle), 0.02);
 }
 
 TEST_F(TrayPlugin, TheMenuOffersItsCommandsAndStopAllOnlyWhileTimersRun) {

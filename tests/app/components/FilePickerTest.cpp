@@ -1,0 +1,125 @@
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QQmlProperty>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "QuickTestSupport.h"
+#include "app/components/FilePicker.h"
+
+namespace quorva {
+namespace {
+
+const char* const kPickerWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Quorva
+Window {
+    width: 400; height: 200
+    property var picked: []
+    property url pictures
+    Button { objectName: "addPhotoButton"; text: "Add Photo"; onClicked: picker.open() }
+    FilePicker {
+        id: picker; objectName: "picker"; title: "Add Photo"
+        mode: FilePicker.OpenFiles; rememberAs: "pickerTestImages"; startFolder: pictures
+        nameFilters: ["Images (*.png *.jpg)"]
+        onAccepted: urls => picked = urls
+    }
+})";
+
+// Qt's own file dialog stands in for the desktop's (the offscreen platform has none); a user types
+// into its file name field as they would into the desktop's.
+class FilePickerDialog : public testing::Test {
+protected:
+    QTemporaryDir home;
+    QString pictures;
+    QString elsewhere;
+
+    void SetUp() override {
+        pictures = home.filePath(QStringLiteral("Bilder"));
+        elsewhere = home.filePath(QStringLiteral("Trip"));
+        ASSERT_TRUE(QDir().mkpath(pictures));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        for (const char* name : {"beach.png", "harbour.png", "notes.txt"}) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            ASSERT_TRUE(image.save(QDir(elsewhere).filePath(QString::fromLatin1(name)), "PNG"));
+        }
+    }
+
+    static QLineEdit* fileNameField(FilePicker* picker) {
+        return picker && picker->dialog() ? picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                                          : nullptr;
+    }
+    static void type(QLineEdit* field, const QString& text) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+};
+
+TEST_F(FilePickerDialog, StartsInPicturesTakesSeveralImagesAndReopensWhereTheyWere) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kPickerWindow), {{"pictures", QUrl::fromLocalFile(pictures)}}));
+    auto* picker = qobject_cast<FilePicker*>(harness.find(QStringLiteral("picker")));
+    ASSERT_TRUE(picker);
+
+    harness.click(QStringLiteral("addPhotoButton"));
+    ASSERT_TRUE(harness.waitFor([&] { return picker->isVisible(); }));
+    EXPECT_EQ(QDir(picker->dialog()->directory()).absolutePath(), QDir(pictures).absolutePath());
+    EXPECT_EQ(picker->dialog()->fileMode(), QFileDialog::ExistingFiles);
+
+    // Into the trip's folder, then two pictures at once.
+    QLineEdit* field = fileNameField(picker);
+    ASSERT_TRUE(field);
+    type(field, elsewhere);
+    ASSERT_TRUE(harness.waitFor([&] { return QDir(picker->dialog()->directory()).absolutePath() == QDir(elsewhere).absolutePath(); }));
+    type(field, QStringLiteral("\"beach.png\" \"harbour.png\""));
+    ASSERT_TRUE(harness.waitFor([&] { return !picker->isVisible(); }));
+    const QVariantList picked = QQmlProperty::read(harness.root(), QStringLiteral("picked")).toList();
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked[0].toUrl(), QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("beach.png"))));
+    EXPECT_EQ(picked[1].toUrl(), QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("harbour.png"))));
+
+    // The next time, and in a picker made later for the same purpose, the trip's folder again.
+    harness.click(QStringLiteral("addPhotoButton"));
+    ASSERT_TRUE(harness.waitFor([&] { return picker->isVisible(); }));
+    EXPECT_EQ(QDir(picker->dialog()->directory()).absolutePath(), QDir(elsewhere).absolutePath());
+    picker->close();
+    EXPECT_TRUE(harness.waitFor([&] { return !picker->isVisible(); }));
+    FilePicker later;
+    later.setRememberAs(QStringLiteral("pickerTestImages"));
+    later.setStartFolder(QUrl::fromLocalFile(pictures));
+    EXPECT_EQ(QDir(later.initialFolder()).absolutePath(), QDir(elsewhere).absolutePath());
+
+    // A remembered folder that is gone falls back to the start folder.
+    ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+    EXPECT_EQ(QDir(later.initialFolder()).absolutePath(), QDir(pictures).absolutePath());
+}
+
+TEST_F(FilePickerDialog, SavingOffersTheSuggestedNameInItsFolder) {
+    FilePicker picker;
+    picker.setMode(FilePicker::SaveFile);
+    picker.setAcceptLabel(QStringLiteral("Save"));
+    picker.setSelectedFile(QUrl::fromLocalFile(QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
+    QList<QUrl> saved;
+    QObject::connect(&picker, &FilePicker::accepted, [&](const QList<QUrl>& urls) { saved = urls; });
+    picker.open();
+    ASSERT_TRUE(picker.dialog());
+    EXPECT_EQ(picker.dialog()->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(QDir(picker.dialog()->directory()).absolutePath(), QDir(pictures).absolutePath());
+    QLineEdit* field = fileNameField(&picker);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0], QUrl::fromLocalFile(QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
+}
+
+} // namespace
+} // namespace quorva
