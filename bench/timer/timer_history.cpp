@@ -1,13 +1,11 @@
 // Writes a history for the start + stop benchmark: YEARS years of finished records, ten a day, up to
-// the current month, which holds 1,000. The same intervals go to a Quorva data folder and, for the
-// side-by-side run, to a Timewarrior database. Each record is started and stopped in a change of its
-// own by an actor of its own, as the app writes them.
+// the current month, which holds 1,000. Each record is started and stopped in a change of its own by
+// an actor of its own, as the app writes them.
 //
-//     timer_history YEARS QUORVA_FOLDER TIMEWARRIOR_DB
+//     timer_history YEARS QUORVA_FOLDER
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -60,39 +58,18 @@ void writeQuorvaMonth(const DataFolderLayout& layout, YearMonth month, const std
                                   AutomergeDocument::save(*document));
 }
 
-void writeTimewarriorMonth(const QString& database, YearMonth month, const std::vector<Interval>& intervals) {
-    QByteArray lines;
-    for (const Interval& interval : intervals) {
-        lines += "inc " + interval.start.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1() + " - " +
-                 interval.end.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1() + " # X\n";
-    }
-    QFile file(QStringLiteral("%1/data/%2-%3.data")
-                   .arg(database)
-                   .arg(month.year, 4, 10, QLatin1Char('0'))
-                   .arg(month.month, 2, 10, QLatin1Char('0')));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size())
-        throw std::runtime_error("cannot write " + file.fileName().toStdString());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: timer_history YEARS QUORVA_FOLDER TIMEWARRIOR_DB\n");
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "usage: timer_history YEARS QUORVA_FOLDER\n");
         return 2;
     }
     const int years = arguments[1].toInt();
     const DataFolderLayout layout(arguments[2]);
-    const QString database = arguments[3];
     try {
-        QDir().mkpath(database + QStringLiteral("/data"));
-        QFile config(database + QStringLiteral("/timewarrior.cfg"));
-        if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write the Timewarrior configuration");
-        config.close();
-
         const QDate today = QDate::currentDate();
         const YearMonth current{today.year(), today.month()};
         const QUuid tagId = QUuid::createUuid();
@@ -101,7 +78,6 @@ int main(int argc, char** argv) {
             const YearMonth month{first.year(), first.month()};
             const std::vector<Interval> intervals = intervalsOf(month, first.daysInMonth() * recordsPerDay);
             writeQuorvaMonth(layout, month, intervals, tagId);
-            writeTimewarriorMonth(database, month, intervals);
         }
         // The current month's records end before today, so that the timer started next is the only
         // open interval.
@@ -109,7 +85,6 @@ int main(int argc, char** argv) {
         const QDateTime startOfToday = QDateTime(today, QTime(0, 0), QTimeZone::utc());
         std::erase_if(intervals, [&](const Interval& interval) { return interval.end > startOfToday; });
         writeQuorvaMonth(layout, current, intervals, tagId);
-        writeTimewarriorMonth(database, current, intervals);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "timer_history: %s\n", error.what());
         return 1;

@@ -1,7 +1,7 @@
-// The `quorva` program as the user starts it. A subcommand (a shortcut or widget action) is carried
-// out here, with QtCore alone; anything else (no subcommand, help, a usage error) is
-// handed to the application program, which replaces this process with the same arguments. A
-// subcommand thus never loads the GUI libraries, which would take longer than the command itself.
+// The subcommand program (quorva-command), which the `quorva` launcher hands a subcommand to when
+// no running application answers it: the shortcut runs here on the data folder, with QtCore alone
+// (a widget action does nothing). Anything else it is given goes to the application program beside
+// it, which replaces this process with the same arguments.
 
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/SubcommandProgram.h"
@@ -19,14 +19,11 @@ namespace {
 
 using namespace quorva;
 
-// The application program lies at the same place relative to this one in the build and in the
-// installation.
 int runApplication(char** argv) {
     std::string program(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
     program.resize(length > 0 ? size_t(length) : 0);
-    const std::string application =
-        program.substr(0, program.rfind('/') + 1) + "../libexec/quorva/quorva-app";
+    const std::string application = program.substr(0, program.rfind('/') + 1) + "quorva-app";
     ::execv(application.c_str(), argv);
     std::fprintf(stderr, "quorva: cannot start %s: %s\n", application.c_str(), std::strerror(errno));
     return 1;

@@ -145,10 +145,31 @@ Document Document::load(std::span<const std::uint8_t> bytes) {
 }
 
 Document Document::load(std::span<const std::uint8_t> bytes, ActorId actor) {
+    return load(bytes, nullptr, nullptr, std::move(actor));
+}
+
+Document Document::load(std::span<const std::uint8_t> bytes, const VerifiedChanges* known,
+                        std::optional<VerifiedChanges>* established) {
+    return load(bytes, known, established, ActorId::random());
+}
+
+Document Document::load(std::span<const std::uint8_t> bytes, const VerifiedChanges* known,
+                        std::optional<VerifiedChanges>* established, ActorId actor) {
+    if (established)
+        established->reset();
     if (bytes.empty())
         throw Error("the file is empty");
     auto impl = std::make_unique<Impl>(std::move(actor));
     std::vector<codec::Chunk> chunks = codec::splitChunks(bytes);
+    // A file of one document chunk, as saves write them, is what verified hashes are kept for.
+    if (chunks.size() == 1 && chunks.front().type == codec::ChunkType::Document) {
+        const codec::Chunk& chunk = chunks.front();
+        impl->loadDocumentChunk(chunk.body(), known && known->chunkHash == chunk.hash ? known : nullptr);
+        impl->ops.checkMarkOrder();
+        if (established)
+            *established = impl->verifiedChanges(chunk.hash);
+        return Document(std::move(impl));
+    }
     std::vector<Impl::Incoming> batch;
     // The changes of a bundle point into its actor list until they are applied.
     std::vector<format::Bundle> bundles;
@@ -236,7 +257,27 @@ void Document::Impl::readOpRows(const format::DocumentChunk& chunk, std::uint64_
     objectsWithRows = {};
 }
 
-void Document::Impl::loadDocumentChunk(codec::ByteView body) {
+VerifiedChanges Document::Impl::verifiedChanges(const std::array<std::uint8_t, 32>& chunkHash) const {
+    VerifiedChanges verified;
+    verified.chunkHash = chunkHash;
+    const auto& records = history.changes();
+    verified.hashes.reserve(records.size());
+    verified.startOps.reserve(records.size());
+    for (const ChangeRecord& record : records) {
+        verified.hashes.push_back(record.hash);
+        verified.startOps.push_back(record.startOp);
+    }
+    return verified;
+}
+
+std::optional<VerifiedChanges> Document::verifiedChanges(std::span<const std::uint8_t> saved) const {
+    const std::vector<codec::Chunk> chunks = codec::splitChunks(saved);
+    if (chunks.size() != 1 || chunks.front().type != codec::ChunkType::Document)
+        return std::nullopt;
+    return impl_->verifiedChanges(chunks.front().hash);
+}
+
+void Document::Impl::loadDocumentChunk(codec::ByteView body, const VerifiedChanges* known) {
     auto chunk = std::make_unique<format::DocumentChunk>(format::parseDocumentChunk(body));
     for (std::size_t i = 0; i < chunk->actors.size(); ++i)
         if (ops.actors.intern(chunk->actors[i]) != i)
@@ -268,8 +309,16 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body) {
     chunk.reset();
 
     // Every change is rebuilt exactly as its author encoded it; its hash must lead to the
-    // stored heads, or the document is not what was saved.
-    hashChanges(ops, records);
+    // stored heads, or the document is not what was saved. A chunk verified so before, byte for
+    // byte, gives the same hashes again.
+    if (known && known->hashes.size() == records.size() && known->startOps.size() == records.size()) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].hash = known->hashes[i];
+            records[i].startOp = known->startOps[i];
+        }
+    } else {
+        hashChanges(ops, records);
+    }
     std::vector<bool> hasDependents(records.size(), false);
     for (const auto& rec : records)
         for (std::uint32_t d : rec.deps)

@@ -4,6 +4,7 @@
 #include "automerge/types.h"
 #include "automerge/value.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,18 @@ struct ChangeInfo {
     std::uint64_t numOps = 0;
 };
 
+// What a full load established about a file of one document chunk: the SHA-256 of that chunk
+// and, in stored order, each change's hash and first operation counter. The same bytes always
+// give the same changes, so a later load of a chunk with this SHA-256 may take the hashes from here
+// instead of rebuilding and hashing every change; any other chunk is verified in full.
+struct VerifiedChanges {
+    std::array<std::uint8_t, 32> chunkHash{};
+    std::vector<ChangeHash> hashes;
+    std::vector<std::uint64_t> startOps;
+
+    friend bool operator==(const VerifiedChanges&, const VerifiedChanges&) = default;
+};
+
 // An automerge document: a tree of maps, lists and text objects with its full change history.
 //
 // Edits made through the mutating calls are applied immediately (reads see them) and collected
@@ -48,6 +61,16 @@ public:
     // Empty input fails with "the file is empty".
     static Document load(std::span<const std::uint8_t> bytes);
     static Document load(std::span<const std::uint8_t> bytes, ActorId actor);
+    // The same, but a file of one document chunk whose SHA-256 is `known`'s takes the change
+    // hashes from it; the heads are still checked against them. Every other file is verified in
+    // full. `established`, when given, receives what this load established for a file of one
+    // document chunk (nothing for any other file).
+    static Document load(std::span<const std::uint8_t> bytes, const VerifiedChanges* known,
+                         std::optional<VerifiedChanges>* established);
+
+    // What loading `saved` would establish, where `saved` is what save() or saveNoCompress()
+    // returned with nothing committed since; nothing when it is not one document chunk.
+    std::optional<VerifiedChanges> verifiedChanges(std::span<const std::uint8_t> saved) const;
 
     // The whole document as one document chunk; columns of 256 bytes or more are
     // raw-DEFLATE-compressed. Pending (uncommitted) edits are not included. The document keeps
@@ -118,6 +141,8 @@ public:
 
 private:
     explicit Document(std::unique_ptr<Impl> impl);
+    static Document load(std::span<const std::uint8_t> bytes, const VerifiedChanges* known,
+                         std::optional<VerifiedChanges>* established, ActorId actor);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -32,7 +32,10 @@ struct Document::Impl {
     }
 
     // ---- loading and merging (document.cpp)
-    void loadDocumentChunk(codec::ByteView body);
+    // With `known` (verified before for this very chunk), the change hashes are taken from it.
+    void loadDocumentChunk(codec::ByteView body, const VerifiedChanges* known = nullptr);
+    // The hashes and start ops of the history in stored order, bound to `chunkHash`.
+    VerifiedChanges verifiedChanges(const std::array<std::uint8_t, 32>& chunkHash) const;
     // The operations of a document chunk (about `rowEstimate` of them), into the empty op set.
     void readOpRows(const format::DocumentChunk& chunk, std::uint64_t rowEstimate);
     // Applies a change whose dependencies are present; `change` may use any actor numbering.

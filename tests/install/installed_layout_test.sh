@@ -9,7 +9,7 @@ trap 'kill "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/quorva libexec/quorva/quorva-app lib/quorva/libquorvatray.so share/applications/quorva.desktop \
+for file in bin/quorva libexec/quorva/quorva-app libexec/quorva/quorva-command lib/quorva/libquorvatray.so share/applications/quorva.desktop \
             share/icons/hicolor/scalable/apps/quorva.svg; do
   [[ -e "$prefix/$file" ]] || { echo "missing after install: $file"; exit 1; }
 done

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/intents/IntentRequest.h"
+#include "launcher/IntentSocket.h"
 
 #include <QString>
 
@@ -22,8 +23,8 @@ public:
         IntentReply reply;
     };
 
-    static constexpr int connectTimeoutMs = 2000;
-    static constexpr int replyTimeoutMs = 60000;
+    static constexpr int connectTimeoutMs = launcher::IntentSocket::connectTimeoutMs;
+    static constexpr int replyTimeoutMs = launcher::IntentSocket::replyTimeoutMs;
 
     static Outcome send(const IntentRequest& request, const QString& socketName,
                         int replyTimeout = replyTimeoutMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/intents/IntentRequest.h"
+#include "launcher/CommandRequest.h"
 
 #include <QString>
 
@@ -18,10 +19,8 @@ public:
         QString standardError;
     };
 
-    static inline const QString noHostNotice = QStringLiteral(
-        "Quorva is not running: widget actions only act on the running app, so nothing was done.");
-    static inline const QString lostReplyMessage = QStringLiteral(
-        "Quorva took the request but gave no answer; it may or may not have been carried out.");
+    static inline const QString noHostNotice = QString::fromUtf8(launcher::noHostNotice);
+    static inline const QString lostReplyMessage = QString::fromUtf8(launcher::lostReplyMessage);
 
     static Result execute(const IntentRequest& request, const QString& socketName);
     // Runs the request in this process, blocking in a local event loop until it is done. The

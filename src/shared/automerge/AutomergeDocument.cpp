@@ -7,12 +7,17 @@
 namespace quorva {
 
 SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
+    return load(bytes, nullptr, nullptr);
+}
+
+SharedDocument AutomergeDocument::load(const QByteArray& bytes, const automerge::VerifiedChanges* known,
+                                       std::optional<automerge::VerifiedChanges>* established) {
     if (bytes.isEmpty())
         throw AutomergeError::deserializationFailed(EmptyDocumentData());
     try {
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
         return std::make_shared<automerge::Document>(automerge::Document::load(
-            std::span<const std::uint8_t>(data, size_t(bytes.size()))));
+            std::span<const std::uint8_t>(data, size_t(bytes.size())), known, established));
     } catch (const std::bad_alloc&) {
         throw AutomergeError::deserializationFailed(std::runtime_error("the document is too large to load"));
     } catch (const std::exception& error) {

@@ -19,6 +19,10 @@ public:
     // The one way file bytes become a document. Zero bytes and bytes the engine rejects both fail
     // with AutomergeError::deserializationFailed.
     static SharedDocument load(const QByteArray& bytes);
+    // The same, taking change hashes verified before for these very bytes from `known` (see
+    // automerge::Document::load); `established` receives what this load verified.
+    static SharedDocument load(const QByteArray& bytes, const automerge::VerifiedChanges* known,
+                               std::optional<automerge::VerifiedChanges>* established);
 
     // A new document with an empty root map.
     static SharedDocument create();

@@ -46,7 +46,7 @@ AutomergeStorageService::AutomergeStorageService(const std::optional<QString>& s
     : m_layout(storagePath.value_or(defaultStoragePath())), m_now(systemClockIfUnset(std::move(now))),
       m_timeZone(timeZone),
       m_summaries(MonthSummaryCache::defaultFilePath(m_layout.basePath()), m_layout.basePath()),
-      m_months(m_layout, m_index, m_now, &m_summaries), m_tags(m_layout, m_now),
+      m_verified(VerifiedChangesCache::defaultFolder()), m_months(m_layout, m_index, m_now, &m_summaries, &m_verified), m_tags(m_layout, m_now),
       m_images(m_layout, [this] { return this->timeZone(); }) {}
 
 QTimeZone AutomergeStorageService::timeZone() const {

@@ -132,6 +132,7 @@ private:
     std::optional<QTimeZone> m_timeZone;
     RecordMonthIndex m_index;
     MonthSummaryCache m_summaries;
+    VerifiedChangesCache m_verified;
     MonthDocumentCache m_months;
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;

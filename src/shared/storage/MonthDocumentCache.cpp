@@ -9,8 +9,8 @@
 namespace quorva {
 
 MonthDocumentCache::MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
-                                       MonthSummaryCache* summaries)
-    : m_layout(layout), m_index(index), m_now(std::move(now)), m_summaries(summaries) {}
+                                       MonthSummaryCache* summaries, VerifiedChangesCache* verified)
+    : m_layout(layout), m_index(index), m_now(std::move(now)), m_summaries(summaries), m_verified(verified) {}
 
 MonthStamp MonthDocumentCache::currentStamp(YearMonth month) const {
     return {StorageFiles::stamp(m_layout.recordDocumentPath(month.year, month.month)),
@@ -99,7 +99,7 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
 
     const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
     const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
-    const MonthRecovery::Resolution resolution = MonthRecovery::resolve(primaryPath, recoveryPath);
+    const MonthRecovery::Resolution resolution = MonthRecovery::resolve(primaryPath, recoveryPath, stamp, m_verified);
     m_monthStates[key] = MonthState{stamp,
                                     resolution.writeTarget,
                                     resolution.needsConsolidation,
@@ -156,14 +156,18 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
         // An empty document while no recovery copy exists holds nothing worth a file.
         if (state.stamp.recovery || !document->keys(automerge::ROOT).empty()) {
             AutomergeDocument::commitNow(*document);
-            StorageFiles::writeAtomically(recoveryPath, AutomergeDocument::save(*document));
+            const QByteArray bytes = AutomergeDocument::save(*document);
+            StorageFiles::writeAtomically(recoveryPath, bytes);
             state.stamp.recovery = StorageFiles::stamp(recoveryPath);
+            rememberVerified(recoveryPath, state.stamp.recovery, *document, bytes);
         }
         break;
     case MonthRecovery::WriteTarget::primary:
         AutomergeDocument::commitNow(*document);
-        StorageFiles::writeAtomically(primaryPath, AutomergeDocument::save(*document));
+        const QByteArray bytes = AutomergeDocument::save(*document);
+        StorageFiles::writeAtomically(primaryPath, bytes);
         state.stamp.primary = StorageFiles::stamp(primaryPath);
+        rememberVerified(primaryPath, state.stamp.primary, *document, bytes);
         if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
             // Only a recovery copy nobody changed since it was merged may go.
             try {
@@ -189,6 +193,17 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
     m_recordDocuments[key] = document;
     m_monthStates[key] = state;
     indexAndSummarise(key, state, *document);
+}
+
+void MonthDocumentCache::rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
+                                          const automerge::Document& document, const QByteArray& saved) {
+    if (!m_verified || !stamp)
+        return;
+    // The document made these bytes from its own history, whose hashes it computed itself.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(saved.constData());
+    if (const std::optional<automerge::VerifiedChanges> verified =
+            document.verifiedChanges(std::span<const std::uint8_t>(data, size_t(saved.size()))))
+        m_verified->remember(path, *stamp, *verified);
 }
 
 void MonthDocumentCache::discardRecordDocument(YearMonth month) {

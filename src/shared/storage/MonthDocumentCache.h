@@ -12,6 +12,7 @@
 #include "shared/storage/MonthState.h"
 #include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordMonthIndex.h"
+#include "shared/storage/VerifiedChangesCache.h"
 
 namespace quorva {
 
@@ -19,7 +20,8 @@ namespace quorva {
 // memory; file stamps decide whether a cached one still matches the month's files. A month whose
 // files cannot be used is resolved through MonthRecovery, and the outcome is kept per month so that a
 // broken file is not read again at every access. Every document that enters the cache from disk or
-// from a save is indexed in the record-month index, and summarised in the month summaries when given.
+// from a save is indexed in the record-month index, and summarised in the month summaries when given;
+// the change hashes of what it reads and writes are kept in the verified-changes cache when given.
 class MonthDocumentCache {
 public:
     using Clock = std::function<QDateTime()>;
@@ -29,7 +31,7 @@ public:
     static constexpr qint64 transientRetrySeconds = 60;
 
     MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
-                       MonthSummaryCache* summaries = nullptr);
+                       MonthSummaryCache* summaries = nullptr, VerifiedChangesCache* verified = nullptr);
 
     // The month's document, or null when neither of its files is usable. A cached document is used
     // while the month's file stamps are those it was read or saved with; otherwise the files are read
@@ -58,12 +60,16 @@ public:
 
 private:
     void evictOldDocumentsIfNeeded();
+    // Keeps the change hashes of bytes just written from the document.
+    void rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
+                          const automerge::Document& document, const QByteArray& saved);
     void indexAndSummarise(const QString& monthKey, const MonthState& state, automerge::Document& document);
 
     const DataFolderLayout& m_layout;
     RecordMonthIndex& m_index;
     Clock m_now;
     MonthSummaryCache* m_summaries;
+    VerifiedChangesCache* m_verified;
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;
 };

@@ -20,7 +20,10 @@ QString describe(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-FileRead readFile(const QString& path) {
+// Where a stamp and the cache are given, the hashes verified for the file with that stamp serve the
+// load when its bytes are those they were taken from.
+FileRead readFile(const QString& path, const std::optional<FileStamp>& stamp = std::nullopt,
+                  VerifiedChangesCache* verified = nullptr) {
     std::optional<QByteArray> bytes;
     try {
         bytes = StorageFiles::readAllIfPresent(path);
@@ -32,7 +35,14 @@ FileRead readFile(const QString& path) {
     if (!bytes)
         return {FileRead::Outcome::missing, nullptr, {}};
     try {
-        return {FileRead::Outcome::loaded, AutomergeDocument::load(*bytes), {}};
+        if (!verified || !stamp)
+            return {FileRead::Outcome::loaded, AutomergeDocument::load(*bytes), {}};
+        const std::optional<automerge::VerifiedChanges> known = verified->find(path, *stamp);
+        std::optional<automerge::VerifiedChanges> established;
+        SharedDocument document = AutomergeDocument::load(*bytes, known ? &*known : nullptr, &established);
+        if (established && established != known)
+            verified->remember(path, *stamp, *established);
+        return {FileRead::Outcome::loaded, std::move(document), {}};
     } catch (const std::exception& error) {
         return {FileRead::Outcome::failed, nullptr, {describe(error), false}};
     }
@@ -59,10 +69,11 @@ bool isMissingFile(const std::exception& error) {
     return StorageFiles::isMissingFile(error);
 }
 
-Resolution resolve(const QString& primaryPath, const QString& recoveryPath) {
+Resolution resolve(const QString& primaryPath, const QString& recoveryPath, const MonthStamp& stamp,
+                   VerifiedChangesCache* verified) {
     using Outcome = FileRead::Outcome;
-    const FileRead recovery = readFile(recoveryPath);
-    const FileRead primary = readFile(primaryPath);
+    const FileRead recovery = readFile(recoveryPath, stamp.recovery, verified);
+    const FileRead primary = readFile(primaryPath, stamp.primary, verified);
     const std::optional<StorageFileFailure> recoveryFailure =
         recovery.outcome == Outcome::failed ? std::optional(recovery.failure) : std::nullopt;
 

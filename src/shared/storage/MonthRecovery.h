@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "shared/automerge/AutomergeDocument.h"
+#include "shared/storage/FileStamp.h"
 #include "shared/storage/StorageFileFailure.h"
+#include "shared/storage/VerifiedChangesCache.h"
 
 namespace quorva {
 
@@ -25,8 +27,11 @@ struct Resolution {
     std::optional<StorageFileFailure> recoveryFailure;
 };
 
-// Reads both files and decides. Never throws: every problem becomes a failure in the result.
-Resolution resolve(const QString& primaryPath, const QString& recoveryPath);
+// Reads both files and decides. Never throws: every problem becomes a failure in the result. With
+// `verified`, a file is looked up there by its stamp in `stamp` (taken before the read), and what a
+// load verifies is kept there.
+Resolution resolve(const QString& primaryPath, const QString& recoveryPath, const MonthStamp& stamp = {},
+                   VerifiedChangesCache* verified = nullptr);
 
 // Merges the recovery copy into the target in place; a record both files created independently
 // ends up with the recovery copy's values. Throws the engine's first error.

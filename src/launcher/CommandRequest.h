@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorva::launcher {
+
+// One shortcut or widget action as the launcher sends it to the running application: the same
+// single line of JSON the application's IntentRequest reads. Texts are UTF-8.
+struct CommandRequest {
+    enum class Kind {
+        startTimer,
+        stopTimer,
+        startTimerFromWidget,
+        stopTimerFromWidget,
+        stopAllTimersFromWidget
+    };
+
+    Kind kind = Kind::startTimer;
+    // startTimer.
+    std::optional<std::string> tagName;
+    std::optional<std::string> comment;
+    // startTimerFromWidget.
+    std::optional<std::string> tagId;
+    // stopTimerFromWidget.
+    std::string timerId;
+
+    bool isWidgetAction() const { return kind != Kind::startTimer && kind != Kind::stopTimer; }
+
+    // Compact JSON and a line feed. Bytes that are not UTF-8 are sent as U+FFFD, as the
+    // application would have read them from its own arguments.
+    std::string encoded() const;
+
+    friend bool operator==(const CommandRequest&, const CommandRequest&) = default;
+};
+
+// The running application's answer: the intent's result text (empty for widget actions), or the
+// message of the error that stopped it.
+struct CommandReply {
+    bool succeeded = true;
+    std::string text;
+
+    // Nothing for anything but one JSON object holding exactly one of "result" and "error" as text.
+    static std::optional<CommandReply> decode(std::string_view line);
+
+    friend bool operator==(const CommandReply&, const CommandReply&) = default;
+};
+
+// What a subcommand prints when the application cannot or did not answer.
+inline constexpr std::string_view noHostNotice =
+    "Quorva is not running: widget actions only act on the running app, so nothing was done.";
+inline constexpr std::string_view lostReplyMessage =
+    "Quorva took the request but gave no answer; it may or may not have been carried out.";
+
+} // namespace quorva::launcher
