@@ -94,7 +94,7 @@ void writeRecord(automerge::Document& doc, const automerge::ObjId& map, const Re
 } // namespace
 
 std::string recordId(std::size_t index) {
-    char buf[40];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%08zX-0000-4000-8000-%012zX", index, index * 7919);
     return buf;
 }

@@ -7,6 +7,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <QJsonArray>
 
 #include <utility>
@@ -128,6 +129,11 @@ size_t qHash(const TimeRecord& record, size_t seed) {
     for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
         hash = qHashMulti(hash, it.key(), it.value());
     return hash;
+}
+
+void sortLatestFirst(QList<TimeRecord>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
 }
 
 } // namespace quorva

@@ -85,4 +85,7 @@ private:
 
 size_t qHash(const TimeRecord& record, size_t seed = 0);
 
+// The newest start first; records that start together keep their order.
+void sortLatestFirst(QList<TimeRecord>& records);
+
 } // namespace quorva

@@ -30,11 +30,6 @@ AutomergeStorageService::Clock systemClockIfUnset(AutomergeStorageService::Clock
     return [] { return QDateTime::currentDateTimeUtc(); };
 }
 
-void sortLatestFirst(QList<TimeRecord>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
-}
-
 // A one-day margin on each side covers every pair of time zones: a record is filed in the month of its
 // start in the writer's zone, which may differ from this machine's.
 constexpr qint64 monthPlacementMarginSeconds = 24 * 60 * 60;

@@ -1,4 +1,5 @@
 #include "shared/storage/ConflictResolutionService.h"
+#include "shared/storage/FileStorageError.h"
 
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/StorageFileLock.h"
@@ -16,10 +17,6 @@ namespace quorva {
 namespace {
 
 const QString automergeExtension = QStringLiteral(".automerge");
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 bool hasAutomergeExtension(const QString& name) {
     // The extension is what follows the last period, and a name that is only an extension

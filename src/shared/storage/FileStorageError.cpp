@@ -26,11 +26,11 @@ QString prefix(FileStorageError::Kind kind) {
     return {};
 }
 
+} // namespace
+
 QString describe(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
-
-} // namespace
 
 FileStorageError::FileStorageError(Kind kind, const QString& value)
     : std::runtime_error((prefix(kind) + value).toStdString()), m_kind(kind), m_value(value) {}

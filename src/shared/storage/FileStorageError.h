@@ -6,6 +6,9 @@
 
 namespace quorva {
 
+// An exception's own text, for messages and logs.
+QString describe(const std::exception& error);
+
 // The file errors of the storage contract. Each carries its user-facing message as what(): a fixed
 // prefix followed by a path, a file name or the wrapped error's description.
 class FileStorageError : public std::runtime_error {

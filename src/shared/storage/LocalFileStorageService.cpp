@@ -48,17 +48,8 @@ QByteArray encode(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
 QString listText(const QStringList& names) {
     return QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-void sortLatestFirst(QList<TimeRecord>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
 }
 
 std::vector<StorageFiles::DirectoryEntry> sortedEntries(const QString& folder, bool& listed) {

@@ -1,4 +1,5 @@
 #include "shared/storage/MigrationService.h"
+#include "shared/storage/FileStorageError.h"
 
 #include "shared/storage/StorageFiles.h"
 #include "shared/storage/UnreadableStorageFile.h"
@@ -16,10 +17,6 @@
 namespace quorva {
 
 namespace {
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 // FNV-1a over the path's UTF-8 bytes: the same value for the same path in every run, unlike
 // qHash, which is seeded per process.

@@ -1,4 +1,5 @@
 #include "shared/storage/MonthRecovery.h"
+#include "shared/storage/FileStorageError.h"
 
 #include "shared/automerge/AutomergeProperty.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
@@ -15,10 +16,6 @@ struct FileRead {
     SharedDocument document;
     StorageFileFailure failure;
 };
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 // Where a stamp and the cache are given, the hashes verified for the file with that stamp serve the
 // load when its bytes are those they were taken from.
