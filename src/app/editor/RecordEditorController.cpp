@@ -89,6 +89,22 @@ void RecordEditorController::appear(const TimeRecord& record) {
     emit timesChanged();
     emit currentRecordChanged();
     emit busyChanged();
+    noteEdits();
+}
+
+bool RecordEditorController::hasUnsavedEdits() const {
+    if (!m_record)
+        return false;
+    return m_tagInput != m_tagFieldBaseline || m_editedComment != m_commentBaseline || m_editedStart != m_startBaseline ||
+           (m_record->endTime() && m_editedEnd != m_endBaseline);
+}
+
+void RecordEditorController::noteEdits() {
+    const bool unsaved = hasUnsavedEdits();
+    if (unsaved == m_hadUnsavedEdits)
+        return;
+    m_hadUnsavedEdits = unsaved;
+    emit unsavedEditsChanged();
 }
 
 QVariantMap RecordEditorController::recordJson() const {
@@ -108,6 +124,7 @@ void RecordEditorController::setTagInput(const QString& text) {
         return;
     m_tagInput = text;
     emit tagInputChanged();
+    noteEdits();
     scheduleSave();
 }
 
@@ -116,6 +133,7 @@ void RecordEditorController::setEditedComment(const QString& comment) {
         return;
     m_editedComment = comment;
     emit editedCommentChanged();
+    noteEdits();
     scheduleSave();
 }
 
@@ -124,6 +142,7 @@ void RecordEditorController::setEditedStartTime(const QDateTime& start) {
         return;
     m_editedStart = start;
     emit timesChanged();
+    noteEdits();
     scheduleSave();
 }
 
@@ -133,6 +152,7 @@ void RecordEditorController::setEditedEndTime(const QDateTime& end) {
         return;
     m_editedEnd = end;
     emit timesChanged();
+    noteEdits();
 }
 
 bool RecordEditorController::hasInvalidTimeRange() const {

@@ -54,7 +54,13 @@ ApplicationWindow {
                 objectName: "startTimerAction"
                 text: "Start Timer"
                 shortcut: "Ctrl+N"
-                onTriggered: App.commands.startTimer("", "")
+                // In the main content the new timer takes the keys.
+                onTriggered: {
+                    if (content.item && typeof content.item.startTimerHere === "function")
+                        content.item.startTimerHere()
+                    else
+                        App.commands.startTimer("", "")
+                }
             }
             Action {
                 objectName: "newTimerAction"
