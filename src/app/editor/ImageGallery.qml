@@ -4,7 +4,8 @@ import Quorva
 
 // A record's images as 60 by 60 thumbnails, then a placeholder for every image still being
 // attached. Tap to preview all loaded images from the tapped one; the context menu views, copies
-// and (when the owner allows) deletes one. The gallery never writes: deletion goes to its owner.
+// and (when the owner allows) deletes one. An image whose file cannot be read shows as an error
+// tile whose menu still deletes it. The gallery never writes: deletion goes to its owner.
 ListView {
     id: gallery
 
@@ -44,6 +45,7 @@ ListView {
         readonly property bool pending: index >= gallery.images.length
         readonly property string filename: pending ? "" : gallery.images[index]
         readonly property bool ready: !pending && thumbnail.status === Image.Ready
+        readonly property bool failed: !pending && thumbnail.status === Image.Error
 
         objectName: pending ? "pendingImagePlaceholder" : "imageThumbnail-" + index
         width: Theme.thumbnailSize
@@ -53,12 +55,46 @@ ListView {
             anchors.fill: parent
             radius: Theme.cornerRadius
             color: Theme.placeholderFill
-            visible: !cell.ready
+            visible: !cell.ready && !cell.failed
             BusyIndicator {
                 anchors.centerIn: parent
                 width: 28
                 height: 28
                 running: parent.visible
+            }
+        }
+        Rectangle {
+            objectName: "imageErrorTile"
+            anchors.fill: parent
+            visible: cell.failed
+            radius: Theme.cornerRadius
+            color: Theme.placeholderFill
+            border.color: Theme.destructive
+            border.width: 1
+            Accessible.name: "Image cannot be read"
+            Column {
+                anchors.centerIn: parent
+                spacing: 2
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: Theme.destructive
+                    Text {
+                        anchors.centerIn: parent
+                        text: "!"
+                        color: "white"
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Missing"
+                    color: Theme.destructive
+                    font.pixelSize: 10
+                }
             }
         }
         Image {
@@ -86,8 +122,13 @@ ListView {
             onTapped: galleryController.showPreview(gallery.loaded, cell.filename)
         }
         TapHandler {
-            enabled: cell.ready
+            enabled: cell.ready || cell.failed
             acceptedButtons: Qt.RightButton
+            onTapped: menu.popup()
+        }
+        // An unreadable image has nothing to preview: a click offers its menu, where Delete is.
+        TapHandler {
+            enabled: cell.failed
             onTapped: menu.popup()
         }
         Menu {
@@ -95,13 +136,16 @@ ListView {
             objectName: "imageMenu-" + cell.index
             MenuItem {
                 text: "View"
+                enabled: cell.ready
                 onTriggered: galleryController.showPreview(gallery.loaded, cell.filename)
             }
             MenuItem {
                 text: "Copy Image"
+                enabled: cell.ready
                 onTriggered: galleryController.copyImage(cell.filename)
             }
             MenuItem {
+                objectName: "imageMenuDelete-" + cell.index
                 text: "Delete"
                 visible: gallery.deletable
                 height: visible ? implicitHeight : 0

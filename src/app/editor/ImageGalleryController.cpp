@@ -51,14 +51,6 @@ ImageGalleryController::previewEntries(const QStringList& images, const QStringL
     return entries;
 }
 
-int ImageGalleryController::startIndex(const QList<PreviewEntry>& entries, const QString& filename) {
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries[i].filename == filename)
-            return int(i);
-    }
-    return 0;
-}
-
 void ImageGalleryController::showPreview(const QStringList& loaded, const QString& filename) {
     preview(loaded, filename);
 }
@@ -74,6 +66,9 @@ QCoro::Task<> ImageGalleryController::preview(QStringList loaded, QString filena
     const QList<PreviewEntry> entries = previewEntries(record->images(), loaded);
     const std::shared_ptr<StorageActor> storage = state->storage();
     QList<QuickLookPresenter::File> files;
+    // The tapped image's place among the files that could be read: an earlier one that could not
+    // be read again leaves a gap in the entries but not in the preview.
+    int start = 0;
     for (const PreviewEntry& entry : entries) {
         const QString name = entry.filename;
         const TimeRecord owner = *record;
@@ -81,6 +76,8 @@ QCoro::Task<> ImageGalleryController::preview(QStringList loaded, QString filena
             [name, owner](HybridStorageService& facade) { return facade.loadImage(name, owner); });
         try {
             const QByteArray bytes = co_await awaitOn(this, reading);
+            if (entry.filename == filename)
+                start = int(files.size());
             files.append({bytes, entry.title});
         } catch (const ServiceError& error) {
             qCCritical(AppLogger::storage, "loadImage: %s - %s", qUtf8Printable(name),
@@ -88,7 +85,7 @@ QCoro::Task<> ImageGalleryController::preview(QStringList loaded, QString filena
         }
     }
     if (const std::optional<QString> error =
-            QuickLookPresenter::present(files, startIndex(entries, filename), qmlEngine(this))) {
+            QuickLookPresenter::present(files, start, qmlEngine(this))) {
         state->reportError(*error);
     }
     emit previewFinished();

@@ -31,13 +31,11 @@ public:
     QVariantMap record() const { return m_record; }
     void setRecord(const QVariantMap& record);
 
-    // The images whose thumbnails loaded, in the record's order, titled "Image <position>.<ext>";
-    // the start is the entry of `filename`, or the first.
+    // The images whose thumbnails loaded, in the record's order, titled "Image <position>.<ext>".
     static QList<PreviewEntry> previewEntries(const QStringList& images, const QStringList& loaded);
-    static int startIndex(const QList<PreviewEntry>& entries, const QString& filename);
 
-    // Reads the loaded images through storage and shows them, starting at `filename`. A failure
-    // becomes an error notice.
+    // Reads the loaded images through storage and shows those it could read, starting at
+    // `filename` (or the first). A failure to show them becomes an error notice.
     Q_INVOKABLE void showPreview(const QStringList& loaded, const QString& filename);
     Q_INVOKABLE void copyImage(const QString& filename);
 

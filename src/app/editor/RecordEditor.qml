@@ -29,12 +29,18 @@ FocusScope {
     readonly property RecordEditorController controller: handle.controller
     readonly property bool running: controller.running
     readonly property bool shouldShowEditMode: running || controller.editing || startInEditMode || alwaysEditing
+    readonly property bool hasUnsavedEdits: controller.hasUnsavedEdits
 
     objectName: "recordEditor"
     implicitWidth: 440
     implicitHeight: form.implicitHeight + 8
 
     RecordEditorHandle { id: handle }
+
+    // A timer the user has just started here: the keys go to its tag.
+    function focusTag() {
+        tagSelector.focusField()
+    }
 
     onOnDeleteChanged: controller.setDeleteAction(editor.onDelete)
     Binding {

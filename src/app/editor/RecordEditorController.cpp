@@ -97,6 +97,22 @@ void RecordEditorController::appear(const TimeRecord& record) {
     emit timesChanged();
     emit currentRecordChanged();
     emit busyChanged();
+    noteEdits();
+}
+
+bool RecordEditorController::hasUnsavedEdits() const {
+    if (!m_record)
+        return false;
+    return m_tagInput != m_tagFieldBaseline || m_editedComment != m_commentBaseline || m_editedStart != m_startBaseline ||
+           (m_record->endTime() && m_editedEnd != m_endBaseline);
+}
+
+void RecordEditorController::noteEdits() {
+    const bool unsaved = hasUnsavedEdits();
+    if (unsaved == m_hadUnsavedEdits)
+        return;
+    m_hadUnsavedEdits = unsaved;
+    emit unsavedEditsChanged();
 }
 
 QVariantMap RecordEditorController::recordJson() const {
@@ -116,6 +132,7 @@ void RecordEditorController::setTagInput(const QString& text) {
         return;
     m_tagInput = text;
     emit tagInputChanged();
+    noteEdits();
     scheduleSave();
 }
 
@@ -127,6 +144,7 @@ void RecordEditorController::setEditedComment(const QString& comment) {
         m_commentCut = false;
     m_editedComment = comment;
     emit editedCommentChanged();
+    noteEdits();
     scheduleSave();
 }
 
@@ -164,6 +182,7 @@ void RecordEditorController::setEditedStartTime(const QDateTime& start) {
         return;
     m_editedStart = start;
     emit timesChanged();
+    noteEdits();
     scheduleSave();
 }
 
@@ -173,6 +192,7 @@ void RecordEditorController::setEditedEndTime(const QDateTime& end) {
         return;
     m_editedEnd = end;
     emit timesChanged();
+    noteEdits();
 }
 
 bool RecordEditorController::hasInvalidTimeRange() const {

@@ -35,6 +35,8 @@ class RecordEditorController : public QObject {
     Q_PROPERTY(QVariantMap currentRecord READ currentRecordJson NOTIFY currentRecordChanged)
     Q_PROPERTY(QStringList images READ images NOTIFY currentRecordChanged)
     Q_PROPERTY(bool editing READ isEditing NOTIFY editingChanged)
+    // Something typed or picked that no save has written yet.
+    Q_PROPERTY(bool hasUnsavedEdits READ hasUnsavedEdits NOTIFY unsavedEditsChanged)
     Q_PROPERTY(QString tagInput READ tagInput WRITE setTagInput NOTIFY tagInputChanged)
     Q_PROPERTY(QString editedComment READ editedComment WRITE setEditedComment NOTIFY editedCommentChanged)
     Q_PROPERTY(int commentLimit READ commentLimit CONSTANT)
@@ -80,6 +82,7 @@ public:
     QVariantMap currentRecordJson() const;
     QStringList images() const;
     bool isEditing() const { return m_isEditing; }
+    bool hasUnsavedEdits() const;
 
     QString tagInput() const { return m_tagInput; }
     void setTagInput(const QString& text);
@@ -175,6 +178,7 @@ signals:
     void recordChanged();
     void currentRecordChanged();
     void editingChanged();
+    void unsavedEditsChanged();
     void tagInputChanged();
     void editedCommentChanged();
     void timesChanged();
@@ -209,6 +213,7 @@ private:
     QCoro::Task<> removeImageWrite(QString filename);
 
     void setCurrentRecord(const TimeRecord& record);
+    void noteEdits();
     void setSaveError(const std::optional<QString>& text);
     void setDeleteError(const std::optional<QString>& text);
     void setImageError(const std::optional<QString>& text);
@@ -246,6 +251,7 @@ private:
     DeleteAction m_deleteAction;
     bool m_reportsTimerAlerts = false;
     bool m_released = false;
+    bool m_hadUnsavedEdits = false;
 };
 
 // Writes the editor's pending edits, when it is still there.

@@ -199,6 +199,7 @@ QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTa
     m_commentBaseline = comment;
     m_startBaseline = start;
     m_endBaseline = end;
+    noteEdits();
     TimeRecord current = updated;
     const std::optional<TimeRecord> latest = latestKnownVersion();
     if (latest)

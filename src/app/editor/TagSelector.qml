@@ -25,6 +25,11 @@ FocusScope {
         Qt.callLater(() => Qt.callLater(() => focusChip(first)))
     }
 
+    // The keys go to the name field.
+    function focusField() {
+        nameField.forceActiveFocus()
+    }
+
     function focusChip(row) {
         if (row < 0 || row >= chips.count)
             return false

@@ -105,6 +105,18 @@ int CalendarPickerModel::dayIndexAt(double x, double y, int weekCount, int dayCo
     return row * 7 + column;
 }
 
+void CalendarPickerModel::showRange(QDate a, QDate b) {
+    if (b < a)
+        std::swap(a, b);
+    const QDateTime start = m_calendar.startOfDay(a);
+    const QDateTime end = m_calendar.endOfDay(b);
+    if (start == m_start && end == m_end)
+        return;
+    m_start = start;
+    m_end = end;
+    emit rangeChanged();
+}
+
 void CalendarPickerModel::setRange(QDate a, QDate b) {
     if (b < a)
         std::swap(a, b);
@@ -191,26 +203,39 @@ void CalendarPickerModel::nextYear() {
     emit displayChanged();
 }
 
-void CalendarPickerModel::dragMoved(double x, double y) {
+std::optional<QDate> CalendarPickerModel::dayAt(double x, double y) const {
     const QList<QDate> weeks = weekStarts();
     const int index = dayIndexAt(x, y, static_cast<int>(weeks.size()), static_cast<int>(weeks.size()) * 7);
     if (index < 0)
+        return std::nullopt;
+    return weeks.at(index / 7).addDays(index % 7);
+}
+
+void CalendarPickerModel::dragBegan(double pressX, double pressY) {
+    m_dragActive = true;
+    dragMoved(pressX, pressY);
+}
+
+void CalendarPickerModel::dragMoved(double x, double y) {
+    if (!m_dragActive)
         return;
-    const QDate day = weeks.at(index / 7).addDays(index % 7);
+    const std::optional<QDate> day = dayAt(x, y);
+    if (!day)
+        return;
     if (!m_dragStartDay) {
-        m_dragStartDay = day;
+        m_dragStartDay = *day;
         emit draggingChanged();
-        setRange(day, day);
-        return;
     }
-    setRange(*m_dragStartDay, day);
+    showRange(*m_dragStartDay, *day);
 }
 
 void CalendarPickerModel::dragEnded() {
+    m_dragActive = false;
     if (!m_dragStartDay)
         return;
     m_dragStartDay.reset();
     emit draggingChanged();
+    emit rangePicked(m_start, m_end);
 }
 
 } // namespace quorva

@@ -87,7 +87,11 @@ public:
     Q_INVOKABLE void nextMonth();
     Q_INVOKABLE void previousYear();
     Q_INVOKABLE void nextYear();
-    // A drag over the grid moved to (x, y) in the grid's coordinates.
+    // A drag over the grid, in the grid's coordinates. It begins on the day where the button went
+    // down (or, when that was not on a day, on the first day the pointer reaches), bands the run
+    // up to the day under the pointer as it moves, and picks that run only when it ends: the
+    // history does not reload under the pointer while the user is still choosing.
+    Q_INVOKABLE void dragBegan(double pressX, double pressY);
     Q_INVOKABLE void dragMoved(double x, double y);
     Q_INVOKABLE void dragEnded();
 
@@ -104,6 +108,9 @@ private:
     bool isSelected(QDate first, QDate last) const;
     bool isInRange(QDate day) const;
     void setRange(QDate a, QDate b);
+    // Bands the run without picking it.
+    void showRange(QDate a, QDate b);
+    std::optional<QDate> dayAt(double x, double y) const;
     void showMonthOf(QDate day);
 
     HistoryCalendar m_calendar;
@@ -113,6 +120,7 @@ private:
     int m_year;
     int m_month;
     std::optional<QDate> m_dragStartDay;
+    bool m_dragActive = false;
 };
 
 } // namespace quorva

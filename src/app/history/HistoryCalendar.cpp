@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "shared/utilities/DateFormatters.h"
+
 namespace quorva {
 
 namespace {
@@ -100,7 +102,10 @@ QStringList HistoryCalendar::weekdaySymbols() const {
 QString HistoryCalendar::monthName(int month) const {
     if (month < 1 || month > 12)
         return {};
-    return m_locale.monthName(month, QLocale::LongFormat);
+    // The name on its own, as the history's month rows write it: in languages that decline month
+    // names this is the nominative ("март"), not the form used inside a date ("марта").
+    const QDateTime midMonth(QDate(2001, month, 15), QTime(12, 0), m_timeZone);
+    return DateFormatters::monthName().pinned(m_locale, m_timeZone).format(midMonth);
 }
 
 } // namespace quorva

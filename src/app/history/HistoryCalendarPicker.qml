@@ -4,8 +4,9 @@ import Quorva
 
 // The calendar with which the history's range is picked: the year and month rows, the month's
 // six week rows with week numbers, and the quick selections beside them. Taps select a day, a
-// week, the month or the year; a drag across the days selects the run between its first day and
-// the day under the pointer. Every pick goes straight to the history's range.
+// week, the month or the year; a drag across the days bands the run between the pressed day and
+// the day under the pointer and picks it when the button is let go. Every pick goes straight to
+// the history's range.
 Item {
     id: picker
     objectName: "calendarPicker"
@@ -211,14 +212,22 @@ Item {
                     }
                 }
 
-                // A movement of five points or more over the grid selects a run of days; shorter
-                // presses stay with the days and week numbers.
+                // A movement of five points or more over the grid selects a run of days from the
+                // pressed one; shorter presses stay with the days and week numbers. Once it has
+                // begun, the list around the history does not take the drag over to scroll.
                 DragHandler {
                     objectName: "calendarDragHandler"
                     target: null
                     dragThreshold: 5
+                    grabPermissions: PointerHandler.CanTakeOverFromItems
+                                     | PointerHandler.CanTakeOverFromHandlersOfDifferentType
                     onCentroidChanged: if (active) calendar.dragMoved(centroid.position.x, centroid.position.y)
-                    onActiveChanged: if (!active) calendar.dragEnded()
+                    onActiveChanged: {
+                        if (active)
+                            calendar.dragBegan(centroid.pressPosition.x, centroid.pressPosition.y)
+                        else
+                            calendar.dragEnded()
+                    }
                 }
             }
         }

@@ -50,8 +50,6 @@ void HistoryController::setAppState(AppState* state) {
             connect(state, &AppState::tagsChanged, this, [this] {
                 m_tagFilter.setTags(m_state->tags());
                 recompute();
-                ++m_tagsRevision;
-                emit tagsRevisionChanged();
             }),
         };
         m_tagFilter.setTags(state->tags());
@@ -152,6 +150,8 @@ void HistoryController::recompute() {
     m_visibility = HistoryVisibility::compute(m_filtered, m_now(), m_calendar);
     m_total = totalDuration(m_filtered);
     m_monthsCache.clear();
+    ++m_rowsRevision;
+    emit rowsRevisionChanged();
     emit recordsChanged();
 }
 

@@ -44,9 +44,10 @@ class HistoryController : public QObject {
     Q_PROPERTY(QString editingRecordId READ editingRecordId WRITE setEditingRecordId NOTIFY pausedChanged)
     Q_PROPERTY(bool exportOpen READ exportOpen WRITE setExportOpen NOTIFY pausedChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
-    // Raised whenever the tags change: the rows of a day (dayRows) show each tag's current name and
-    // colour, so views read them again.
-    Q_PROPERTY(int tagsRevision READ tagsRevision NOTIFY tagsRevisionChanged)
+    // Raised whenever what a day's rows (dayRows) show may have changed: a record edited, deleted
+    // or brought back, its images, a reload, the filter, a tag renamed or recoloured. The month
+    // groups can stay equal through such a change, so views read their days' rows again on it.
+    Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY rowsRevisionChanged)
 
 public:
     using Now = std::function<QDateTime()>;
@@ -83,7 +84,7 @@ public:
     bool exportOpen() const { return m_exportOpen; }
     void setExportOpen(bool open);
     bool paused() const { return !m_editingRecordId.isEmpty() || m_exportOpen; }
-    int tagsRevision() const { return m_tagsRevision; }
+    int rowsRevision() const { return m_rowsRevision; }
 
     // Loads the range now (the refresh action), even while paused.
     Q_INVOKABLE void reload();
@@ -108,7 +109,7 @@ signals:
     void rangeChanged();
     void recordsChanged();
     void pausedChanged();
-    void tagsRevisionChanged();
+    void rowsRevisionChanged();
     void loaded();
     void exportRequested(const QVariantMap& snapshot);
 
@@ -134,7 +135,7 @@ private:
     bool m_exportOpen = false;
     QTimer m_reloadTimer;
     int m_generation = 0;
-    int m_tagsRevision = 0;
+    int m_rowsRevision = 0;
 };
 
 } // namespace quorva

@@ -76,9 +76,10 @@ Item {
                                 width: parent.width - 8
                                 rowObjectName: "historyRecordRow"
                                 model: HistoryRecordsModel {
-                                    // Read again when a tag is renamed or recoloured.
+                                    // Read again on every change of the records or tags, also
+                                    // when the day keeps its place and height.
                                     rows: {
-                                        grid.controller.tagsRevision
+                                        grid.controller.rowsRevision
                                         return grid.controller.dayRows(day.modelData.key)
                                     }
                                 }

@@ -125,7 +125,12 @@ Column {
                     objectName: "historyRangeCaption"
                     visible: !section.calendarExpanded
                     anchors.verticalCenter: parent.verticalCenter
-                    text: section.controller.rangeCaption
+                    // Read again as the clock moves too: a window left open overnight names the
+                    // range against the new day.
+                    text: {
+                        Clock.now
+                        return section.controller.rangeCaption
+                    }
                     Accessible.name: text
                     linkColor: Theme.primaryText
                     onClicked: section.calendarExpanded = true

@@ -41,6 +41,8 @@ Item {
         result.finished.connect(() => root.historyReloadRequested())
     }
     function openNewTimer() { newTimer.open() }
+    // An untagged timer started by the user here (the round button, Ctrl+N): it takes the keys.
+    function startTimerHere() { running.focusWhenStarted(App.commands.startTimer("", "")) }
     function showTimerAlert(title, message) { timerAlert.show(title, message) }
 
     Shortcut {
@@ -156,9 +158,13 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
-        onClicked: App.commands.startTimer("", "")
+        onClicked: root.startTimerHere()
     }
 
-    NewTimerSheet { id: newTimer }
+    NewTimerSheet {
+        id: newTimer
+        onStarting: running.startingHere()
+        onStartFinished: error => running.startedHere(error)
+    }
     MainAlert { id: timerAlert }
 }

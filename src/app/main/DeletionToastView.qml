@@ -72,17 +72,25 @@ Item {
         }
     }
 
+    // Where the pointer stands below (or above) the swipe's start: the release decides on this,
+    // not on how far the card was pulled before, so a pull that went back up springs back.
+    property real swipeTranslation: 0
     DragHandler {
         id: swipe
         target: null
         yAxis.enabled: true
         xAxis.enabled: false
         dragThreshold: 10
-        onTranslationChanged: card.dragOffset = MainText.followedDragOffset(card.dragOffset, translation.y)
+        onTranslationChanged: {
+            card.swipeTranslation = translation.y
+            card.dragOffset = MainText.followedDragOffset(card.dragOffset, translation.y)
+        }
         onActiveChanged: {
-            if (active)
+            if (active) {
+                card.swipeTranslation = 0
                 return
-            if (MainText.swipeConfirmsDeletion(card.dragOffset)) {
+            }
+            if (MainText.swipeConfirmsDeletion(card.swipeTranslation)) {
                 slideAway.start()
                 confirmLater.start()
             } else {

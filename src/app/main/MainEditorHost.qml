@@ -12,8 +12,15 @@ Item {
     property bool startInEditMode: false
     property bool alwaysEditing: false
     readonly property Item editor: loader.item
+    // The editor holds something typed or picked that is not saved yet.
+    readonly property bool hasUnsavedEdits: loader.item !== null && loader.item.hasUnsavedEdits === true
 
-    // The editor wants the record discarded; answer with finishDelete(errorText or "").
+    // How the owner deletes or discards the record: a function of the record that returns the
+    // command's CommandResult. The editor waits on that very result, so its answer arrives even
+    // when the host has gone first (a discarded timer's row leaves with its timer).
+    property var deleteAction: null
+    // The editor wants the record discarded; without a deleteAction, answer with
+    // finishDelete(errorText or "").
     signal deleteRequested(var record)
     signal dismissEdit()
     signal recordUpdated(var record)
@@ -49,6 +56,8 @@ Item {
             startInEditMode: host.startInEditMode,
             alwaysEditing: host.alwaysEditing,
             onDelete: function () {
+                if (typeof host.deleteAction === "function")
+                    return host.deleteAction(host.record)
                 host.pendingDelete = MainCommands.pendingResult()
                 const waiting = host.pendingDelete
                 host.deleteRequested(host.record)
@@ -58,6 +67,16 @@ Item {
             onRecordUpdated: function (record) { host.recordUpdated(record) },
             onTimerAlert: function (alert) { host.timerAlert(alert.title, alert.message) }
         }
+    }
+
+    // An editor given as a component asks by signal and takes a failure in finishDelete.
+    function deleteFromStandIn() {
+        if (typeof host.deleteAction !== "function") {
+            host.deleteRequested(host.record)
+            return
+        }
+        const result = host.deleteAction(host.record)
+        result.finished.connect(error => { if (error !== "" && host) host.finishDelete(error) })
     }
 
     Loader {
@@ -79,8 +98,8 @@ Item {
     Connections {
         target: loader.item
         ignoreUnknownSignals: true
-        function onDelete() { host.deleteRequested(host.record) }
-        function onDeleteRequested() { host.deleteRequested(host.record) }
+        function onDelete() { host.deleteFromStandIn() }
+        function onDeleteRequested() { host.deleteFromStandIn() }
         function onDismissEdit() { host.dismissEdit() }
         function onRecordUpdated(record) { host.recordUpdated(record) }
         function onTimerAlert(first, second) {

@@ -16,7 +16,11 @@ Item {
     signal closeRequested()
 
     implicitWidth: 360
-    implicitHeight: content.implicitHeight
+    // Every row at its full height; a window capped below that scrolls the rows (and only them), so
+    // the header and the start button stay in view.
+    implicitHeight: fixedHeight + timerList.naturalHeight
+    readonly property real fixedHeight: header.height + (toasts.visible ? toasts.height : 0) + editorSlot.height
+                                        + (emptyText.visible ? emptyText.height : 0) + startArea.height
 
     function editRecord(recordId, record) {
         editingRecord = record
@@ -26,15 +30,12 @@ Item {
     function leaveEditor() { editingRecordId = "" }
 
     // Discards the edited timer; the editor goes on success and shows the reason otherwise. The
-    // answer may arrive after the editor has gone (its timer left the list first).
-    function discard(record, host) {
+    // editor waits on the command itself, whose answer may arrive after the editor has gone (its
+    // timer left the list first).
+    function discard(record) {
         const result = App.commands.softDeleteRecord(record)
-        result.finished.connect(error => {
-            if (error === "")
-                leaveEditor()
-            else if (host)
-                host.finishDelete(error)
-        })
+        result.finished.connect(error => { if (error === "") root.leaveEditor() })
+        return result
     }
 
     Component.onCompleted: App.commands.loadData()
@@ -58,6 +59,7 @@ Item {
         spacing: 0
 
         Item {
+            id: header
             width: parent.width
             height: 30
             Item {
@@ -97,6 +99,7 @@ Item {
         }
 
         ErrorToastContainer {
+            id: toasts
             compact: true
             width: parent.width
             visible: count > 0
@@ -104,6 +107,7 @@ Item {
         }
 
         Loader {
+            id: editorSlot
             objectName: "miniEditor"
             active: root.editingRecordId !== ""
             width: parent.width
@@ -122,13 +126,14 @@ Item {
                     editorComponent: root.editorComponent
                     record: root.editingRecord
                     alwaysEditing: true
-                    onDeleteRequested: record => root.discard(record, host)
+                    deleteAction: record => root.discard(record)
                     onTimerAlert: (title, message) => alert.show(title, message)
                 }
             }
         }
 
         Label {
+            id: emptyText
             objectName: "miniEmptyText"
             visible: root.editingRecordId === "" && timers.count === 0
             width: parent.width
@@ -139,22 +144,37 @@ Item {
             font.pixelSize: Theme.calloutSize
             color: Theme.secondaryText
         }
-        Column {
-            visible: root.editingRecordId === "" && timers.count > 0
+        Flickable {
+            id: timerList
+            objectName: "miniTimerList"
+            readonly property bool shown: root.editingRecordId === "" && timers.count > 0
+            readonly property real naturalHeight: shown ? rows.height : 0
+            visible: shown
             width: parent.width
-            topPadding: 4
-            bottomPadding: 4
-            Repeater {
-                model: timers
-                MiniTimerRow {
-                    x: 12
-                    width: 360 - 24
-                    onEdit: root.editRecord(recordId, record)
-                    onTimerAlert: (title, message) => alert.show(title, message)
+            height: Math.min(naturalHeight, Math.max(0, root.height - root.fixedHeight))
+            contentWidth: width
+            contentHeight: rows.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Column {
+                id: rows
+                width: parent.width
+                topPadding: 4
+                bottomPadding: 4
+                Repeater {
+                    model: timers
+                    MiniTimerRow {
+                        x: 12
+                        width: 360 - 24
+                        onEdit: root.editRecord(recordId, record)
+                        onTimerAlert: (title, message) => alert.show(title, message)
+                    }
                 }
             }
         }
         Item {
+            id: startArea
             visible: root.editingRecordId === ""
             width: parent.width
             height: visible ? 44 + 16 : 0

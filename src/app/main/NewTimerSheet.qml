@@ -23,15 +23,25 @@ Popup {
         tagSelector.forceActiveFocus()
     }
 
+    // A start is under way, and how it ended ("" once the timer runs and the sheet has closed).
+    signal starting()
+    signal startFinished(string error)
+
     function start() {
-        if (!starter.busy)
-            starter.start(tagSelector.text, commentField.text)
+        if (!starter.busy && starter.start(tagSelector.text, commentField.text))
+            sheet.starting()
     }
 
     NewTimerStarter {
         id: starter
-        onStarted: sheet.close()
-        onFailed: message => failure.show("Timer Not Started", message)
+        onStarted: {
+            sheet.close()
+            sheet.startFinished("")
+        }
+        onFailed: message => {
+            sheet.startFinished(message)
+            failure.show("Timer Not Started", message)
+        }
     }
 
     background: Rectangle { radius: 14; color: Theme.groupedBackground }

@@ -23,7 +23,9 @@ Popup {
     modal: true
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // A press outside closes the sheet only while nothing typed would be lost with it; Escape and
+    // Cancel are the deliberate ways out.
+    closePolicy: host.hasUnsavedEdits ? Popup.CloseOnEscape : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     width: MainText.fittedWidth(host.implicitWidth + 40, widthBounds.minWidth, widthBounds.maxWidth)

@@ -13,14 +13,38 @@ Column {
 
     RunningTimersModel { id: timers }
 
-    // On success the row goes with its timer, possibly before the answer arrives.
-    function discard(record, host) {
-        const result = App.commands.softDeleteRecord(record)
-        result.finished.connect(error => { if (error !== "" && host) host.finishDelete(error) })
+    // A timer the user starts in this window takes the keys (its tag field) once the start has
+    // worked; one started elsewhere leaves them where they are (TagSelector sees to that).
+    property var idsBeforeStart: null
+    function focusWhenStarted(result) {
+        startingHere()
+        if (result.done)
+            startedHere(result.error)
+        else
+            result.finished.connect(error => section.startedHere(error))
     }
+    function startingHere() {
+        idsBeforeStart = timers.rows.map(row => row.recordId)
+    }
+    function startedHere(error) {
+        const before = idsBeforeStart
+        idsBeforeStart = null
+        if (error !== "" || before === null)
+            return
+        for (let i = 0; i < rows.count; ++i) {
+            const entry = rows.itemAt(i)
+            if (entry && before.indexOf(entry.recordId) < 0) {
+                // After the start's other effects (a sheet closing hands the focus back).
+                Qt.callLater(() => { if (entry && entry.editor && typeof entry.editor.focusTag === "function") entry.editor.focusTag() })
+                return
+            }
+        }
+    }
+
 
     MainSectionHeader { width: section.width; title: "Running" }
     Repeater {
+        id: rows
         model: timers
         delegate: Item {
             id: entry
@@ -47,7 +71,9 @@ Column {
                 editorComponent: section.editorComponent
                 record: entry.record
                 alwaysEditing: true
-                onDeleteRequested: record => section.discard(record, host)
+                // On success the row goes with its timer, possibly before the answer arrives;
+                // the editor waits on the command itself.
+                deleteAction: record => App.commands.softDeleteRecord(record)
                 onTimerAlert: (title, message) => section.timerAlert(title, message)
             }
         }

@@ -56,7 +56,13 @@ ApplicationWindow {
                 shortcut: "Ctrl+N"
                 // No timer before the data folder is chosen: it would run on in the folder replaced.
                 enabled: App.storageSetup.hasSelectedLocation
-                onTriggered: App.commands.startTimer("", "")
+                // In the main content the new timer takes the keys.
+                onTriggered: {
+                    if (content.item && typeof content.item.startTimerHere === "function")
+                        content.item.startTimerHere()
+                    else
+                        App.commands.startTimer("", "")
+                }
             }
             Action {
                 objectName: "newTimerAction"

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace quorva {
@@ -19,6 +20,30 @@ QString missingDataFolderMessage(const QString& folder) {
     return QStringLiteral("The data folder %1 cannot be found. If it was moved or renamed, choose its new place in "
                           "Settings. Nothing can be saved until it is back.")
         .arg(QDir::toNativeSeparators(folder));
+}
+
+// The running timers of a load in the order the lists show them: the timers already shown keep
+// their places, and timers new to this process follow in the order they were started, as a timer
+// started here is appended. So a reload never reorders the rows, and a fresh start lists them
+// oldest first, as they were added.
+QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded, const QList<TimeRecord>& shown) {
+    QHash<QUuid, qsizetype> place;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        place.insert(shown[i].id(), i);
+    std::stable_sort(loaded.begin(), loaded.end(), [&place](const TimeRecord& a, const TimeRecord& b) {
+        const auto placeA = place.constFind(a.id());
+        const auto placeB = place.constFind(b.id());
+        const bool shownA = placeA != place.constEnd();
+        const bool shownB = placeB != place.constEnd();
+        if (shownA != shownB)
+            return shownA;
+        if (shownA)
+            return *placeA < *placeB;
+        if (a.startTime() != b.startTime())
+            return a.startTime() < b.startTime();
+        return a.id() < b.id();
+    });
+    return loaded;
 }
 
 } // namespace
@@ -110,7 +135,7 @@ QCoro::Task<> AppState::loadData() {
                         *known = record.startTime();
                 }
             }
-            setRunningTimers(running);
+            setRunningTimers(inRunningOrder(running, m_runningTimers));
             setTagLastUsedAt(lastUsed);
             raiseHistoryRevision();
             if (folderGone)

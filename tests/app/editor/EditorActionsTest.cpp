@@ -2,6 +2,10 @@
 
 #include <QSignalSpy>
 
+#include <QCoro/QCoroSignal>
+
+#include "app/state/CommandResult.h"
+
 using namespace quorva;
 using namespace quorva::test;
 using namespace std::chrono_literals;
@@ -163,19 +167,55 @@ TEST_F(EditorActions, FailuresAreRoutedToTheirAlerts) {
     }
 }
 
-TEST_F(EditorActions, DiscardUsesTheHostsDeleteWithoutSaving) {
+// Discard is driven through the real main and mini windows in tests/app/main/UserWorkTest.cpp.
+
+// Save and Stop write through the editor's one line of writes: a write handed in before them
+// finishes before theirs begins.
+TEST_F(EditorActions, SaveAndStopWaitForTheWritesHandedInBeforeThem) {
+    struct Case {
+        const char* name;
+        bool running;
+    };
+    for (const Case c : {Case{"Save", false}, Case{"Stop", true}}) {
+        const TimeRecord record = c.running ? startTimer() : finishedRecord();
+        RecordEditorController& editor = editorFor(record);
+        CommandResult gate;
+        std::function<QCoro::Task<>()> earlier = [&gate]() -> QCoro::Task<> {
+            if (!gate.isDone())
+                co_await qCoro(&gate, &CommandResult::finished);
+        };
+        editor.writes().submit<void>(earlier);
+        editor.setEditedComment(QStringLiteral("written by ") + c.name);
+        const int before = storage().updates;
+        c.running ? editor.stop() : editor.save();
+        settle();
+        EXPECT_EQ(storage().updates, before) << c.name << " wrote past an earlier write";
+        gate.complete(std::nullopt);
+        settle();
+        EXPECT_GT(storage().updates, before) << c.name;
+        EXPECT_EQ(stored(record.id())->comment(), QStringLiteral("written by ") + c.name);
+        EXPECT_FALSE(editor.isActionInFlight()) << c.name;
+    }
+}
+
+// An image still being attached when Stop is pressed stays on the stopped record: the stop's save
+// starts from the record the image write left.
+TEST_F(EditorActions, StopKeepsAnImageStillBeingAttached) {
     const TimeRecord timer = startTimer();
     RecordEditorController& editor = editorFor(timer);
-    editor.setDeleteAction([this, timer]() -> QCoro::Task<std::optional<QString>> {
-        co_return co_await state->softDeleteRecord(timer);
-    });
-    const int before = storage().updates;
-    editor.setEditedComment("never written");
-    editor.discard();
+    QImage image(12, 12, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    editor.addPickedImage(jpegOf(image));
+    deliver();
+    ASSERT_TRUE(editor.isImageOperationInProgress());
+    editor.setEditedComment(QStringLiteral("stopped with its picture"));
+    editor.stop();
     settle();
-    EXPECT_TRUE(state->runningTimers().isEmpty());
-    EXPECT_EQ(state->pendingDeletions().size(), 1);
-    EXPECT_EQ(storage().updates, before);
+    const std::optional<TimeRecord> saved = stored(timer.id());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->endTime());
+    EXPECT_EQ(saved->comment(), QString("stopped with its picture"));
+    EXPECT_EQ(saved->images().size(), 1) << "the stop wrote over the attached image";
 }
 
 TEST_F(EditorActions, CancelStaysEnabledWhileAnActionRuns) {

@@ -210,15 +210,13 @@ TEST(ImageGallery, PreviewsLoadedImagesTitledByPosition) {
     struct Case {
         const char* name;
         QStringList loaded;
-        QString tapped;
         QStringList titles;
-        int start;
     };
     const Case cases[] = {
-        {"only the loaded one", {"b.jpg"}, "b.jpg", {"Image 2.jpg"}, 0},
-        {"no extension", {"c"}, "c", {"Image 3"}, 0},
-        {"third of three", {"a.jpg", "b.jpg", "c"}, "c", {"Image 1.jpg", "Image 2.jpg", "Image 3"}, 2},
-        {"unknown name starts at the first", {"a.jpg"}, "zzz", {"Image 1.jpg"}, 0},
+        {"only the loaded one", {"b.jpg"}, {"Image 2.jpg"}},
+        {"no extension", {"c"}, {"Image 3"}},
+        {"all three", {"a.jpg", "b.jpg", "c"}, {"Image 1.jpg", "Image 2.jpg", "Image 3"}},
+        {"an unknown name is left out", {"a.jpg", "zzz"}, {"Image 1.jpg"}},
     };
     for (const Case& c : cases) {
         const auto entries = ImageGalleryController::previewEntries(images, c.loaded);
@@ -226,7 +224,6 @@ TEST(ImageGallery, PreviewsLoadedImagesTitledByPosition) {
         for (const auto& entry : entries)
             titles.append(entry.title);
         EXPECT_EQ(titles, c.titles) << c.name;
-        EXPECT_EQ(ImageGalleryController::startIndex(entries, c.tapped), c.start) << c.name;
     }
 }
 

@@ -9,6 +9,8 @@
 #include "../AppTestSupport.h"
 #include "app/history/CalendarPickerModel.h"
 #include "app/history/HistoryRules.h"
+#include "shared/utilities/DateFormatters.h"
+#include "shared/utilities/MonthGroup.h"
 
 namespace quorva::test {
 namespace {
@@ -17,6 +19,7 @@ const QTimeZone berlin("Europe/Berlin");
 
 HistoryCalendar mondayFirst() { return HistoryCalendar(QLocale(QStringLiteral("de_DE")), berlin); }
 HistoryCalendar sundayFirst() { return HistoryCalendar(QLocale(QStringLiteral("en_US")), berlin); }
+HistoryCalendar russian() { return HistoryCalendar(QLocale(QStringLiteral("ru_RU")), berlin); }
 
 QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min, s), berlin);
@@ -71,6 +74,8 @@ TEST(RangeDescription, NamesWholePeriodsAndOtherwiseShowsShortDates) {
         {"Sunday-first week", sundayFirst(), at(2026, 3, 15), at(2026, 3, 21, 23, 59, 59), "Current Week"},
         {"this month", mondayFirst(), at(2026, 3, 1), at(2026, 3, 31, 23, 59, 59), "Current Month"},
         {"an earlier month", sundayFirst(), at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59), "March 2024"},
+        // The name as it stands alone, as the month rows show it, not the form inside a date.
+        {"an earlier month in Russian", russian(), at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59), "март 2024"},
         {"a year", sundayFirst(), at(2024, 1, 1), at(2024, 12, 31, 23, 59, 59), "2024"},
         {"one other day", sundayFirst(), at(2026, 2, 3), at(2026, 2, 3, 23, 59, 59), "2/3/2026"},
         {"a month but a day short", sundayFirst(), at(2026, 2, 1), at(2026, 2, 27, 23, 59, 59),
@@ -81,6 +86,18 @@ TEST(RangeDescription, NamesWholePeriodsAndOtherwiseShowsShortDates) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RangeDescription(c.start, c.end, now, c.calendar).text(), c.expected) << c.name;
+}
+
+// The caption over the history and the month rows under it name a month the same way.
+TEST(RangeDescription, NamesAMonthAsItsRowDoes) {
+    for (const char* name : {"en_US", "de_DE", "ru_RU", "pl_PL", "uk_UA"}) {
+        const HistoryCalendar calendar(QLocale(QString::fromLatin1(name)), berlin);
+        const TimeRecord record = finished(at(2024, 3, 5, 9), 30);
+        const MonthGroup group(2024, 3, {record}, berlin);
+        const QString row = group.periodLabel(true, DateFormatters::monthName().pinned(calendar.locale(), berlin));
+        EXPECT_EQ(RangeDescription(at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59), at(2026, 3, 18, 10), calendar).text(), row)
+            << name;
+    }
 }
 
 TEST(HistoryCalendar, WeeksOfAMonthFollowTheFirstWeekday) {
@@ -248,36 +265,7 @@ TEST_F(Picker, HitTestEdges) {
         EXPECT_EQ(CalendarPickerModel::dayIndexAt(c.x, c.y, 5, 35), c.index) << c.x << "," << c.y;
 }
 
-TEST_F(Picker, DraggingBackwardsSelectsFromTheEarlierDay) {
-    // March 2026, Monday first: the grid starts on Monday 23 February.
-    const auto dayAt = [](int dayOfMarch) {
-        const int index = 6 + dayOfMarch - 1; // 1 March is the seventh cell
-        return cellCenter(index / 7, index % 7);
-    };
-    QPointF header(60, 10);
-    picker.dragMoved(header.x(), header.y()); // not on a day: nothing starts
-    EXPECT_FALSE(picker.isDragging());
-    picker.dragMoved(dayAt(20).x(), dayAt(20).y());
-    EXPECT_TRUE(picker.isDragging());
-    picker.dragMoved(dayAt(16).x(), dayAt(16).y());
-    picker.dragMoved(5, 5); // leaving the days changes nothing
-    picker.dragMoved(dayAt(12).x(), dayAt(12).y());
-    picker.dragEnded();
-    EXPECT_FALSE(picker.isDragging());
-    EXPECT_EQ(picker.startDate(), at(2026, 3, 12));
-    EXPECT_EQ(picker.endDate(), at(2026, 3, 20, 23, 59, 59));
-
-    const int first = 6 + 11;
-    const int last = 6 + 19;
-    const QVariantMap twelfth = day(first / 7, first % 7);
-    const QVariantMap twentieth = day(last / 7, last % 7);
-    const QVariantMap sixteenth = day((6 + 15) / 7, (6 + 15) % 7); // a row's first day inside the range
-    EXPECT_TRUE(twelfth.value("roundLeft").toBool());
-    EXPECT_FALSE(twelfth.value("roundRight").toBool());
-    EXPECT_TRUE(twentieth.value("roundRight").toBool());
-    EXPECT_FALSE(sixteenth.value("roundLeft").toBool());
-    EXPECT_TRUE(sixteenth.value("inRange").toBool());
-}
+// Drags go through the view: HistoryFollowsTheUserTest.cpp.
 
 TEST(HistoryFilter, KeepsFinishedRecordsOfTheSelectionNewestFirst) {
     const QUuid work = QUuid::createUuid();

@@ -41,18 +41,10 @@ TEST_F(HistorySectionOnFolder, NothingShownDisablesShareAndShareFreezesTheHistor
     EXPECT_TRUE(history()->paused());
 }
 
-TEST_F(HistorySectionOnFolder, MouseDragOverTheGridWritesTheRange) {
+// Drags over the calendar are in HistoryFollowsTheUserTest.cpp, over a scrolled main window.
+TEST_F(HistorySectionOnFolder, ATapOnADayPicksItAndTheCaptionNamesIt) {
     ASSERT_TRUE(showHistory());
     ASSERT_TRUE(toggleCalendar());
-    QQuickItem* grid = harness.require("calendarGrid");
-    QQuickItem* from = calendarDay(20);
-    QQuickItem* to = calendarDay(12);
-    ASSERT_TRUE(grid && from && to);
-    harness.drag(grid, centreIn(from, grid), centreIn(to, grid));
-    settle();
-    EXPECT_EQ(history()->startDate(), utc(2025, 3, 12));
-    EXPECT_EQ(history()->endDate(), utc(2025, 3, 20, 23, 59, 59));
-    // A tap picks one day.
     harness.click(calendarDay(5));
     EXPECT_EQ(history()->startDate(), utc(2025, 3, 5));
     EXPECT_EQ(history()->endDate(), utc(2025, 3, 5, 23, 59, 59));

@@ -72,18 +72,7 @@ TEST_F(MiniTimerViewOnFolder, TheEditorClosesWhenItsTimerStopsElsewhere) {
     EXPECT_TRUE(harness.require("miniTimerRow"));
 }
 
-TEST_F(MiniTimerViewOnFolder, DiscardFromTheEditorReturnsToTheList) {
-    ASSERT_TRUE(show("MiniTimerView", {360, 560}));
-    startTimerNow("A");
-    harness.click("miniTimerRow");
-    QObject* editor = harness.find("editor-A");
-    ASSERT_TRUE(editor);
-    QMetaObject::invokeMethod(editor, "deleteRequested");
-    settle();
-    EXPECT_FALSE(harness.item("editor-A"));
-    EXPECT_TRUE(state->runningTimers().isEmpty());
-    EXPECT_EQ(text("miniEmptyText"), QStringLiteral("No running timers"));
-}
+// Discard from the mini window's real editor: UserWorkTest.cpp.
 
 } // namespace
 } // namespace quorva::test

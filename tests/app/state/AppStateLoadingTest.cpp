@@ -200,3 +200,32 @@ TEST_F(Loading, TheBlockingMessageNamesTheUnreadableMonths) {
     run(state->loadData());
     EXPECT_EQ(state->tagRemovalBlockedMessage(), refusal);
 }
+
+// One order for the running timers, whatever put them there: started here (appended), loaded by
+// a reload (where they were) or by a fresh start of the program (oldest first, as they were
+// appended), with one started elsewhere joining at the end.
+TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
+    run(state->loadData());
+    clock->advance(std::chrono::minutes(1));
+    run(state->startTimer(std::nullopt, QString("second")));
+    clock->advance(std::chrono::minutes(1));
+    run(state->startTimer(std::nullopt, QString("third")));
+    const QList<QUuid> started = ids(state->runningTimers());
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started.first(), running.id());
+
+    for (int reload = 0; reload < 2; ++reload) {
+        run(state->loadData());
+        EXPECT_EQ(ids(state->runningTimers()), started) << "reload " << reload;
+    }
+
+    clock->advance(std::chrono::minutes(1));
+    const TimeRecord elsewhere = sideService().startTimer(std::nullopt, QString("from the tray"));
+    run(state->loadData());
+    EXPECT_EQ(ids(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
+
+    state.reset();
+    start();
+    run(state->loadData());
+    EXPECT_EQ(ids(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
+}

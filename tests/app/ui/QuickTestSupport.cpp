@@ -71,6 +71,13 @@ QuickHarness::~QuickHarness() {
     EXPECT_TRUE(m_warnings.isEmpty()) << "QML warnings:\n" << m_warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+void QuickHarness::unload() {
+    delete m_root;
+    m_root = nullptr;
+    m_window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QQuickWindow* QuickHarness::load(const QString& source, const QVariantMap& initialProperties) {
     QQmlComponent component(m_engine.get());
     component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/quorva-test/Root.qml")));

@@ -34,6 +34,8 @@ public:
     QQuickWindow* loadItem(const QString& typeName, const QVariantMap& initialProperties = {},
                            QSize size = {800, 600});
     QQuickWindow* window() const { return m_window; }
+    // Destroys what load() made, before the state its views read goes away.
+    void unload();
     QObject* root() const { return m_root; }
 
     // Searches the item tree, popups and plain QObject children of every window this harness made.

@@ -1,0 +1,452 @@
+// What a user types, starts and discards in the main and mini windows lands where they meant and
+// is not lost: the real record editor in the real views, driven by mouse and keys.
+
+#include <QDirIterator>
+#include <QFile>
+
+#include "MainViewSupport.h"
+#include "UserPointer.h"
+#include "app/editor/QuickLookPresenter.h"
+#include "app/editor/QuitAfterEdits.h"
+#include "app/editor/RecordEditorController.h"
+#include "app/editor/RecordEditorHandle.h"
+#include "shared/utilities/UuidText.h"
+
+#include <algorithm>
+
+namespace quorva::test {
+namespace {
+
+QQuickItem* findInside(QQuickItem* within, const QString& name) {
+    if (!within)
+        return nullptr;
+    for (QQuickItem* child : within->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = findInside(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (!item || !item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, found);
+}
+
+class UserWork : public MainViewOnFolder {
+protected:
+    void SetUp() override {
+        MainViewOnFolder::SetUp();
+        RecordEditorHandle::setClock(clock);
+    }
+    void TearDown() override {
+        settle();
+        harness.unload();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordEditorHandle::setClock(nullptr);
+        MainViewOnFolder::TearDown();
+    }
+
+    // The main window as the program shows it: menus, toolbar, content, the real editor.
+    QQuickWindow* showMainWindow() {
+        QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
+        settle();
+        return window;
+    }
+    QQuickWindow* showWithEditor(const QString& type, QSize size) {
+        return show(type, size, {}, QStringLiteral("null"));
+    }
+
+    // Every visible item of that name, top to bottom.
+    QList<QQuickItem*> shownItems(const QString& name) const {
+        QList<QQuickItem*> found;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (auto* quick = qobject_cast<QQuickWindow*>(window))
+                collect(quick->contentItem(), name, found);
+        std::sort(found.begin(), found.end(),
+                  [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        return found;
+    }
+
+    int editorControllers() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return int(state->findChildren<RecordEditorController*>().size());
+    }
+
+    QString focusedText() const {
+        QQuickItem* focused = harness.window()->activeFocusItem();
+        return focused ? focused->property("text").toString() : QStringLiteral("<no focus>");
+    }
+
+    std::optional<TimeRecord> stored(const QUuid& id) {
+        for (const TimeRecord& record : sideService().getRecords(utc(2025, 1, 1), utc(2026, 1, 1)))
+            if (record.id() == id)
+                return record;
+        return std::nullopt;
+    }
+
+    // The file of an image of the data folder.
+    QString imagePath(const QString& name) const {
+        QDirIterator files(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext() ? files.next() : QString();
+    }
+
+    // A point of the window off the editor sheet, on the dimmed list around it.
+    QPointF outsideSheet() const {
+        QObject* sheet = harness.find(QStringLiteral("recordEditorSheet"));
+        const double x = sheet->property("x").toDouble();
+        const double y = sheet->property("y").toDouble();
+        const double height = sheet->property("height").toDouble();
+        if (y > 12)
+            return {harness.window()->width() / 4.0, y / 2};
+        if (x > 12)
+            return {x / 2, y + height / 2};
+        return {harness.window()->width() / 4.0, (y + height + harness.window()->height()) / 2};
+    }
+
+    bool sheetOpen() const {
+        QObject* sheet = harness.find(QStringLiteral("recordEditorSheet"));
+        return sheet && sheet->property("opened").toBool();
+    }
+};
+
+// A click outside the editor sheet closes it only while nothing typed would go with it; Escape
+// is the deliberate way out and closes it either way.
+TEST_F(UserWork, APressOutsideTheSheetKeepsWhatWasTyped) {
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("draft"));
+    reload();
+    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    UserPointer pointer(harness.window());
+
+    pointer.click(harness.require("recordRow"));
+    ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
+    pointer.clickAt(outsideSheet());
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); })) << "an untouched sheet closes on a click outside";
+    settle();
+
+    pointer.click(harness.require("recordRow"));
+    ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
+    pointer.click(harness.require("commentTextArea"));
+    harness.pressKey(Qt::Key_End);
+    harness.typeText(" and more");
+    pointer.clickAt(outsideSheet());
+    harness.processEvents(300);
+    ASSERT_TRUE(sheetOpen()) << "the typed text would be lost";
+    EXPECT_EQ(harness.require("commentTextArea")->property("text").toString(), QStringLiteral("draft and more"));
+    pointer.click(harness.require("saveButton"));
+    settle();
+    EXPECT_EQ(stored(record.id())->comment(), QString("draft and more"));
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); }));
+
+    pointer.click(harness.require("recordRow"));
+    ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
+    pointer.click(harness.require("commentTextArea"));
+    harness.typeText(" dropped");
+    harness.pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); }));
+    settle();
+    EXPECT_EQ(stored(record.id())->comment(), QString("draft and more"));
+}
+
+// A timer the user starts in the window takes the keys (its tag field), whether from the round
+// button, Ctrl+N or the new-timer sheet; the first timer's comment keeps what was typed into it.
+TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
+    ASSERT_TRUE(showMainWindow());
+    run(state->startTimer(std::nullopt, QStringLiteral("first")));
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+    UserPointer pointer(harness.window());
+    QQuickItem* firstComment = harness.require("commentTextArea");
+    pointer.click(firstComment);
+    harness.pressKey(Qt::Key_End);
+    harness.typeText(" note");
+
+    struct Start {
+        const char* how;
+        std::function<void()> start;
+        QString typed;
+    };
+    const Start starts[] = {
+        {"round button", [&] { pointer.click(harness.require("floatingPlayButton")); }, "Chess"},
+        {"Ctrl+N", [&] { harness.pressKey(Qt::Key_N, Qt::ControlModifier); }, "Piano"},
+        {"new-timer sheet",
+         [&] {
+             harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_TRUE(harness.waitFor([&] { return harness.item("newTimerStartButton") != nullptr; }));
+             harness.processEvents(200);
+             pointer.click(harness.require("newTimerStartButton"));
+         },
+         "Tennis"},
+    };
+    int count = 1;
+    for (const Start& s : starts) {
+        s.start();
+        settle();
+        ++count;
+        ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == count; })) << s.how;
+        harness.processEvents(100);
+        QQuickItem* newest = shownItems("runningTimerRow").last();
+        QQuickItem* field = findInside(newest, "tagNameField");
+        ASSERT_TRUE(field) << s.how;
+        EXPECT_TRUE(field->hasActiveFocus()) << s.how << ": the keys stayed with " << focusedText().toStdString();
+        harness.typeText(s.typed);
+        EXPECT_EQ(field->property("text").toString(), s.typed) << s.how;
+        EXPECT_EQ(firstComment->property("text").toString(), QStringLiteral("first note")) << s.how;
+    }
+
+    // One started elsewhere (the tray, another machine) leaves the keys where they are.
+    pointer.click(firstComment);
+    harness.pressKey(Qt::Key_End);
+    run(state->startTimer(std::nullopt, QStringLiteral("from the tray")));
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == count + 1; }));
+    harness.processEvents(100);
+    harness.typeText(" kept");
+    EXPECT_EQ(firstComment->property("text").toString(), QStringLiteral("first note kept"));
+}
+
+// Discard in the real editor of a running timer: the row goes, nothing typed is written, and the
+// editor's controller finishes, so quitting does not wait for it.
+TEST_F(UserWork, DiscardingARunningTimerFinishesInTheMainWindow) {
+    ASSERT_TRUE(showMainWindow());
+    run(state->startTimer(std::nullopt, QStringLiteral("scratch")));
+    const TimeRecord timer = state->runningTimers().first();
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+    UserPointer pointer(harness.window());
+    pointer.click(harness.require("commentTextArea"));
+    harness.typeText(" never kept");
+    pointer.click(harness.require("cancelTimerButton"));
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").isEmpty(); }));
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_EQ(state->pendingDeletions().first().record.comment(), QString("scratch"));
+    EXPECT_EQ(editorControllers(), 0) << "the discarded timer's editor never finished";
+    bool quit = false;
+    quitAfterPendingEdits(*state, [&] { quit = true; });
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(UserWork, DiscardingFromTheMiniWindowsEditorReturnsToTheList) {
+    ASSERT_TRUE(showWithEditor("MiniTimerView", {360, 560}));
+    run(state->startTimer(std::nullopt, QStringLiteral("A")));
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item("miniTimerRow") && harness.item("miniTimerRow")->isVisible(); }));
+    harness.processEvents(100);
+    UserPointer pointer(harness.window());
+    pointer.click(harness.require("miniTimerRow"));
+    EXPECT_NE(QQmlProperty::read(harness.find("viewUnderTest"), "editingRecordId").toString(), QString()) << "the tap on the row was lost";
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item("cancelTimerButton") != nullptr; }));
+    pointer.click(harness.require("cancelTimerButton"));
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("cancelTimerButton"); }));
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_EQ(text("miniEmptyText"), QStringLiteral("No running timers"));
+    EXPECT_EQ(editorControllers(), 0) << "the discarded timer's editor never finished";
+    bool quit = false;
+    quitAfterPendingEdits(*state, [&] { quit = true; });
+    EXPECT_TRUE(quit);
+}
+
+// The release decides: a card pulled 60 down and then back above where the pull began springs
+// back, and the deletion can still be undone.
+TEST_F(UserWork, ASwipeThatGoesBackAboveItsStartKeepsTheDeletion) {
+    addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("gone?"));
+    reload();
+    ASSERT_TRUE(show("ContentView"));
+    run(state->softDeleteRecord(state->todayRecords().first()));
+    QQuickItem* card = harness.require("deletionToast");
+    ASSERT_TRUE(card);
+    UserPointer pointer(harness.window());
+    const QPointF start = card->mapToScene({60, card->height() / 2});
+    pointer.drag({start, start + QPointF(0, 60), start + QPointF(0, -15)});
+    harness.processEvents(600);
+    settle();
+    EXPECT_EQ(state->pendingDeletions().size(), 1) << "the deletion was made final";
+    EXPECT_TRUE(harness.waitFor([&] { return card->property("dragOffset").toDouble() < 1; }));
+    EXPECT_TRUE(harness.require("deletionUndoButton"));
+
+    // A pull that ends below the threshold confirms.
+    pointer.drag({start, start + QPointF(0, 30), start + QPointF(0, 80)});
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->pendingDeletions().isEmpty();
+    }));
+}
+
+// About fourteen running timers overflow the mini window's 480 points: the rows scroll, and the
+// start button and the last row's stop button stay within reach.
+TEST_F(UserWork, TheMiniWindowScrollsItsRowsAndKeepsTheStartButton) {
+    ASSERT_TRUE(show("MiniTimerView", {360, 480}));
+    for (int i = 0; i < 14; ++i) {
+        run(state->startTimer(std::nullopt, QStringLiteral("timer %1").arg(i)));
+        clock->advance(std::chrono::seconds(1));
+    }
+    settle();
+    UserPointer pointer(harness.window());
+    QQuickItem* play = harness.require("miniPlayButton");
+    ASSERT_TRUE(play);
+    EXPECT_LE(play->mapToScene({0, play->height()}).y(), harness.window()->height());
+    pointer.click(play);
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 15);
+    const TimeRecord newest = state->runningTimers().last();
+
+    QQuickItem* list = harness.require("miniTimerList");
+    ASSERT_TRUE(list);
+    const QList<QQuickItem*> rows = shownItems("miniTimerRowItem");
+    ASSERT_EQ(rows.size(), 15);
+    EXPECT_EQ(rows.last()->property("recordId").toString(), UuidText::format(newest.id()));
+    QQuickItem* stop = findInside(rows.last(), "miniStopButton");
+    ASSERT_TRUE(stop);
+    const double listBottom = list->mapToScene({0, list->height()}).y();
+    EXPECT_LE(listBottom, harness.window()->height());
+    // The rows pulled up with the mouse until the last one shows.
+    const QPointF grab = list->mapToScene({list->width() / 3, list->height() - 20});
+    for (int pull = 0; pull < 4 && stop->mapToScene({0, stop->height()}).y() > listBottom + 0.5; ++pull) {
+        pointer.drag({grab, grab - QPointF(0, 150)});
+        ASSERT_TRUE(harness.waitFor([&] { return !list->property("moving").toBool(); }));
+    }
+    EXPECT_GT(list->property("contentY").toDouble(), 0) << "the rows did not scroll";
+    EXPECT_LE(stop->mapToScene({0, stop->height()}).y(), listBottom + 0.5) << "the last row is out of reach";
+    if (const QString path = screenshotPath(QStringLiteral("mini-window-fifteen-timers.png")); !path.isEmpty())
+        harness.saveImage(path);
+    pointer.click(stop);
+    settle();
+    EXPECT_EQ(state->runningTimers().size(), 14);
+    for (const TimeRecord& running : state->runningTimers())
+        EXPECT_NE(running.id(), newest.id());
+}
+
+// An image whose file is gone shows as an error, not as a picture still loading, and its menu
+// still removes it from the record.
+TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
+                                          {picture(Qt::darkCyan), picture(Qt::darkRed)});
+    ASSERT_EQ(record.images().size(), 2);
+    ASSERT_TRUE(QFile::remove(imagePath(record.images().first())));
+    reload();
+    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    UserPointer pointer(harness.window());
+    pointer.click(harness.require("recordRow"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return harness.item("imageErrorTile") && harness.item("imageErrorTile")->isVisible();
+    }));
+    // The image reader says so in the log, each time the image is asked for; that is expected.
+    const auto dropMissingImageWarnings = [&] {
+        for (const QString& warning : harness.warnings())
+            EXPECT_TRUE(warning.contains(QStringLiteral("Image not found"))) << warning.toStdString();
+        harness.clearWarnings();
+    };
+    dropMissingImageWarnings();
+    if (const QString path = screenshotPath(QStringLiteral("editor-missing-image.png")); !path.isEmpty())
+        harness.saveImage(path);
+    QQuickItem* tile = harness.require("imageErrorTile");
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
+    }));
+    EXPECT_TRUE(tile->parentItem()->property("failed").toBool());
+    pointer.click(tile, Qt::RightButton);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item("imageMenuDelete-0") != nullptr; }));
+    pointer.click(harness.require("imageMenuDelete-0"));
+    settle();
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return stored(record.id())->images() == QStringList{record.images().last()};
+    }));
+    const bool gone = harness.waitFor([&] {
+        settle();
+        return !harness.item("imageErrorTile") || !harness.item("imageErrorTile")->isVisible();
+    });
+    if (const QString path = screenshotPath(QStringLiteral("editor-missing-image-deleted.png")); !path.isEmpty())
+        harness.saveImage(path);
+    EXPECT_TRUE(gone);
+    dropMissingImageWarnings();
+}
+
+// The preview opens on the image that was clicked, also when an earlier one can no longer be read.
+TEST_F(UserWork, ThePreviewOpensOnTheClickedImageWhenAnEarlierOneIsGone) {
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
+                                          {picture(Qt::darkCyan), picture(Qt::darkRed), picture(Qt::darkGreen)});
+    reload();
+    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    UserPointer pointer(harness.window());
+    pointer.click(harness.require("recordRow"));
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("imageThumbnail-%1").arg(i);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return harness.item(name) && harness.item(name)->property("ready").toBool();
+        }));
+    }
+    ASSERT_TRUE(QFile::remove(imagePath(record.images().first())));
+    pointer.click(harness.require("imageThumbnail-1"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+    }));
+    QQuickWindow* preview = QuickLookPresenter::current()->window();
+    EXPECT_TRUE(preview->title().startsWith(QStringLiteral("Image 2"))) << preview->title().toStdString();
+    preview->close();
+    harness.processEvents(50);
+}
+
+// A click on a thumbnail in the editor sheet opens the preview and nothing else: no record row
+// beneath takes it, and no second editor opens.
+TEST_F(UserWork, AThumbnailClickStaysInTheEditor) {
+    addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 8, 30), QStringLiteral("other"));
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
+                                          {picture(Qt::darkCyan)});
+    reload();
+    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    UserPointer pointer(harness.window());
+    pointer.click(shownItems("recordRow").last());
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return harness.item("imageThumbnail-0") && harness.item("imageThumbnail-0")->property("ready").toBool();
+    }));
+    const int editorsBefore = int(shownItems("recordEditor").size());
+    pointer.click(harness.require("imageThumbnail-0"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+    }));
+    harness.processEvents(300);
+    EXPECT_EQ(int(shownItems("recordEditor").size()), editorsBefore);
+    EXPECT_EQ(QQmlProperty::read(harness.find("todaySection"), "editingRecordId").toString(),
+              UuidText::format(record.id()));
+    QuickLookPresenter::current()->window()->close();
+    harness.processEvents(50);
+}
+
+// Running timers keep one order, the order they were started in, through reloads and restarts.
+TEST_F(UserWork, RunningTimersKeepTheirOrderThroughReloads) {
+    ASSERT_TRUE(show("ContentView"));
+    for (const char* name : {"A", "B", "C"}) {
+        run(state->startTimer(std::nullopt, QString::fromLatin1(name)));
+        clock->advance(std::chrono::minutes(1));
+    }
+    const auto shownOrder = [&] {
+        QStringList names;
+        for (QQuickItem* row : shownItems("runningTimerRow"))
+            names.append(row->property("editor").value<QQuickItem*>()->objectName());
+        return names;
+    };
+    const QStringList expected{"editor-A", "editor-B", "editor-C"};
+    EXPECT_EQ(shownOrder(), expected);
+    harness.pressKey(Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shownOrder(), expected);
+    harness.pressKey(Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shownOrder(), expected);
+}
+
+} // namespace
+} // namespace quorva::test
