@@ -1,5 +1,6 @@
 #include "QuickTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlProperty>
@@ -201,11 +202,15 @@ TEST_F(MainWindowOnFolder, NoTimerStartsBeforeTheDataFolderIsChosen) {
     EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("data/records"))));
     context->miniWindow()->toggle();
 
+    ASSERT_TRUE(QDir().mkpath(location.defaultFolder));
     harness.click(QStringLiteral("useDefaultLocationButton"));
     ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
     EXPECT_TRUE(startAction->property("enabled").toBool());
+    harness.window()->requestActivate();
     harness.pressKey(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 1; }));
+    EXPECT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 1; }))
+        << (state->errorNotices().isEmpty() ? std::string("no notice")
+                                            : state->errorNotices().last().message.toStdString());
 }
 
 // Without a system tray to show the icon (many desktops have none), a hidden window could only be
