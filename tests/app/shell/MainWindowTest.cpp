@@ -108,9 +108,12 @@ TEST_F(MainWindowOnFolder, TheDefaultLocationIsRefusedUnderTheButtonsWhenItCanno
         StorageLocationError::bookmarkCreationFailed(
             root.filePath(QStringLiteral("Documents/Quorva")) + QStringLiteral(" cannot be made into a folder you can write to"))
             .errorDescription();
-    EXPECT_TRUE(harness.waitFor([&] { return text(harness, QStringLiteral("storageSetupError")) == expected; }))
-        << text(harness, QStringLiteral("storageSetupError")).toStdString();
-    EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
+    const auto shownError = [&] {
+        QQuickItem* error = harness.item(QStringLiteral("storageSetupError"));
+        return error && error->isVisible() ? QQmlProperty::read(error, QStringLiteral("text")).toString() : QString();
+    };
+    EXPECT_TRUE(harness.waitFor([&] { return shownError() == expected; })) << shownError().toStdString();
+    ASSERT_TRUE(harness.item(QStringLiteral("storageSetupView"))) << "the setup stays";
     EXPECT_FALSE(harness.item(QStringLiteral("contentView")));
     EXPECT_FALSE(realLocation->hasSelectedLocation());
     // The error sits under the buttons.
