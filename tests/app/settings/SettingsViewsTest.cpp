@@ -581,7 +581,7 @@ TEST_F(ScreenshotsSettings, ImportSummary) {
     controller->importFlow()->importFiles({QUrl::fromLocalFile(file)});
     ASSERT_TRUE(settleUntil([controller] { return !controller->importFlow()->isRunning(); }));
     EXPECT_EQ(controller->messages()->importText(),
-              "Imported 3 records, 1 new tags, 1 zero-length entries made one second long. Skipped 1 rows with an "
+              "Imported 3 records, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "
               "unreadable time or ending before they start");
     harness.processEvents(100);
     EXPECT_TRUE(harness.require("settingsImportLine"));
