@@ -609,6 +609,23 @@ TEST_F(ScreenshotsSettings, ExportForm) {
     harness.window()->resize(760, 480);
     waitVisible(harness, "generateCsvButton");
     save(harness, "export-form.png");
+    // The From day's calendar, open on the day shown.
+    harness.click("exportFromDateButton");
+    waitVisible(harness, "exportFromDateNextMonth");
+    save(harness, "export-form-calendar.png");
+}
+
+TEST_F(ScreenshotsSettings, DeleteTagQuestion) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    harness.click(childNamed(harness.require("tagRow-Client work"), "tagDeleteButton"));
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* confirm = harness.item("deleteTagAlertConfirm");
+        return confirm && confirm->isVisible();
+    }));
+    save(harness, "settings-delete-tag.png");
 }
 
 } // namespace
