@@ -502,8 +502,8 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     typeAndAccept(dialog, folder + "/records");
     ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
     ASSERT_TRUE(waitVisible(harness, "settingsErrorLine"));
-    EXPECT_TRUE(textOf(harness, "settingsErrorLine").contains("is inside the data folder in use"))
-        << textOf(harness, "settingsErrorLine").toStdString();
+    EXPECT_TRUE(textOf(harness, "settingsErrorText").contains("is inside the data folder in use"))
+        << textOf(harness, "settingsErrorText").toStdString();
     EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
     EXPECT_FALSE(QFileInfo::exists(folder + "/records/.quorva-version"));
 
@@ -516,8 +516,8 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     dialog = openPicker();
     ASSERT_TRUE(dialog);
     typeAndAccept(dialog, other + "/records");
-    ASSERT_TRUE(harness.waitFor([&] { return textOf(harness, "settingsErrorLine").contains("holds the records of a data folder"); }))
-        << textOf(harness, "settingsErrorLine").toStdString();
+    ASSERT_TRUE(harness.waitFor([&] { return textOf(harness, "settingsErrorText").contains("holds the records of a data folder"); }))
+        << textOf(harness, "settingsErrorText").toStdString();
     EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
 
     // A new, empty folder made in the dialog is taken.
@@ -581,10 +581,11 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
 
     ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
     harness.click("generateCsvButton");
-    ASSERT_TRUE(settleUntil([&] {
-        QQuickItem* share = harness.item("exportShareSheet");
-        return share && share->isVisible();
-    }));
+    const auto shareShown = [&] {
+        QObject* share = harness.find("exportShareSheet");
+        return share && share->property("opened").toBool();
+    };
+    ASSERT_TRUE(settleUntil(shareShown)) << (state->errorNotices().isEmpty() ? std::string("no notice") : state->errorNotices().last().message.toStdString());
     const QString path = QQmlProperty::read(harness.find("exportShareSheet"), "filePath").toString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -603,7 +604,7 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
                                             QFileDevice::WriteUser);
     // A second file replaces the first, which is gone.
     harness.click("exportShareSheetTrailingButton");
-    harness.processEvents(100);
+    ASSERT_TRUE(harness.waitFor([&] { return !shareShown(); }));
     ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
     harness.click("generateCsvButton");
     ASSERT_TRUE(settleUntil([&] {
@@ -614,9 +615,9 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
 
     // Shown again after midnight, the form ends today.
     harness.click("exportShareSheetTrailingButton");
-    harness.processEvents(100);
+    ASSERT_TRUE(harness.waitFor([&] { return !shareShown(); }));
     harness.click("exportFormLeadingButton");
-    harness.processEvents(100);
+    ASSERT_TRUE(harness.waitFor([&] { return !harness.find("exportForm")->property("opened").toBool(); }));
     clock->set(local(3, 8, 0, 30));
     harness.click("exportButton");
     ASSERT_TRUE(waitVisible(harness, "exportToDateButton"));
@@ -682,7 +683,7 @@ TEST_F(ScreenshotsSettings, ImportSummary) {
     controller->importFlow()->importFiles({QUrl::fromLocalFile(file)});
     ASSERT_TRUE(settleUntil([controller] { return !controller->importFlow()->isRunning(); }));
     EXPECT_EQ(controller->messages()->importText(),
-              "Imported 3 records, 1 new tags, 1 zero-length entries made one second long. Skipped 1 rows with an "
+              "Imported 3 records, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "
               "unreadable time or ending before they start");
     harness.processEvents(100);
     EXPECT_TRUE(harness.require("settingsImportLine"));
@@ -710,6 +711,23 @@ TEST_F(ScreenshotsSettings, ExportForm) {
     harness.window()->resize(760, 480);
     waitVisible(harness, "generateCsvButton");
     save(harness, "export-form.png");
+    // The From day's calendar, open on the day shown.
+    harness.click("exportFromDateButton");
+    waitVisible(harness, "exportFromDateNextMonth");
+    save(harness, "export-form-calendar.png");
+}
+
+TEST_F(ScreenshotsSettings, DeleteTagQuestion) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    harness.click(childNamed(harness.require("tagRow-Client work"), "tagDeleteButton"));
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* confirm = harness.item("deleteTagAlertConfirm");
+        return confirm && confirm->isVisible();
+    }));
+    save(harness, "settings-delete-tag.png");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "QuickTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlProperty>
@@ -107,9 +108,12 @@ TEST_F(MainWindowOnFolder, TheDefaultLocationIsRefusedUnderTheButtonsWhenItCanno
         StorageLocationError::bookmarkCreationFailed(
             root.filePath(QStringLiteral("Documents/Quorva")) + QStringLiteral(" cannot be made into a folder you can write to"))
             .errorDescription();
-    EXPECT_TRUE(harness.waitFor([&] { return text(harness, QStringLiteral("storageSetupError")) == expected; }))
-        << text(harness, QStringLiteral("storageSetupError")).toStdString();
-    EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
+    const auto shownError = [&] {
+        QQuickItem* error = harness.item(QStringLiteral("storageSetupError"));
+        return error && error->isVisible() ? QQmlProperty::read(error, QStringLiteral("text")).toString() : QString();
+    };
+    EXPECT_TRUE(harness.waitFor([&] { return shownError() == expected; })) << shownError().toStdString();
+    ASSERT_TRUE(harness.item(QStringLiteral("storageSetupView"))) << "the setup stays";
     EXPECT_FALSE(harness.item(QStringLiteral("contentView")));
     EXPECT_FALSE(realLocation->hasSelectedLocation());
     // The error sits under the buttons.
@@ -201,11 +205,15 @@ TEST_F(MainWindowOnFolder, NoTimerStartsBeforeTheDataFolderIsChosen) {
     EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("data/records"))));
     context->miniWindow()->toggle();
 
+    ASSERT_TRUE(QDir().mkpath(location.defaultFolder));
     harness.click(QStringLiteral("useDefaultLocationButton"));
     ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
     EXPECT_TRUE(startAction->property("enabled").toBool());
+    harness.window()->requestActivate();
     harness.pressKey(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 1; }));
+    EXPECT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 1; }))
+        << (state->errorNotices().isEmpty() ? std::string("no notice")
+                                            : state->errorNotices().last().message.toStdString());
 }
 
 // Without a system tray to show the icon (many desktops have none), a hidden window could only be

@@ -6,13 +6,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <array>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "app/intents/WidgetIntentHost.h"
 
 namespace quorva {
 namespace {
@@ -158,6 +167,43 @@ TEST_F(RealProgram, TwoLaunchesCloseTogetherLeaveOneInstance) {
         stayed.kill();
         stayed.waitForFinished();
     }
+}
+
+// The test plays a first launch that has claimed the instance but not yet opened its socket, as one
+// started a moment earlier has: the second launch waits for it, asks it to show its window and ends,
+// instead of starting a second app on the same folder.
+TEST_F(RealProgram, ALaunchWhileAnotherIsStartingHandsOverToIt) {
+    const QString socket = QDir(runtime.path()).filePath(QStringLiteral("quorva-intents"));
+    const int claim = ::open(QFile::encodeName(socket + QStringLiteral(".lock")).constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(claim, 0);
+    const auto release = qScopeGuard([claim] { ::close(claim); });
+    ASSERT_EQ(::flock(claim, LOCK_EX | LOCK_NB), 0);
+
+    QTemporaryDir data;
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(QUORVA_EXECUTABLE), {QStringLiteral("--test-storage=") + data.path()});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_FALSE(second.waitForFinished(1500)) << "it waits for the first one";
+
+    // The first one is up now and answers on its socket.
+    QLocalServer first;
+    ASSERT_TRUE(first.listen(socket)) << "the second launch took the socket: " << second.readAll().toStdString();
+    ASSERT_TRUE(first.waitForNewConnection(15000));
+    QLocalSocket* request = first.nextPendingConnection();
+    ASSERT_TRUE(request);
+    while (!request->canReadLine() && request->waitForReadyRead(5000)) {
+    }
+    EXPECT_EQ(request->readLine().trimmed(), WidgetIntentHost::showMainWindowRequest);
+    request->write("{}\n");
+    request->waitForBytesWritten(2000);
+
+    ASSERT_TRUE(second.waitForFinished(20000)) << second.readAll().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(second.readAll()).contains(QStringLiteral("already running")));
 }
 
 } // namespace
