@@ -34,6 +34,12 @@ public:
         FaultyFacade::updateRecord(record);
         ++updates;
     }
+    // A stop writes the record's end: one write of the record too.
+    std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override {
+        std::optional<TimeRecord> ended = FaultyFacade::endRunningRecord(record, end);
+        ++updates;
+        return ended;
+    }
     void mutateTags(const TagsTransform& transform) override {
         if (failTagWrites)
             throw std::runtime_error(failTagWrites->toStdString());
