@@ -4,7 +4,7 @@ import Quorva
 
 // The mark of keyboard focus: a ring just outside its control, shown while the control has focus
 // from the keyboard (Tab), not after a click. For controls that draw their own background.
-//   RoundButton { ...; FocusRing { radius: parent.width / 2 + 3 } }
+//   RoundButton { ...; FocusRing { radius: width / 2 } }
 Rectangle {
     property Control control: parent
     objectName: control ? control.objectName + "FocusRing" : ""
