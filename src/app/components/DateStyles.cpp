@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace quorva {
 
 namespace {

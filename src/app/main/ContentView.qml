@@ -4,8 +4,9 @@ import Quorva
 
 // The main window's content: the running timers, today's records and the history in one scrolling
 // column, the storage banner above, error and deletion toasts and the round start button over the
-// bottom edge. The window around it owns the toolbar and the menus.
-Item {
+// bottom edge. The window around it owns the toolbar and the menus. A focus scope whose list holds
+// the keyboard focus until a control takes it.
+FocusScope {
     id: root
     objectName: "contentView"
     focus: true

@@ -98,10 +98,13 @@ void sendMessages(xcb_connection_t* connection, xcb_window_t root, xcb_window_t 
 } // namespace
 
 bool AllWorkspaces::apply(QWindow* window, bool everyWorkspace) {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11)
+    // Other platforms may answer for X11 too (offscreen does, without a connection of its own).
+    if (!window || !qGuiApp || QGuiApplication::platformName() != QStringLiteral("xcb"))
         return false;
-    xcb_connection_t* connection = x11->connection();
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     // Once mapped, the window manager owns these properties and only takes requests.

@@ -105,8 +105,10 @@ TEST(PressableButton, ShowsARingWhileFocusedFromTheKeyboardOnly) {
     EXPECT_GT(ring->width(), button->width()) << "around the button, not inside it";
     harness.pressKey(Qt::Key_Space);
     EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 1) << "Space presses the button it marks";
-    button->forceActiveFocus(Qt::MouseFocusReason);
-    EXPECT_FALSE(ring->isVisible()) << "a click gives focus without the ring";
+    harness.window()->contentItem()->forceActiveFocus();
+    EXPECT_FALSE(ring->isVisible()) << "the ring goes with the focus";
+    harness.click(button);
+    EXPECT_FALSE(ring->isVisible()) << "a click gives no ring";
 }
 
 TEST(PressableButton, ShrinksAndFadesWhilePressed) {

@@ -125,7 +125,7 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
         addFinished(utc(2025, 3, 7, minute / 60, minute % 60), utc(2025, 3, 7, minute / 60, minute % 60 + 10),
                     QStringLiteral("row %1").arg(minute));
     ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null")); // the real editor, with its comment field
-    startTimerNow("A");
+    const TimeRecord timer = startTimerNow("A");
     QQuickItem* list = harness.require("mainList");
     QQuickItem* comment = harness.require("commentField");
     ASSERT_TRUE(list && comment);
@@ -136,6 +136,9 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     EXPECT_DOUBLE_EQ(y(), 0) << "Home moves the cursor in the field";
     harness.pressKey(Qt::Key_PageDown);
     EXPECT_GT(y(), 0) << "the field has no use for PageDown: the list takes it";
+    // The editor's controller belongs to the state, which the fixture ends before the window.
+    run(state->stopTimer(timer));
+    ASSERT_TRUE(harness.waitFor([&] { return !harness.item("commentField"); }));
 }
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {

@@ -217,8 +217,9 @@ TEST_F(SettingsSheetOnFolder, TheUpdateSectionFollowsTheShellsUpdateCheck) {
         SettingsServices::install(services);
         SettingsController sheet(*state, userSettings);
         EXPECT_EQ(sheet.updatesAvailable(), build.shown);
-        if (build.shown)
+        if (build.shown) {
             EXPECT_TRUE(sheet.updatesFooter().contains(build.host)) << sheet.updatesFooter().toStdString();
+        }
         EXPECT_EQ(sheet.availableVersion(), "");
         if (!build.shown)
             continue;

@@ -137,6 +137,7 @@ TEST_F(LocationManager, ASandboxedProcessWritesNoPathFileButStillTheMarker) {
     environment.insert("APP_SANDBOX_CONTAINER_ID", "");
     const auto manager = start();
     EXPECT_TRUE(manager->isSandboxed());
+    manager->useDefaultLocation();
     EXPECT_EQ(publishedPath(), std::nullopt);
     EXPECT_EQ(StorageVersionMarker::status(defaultFolder()), StorageVersionMarker::Status::present(1));
 }
