@@ -10,6 +10,7 @@ QtObject {
     // and a dark variant, each readable on the surfaces of its scheme. A dark window colour under
     // light text is a dark scheme.
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
+    readonly property SystemPalette disabledPalette: SystemPalette { colorGroup: SystemPalette.Disabled }
     readonly property bool dark: palette.window.hslLightness < palette.windowText.hslLightness
 
     function mix(from, to, amount) {

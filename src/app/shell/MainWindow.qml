@@ -5,7 +5,7 @@ import Quorva
 
 // The main window: the toolbar, the menu commands, and either the first-run storage setup or the
 // main content.
-ApplicationWindow {
+ThemedWindow {
     id: window
     objectName: "mainWindow"
     title: "Quorva"

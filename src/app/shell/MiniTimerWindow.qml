@@ -4,7 +4,7 @@ import Quorva
 
 // The small always-on-top window with the running timers. The window manager (MiniWindowManager)
 // makes it frameless and floating and places it; its background drags it around.
-ApplicationWindow {
+ThemedWindow {
     id: window
     objectName: "miniTimerWindow"
     title: "Quorva"

@@ -202,7 +202,7 @@ double SVGReportRenderer::renderHeader(SVGBuilder& builder, const ReportData& da
         builder.addEmpty(n("circle"),
                          {A{n("cx"), SVGBuilder::number(textX - 8)}, A{n("cy"), SVGBuilder::number(base + 5)},
                           A{n("r"), SVGBuilder::number(4)}, A{n("fill"), item.color}});
-        const QString label = fitter.truncate(labels[row], 100 + (694 - textX), 10);
+        const QString label = fitter.truncate(labels[row], textX < 694 ? kRight - textX : 100, 10);
         builder.addText(textX, base + 9, 10, 400, kGrey, label);
         taken.append(textBox(textX, base + 9, fitter.width(label, 10), 10));
     }
@@ -231,7 +231,7 @@ double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList
     const double start = kRight - count * slot;
     const IcuDateFormat labelFormat = IcuDateFormat::pattern(labelPattern(grouped.period, bars.size()),
                                                              m_locale.icuLocaleId(), m_locale.timeZone());
-    const auto centre = [&](qsizetype i) { return start + (static_cast<double>(i) + 0.5) * slot; };
+    const auto centre = [&](qsizetype i) { return start + static_cast<double>(i) * slot + 0.5 * slot; };
     const auto barHeight = [&](const ReportChartBar& bar) {
         return std::max(bar.totalHours / scale * kChartHeight, 1.0);
     };

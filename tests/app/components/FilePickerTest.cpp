@@ -15,7 +15,7 @@
 namespace quorva {
 namespace {
 
-const char* const kPickerWindow = R"(
+const char* const kPickerWindow = R"qml(
 import QtQuick
 import QtQuick.Controls
 import Quorva
@@ -30,7 +30,7 @@ Window {
         nameFilters: ["Images (*.png *.jpg)"]
         onAccepted: urls => picked = urls
     }
-})";
+})qml";
 
 // Qt's own file dialog stands in for the desktop's (the offscreen platform has none); a user types
 // into its file name field as they would into the desktop's.

@@ -57,13 +57,13 @@ protected:
         const QString source = QStringLiteral(R"(
 import QtQuick
 import Quorva
-Window {
+ThemedWindow {
     id: window
     property var rec
     property var alert: null
     property int dismissed: 0
     width: %1; height: %2; visible: true
-    color: "white"
+    color: Theme.cardBackground
     RecordEditor {
         objectName: "editorUnderTest"
         anchors.fill: parent
@@ -500,7 +500,7 @@ TEST_F(EditorView, NewTagSheetPreviewsTheColourAndClosesAfterAFailedCreate) {
     ASSERT_TRUE(harness.load(R"(
 import QtQuick
 import Quorva
-Window { width: 480; height: 360; visible: true; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
+ThemedWindow { width: 480; height: 360; visible: true; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
 )"));
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "newTagNameField"); }));
     QQuickItem* preview = harness.require("newTagColorPreview");

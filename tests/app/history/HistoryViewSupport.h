@@ -16,7 +16,7 @@ class HistoryViewOnFolder : public MainViewOnFolder {
 protected:
     QQuickWindow* showHistory(QSize size = {760, 640}) {
         const QString source =
-            QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nWindow {\n"
+            QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow {\n"
                            "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
                            "    Flickable {\n        id: list\n        objectName: \"historyList\"\n"
                            "        anchors.fill: parent\n        clip: true\n        contentWidth: width\n"

@@ -40,16 +40,16 @@ inline const char* stubEditorComponent = R"(Component {
                 Row {
                     spacing: 8
                     Rectangle { width: 10; height: 10; radius: 5; color: "#4f8fd9"; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: editor.record && editor.record.comment ? editor.record.comment : "No comment"; font.pixelSize: 14; color: "#1c1c1e" }
+                    Text { text: editor.record && editor.record.comment ? editor.record.comment : "No comment"; font.pixelSize: 14; color: Theme.primaryText }
                 }
                 Rectangle {
-                    width: parent.width; height: 30; radius: 6; color: "#f2f2f7"
-                    Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "Started " + (editor.record && editor.record.startTime ? editor.record.startTime.substr(11, 5) : ""); color: "#6b6b6b"; font.pixelSize: 12 }
+                    width: parent.width; height: 30; radius: 6; color: Theme.fieldBackground
+                    Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "Started " + (editor.record && editor.record.startTime ? editor.record.startTime.substr(11, 5) : ""); color: Theme.secondaryText; font.pixelSize: 12 }
                 }
                 Row {
                     spacing: 8
-                    Rectangle { width: 70; height: 24; radius: 6; color: "#e07a1f"; Text { anchors.centerIn: parent; text: "Stop"; color: "white"; font.pixelSize: 12 } }
-                    Rectangle { width: 70; height: 24; radius: 6; color: "#ececf0"; Text { anchors.centerIn: parent; text: "Discard"; color: "#d92d20"; font.pixelSize: 12 } }
+                    Rectangle { width: 70; height: 24; radius: 6; color: Theme.accent; Text { anchors.centerIn: parent; text: "Stop"; color: Theme.accentText; font.pixelSize: 12 } }
+                    Rectangle { width: 70; height: 24; radius: 6; color: Theme.secondaryFill; Text { anchors.centerIn: parent; text: "Discard"; color: Theme.destructive; font.pixelSize: 12 } }
                 }
             }
         }
@@ -80,7 +80,7 @@ protected:
     QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {},
                        const QString& editor = QString::fromUtf8(stubEditorComponent)) {
         const QString source =
-            QStringLiteral("import QtQuick\nimport Quorva\nWindow {\n    id: testWindow\n"
+            QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow {\n    id: testWindow\n"
                            "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
                            "    property int settingsRequests: 0\n    property int historyReloads: 0\n"
                            "    %3 {\n        objectName: \"viewUnderTest\"\n"

@@ -114,7 +114,7 @@ protected:
 
     static QQuickWindow* openSettings(QuickHarness& harness, QSize size = {820, 900}) {
         QQuickWindow* window = harness.load(QStringLiteral(
-            "import QtQuick\nimport Quorva\nWindow { width: 820; height: 900; color: \"#d9d9de\"; SettingsSheet { id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
+            "import QtQuick\nimport Quorva\nThemedWindow { width: 820; height: 900; color: Theme.groupedBackground; SettingsSheet { id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
         if (window) {
             window->resize(size);
             // Tall enough to show the whole list in one picture.
@@ -363,7 +363,7 @@ TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
 }
 
 QQuickWindow* openExport(QuickHarness& harness, const QString& extra = {}) {
-    return harness.load(QStringLiteral("import QtQuick\nimport Quorva\nWindow { width: 760; height: 640; color: \"#d9d9de\"; ExportSheet { "
+    return harness.load(QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 640; color: Theme.groupedBackground; ExportSheet { "
                                        "startDate: new Date(2025, 2, 1); endDate: new Date(2025, 2, 31); %1 "
                                        "id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }")
                             .arg(extra));
@@ -707,7 +707,7 @@ TEST_F(ScreenshotsSettings, ExportForm) {
     begin();
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral(
-        "import QtQuick\nimport Quorva\nWindow { width: 760; height: 480; color: \"#d9d9de\"; SettingsExportForm { id: form; layout: \"toggl\" } Timer { running: true; interval: 1; onTriggered: form.open() } }")));
+        "import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 480; color: Theme.groupedBackground; SettingsExportForm { id: form; layout: \"toggl\" } Timer { running: true; interval: 1; onTriggered: form.open() } }")));
     harness.window()->resize(760, 480);
     waitVisible(harness, "generateCsvButton");
     save(harness, "export-form.png");

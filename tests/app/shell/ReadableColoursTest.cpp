@@ -96,10 +96,10 @@ TEST_P(ReadableColours, TheRecordEditor) {
     harness.processEvents(100);
     harness.click(QStringLiteral("recordRow"));
     ASSERT_TRUE(harness.waitFor([&] {
-        QQuickItem* sheet = harness.item(QStringLiteral("recordEditorSheet"));
+        QQuickItem* sheet = harness.item(QStringLiteral("recordEditorSheetScroll"));
         return sheet && sheet->isVisible();
     }));
-    expectReadable(harness, {QStringLiteral("recordEditorSheet")});
+    expectReadable(harness, {QStringLiteral("commentTextArea")});
 }
 
 TEST_P(ReadableColours, TheFirstRunSetup) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuickTestSupport.h"
 #include "TrayBridge.h"
 #include "app/components/ColorScheme.h"
 
@@ -182,6 +183,29 @@ TEST_F(TrayPlugin, NothingHappensOnceTheDelegateIsGone) {
     action("trayStopAllTimers")->trigger();
     action("trayOpenMainWindow")->trigger();
     SUCCEED();
+}
+
+// Both icons at the sizes panels use, on light and dark panels, for a person to look at.
+using ScreenshotsTray = TrayPlugin;
+
+TEST_F(ScreenshotsTray, IconsOnLightAndDarkPanels) {
+    FakeDelegate delegate;
+    plugin->install(&delegate);
+    QImage sheet(4 * 2 * 40, 2 * 40, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    const QColor panels[] = {QColor("#f6f5f4"), QColor("#dcdcdc"), QColor("#303030"), QColor("#000000")};
+    for (int column = 0; column < 4; ++column) {
+        painter.fillRect(column * 80, 0, 80, 80, panels[column]);
+        for (int row = 0; row < 2; ++row) {
+            plugin->setRunning(row == 1);
+            painter.drawImage(QRect(column * 80 + 4, row * 40 + 9, 22, 22), iconImage(22));
+            painter.drawImage(QRect(column * 80 + 40, row * 40 + 4, 32, 32), iconImage(32));
+        }
+    }
+    painter.end();
+    if (const QString path = quorva::test::screenshotPath(QStringLiteral("tray-icons.png")); !path.isEmpty()) {
+        EXPECT_TRUE(sheet.save(path));
+    }
 }
 
 } // namespace

@@ -110,7 +110,8 @@ QQuickWindow* QuickHarness::loadItem(const QString& typeName, const QVariantMap&
     QString bindings;
     for (auto it = initialProperties.cbegin(); it != initialProperties.cend(); ++it)
         bindings += QStringLiteral("        %1: window.%1\n").arg(it.key());
-    const QString source = QStringLiteral("import QtQuick\nimport Quorva\nWindow {\n    id: window\n"
+    // The program's own window type, so that views get its palette.
+    const QString source = QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow {\n    id: window\n"
                                           "    width: %1\n    height: %2\n    visible: true\n%3"
                                           "    %4 {\n        objectName: \"viewUnderTest\"\n"
                                           "        anchors.fill: parent\n%5    }\n}\n")

@@ -96,14 +96,27 @@ TEST(SVGReportRenderer, LegendShowsSixRowsLargestFirstInStableOrder) {
     }
 }
 
-TEST(SVGReportRenderer, LegendLabelsAreTruncatedToTheirRoom) {
+// Labels of up to 100 points stay at x 694; a longer one moves the legend left, as far as the free
+// room beside the title and the date range (x 520 at most), and only what even that cannot hold is cut.
+TEST(SVGReportRenderer, LegendLabelsMoveLeftForLongLabelsAndAreTruncatedToTheirRoom) {
     ReportData data = header();
     data.chartData = {{"A rather long project name", 1.5, "#123456"}, {"Short", 0.5, "#654321"}};
-    const QString svg = render(data);
+    QString svg = render(data);
     expectGolden("legend-truncation.svg", svg.toUtf8());
-    // 5 points per character at size 10: 20 characters fit, 17 of them before the "...".
-    EXPECT_TRUE(svg.contains(">A rather long pro...</text>"));
+    // 5 points per character at size 10: "A rather long project name (1.5h)" is 33 characters, 165 points.
+    EXPECT_TRUE(svg.contains("<text x=\"637.0\" y=\"77.0\"")) << svg.toStdString();
+    EXPECT_TRUE(svg.contains(">A rather long project name (1.5h)</text>"));
+    EXPECT_TRUE(svg.contains("<circle cx=\"629.0\""));
     EXPECT_TRUE(svg.contains(">Short (0.5h)</text>"));
+
+    data.chartData = {{QString(60, u'x'), 1.5, "#123456"}, {"Short", 0.5, "#654321"}};
+    svg = render(data);
+    // The room reaches from x 520 to 802: 282 points, 56 characters with the "...".
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"520.0\" y=\"77.0\"")));
+    EXPECT_TRUE(svg.contains(QStringLiteral(">%1...</text>").arg(QString(53, u'x')))) << svg.toStdString();
+
+    data.chartData = {{"Short", 0.5, "#654321"}};
+    EXPECT_TRUE(render(data).contains("<text x=\"694.0\" y=\"77.0\""));
 }
 
 TEST(SVGReportRenderer, TextIsEscapedAndForbiddenCharactersDropped) {
