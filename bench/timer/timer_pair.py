@@ -78,7 +78,7 @@ def main():
     parser.add_argument("--modes", nargs="+", choices=["closed", "running"], default=["closed", "running"])
     parser.add_argument("--also", action="append", default=[], metavar="PATH",
                         help="a further quorva program (another build, or the Qt program alone) timed "
-                             "in the same rounds with the app closed")
+                             "in the same rounds")
     parser.add_argument("--engine-pair", action="store_true",
                         help="also time the engine alone doing the pair's file work")
     args = parser.parse_args()
@@ -119,8 +119,10 @@ def main():
                                        start_new_session=True)
                 apps.append(app)
                 wait_for_socket(os.path.join(run, "quorva-intents"), app)
-                cases.append((f"running {years}y",
-                              [[quorva, "timer", "start", "--tag", "X"], [quorva, "timer", "stop-all"]], env))
+                pair = [["timer", "start", "--tag", "X"], ["timer", "stop-all"]]
+                cases.append((f"running {years}y", [[quorva] + c for c in pair], env))
+                for other in args.also:
+                    cases.append((f"running {years}y {other_name(other)}", [[other] + c for c in pair], env))
             if args.engine_pair:
                 month = time.strftime("records/%Y/%m.automerge")
                 copy = os.path.join(root, "engine-pair", "month.automerge")

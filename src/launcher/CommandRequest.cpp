@@ -132,6 +132,8 @@ void appendMember(std::string& out, std::string_view key, std::string_view value
 }
 
 // Reads the one JSON object of a reply line. Members other than texts are skipped whatever they hold.
+// As lenient as the application's reader: control characters and unknown escapes in a text stand
+// for themselves.
 class JsonReader {
 public:
     explicit JsonReader(std::string_view text) : m_text(text) {}
@@ -209,8 +211,6 @@ private:
             const char c = m_text[m_at++];
             if (c == '"')
                 return true;
-            if (std::uint8_t(c) < 0x20)
-                return false;
             if (c != '\\') {
                 out += c;
                 continue;
@@ -264,7 +264,8 @@ private:
                 break;
             }
             default:
-                return false;
+                // As the application's own reader takes it: the character itself.
+                out += m_text[m_at - 1];
             }
         }
         return false;

@@ -77,7 +77,7 @@ private:
     std::string m_request;
 };
 
-struct Run {
+struct ProcessRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -90,14 +90,14 @@ protected:
         ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
     }
 
-    Run quorva(const QStringList& arguments) {
+    ProcessRun quorva(const QStringList& arguments) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(QUORVA_LAUNCHER), arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
-        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        return ProcessRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                    process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
     }
     std::string socketPath() const { return QFile::encodeName(runtime.filePath(QStringLiteral("quorva-intents"))).toStdString(); }
@@ -110,7 +110,7 @@ TEST_F(Launcher, PrintsWhatTheApplicationAnswersAndStartsNoOtherProgram) {
     struct Case {
         const char* label;
         std::string reply;
-        Run expected;
+        ProcessRun expected;
     };
     const Case cases[] = {
         {"result", "{\"result\":\"Timer started at 10:00\"}\n", {0, "Timer started at 10:00\n", ""}},
@@ -125,7 +125,7 @@ TEST_F(Launcher, PrintsWhatTheApplicationAnswersAndStartsNoOtherProgram) {
         SCOPED_TRACE(c.label);
         ::unlink(socketPath().c_str());
         const Listener listener(socketPath(), c.reply);
-        const Run run = quorva({"timer", "start", "--tag", "Work", "--comment", "a \"quoted\" note"});
+        const ProcessRun run = quorva({"timer", "start", "--tag", "Work", "--comment", "a \"quoted\" note"});
         EXPECT_EQ(run.exitCode, c.expected.exitCode);
         EXPECT_EQ(run.out, c.expected.out);
         EXPECT_EQ(run.err, c.expected.err);
@@ -141,7 +141,7 @@ TEST_F(Launcher, TextsAndUsageErrorsNeedNoListenerAndNoOtherProgram) {
     ::unlink(socketPath().c_str());
     const Listener listener(socketPath(), "{\"result\":\"\"}\n");
     EXPECT_EQ(quorva({"--version"}).out, "quorva " QUORVA_VERSION_TEXT "\n");
-    const Run usage = quorva({"timer", "start", "--colour", "red"});
+    const ProcessRun usage = quorva({"timer", "start", "--colour", "red"});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.err, "quorva: unknown option --colour\nTry 'quorva --help'.\n");
     EXPECT_EQ(listener.connections(), 0);

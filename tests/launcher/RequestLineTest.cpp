@@ -99,9 +99,9 @@ TEST(ReplyLine, ReadsEscapesAndRefusesWhatTheApplicationWouldRefuse) {
         {R"({})", std::nullopt},
         {R"({"result":"a"} trailing)", std::nullopt},
         {R"({"result":"a")", std::nullopt},
-        {R"({"result":"a\q"})", std::nullopt},
+        {R"({"result":"a\q"})", CommandReply{true, "aq"}},
         {R"({"result":"a\u12"})", std::nullopt},
-        {"{\"result\":\"raw\ncontrol\"}", std::nullopt},
+        {"{\"result\":\"raw\tcontrol\"}", CommandReply{true, "raw\tcontrol"}},
         {R"(["result","a"])", std::nullopt},
         {"", std::nullopt},
     };

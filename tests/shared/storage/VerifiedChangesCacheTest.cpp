@@ -104,7 +104,7 @@ TEST_F(VerifiedChangesCacheTest, ASavedMonthIsRememberedForItsStampAndReadsTheSa
 
     AutomergeStorageService reader(folder.path(), {}, QTimeZone::utc());
     EXPECT_EQ(idsOf(reader.loadRunningRecords()), QList<QUuid>{running.id()});
-    EXPECT_EQ(idsOf(reader.loadRecords()), idsOf({finished, running}));
+    EXPECT_EQ(idsOf(reader.loadAllRecords()), idsOf({finished, running}));
 }
 
 // The stamp only finds an entry; the content decides. Each case leaves the file with the stamp the
