@@ -9,14 +9,7 @@
 
 namespace quorva {
 
-namespace {
-AppState* installedState() {
-    AppContext* context = AppContext::installed();
-    return context ? context->state() : nullptr;
-}
-} // namespace
-
-MainCommands::MainCommands(QObject* parent) : QObject(parent), m_state(installedState()) {}
+MainCommands::MainCommands(QObject* parent) : QObject(parent), m_state(AppContext::installedState()) {}
 
 void MainCommands::reportError(const QString& message) {
     if (m_state)
@@ -28,7 +21,7 @@ QUrl MainCommands::recordEditorUrl() const {
     return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
 }
 
-NewTimerStarter::NewTimerStarter(QObject* parent) : QObject(parent), m_state(installedState()) {}
+NewTimerStarter::NewTimerStarter(QObject* parent) : QObject(parent), m_state(AppContext::installedState()) {}
 
 bool NewTimerStarter::start(const QString& tagInput, const QString& comment) {
     if (m_busy || !m_state)

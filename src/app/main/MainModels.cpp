@@ -18,11 +18,6 @@ namespace quorva {
 
 namespace {
 
-AppState* installedState() {
-    AppContext* context = AppContext::installed();
-    return context ? context->state() : nullptr;
-}
-
 QList<QVariantMap> rowsOf(const QList<TimeRecord>& records, const AppState& state) {
     const QDateTime now = ViewClock::currentTime();
     QList<QVariantMap> rows;
@@ -34,7 +29,7 @@ QList<QVariantMap> rowsOf(const QList<TimeRecord>& records, const AppState& stat
 
 } // namespace
 
-RunningTimersModel::RunningTimersModel(QObject* parent) : RunningTimersModel(installedState(), parent) {}
+RunningTimersModel::RunningTimersModel(QObject* parent) : RunningTimersModel(AppContext::installedState(), parent) {}
 
 RunningTimersModel::RunningTimersModel(AppState* state, QObject* parent)
     : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(state) {
@@ -51,7 +46,7 @@ void RunningTimersModel::refresh() {
 }
 
 TodayRecordsModel::TodayRecordsModel(QObject* parent)
-    : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(installedState()) {
+    : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(AppContext::installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::todayRecordsChanged, this, &TodayRecordsModel::refresh);
@@ -124,7 +119,7 @@ PendingDeletionsModel::PendingDeletionsModel(QObject* parent)
     : KeyedListModel(QStringLiteral("deletionId"),
                      {QStringLiteral("deletionId"), QStringLiteral("deletedAtMs"), QStringLiteral("record")},
                      parent),
-      m_state(installedState()) {
+      m_state(AppContext::installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::pendingDeletionsChanged, this, &PendingDeletionsModel::refresh);
@@ -145,7 +140,7 @@ void PendingDeletionsModel::refresh() {
 ErrorNoticesModel::ErrorNoticesModel(QObject* parent)
     : KeyedListModel(QStringLiteral("noticeId"), {QStringLiteral("noticeId"), QStringLiteral("message")},
                      parent),
-      m_state(installedState()) {
+      m_state(AppContext::installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::errorNoticesChanged, this, &ErrorNoticesModel::refresh);
@@ -162,7 +157,7 @@ void ErrorNoticesModel::refresh() {
     setRows(rows);
 }
 
-StorageWarningState::StorageWarningState(QObject* parent) : QObject(parent), m_state(installedState()) {
+StorageWarningState::StorageWarningState(QObject* parent) : QObject(parent), m_state(AppContext::installedState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::storageWarningsChanged, this, &StorageWarningState::refresh);

@@ -17,12 +17,6 @@ namespace quorva {
 
 namespace {
 
-AppState& installedState() {
-    AppContext* context = AppContext::installed();
-    Q_ASSERT_X(context, "ExportViewController", "the App context must be installed before views are created");
-    return *context->state();
-}
-
 QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tags, ExportOptions options,
                                        QTimeZone zone) {
     return runInBackground([records = std::move(records), tags = std::move(tags), options = std::move(options),
@@ -32,7 +26,7 @@ QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tag
 } // namespace
 
 ExportViewController::ExportViewController(QObject* parent)
-    : QObject(parent), m_state(installedState()), m_now([&state = m_state] { return state.now(); }),
+    : QObject(parent), m_state(AppContext::requiredState()), m_now([&state = m_state] { return state.now(); }),
       m_zone(QTimeZone::systemTimeZone()) {
     resetRange();
 }

@@ -22,16 +22,10 @@ namespace {
 
 const QString showTrayIconKey = QStringLiteral("showTrayIcon");
 
-AppState& installedState() {
-    AppContext* context = AppContext::installed();
-    Q_ASSERT_X(context, "SettingsController", "the App context must be installed before views are created");
-    return *context->state();
-}
-
 } // namespace
 
 SettingsController::SettingsController(QObject* parent)
-    : SettingsController(installedState(), nullptr, parent) {}
+    : SettingsController(AppContext::requiredState(), nullptr, parent) {}
 
 SettingsController::SettingsController(AppState& state, std::shared_ptr<QSettings> settings, QObject* parent)
     : QObject(parent),

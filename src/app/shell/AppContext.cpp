@@ -70,6 +70,13 @@ void AppContext::install(AppContext* context) { g_installed = context; }
 
 AppContext* AppContext::installed() { return g_installed; }
 
+AppState* AppContext::installedState() { return g_installed ? g_installed->state() : nullptr; }
+
+AppState& AppContext::requiredState() {
+    Q_ASSERT_X(g_installed, "AppContext", "the App context must be installed before views are created");
+    return *g_installed->state();
+}
+
 AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
     Q_ASSERT_X(g_installed, "AppContext", "install a context before creating views");
     // The context outlives the engine; QML must not delete it.

@@ -92,6 +92,10 @@ public:
 
     static void install(AppContext* context);
     static AppContext* installed();
+    // The installed context's state, or null before one is installed.
+    static AppState* installedState();
+    // The same for views that cannot be made without one.
+    static AppState& requiredState();
     static AppContext* create(QQmlEngine*, QJSEngine*);
 
 signals:
