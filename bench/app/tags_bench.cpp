@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "BenchWindow.h"
 #include "shared/storage/HybridStorageService.h"
 
@@ -34,7 +36,8 @@ QString folderWithTags(QTemporaryDir& dir, int count) {
     return dir.path();
 }
 
-// The resident memory of this process, in kilobytes.
+// The resident memory of this process, in kilobytes. Memory a closed window freed is seldom given
+// back, so the largest value seen is what a case reports.
 double residentKilobytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
@@ -43,25 +46,26 @@ double residentKilobytes() {
     return fields.size() > 1 ? fields[1].toDouble() * 4 : 0;
 }
 
-const QByteArray mainWindowSource = "import QtQuick\nimport Quorva\n"
-                                    "Window { width: 760; height: 820; visible: true; ContentView { anchors.fill: parent } }\n";
+// The whole main window, which holds the settings sheet (closed) from its start.
+const QByteArray mainWindowSource = "import QtQuick\nimport Quorva\nMainWindow { visible: true }\n";
 
 void BM_MainWindowWithTags(benchmark::State& state) {
     QTemporaryDir dir;
     BenchLocation location(folderWithTags(dir, int(state.range(0))));
-    double grown = 0;
+    double resident = 0;
     for (auto _ : state) {
-        const double before = residentKilobytes();
         auto shown = std::make_unique<BenchWindow>(location, benchEnvironment(), mainWindowSource);
         shown->waitUntil([&] { return shown->state->historyRevision() >= 1; });
         shown->drawFrame();
-        grown = residentKilobytes() - before;
+        resident = std::max(resident, residentKilobytes());
         state.PauseTiming();
         shown.reset();
         state.ResumeTiming();
     }
     state.counters["tags"] = double(state.range(0));
-    state.counters["rss_growth_mb"] = grown / 1024;
+    // The process's resident memory with the window shown: run each size in a process of its own
+    // (--benchmark_filter=BM_MainWindowWithTags/8, .../5000) and compare.
+    state.counters["rss_mb"] = resident / 1024;
 }
 
 const QByteArray settingsSource =
