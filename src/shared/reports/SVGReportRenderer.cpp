@@ -221,14 +221,26 @@ double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList
     taken.append(textBox(kLeft, top - 5, fitter.boldWidth(title, 14), 14));
     const double bottom = top + kChartHeight;
 
-    double largest = 1;
-    for (const ReportChartBar& bar : bars)
-        largest = std::max(largest, bar.totalHours);
-    const double scale = std::ceil(largest);
-
     const auto count = static_cast<double>(bars.size());
     const double slot = std::min(30.0, kChartWidth / count);
     const double start = kRight - count * slot;
+
+    // A legend of many rows reaches down into the chart; the bars beneath it are scaled to stay
+    // below it, with room for their totals.
+    double largest = 1;
+    for (const ReportChartBar& bar : bars)
+        largest = std::max(largest, bar.totalHours);
+    double scale = std::ceil(largest);
+    for (const QRectF& box : taken) {
+        if (box.bottom() <= top)
+            continue;
+        const double room = bottom - box.bottom() - 10;
+        for (qsizetype i = 0; i < bars.size(); ++i) {
+            const double x = start + static_cast<double>(i) * slot;
+            if (x < box.right() && x + slot > box.left() && room > 0)
+                scale = std::max(scale, std::ceil(bars[i].totalHours * kChartHeight / room));
+        }
+    }
     const IcuDateFormat labelFormat = IcuDateFormat::pattern(labelPattern(grouped.period, bars.size()),
                                                              m_locale.icuLocaleId(), m_locale.timeZone());
     const auto centre = [&](qsizetype i) { return start + static_cast<double>(i) * slot + 0.5 * slot; };
@@ -256,7 +268,15 @@ double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList
         const QString total = formatDuration(bars[i].totalHours);
         const double width = fitter.width(total, 9);
         const QRectF box = textBox(centre(i) - 0.5 * width, bottom - barHeight(bars[i]) - 3, fitter.boldWidth(total, 9), 9);
-        if (overlapsAny(box, taken))
+        const auto coversOtherBar = [&] {
+            for (qsizetype j = 0; j < bars.size(); ++j) {
+                const double x = start + static_cast<double>(j) * slot;
+                if (j != i && box.intersects(QRectF(x, bottom - barHeight(bars[j]), slot, barHeight(bars[j]))))
+                    return true;
+            }
+            return false;
+        };
+        if (overlapsAny(box, taken) || coversOtherBar())
             continue;
         taken.append(box);
         totals[i] = total;
