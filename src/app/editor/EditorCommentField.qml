@@ -45,6 +45,7 @@ Rectangle {
             bottomPadding: 2
             background: null
             font.pixelSize: Theme.bodySize
+            cursorDelegate: TypingCursor {}
             onTextChanged: if (text !== field.text) field.textEdited(text)
             Keys.onTabPressed: (event) => {
                 const next = area.nextItemInFocusChain(true)

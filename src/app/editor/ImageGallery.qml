@@ -54,7 +54,7 @@ ListView {
             radius: Theme.cornerRadius
             color: Theme.placeholderFill
             visible: !cell.ready
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
                 width: 28
                 height: 28
