@@ -1,15 +1,18 @@
 // The history of the main window when a whole year is selected, over the five-year data folder of
 // the storage benchmark (about 3,600 records a year): from the range change to the first frame
-// that shows the year's months, days and records. A second case scrolls the shown year by one
-// screen a frame.
+// that shows the year's months, days and records. The same for the last month and for the whole
+// five years (goal: at most 0.5 s). A further case scrolls the shown year by one screen a frame.
 //
 //     history_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path reuses a generated folder)
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQmlProperty>
 #include <QQuickItem>
+
+#include <unistd.h>
 
 #include "BenchWindow.h"
 #include "app/history/HistoryController.h"
@@ -69,6 +72,13 @@ struct ShownHistory : BenchWindow {
     }
 };
 
+double residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 QDateTime yearStart(int year) { return QDateTime(QDate(year, 1, 1), QTime(0, 0)); }
 QDateTime yearEnd(int year) { return QDateTime(QDate(year, 12, 31), QTime(23, 59, 59)); }
 
@@ -92,6 +102,37 @@ void BM_SelectAWholeYear(benchmark::State& state) {
     state.counters["months"] = double(shown.history->monthGroups().size());
 }
 
+// The last N months up to today (1: the current month so far, 60: the whole folder).
+void BM_SelectLastMonths(benchmark::State& state) {
+    BenchLocation location(dataFolder());
+    ShownHistory shown(location);
+    const QDate today = QDate::currentDate();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(1 - int(state.range(0)));
+    const QDateTime end(today, QTime(23, 59, 59));
+    qsizetype records = 0;
+    double loadMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.show(QDateTime(today, QTime(0, 0)), end);
+        state.ResumeTiming();
+        shown.show(QDateTime(first, QTime(0, 0)), end);
+        records = shown.history->filteredRecords().size();
+        loadMs += shown.loadMs;
+    }
+    state.counters["load_ms"] = loadMs / double(state.iterations());
+    state.counters["records"] = double(records);
+    state.counters["months"] = double(shown.history->monthGroups().size());
+    // The process's resident memory with the range shown, and once the user is back on today and
+    // the long range's rows are gone.
+    state.counters["rss_shown_mb"] = residentMegabytes();
+    shown.show(QDateTime(today, QTime(0, 0)), end);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    state.counters["rss_back_mb"] = residentMegabytes();
+}
+
 void BM_ScrollTheYear(benchmark::State& state) {
     BenchLocation location(dataFolder());
     ShownHistory shown(location);
@@ -112,6 +153,7 @@ void BM_ScrollTheYear(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SelectAWholeYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SelectLastMonths)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScrollTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 int main(int argc, char** argv) {

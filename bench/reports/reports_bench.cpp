@@ -1,4 +1,6 @@
-// A year of records: 3,650 of them (ten a day) on eight tags, 200 with a comment and images.
+// A year of records: 3,650 of them (ten a day) on eight tags, 200 with a comment and images; and
+// five years of the same (18,260 records) for the PDF of a long range, with the process's resident
+// memory before and after (goals: at most 1 s, memory back after).
 #include "shared/reports/DefaultExportService.h"
 #include "shared/reports/ReportDataBuilder.h"
 #include "shared/reports/RsvgPageConverter.h"
@@ -10,7 +12,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThreadPool>
 #include <QTimeZone>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 using namespace quorva;
 
@@ -150,6 +158,53 @@ void BM_ServicePDF(benchmark::State& state) {
     }
 }
 
+double residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+const Year& fiveYears() {
+    static const Year data = [] {
+        Year y = year();
+        y.records.clear();
+        for (int i = 0; i < 5 * 3652; ++i) {
+            const QDateTime start = kYearStart.addDays(i / 10).addSecs(8 * 3600 + (i % 10) * 3000);
+            y.records.append(TimeRecord(idFor(i), start, start.addSecs(2400 + (i % 7) * 300),
+                                        i % 9 == 8 ? std::nullopt : std::optional<QUuid>(y.tags[i % 8].id()),
+                                        i % 18 == 0 ? std::optional<QString>(QStringLiteral("Reviewed the numbers"))
+                                                    : std::nullopt,
+                                        {}, {}));
+        }
+        y.options.dateRange = {kYearStart, QDateTime(QDate(2029, 12, 31), QTime(23, 59, 59), kZone)};
+        return y;
+    }();
+    return data;
+}
+
+// The export sheet's PDF of five years, through the service; rss_before_mb is the process before the
+// first report, rss_after_mb after the last one has been delivered and dropped.
+void BM_ServicePDFFiveYears(benchmark::State& state) {
+    const Year& data = fiveYears();
+    RsvgReportService::Environment environment;
+    environment.locale = locale();
+    RsvgReportService service(environment);
+    const double before = residentMegabytes();
+    double peak = 0;
+    for (auto _ : state) {
+        QFuture<QByteArray> pdf = service.generatePDF(data.records, data.tags, data.options);
+        pdf.waitForFinished();
+        benchmark::DoNotOptimize(pdf.result());
+        peak = std::max(peak, residentMegabytes());
+    }
+    // The pool job lets go of its copies just after delivering.
+    QThreadPool::globalInstance()->waitForDone();
+    state.counters["rss_before_mb"] = before;
+    state.counters["rss_peak_mb"] = peak;
+    state.counters["rss_after_mb"] = residentMegabytes();
+}
+
 void BM_ExportCSV(benchmark::State& state) {
     const DefaultExportService exporter(kZone);
     ExportOptions options{year().options.dateRange,
@@ -187,6 +242,7 @@ BENCHMARK(BM_RenderSVGWithImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertToPDF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertToPNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServicePDF)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ServicePDFFiveYears)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ExportCSV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportToggl)->Unit(benchmark::kMillisecond);
 

@@ -2,21 +2,35 @@
 
 #include "shared/tracking/SystemClock.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QTimer>
+#include <QWindow>
+
 namespace quorva {
 
 namespace {
+
 std::shared_ptr<Clock>& injected() {
     static std::shared_ptr<Clock> clock;
     return clock;
 }
+
+bool anyWindowExposed() {
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) { return window->isExposed(); });
+}
+
 } // namespace
 
 ViewClock::ViewClock(std::shared_ptr<Clock> source, QObject* parent)
     : QObject(parent), m_source(std::move(source)), m_now(m_source->now()) {
-    m_timer = m_source->startRepeating(tickInterval, [this] {
-        m_now = m_source->now();
-        emit tick();
-    });
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 ViewClock::~ViewClock() = default;
@@ -30,5 +44,92 @@ std::shared_ptr<Clock> ViewClock::source() {
 }
 
 ViewClock* ViewClock::create(QQmlEngine*, QJSEngine*) { return new ViewClock(source()); }
+
+// A binding that starts to read the clock starts it at once; one that lets go may be only
+// re-evaluating, so the clock looks again once things settle.
+void ViewClock::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&ViewClock::tick) && !m_ticking)
+        updateTicking(false, true);
+}
+
+void ViewClock::disconnectNotify(const QMetaMethod& signal) {
+    // An invalid method stands for a disconnection of everything.
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&ViewClock::tick))
+        scheduleUpdate();
+}
+
+bool ViewClock::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (!watched->isWindowType())
+            break;
+        // A window coming on screen shows the time of now at once; one going away is looked at
+        // once the window system has settled.
+        if (!m_ticking)
+            updateTicking(true, hasReaders());
+        scheduleUpdate();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ViewClock::scheduleUpdate() {
+    if (std::exchange(m_updateScheduled, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_updateScheduled = false;
+        updateTicking(true, hasReaders());
+    });
+}
+
+void ViewClock::updateTicking(bool catchUp, bool watched) {
+    const bool wanted = watched && anyWindowExposed();
+    if (wanted == m_ticking)
+        return;
+    m_timer.reset();
+    m_alignment.reset();
+    if (!wanted) {
+        m_ticking = false;
+        return;
+    }
+    // Bindings made while the clock rested read the time of their making; what was on screen
+    // before it rested catches up at once (never from inside a binding that is connecting).
+    m_now = m_source->now();
+    m_ticking = true;
+    if (catchUp)
+        emit tick();
+    const qint64 intoSecond = m_now.toMSecsSinceEpoch() % tickInterval.count();
+    const std::chrono::milliseconds untilSecond(tickInterval.count() - intoSecond);
+    m_alignment = m_source->startRepeating(untilSecond, [this] {
+        if (m_timer)
+            return;
+        advance();
+        m_timer = m_source->startRepeating(tickInterval, [this] {
+            // Released here, outside its own tick.
+            m_alignment.reset();
+            advance();
+        });
+    });
+}
+
+void ViewClock::advance() {
+    // A binding let go of when its item went away leaves no other sign: the clock rests from the
+    // first tick that nothing would read.
+    if (!hasReaders()) {
+        scheduleUpdate();
+        return;
+    }
+    m_now = m_source->now();
+    emit tick();
+}
+
+bool ViewClock::hasReaders() const {
+    // Counts the bindings that read `now` too, as they come and go.
+    return receivers(SIGNAL(tick())) > 0;
+}
 
 } // namespace quorva

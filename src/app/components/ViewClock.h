@@ -16,6 +16,10 @@ namespace quorva {
 // The time the views show, as the `Clock` singleton: `now` moves once a second, so a binding such
 // as `DurationFormatter.format(Clock.now - record.start)` redraws running durations on its own.
 //
+// One clock serves every view, and it ticks only while a binding reads it and a window of the
+// program is on screen: a window with nothing running, or one hidden in the tray, is not woken
+// at all. Ticks fall on the whole second, so every duration on screen moves at once.
+//
 // Tests inject a ManualClock before the first view is created (ViewClock::setSource) and move time
 // with it; the program uses the system clock.
 class ViewClock : public QObject {
@@ -38,16 +42,32 @@ public:
     static QDateTime currentTime() { return source()->now(); }
     static ViewClock* create(QQmlEngine*, QJSEngine*);
 
-    QDateTime now() const { return m_now; }
-    double nowMs() const { return static_cast<double>(m_now.toMSecsSinceEpoch()); }
+    // While the clock rests, a binding made now still reads the time of now.
+    QDateTime now() const { return m_ticking ? m_now : m_source->now(); }
+    double nowMs() const { return static_cast<double>(now().toMSecsSinceEpoch()); }
+    bool isTicking() const { return m_ticking; }
 
 signals:
     void tick();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void scheduleUpdate();
+    void updateTicking(bool catchUp, bool watched);
+    void advance();
+    bool hasReaders() const;
+
     std::shared_ptr<Clock> m_source;
+    // Runs until the first whole second, then hands over to the steady one-second timer.
+    std::unique_ptr<RepeatingTimer> m_alignment;
     std::unique_ptr<RepeatingTimer> m_timer;
     QDateTime m_now;
+    bool m_ticking = false;
+    bool m_updateScheduled = false;
 };
 
 } // namespace quorva

@@ -52,6 +52,7 @@ Rectangle {
             bottomPadding: 2
             background: null
             font.pixelSize: Theme.bodySize
+            cursorDelegate: TypingCursor {}
             onTextChanged: if (text !== field.text) field.textEdited(text)
             Keys.onPressed: (event) => {
                 if (field.maximumLength <= 0)

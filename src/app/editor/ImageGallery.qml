@@ -56,7 +56,7 @@ ListView {
             radius: Theme.cornerRadius
             color: Theme.placeholderFill
             visible: !cell.ready && !cell.failed
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
                 width: 28
                 height: 28

@@ -177,12 +177,13 @@ FocusScope {
             Label {
                 id: duration
                 objectName: "durationText"
-                property int tick: 0
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: Theme.headlineSize
+                // A running duration follows the views' shared clock, which rests while nothing
+                // shows a duration or no window is on screen.
                 text: {
                     if (editor.running) {
-                        tick
+                        Clock.nowMs
                         editor.controller.editedStartTime
                         return editor.controller.runningDuration()
                     }
@@ -191,12 +192,6 @@ FocusScope {
                 color: editor.running ? Theme.brandOrange
                                       : editor.controller.hasInvalidTimeRange ? Theme.destructive
                                                                               : Theme.secondaryText
-                Timer {
-                    interval: 1000
-                    repeat: true
-                    running: editor.running && editor.visible
-                    onTriggered: duration.tick++
-                }
             }
         }
 
@@ -255,10 +250,9 @@ FocusScope {
                 opacity: enabled ? 1 : 0.5
                 onClicked: fileDialog.open()
             }
-            BusyIndicator {
+            BusySpinner {
                 objectName: "imageProgress"
-                visible: editor.controller.imageOperationInProgress
-                running: visible
+                running: editor.controller.imageOperationInProgress
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 20
             }

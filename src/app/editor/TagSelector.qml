@@ -68,6 +68,7 @@ FocusScope {
             Layout.preferredHeight: Theme.tagFieldHeight
             placeholderText: "Tag name"
             font.pixelSize: Theme.bodySize
+            cursorDelegate: TypingCursor {}
             text: selector.text
             focus: true
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText

@@ -10,10 +10,16 @@
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/DurationFormatter.h"
+#include "shared/utilities/FreedMemory.h"
 #include "shared/utilities/HistoryGrouping.h"
 #include "shared/utilities/UuidText.h"
 
 namespace quorva {
+
+namespace {
+// Records enough that letting go of them is worth handing the memory back.
+constexpr qsizetype largeRange = 5000;
+} // namespace
 
 HistoryController::HistoryController(QObject* parent)
     : HistoryController(HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
@@ -140,8 +146,12 @@ void HistoryController::reload() {
 }
 
 void HistoryController::setRecords(const QList<TimeRecord>& records) {
+    const bool shrinking = m_records.size() >= largeRange && records.size() < m_records.size() / 2;
     m_records = records;
     recompute();
+    // Leaving a long range frees its records and, once the views have dropped them, its rows.
+    if (shrinking)
+        QTimer::singleShot(std::chrono::seconds(1), this, [] { returnFreedMemory(); });
 }
 
 void HistoryController::recompute() {

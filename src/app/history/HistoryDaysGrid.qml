@@ -13,7 +13,36 @@ Item {
     required property HistoryController controller
     signal recordTapped(string recordId)
 
-    height: column.height + 12
+    // A long range makes only the months that come near the visible part of the list; until then
+    // a month makes no days at all and only holds its place. Its height is the one its days will
+    // have, before and after they are made, so nothing below it moves when they are.
+    property bool built: grid.flickable === null
+    function dayHeight(dayData) {
+        return Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, dayData.recordsHeight + 8)
+    }
+    readonly property real plannedHeight: {
+        let total = 0
+        for (let i = 0; i < grid.days.length; ++i)
+            total += dayHeight(grid.days[i])
+        return total + column.spacing * Math.max(0, grid.days.length - 1)
+    }
+    height: plannedHeight + 12
+
+    function reveal() {
+        if (built)
+            return
+        const top = grid.mapToItem(grid.flickable, 0, 0).y
+        if (top < 2 * grid.flickable.height && top + grid.height > -grid.flickable.height) {
+            built = true
+            // The new days look for themselves once they have been laid out.
+            if (grid.viewport && typeof grid.viewport.relayout === "function")
+                grid.viewport.relayout()
+        }
+    }
+    Connections {
+        target: grid.built ? null : grid.viewport
+        function onViewportChanged() { grid.reveal() }
+    }
 
     Column {
         id: column
@@ -23,7 +52,7 @@ Item {
         spacing: 8
 
         Repeater {
-            model: grid.days
+            model: grid.built ? grid.days : []
             Item {
                 id: day
                 required property var modelData
@@ -33,7 +62,7 @@ Item {
                 readonly property real recordsHeight: modelData.recordsHeight + 8
                 objectName: "historyDay-" + modelData.label
                 width: column.width
-                height: Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, recordsHeight)
+                height: grid.dayHeight(modelData)
 
                 function reveal() {
                     if (shown)

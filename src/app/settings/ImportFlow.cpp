@@ -4,6 +4,7 @@
 #include "shared/reports/HEYImportService.h"
 #include "shared/reports/ImportFile.h"
 #include "shared/reports/TogglImportService.h"
+#include "shared/utilities/FreedMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +53,8 @@ QString withoutFinalStop(const QString& message) {
 
 ImportFlow::ImportFlow(AppState& state, SettingsMessages& messages, QObject* parent)
     : QObject(parent), m_state(state), m_messages(messages) {
-    m_progressPoll.setInterval(100);
+    // A few times a second: each change of the text redraws the sheet.
+    m_progressPoll.setInterval(250);
     connect(&m_progressPoll, &QTimer::timeout, this, &ImportFlow::progressChanged);
 }
 
@@ -143,6 +145,8 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
     } catch (const ServiceError& error) {
         failure = error.message();
     }
+    // The file's text, the parsed entries and the written months are gone by now.
+    returnFreedMemory();
     if (!self)
         co_return;
     if (failure)

@@ -32,10 +32,12 @@ Rectangle {
             id: box
             anchors.centerIn: parent
             spacing: 16
-            BusyIndicator {
+            BusySpinner {
+                objectName: "progressOverlaySpinner"
                 Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 42
+                Layout.preferredHeight: 42
                 running: overlay.visible
-                scale: 1.5
             }
             Label {
                 objectName: "progressOverlayText"

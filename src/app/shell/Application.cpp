@@ -6,6 +6,7 @@
 #include "Icons.h"
 #include "MainWindowPlace.h"
 #include "MiniWindowManager.h"
+#include "RendererChoice.h"
 #include "SingleInstance.h"
 #include "TestStorageLocation.h"
 #include "UpdateCheckService.h"
@@ -83,6 +84,7 @@ int runApplication(int argc, char** argv) {
     setApplicationIdentity();
     applyViewLook();
     QGuiApplication::setDesktopFileName(QStringLiteral("quorva"));
+    RendererChoice::apply();
 
     // One application per user: a second launch shows the first one's window instead.
     const QString socketName = WidgetIntentHost::defaultSocketName();

@@ -3,11 +3,14 @@
 #include "app/state/AppState.h"
 
 #include "shared/storage/ConflictResolutionService.h"
+#include "shared/utilities/FreedMemory.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/TagColorGenerator.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -46,6 +49,16 @@ QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded, const QList<TimeRecor
     return loaded;
 }
 
+// Done once the events already waiting (a first frame, the reads they start) have been handled; a
+// promise dropped unfulfilled (the context going first) cancels its future.
+QFuture<void> afterWaitingEvents(QObject* context) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QTimer::singleShot(0, context, [promise] { promise->finish(); });
+    return future;
+}
+
 } // namespace
 
 QCoro::Task<> AppState::loadData() {
@@ -63,6 +76,7 @@ QCoro::Task<> AppState::loadData() {
 
     std::optional<QString> failure;
     bool repeat = false;
+    bool published = false;
     try {
         if (!m_migrationChecked) {
             HybridStorageService::ProgressHandler progress = [](const QString& text) {
@@ -74,10 +88,12 @@ QCoro::Task<> AppState::loadData() {
                 m_migrationChecked = true;
         }
 
-        // The three reads overlap on the folder's executor.
+        // What the window shows first: the tags, today's records and the running timers, which
+        // read today's month and the months that hold running timers (known from the month
+        // summaries) only. The rest of the history is read after it is on screen.
         QFuture<QList<Tag>> tagsRead = services.tracking->getAllTags();
         QFuture<QList<TimeRecord>> todayRead = services.tracking->getTodayRecords();
-        QFuture<QList<TimeRecord>> allRead = services.storage->loadAllRecords();
+        QFuture<QList<TimeRecord>> runningRead = services.tracking->getRunningTimers();
 
         std::optional<QList<Tag>> tags;
         std::optional<ServiceError> tagsError;
@@ -96,12 +112,12 @@ QCoro::Task<> AppState::loadData() {
         if (todayError) {
             // A queued read cannot be called back; it is waited for and its result dropped.
             try {
-                co_await await(allRead);
+                co_await await(runningRead);
             } catch (const ServiceError&) {
             }
             throw *todayError;
         }
-        const QList<TimeRecord> all = co_await await(allRead);
+        const QList<TimeRecord> stored = co_await await(runningRead);
 
         if (!isCurrentFacade() || m_publishedGeneration >= generation) {
             // Dropped: another folder, or newer data are shown already.
@@ -122,27 +138,16 @@ QCoro::Task<> AppState::loadData() {
                 [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
             setTodayRecords(today);
 
-            QList<TimeRecord> running;
-            QHash<QUuid, QDateTime> lastUsed;
-            for (const TimeRecord& record : all) {
-                if (record.isRunning() && !m_timersStoppedElsewhere.contains(record.id()))
-                    running.append(record);
-                if (record.tagId()) {
-                    auto known = lastUsed.find(*record.tagId());
-                    if (known == lastUsed.end())
-                        lastUsed.insert(*record.tagId(), record.startTime());
-                    else if (*known < record.startTime())
-                        *known = record.startTime();
-                }
-            }
+            QList<TimeRecord> running = stored;
+            running.removeIf([this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
             setRunningTimers(inRunningOrder(running, m_runningTimers));
-            setTagLastUsedAt(lastUsed);
             raiseHistoryRevision();
             if (folderGone)
                 reportLoadFailure(missingDataFolderMessage(folder));
             else
                 clearLoadFailure();
             co_await syncWidgetData();
+            published = true;
         }
     } catch (const ServiceError& error) {
         failure = error.message();
@@ -156,6 +161,39 @@ QCoro::Task<> AppState::loadData() {
         --m_loadsInFlight;
         setIsLoadingFromCount();
         co_return;
+    }
+
+    if (published) {
+        // Once the window has had its turn to draw and the history its first read, the whole
+        // history tells when each tag was last used (the order of the tag suggestions).
+        co_await await(afterWaitingEvents(this));
+        std::optional<QList<TimeRecord>> all;
+        try {
+            all = co_await await(services.storage->loadAllRecords());
+        } catch (const ServiceError& error) {
+            // The months that cannot be read are the storage warnings; the tags keep their order.
+            qCWarning(AppLogger::storage, "Reading the history for the tags' last use failed: %s",
+                      qUtf8Printable(error.message()));
+        }
+        if (all && isCurrentFacade() && m_publishedGeneration == generation) {
+            QHash<QUuid, QDateTime> lastUsed;
+            // Uses that commands noted after this load began are newer than anything it read.
+            if (m_localChangeGeneration >= generation)
+                lastUsed = m_tagLastUsedAt;
+            for (const TimeRecord& record : *all) {
+                if (!record.tagId())
+                    continue;
+                auto known = lastUsed.find(*record.tagId());
+                if (known == lastUsed.end())
+                    lastUsed.insert(*record.tagId(), record.startTime());
+                else if (*known < record.startTime())
+                    *known = record.startTime();
+            }
+            setTagLastUsedAt(lastUsed);
+        }
+        all.reset();
+        // The whole history was read only for these dates.
+        returnFreedMemory();
     }
 
     // Only the newest load refreshes the warnings, whatever its outcome.

@@ -4,10 +4,15 @@
 #include "shared/reports/ReportError.h"
 #include "shared/reports/RsvgPageConverter.h"
 #include "shared/reports/SVGReportRenderer.h"
+#include "shared/utilities/FreedMemory.h"
 
 #include <QPromise>
 #include <QThreadPool>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +20,29 @@
 
 namespace quorva {
 namespace {
+
+// The CPU time a thread has used so far, read from any thread.
+class ThreadCpuClock {
+public:
+    // The calling thread's clock.
+    void captureCallingThread() {
+        clockid_t clock;
+        if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+            m_clock = clock;
+            m_valid = true;
+        }
+    }
+    std::chrono::nanoseconds used() const {
+        timespec spent{};
+        if (!m_valid || clock_gettime(m_clock, &spent) != 0)
+            return {};
+        return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    }
+
+private:
+    std::atomic<clockid_t> m_clock{};
+    std::atomic<bool> m_valid = false;
+};
 
 // The converter and the one thread that uses it. Conversions queue here; the thread ends once the
 // service is gone and the queue is empty. A conversion stuck past its timeout only delays the ones
@@ -41,11 +69,15 @@ public:
         m_wake.notify_one();
     }
 
+    // Grows while the thread works; a conversion that holds still is stuck.
+    std::chrono::nanoseconds cpuTimeUsed() const { return m_cpu.used(); }
+
 private:
     explicit ConversionThread(std::unique_ptr<ReportPageConverter> converter)
         : m_converter(std::move(converter)) {}
 
     void run() {
+        m_cpu.captureCallingThread();
         for (;;) {
             Task task;
             {
@@ -57,6 +89,8 @@ private:
                 m_tasks.pop_front();
             }
             task(*m_converter);
+            // A page of a long range makes cairo and librsvg allocate a lot, all freed by now.
+            returnFreedMemory();
         }
     }
 
@@ -65,11 +99,15 @@ private:
     std::condition_variable m_wake;
     std::deque<Task> m_tasks;
     bool m_stopping = false;
+    ThreadCpuClock m_cpu;
 };
 
 // The outcome of one conversion: the first of result, failure and timeout wins.
 class ConversionOutcome {
 public:
+    // Less CPU time than this in a whole timeout is a thread woken now and then, not working.
+    static constexpr std::chrono::milliseconds minimumProgress{10};
+
     void finish(QByteArray bytes, std::exception_ptr error) {
         std::lock_guard lock(m_mutex);
         if (m_finished)
@@ -80,12 +118,24 @@ public:
         m_done.notify_all();
     }
 
-    QByteArray wait(std::chrono::milliseconds timeout) {
+    // Waits for the outcome while the conversion moves: it fails once a whole timeout has passed
+    // in which the converter's thread used no CPU time (stuck, or waiting for something that never
+    // comes). A slow or busy machine only makes it take longer.
+    QByteArray wait(std::chrono::milliseconds timeout, const std::function<std::chrono::nanoseconds()>& progress) {
         std::unique_lock lock(m_mutex);
-        if (!m_done.wait_for(lock, timeout, [this] { return m_finished; })) {
+        std::chrono::nanoseconds seen = progress();
+        for (;;) {
+            if (m_done.wait_for(lock, timeout, [this] { return m_finished; }))
+                break;
+            const std::chrono::nanoseconds now = progress();
+            if (now > seen + minimumProgress) {
+                seen = now;
+                continue;
+            }
             m_finished = true;
             m_error =
                 std::make_exception_ptr(ReportError::renderingFailed(QStringLiteral("Navigation timeout")));
+            break;
         }
         if (m_error)
             std::rethrow_exception(m_error);
@@ -141,7 +191,7 @@ struct RsvgReportService::Shared {
                 outcome->finish({}, std::current_exception());
             }
         });
-        return outcome->wait(environment.timeout);
+        return outcome->wait(environment.timeout, [thread] { return thread->cpuTimeUsed(); });
     }
 };
 
@@ -202,6 +252,7 @@ QFuture<QByteArray> RsvgReportService::generate(Output output, const QList<TimeR
             promise->setException(std::current_exception());
         }
         promise->finish();
+        returnFreedMemory();
     });
     return future;
 }

@@ -16,8 +16,10 @@ namespace quorva {
 // The report service: builds the report data, renders the SVG and converts it to PDF or PNG, all
 // off the calling thread. One page converter is created on the first conversion and reused by every
 // later one on its own thread, so conversions of one service run one after the other. A conversion
-// that has no outcome within the timeout fails with "Report rendering failed: Navigation timeout";
-// whichever comes first of result, failure and timeout decides, and later outcomes are dropped.
+// that makes no progress for a whole timeout (its converter's thread uses no CPU time in it) fails
+// with "Report rendering failed: Navigation timeout", however long it has run before; a slow
+// machine never fails it. Whichever comes first of result, failure and timeout decides, and later
+// outcomes are dropped.
 class RsvgReportService : public ReportServiceProtocol {
 public:
     using ConverterFactory = std::function<std::unique_ptr<ReportPageConverter>()>;

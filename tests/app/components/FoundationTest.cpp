@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QQmlProperty>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,61 @@ Window { Text { objectName: "now"; text: Qt.formatDateTime(Clock.now, "hh:mm:ss"
     EXPECT_EQ(QQmlProperty::read(label, QStringLiteral("text")).toString(), QStringLiteral("09:00:01"));
     clock->advance(std::chrono::seconds(59));
     EXPECT_EQ(QQmlProperty::read(label, QStringLiteral("text")).toString(), QStringLiteral("09:01:00"));
+    ViewClock::setSource(nullptr);
+}
+
+// With a timer running and the window open or hidden in the tray, the clock is what wakes the
+// program: it ticks only while a shown window has something that reads it, on the whole second.
+TEST(ViewClock, TicksOnlyWhileAShownWindowReadsIt) {
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0, 0, 250), QTimeZone::utc());
+    auto clock = std::make_shared<ManualClock>(start);
+    ViewClock::setSource(clock);
+    test::QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    id: shown
+    property bool showsTime: false
+    Loader {
+        active: shown.showsTime
+        sourceComponent: Text { objectName: "now"; text: Qt.formatDateTime(Clock.now, "hh:mm:ss") }
+    }
+})"));
+    ASSERT_TRUE(window);
+    const auto shownTime = [&] {
+        QObject* label = harness.find(QStringLiteral("now"));
+        return label ? QQmlProperty::read(label, QStringLiteral("text")).toString() : QString();
+    };
+    // Nothing on screen tells the time.
+    EXPECT_EQ(clock->activeTimers(), 0);
+
+    window->setProperty("showsTime", true);
+    EXPECT_EQ(shownTime(), QStringLiteral("09:00:00"));
+    EXPECT_GT(clock->activeTimers(), 0);
+    // The first tick falls on the next whole second, not a second after the time was first shown.
+    clock->advance(std::chrono::milliseconds(749));
+    EXPECT_EQ(shownTime(), QStringLiteral("09:00:00"));
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(shownTime(), QStringLiteral("09:00:01"));
+
+    // Hidden (closed to the tray): no tick at all, and the time shown again is the time of now.
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clock->activeTimers() == 0; }));
+    clock->advance(std::chrono::seconds(10));
+    EXPECT_EQ(shownTime(), QStringLiteral("09:00:01"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(shownTime(), QStringLiteral("09:00:11"));
+    EXPECT_GT(clock->activeTimers(), 0);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(shownTime(), QStringLiteral("09:00:12"));
+
+    // The last reader gone, the clock rests again from its next tick.
+    window->setProperty("showsTime", false);
+    QTest::qWait(10);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clock->activeTimers() == 0; }));
     ViewClock::setSource(nullptr);
 }
 

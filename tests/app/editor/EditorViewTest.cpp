@@ -286,6 +286,32 @@ TEST_F(EditorView, AStoredCommentAboveTheLimitIsKeptAndNotSavedUntilShortened) {
     EXPECT_EQ(stored(timer.id())->comment(), longComment);
 }
 
+// A running timer's editor stays open for hours: a field that merely keeps the focus must not
+// redraw the window twice a second all that time. The cursor blinks while the user types and for a
+// few seconds after, then stays lit; typing again wakes it.
+TEST_F(EditorView, TheCursorBlinksOnlyWhileTheUserIsTyping) {
+    const TimeRecord timer = startTimer();
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false));
+    for (const char* field : {"tagNameField", "commentTextArea"}) {
+        QQuickItem* input = harness.require(QString::fromUtf8(field));
+        harness.click(input);
+        harness.typeText(QStringLiteral("x"));
+        QQuickItem* cursor = nullptr;
+        for (QQuickItem* child : input->childItems())
+            if (child->objectName() == QStringLiteral("typingCursor"))
+                cursor = child;
+        ASSERT_TRUE(cursor) << field;
+        EXPECT_TRUE(cursor->isVisible()) << field;
+        EXPECT_TRUE(cursor->property("blinking").toBool()) << field;
+        EXPECT_TRUE(harness.waitFor([&] { return !cursor->property("blinking").toBool(); }, 8000)) << field;
+        EXPECT_EQ(cursor->opacity(), 1.0) << field;
+        harness.typeText(QStringLiteral("y"));
+        EXPECT_TRUE(cursor->property("blinking").toBool()) << field;
+    }
+    run(state->stopTimer(*stored(timer.id())));
+}
+
 TEST_F(EditorView, AStopFailureReachesTheHostsTimerAlert) {
     const TimeRecord timer = startTimer();
     QuickHarness harness;

@@ -374,6 +374,56 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
     EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
 }
 
+// Three years selected: only the months near the visible part of the list make their days; the
+// others hold their place at the height they will have, so scrolling never makes the list jump.
+TEST_F(HistorySectionOnFolder, ALongRangeMakesTheDaysOfOnlyTheMonthsScrolledTo) {
+    QList<TimeRecord> records;
+    for (int day = 0; day < 3 * 365; day += 9) {
+        const QDateTime start = utc(2022, 3, 1, 9).addDays(day);
+        records.append(TimeRecord(QUuid::createUuid(), start, start.addSecs(1800), std::nullopt, std::nullopt, {}, {}));
+    }
+    sideService().restoreRecords(records, {});
+    ASSERT_TRUE(showHistory({760, 480}));
+    history()->setRange(utc(2022, 3, 1), utc(2025, 2, 28, 23, 59, 59));
+    settle();
+    laidOut();
+    ASSERT_EQ(history()->monthGroups().size(), 36);
+    auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
+    ASSERT_TRUE(list);
+    const auto days = [&] {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName().startsWith(QStringLiteral("historyDay-")))
+                found.append(item);
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(harness.window()->contentItem());
+        return found;
+    };
+    const qsizetype firstScreen = days().size();
+    EXPECT_GT(firstScreen, 0);
+    EXPECT_LT(firstScreen, records.size() / 4);
+
+    const double height = QQmlProperty::read(list, "contentHeight").toDouble();
+    for (double y = 0; y < height; y += list->height() * 0.75) {
+        QQmlProperty::write(list, "contentY", std::min(y, height - list->height()));
+        harness.processEvents();
+        laidOut();
+    }
+    QQmlProperty::write(list, "contentY", height - list->height());
+    harness.processEvents();
+    laidOut();
+    EXPECT_EQ(QQmlProperty::read(list, "contentHeight").toDouble(), height);
+    // The oldest month, at the bottom, shows its days.
+    const QList<QQuickItem*> all = days();
+    EXPECT_EQ(all.size(), records.size());
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](QQuickItem* day) {
+        const double top = day->mapToScene({}).y();
+        return top >= 0 && top < harness.window()->height();
+    }));
+}
+
 TEST_F(HistorySectionOnFolder, AMonthWithFewRecordsIsTallEnoughForItsWholeLabel) {
     addRecord(local(2024, 12, 30, 9), 30);
     addRecord(local(2025, 3, 3, 9), 30);

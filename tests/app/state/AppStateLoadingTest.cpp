@@ -37,6 +37,25 @@ TEST_F(Loading, AppliesTagsTodayAndRunningTimers) {
     EXPECT_EQ(state->historyRevision(), 1);
 }
 
+// The window shows today and the running timers as soon as their months are read; every other
+// month is read afterwards, only for when each tag was last used, and a failure there leaves the
+// window as it is.
+TEST_F(Loading, TodayAndTheRunningTimersComeBeforeTheWholeHistory) {
+    std::optional<QList<QUuid>> shownWhenHistoryRead;
+    facade().beforeWholeHistoryRead = [&] { shownWhenHistoryRead = ids(state->runningTimers()); };
+    run(state->loadData());
+    ASSERT_TRUE(shownWhenHistoryRead);
+    EXPECT_EQ(*shownWhenHistoryRead, QList<QUuid>{running.id()});
+    EXPECT_EQ(state->tagLastUsedAt().value(work.id()), running.startTime());
+
+    facade().failWholeHistoryReads = QStringLiteral("Input/output error");
+    sideService().stopTimer(running);
+    run(state->loadData());
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_FALSE(state->errorMessage());
+    EXPECT_FALSE(state->isLoading());
+}
+
 // Loads overlap freely; the one that began later wins even when the earlier one finishes last.
 TEST_F(Loading, ALateOlderLoadChangesNothing) {
     run(state->loadData());

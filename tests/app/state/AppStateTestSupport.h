@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -45,6 +46,17 @@ public:
     std::optional<QString> failTagReads;
     QSet<QUuid> failUpdatesOf;
     QSet<QUuid> failDeletesOf;
+    // Called as every month is read (the whole history); failing on request.
+    std::function<void()> beforeWholeHistoryRead;
+    std::optional<QString> failWholeHistoryReads;
+
+    QList<TimeRecord> loadAllRecords() override {
+        if (beforeWholeHistoryRead)
+            beforeWholeHistoryRead();
+        if (failWholeHistoryReads)
+            throw std::runtime_error(failWholeHistoryReads->toStdString());
+        return HybridStorageService::loadAllRecords();
+    }
 
     QList<Tag> loadTags() override {
         if (failTagReads)

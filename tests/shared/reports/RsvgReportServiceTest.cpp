@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 using namespace quorva;
@@ -97,7 +99,37 @@ private:
     int m_calls = 0;
 };
 
+// A converter on a slow or crowded machine: it works, using CPU time, for longer than the timeout.
+class BusyConverter : public ReportPageConverter {
+public:
+    explicit BusyConverter(std::chrono::milliseconds work) : m_work(work) {}
+    QByteArray toPDF(const QString& svg) override { return work("PDF:" + svg.left(4)); }
+    QByteArray toPNG(const QString& svg) override { return work("PNG:" + svg.left(4)); }
+
+private:
+    QByteArray work(const QString& bytes) {
+        const auto until = std::chrono::steady_clock::now() + m_work;
+        volatile std::uint64_t sum = 0;
+        while (std::chrono::steady_clock::now() < until)
+            for (int i = 0; i < 10000; ++i)
+                sum = sum + std::uint64_t(i);
+        return bytes.toUtf8();
+    }
+
+    std::chrono::milliseconds m_work;
+};
+
 } // namespace
+
+TEST(RsvgReportService, ALongConversionThatKeepsWorkingIsNeverTimedOut) {
+    RsvgReportService::Environment env = environment();
+    env.timeout = 300ms;
+    env.makeConverter = [] { return std::make_unique<BusyConverter>(1200ms); };
+    RsvgReportService service(env);
+    const Outcome slow = await(service.generatePDF(records(), {kWork}, options()));
+    EXPECT_EQ(slow.error, "");
+    EXPECT_EQ(slow.bytes, "PDF:<svg");
+}
 
 TEST(RsvgReportService, PdfIsOnePageWithRealTextAndEmbeddedFonts) {
     RsvgReportService service(environment());

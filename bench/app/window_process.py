@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""The application as a user meets it: whole processes on a virtual display (Xvfb) whose OpenGL is
+Mesa's software rasteriser, each on a home, runtime and data folder of its own.
+
+    bench/app/window_process.py BUILD_DIR start [--years 0 5 10] [--rounds 11]
+    bench/app/window_process.py BUILD_DIR idle  [--timers 1 20] [--seconds 60] [--rounds 3]
+    bench/app/window_process.py BUILD_DIR frame [--years 0 5 10] [--rounds 11]
+
+start: from the program's start to its first frame on screen, for the application over histories of
+each size and for a bare Qt Quick Controls window (bin/bare_window), in interleaved rounds (the first
+round warms the caches and is not counted); also the application's resident memory once its first
+frame is drawn and its data loaded. Goal: at most 1.3 times the bare window's time at any size.
+
+idle: the CPU time the application uses per minute while it shows a five-year history with 1 or 20
+running timers, then while its window is hidden (unmapped, as closing it to the tray does), and
+how much its resident memory grew meanwhile. Goals: at most 0.1 s a minute with one timer shown,
+0.3 s with twenty, 0.05 s hidden, no growth.
+
+frame: the in-process first frame with data (bin/main_window_bench's BM_FirstFrameWithData, offscreen,
+software renderer) over histories of each size. Goal: at 10 years at most 1.2 times the empty
+folder's.
+
+Histories are written once by bin/timer_history (ten records a day up to the current month) into
+--work and kept. QT_QUICK_BACKEND in the environment reaches the programs, so the same build can be
+timed with another scene graph back end. Prints medians.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def is_frame_line(line):
+    # The software and basic loops log "Frame rendered with ..."; the threaded loop logs "frame rendered
+    # in ..." once per frame it renders, the first of them before anything is swapped to the screen.
+    return "Frame rendered" in line or ("frame rendered in" in line and "swap=0" not in line)
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+class Display:
+    """An Xvfb server of its own, with GLX (Mesa's llvmpipe)."""
+
+    def __init__(self):
+        self.number = 90 + os.getpid() % 100
+        while os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
+            self.number += 1
+        self.process = subprocess.Popen(["Xvfb", f":{self.number}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                                         "+extension", "GLX"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
+            if time.time() > deadline or self.process.poll() is not None:
+                sys.exit("Xvfb did not start")
+            time.sleep(0.05)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def isolated_environment(root, display):
+    env = dict(os.environ)
+    for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
+        path = os.path.join(root, name.lower())
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        env[name] = path
+    env["DISPLAY"] = f":{display.number}"
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    env["QT_LOGGING_RULES"] = "qt.scenegraph.time.renderloop.debug=true;dev.quorva.app.*.info=false"
+    return env
+
+
+def history_folder(build_dir, work, years):
+    folder = os.path.join(work, f"{years}y", "Quorva")
+    if not os.path.isdir(folder):
+        os.makedirs(folder)
+        if years > 0:
+            subprocess.run([os.path.join(build_dir, "bin", "timer_history"), str(years), folder,
+                            os.path.join(work, f"{years}y", "unused-intervals")], check=True)
+    return folder
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/statm") as statm:
+        return int(statm.read().split()[1]) * PAGE_KB / 1024
+
+
+class Program:
+    """A started program whose standard error is read for the scene graph's frame lines."""
+
+    def __init__(self, command, env):
+        self.started = time.perf_counter()
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.frames = 0
+
+    def wait_for_frames(self, count, timeout=60):
+        deadline = time.time() + timeout
+        while self.frames < count:
+            line = self.process.stderr.readline()
+            if not line:
+                sys.exit(f"the program ended before its frame {count}")
+            if is_frame_line(line):
+                self.frames += 1
+            if time.time() > deadline:
+                sys.exit("no frame within a minute")
+        return time.perf_counter() - self.started
+
+    def drain(self):
+        # Keeps the pipe from filling while the program runs on.
+        import threading
+        threading.Thread(target=lambda: [None for _ in self.process.stderr], daemon=True).start()
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def app_command(build_dir, folder):
+    return [os.path.join(build_dir, "libexec", "quorva", "quorva-app"), f"--test-storage={folder}"]
+
+
+def run_start(args, display):
+    work = args.work
+    cases = [("bare window", None)] + [(f"Quorva {years} years", years) for years in args.years]
+    times = {name: [] for name, _ in cases}
+    memory = {name: [] for name, _ in cases}
+    for round_number in range(args.rounds + 1):
+        for name, years in cases:
+            with tempfile.TemporaryDirectory() as root:
+                env = isolated_environment(root, display)
+                if years is None:
+                    command = [os.path.join(args.build_dir, "bin", "bare_window")]
+                else:
+                    command = app_command(args.build_dir, history_folder(args.build_dir, work, years))
+                program = Program(command, env)
+                seconds = program.wait_for_frames(1)
+                program.drain()
+                # The data are loaded and drawn within a second or two; memory is read then.
+                time.sleep(3)
+                megabytes = resident_mb(program.process.pid)
+                program.stop()
+            if round_number > 0:
+                times[name].append(seconds)
+                memory[name].append(megabytes)
+    bare = statistics.median(times["bare window"])
+    print(f"{'start to first frame':34} {'median s':>9} {'x bare':>7} {'RSS MB':>7}")
+    for name, _ in cases:
+        median = statistics.median(times[name])
+        print(f"{name:34} {median:9.3f} {median / bare:7.2f} {statistics.median(memory[name]):7.0f}")
+
+
+def start_timers(build_dir, env, count):
+    for _ in range(count):
+        subprocess.run([os.path.join(build_dir, "bin", "quorva"), "timer", "start"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def window_ids(env, pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env, capture_output=True,
+                           text=True)
+    return found.stdout.split()
+
+
+def run_idle(args, display):
+    folder_template = history_folder(args.build_dir, args.work, 5)
+    rows = []
+    for timers in args.timers:
+        shown, hidden, growth = [], [], []
+        for _ in range(args.rounds):
+            with tempfile.TemporaryDirectory() as root:
+                folder = os.path.join(root, "Quorva")
+                shutil.copytree(folder_template, folder)
+                env = isolated_environment(root, display)
+                program = Program(app_command(args.build_dir, folder), env)
+                program.wait_for_frames(1)
+                program.drain()
+                time.sleep(3)
+                start_timers(args.build_dir, env, timers)
+                time.sleep(5)
+                pid = program.process.pid
+                memory_before = resident_mb(pid)
+                used = cpu_seconds(pid)
+                time.sleep(args.seconds)
+                shown.append((cpu_seconds(pid) - used) * 60 / args.seconds)
+                windows = window_ids(env, pid)
+                for window in windows:
+                    subprocess.run(["xdotool", "windowunmap", window], env=env, check=True)
+                time.sleep(2)
+                used = cpu_seconds(pid)
+                time.sleep(args.seconds)
+                hidden.append((cpu_seconds(pid) - used) * 60 / args.seconds)
+                growth.append(resident_mb(pid) - memory_before)
+                program.stop()
+        rows.append((timers, statistics.median(shown), statistics.median(hidden), statistics.median(growth)))
+    print(f"{'running timers':>14} {'CPU s/min shown':>16} {'CPU s/min hidden':>17} {'RSS growth MB':>14}")
+    for timers, shown, hidden, growth in rows:
+        print(f"{timers:14d} {shown:16.3f} {hidden:17.3f} {growth:14.1f}")
+
+
+def run_frame(args):
+    import json
+    rows = []
+    for years in args.years:
+        folder = history_folder(args.build_dir, args.work, years)
+        env = dict(os.environ, QUORVA_BENCH_FOLDER=folder)
+        done = subprocess.run([os.path.join(args.build_dir, "bin", "main_window_bench"),
+                               "--benchmark_filter=FirstFrameWithData", f"--benchmark_repetitions={args.rounds}",
+                               "--benchmark_format=json"], env=env, capture_output=True, text=True, check=True)
+        runs = [run for run in json.loads(done.stdout)["benchmarks"] if run.get("run_type") == "iteration"]
+        rows.append((years, statistics.median(run["real_time"] for run in runs)))
+    empty = rows[0][1] if rows and rows[0][0] == 0 else None
+    print(f"{'years':>5} {'first frame ms':>15} {'x empty':>8}")
+    for years, ms in rows:
+        print(f"{years:5d} {ms:15.1f} {ms / empty if empty else float('nan'):8.2f}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build_dir")
+    parser.add_argument("mode", choices=["start", "idle", "frame"])
+    parser.add_argument("--years", type=int, nargs="+", default=[0, 5, 10])
+    parser.add_argument("--timers", type=int, nargs="+", default=[1, 20])
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--rounds", type=int, default=None)
+    parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "quorva-window-bench"))
+    args = parser.parse_args()
+    if args.rounds is None:
+        args.rounds = 3 if args.mode == "idle" else 11
+    args.build_dir = os.path.abspath(args.build_dir)
+    if args.mode == "frame":
+        run_frame(args)
+        return
+    display = Display()
+    try:
+        if args.mode == "start":
+            run_start(args, display)
+        else:
+            run_idle(args, display)
+    finally:
+        display.close()
+
+
+if __name__ == "__main__":
+    main()
