@@ -361,7 +361,7 @@ TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
     const QString nodeDir =
         qEnvironmentVariableIsSet("QUORVA_NODE_DIR")
             ? qEnvironmentVariable("QUORVA_NODE_DIR")
-            : QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR) + "/../../../../.deps/node");
+            : QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) + "/../../.deps/node");
     // scripts/setup installs the package; a run without it must not pass unchecked.
     ASSERT_TRUE(QFileInfo::exists(nodeDir + "/node_modules/@automerge/automerge"))
         << "the reference package is missing from " << nodeDir.toStdString() << " (run scripts/setup)";
@@ -376,7 +376,7 @@ TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
     QProcess node;
     const QStringList files{path("records/2025/03.automerge"), path("tags.automerge")};
     node.start("node",
-               QStringList{QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR) + "/../reference_keys.cjs"),
+               QStringList{QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) + "/facade/reference_keys.cjs"),
                            nodeDir} +
                    files);
     ASSERT_TRUE(node.waitForFinished(30000));

@@ -26,7 +26,7 @@ namespace legacytest {
 
 // The facade tests share the legacy fixture tree.
 inline const QString fixtureFolder =
-    QDir::cleanPath(QStringLiteral(QUORVA_TEST_DATA_DIR "/../../legacy/data/legacy-folder"));
+    QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR "/legacy/data/legacy-folder"));
 
 inline QUuid uuid(const char* text) {
     return QUuid::fromString(QLatin1String(text));

@@ -61,7 +61,7 @@ inline TimeRecord record(int n, const QDateTime& start, std::optional<QDateTime>
 }
 
 inline QString dataPath(const QString& name) {
-    return QStringLiteral(QUORVA_TEST_DATA_DIR "/") + name;
+    return QStringLiteral(QUORVA_SHARED_TESTS_DIR "/reports/data/") + name;
 }
 
 inline QByteArray readData(const QString& name) {

@@ -18,7 +18,7 @@ const QUuid timerA = uuid("11111111-2222-4333-8444-5555555555aa");
 const QUuid timerB = uuid("11111111-2222-4333-8444-5555555555bb");
 
 QByteArray golden(const char* name) {
-    QFile file(QStringLiteral(QUORVA_TEST_DATA_DIR "/") + QLatin1StringView(name));
+    QFile file(QStringLiteral(QUORVA_SHARED_TESTS_DIR "/widgets/data/") + QLatin1StringView(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }
