@@ -154,6 +154,8 @@ Item {
             height: Math.min(naturalHeight, Math.max(0, root.height - root.fixedHeight))
             contentWidth: width
             contentHeight: rows.height
+            // Only a list longer than the window scrolls; a short one leaves every press to its rows.
+            interactive: contentHeight > height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }

@@ -80,8 +80,8 @@ public:
     const QHash<QUuid, QDateTime>& tagLastUsedAt() const { return m_tagLastUsedAt; }
     const QList<TimeRecord>& todayRecords() const { return m_todayRecords; }
     void setTodayRecords(const QList<TimeRecord>& records);
-    // In one order everywhere: a timer started (or brought back) here is appended, and a load
-    // keeps the shown timers where they are and adds the others oldest first.
+    // In one order everywhere, oldest start first: a timer started here is appended, and a load
+    // sorts them so.
     const QList<TimeRecord>& runningTimers() const { return m_runningTimers; }
     void setRunningTimers(const QList<TimeRecord>& records);
     const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions; }

@@ -25,23 +25,11 @@ QString missingDataFolderMessage(const QString& folder) {
         .arg(QDir::toNativeSeparators(folder));
 }
 
-// The running timers of a load in the order the lists show them: the timers already shown keep
-// their places, and timers new to this process follow in the order they were started, as a timer
-// started here is appended. So a reload never reorders the rows, and a fresh start lists them
-// oldest first, as they were added.
-QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded, const QList<TimeRecord>& shown) {
-    QHash<QUuid, qsizetype> place;
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        place.insert(shown[i].id(), i);
-    std::stable_sort(loaded.begin(), loaded.end(), [&place](const TimeRecord& a, const TimeRecord& b) {
-        const auto placeA = place.constFind(a.id());
-        const auto placeB = place.constFind(b.id());
-        const bool shownA = placeA != place.constEnd();
-        const bool shownB = placeB != place.constEnd();
-        if (shownA != shownB)
-            return shownA;
-        if (shownA)
-            return *placeA < *placeB;
+// The running timers in the order the lists show them: by start, oldest first, the order in
+// which a timer started here is appended. So a reload, or a load that briefly missed a timer just
+// started, never leaves the rows in another order than a fresh start of the program.
+QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded) {
+    std::stable_sort(loaded.begin(), loaded.end(), [](const TimeRecord& a, const TimeRecord& b) {
         if (a.startTime() != b.startTime())
             return a.startTime() < b.startTime();
         return a.id() < b.id();
@@ -140,7 +128,7 @@ QCoro::Task<> AppState::loadData() {
 
             QList<TimeRecord> running = stored;
             running.removeIf([this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
-            setRunningTimers(inRunningOrder(running, m_runningTimers));
+            setRunningTimers(inRunningOrder(running));
             raiseHistoryRevision();
             if (folderGone)
                 reportLoadFailure(missingDataFolderMessage(folder));

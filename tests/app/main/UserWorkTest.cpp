@@ -63,8 +63,9 @@ protected:
         return show(type, size, {}, QStringLiteral("null"));
     }
 
-    // Every visible item of that name, top to bottom.
+    // Every visible item of that name, top to bottom, once the next frame has placed them.
     QList<QQuickItem*> shownItems(const QString& name) const {
+        QTest::qWait(50);
         QList<QQuickItem*> found;
         for (QWindow* window : QGuiApplication::topLevelWindows())
             if (auto* quick = qobject_cast<QQuickWindow*>(window))
@@ -252,8 +253,8 @@ TEST_F(UserWork, DiscardingFromTheMiniWindowsEditorReturnsToTheList) {
     EXPECT_TRUE(quit);
 }
 
-// The release decides: a card pulled 60 down and then back above where the pull began springs
-// back, and the deletion can still be undone.
+// The release decides: a card pulled 60 down and then flicked back above where the pull began
+// springs back, and the deletion can still be undone.
 TEST_F(UserWork, ASwipeThatGoesBackAboveItsStartKeepsTheDeletion) {
     addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("gone?"));
     reload();
@@ -263,7 +264,11 @@ TEST_F(UserWork, ASwipeThatGoesBackAboveItsStartKeepsTheDeletion) {
     ASSERT_TRUE(card);
     UserPointer pointer(harness.window());
     const QPointF start = card->mapToScene({60, card->height() / 2});
-    pointer.drag({start, start + QPointF(0, 60), start + QPointF(0, -15)});
+    pointer.moveTo(start);
+    pointer.press();
+    pointer.moveTo(start + QPointF(0, 60));
+    pointer.jumpTo(start + QPointF(0, -15));
+    pointer.release();
     harness.processEvents(600);
     settle();
     EXPECT_EQ(state->pendingDeletions().size(), 1) << "the deletion was made final";

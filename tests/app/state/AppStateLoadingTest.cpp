@@ -221,8 +221,8 @@ TEST_F(Loading, TheBlockingMessageNamesTheUnreadableMonths) {
 }
 
 // One order for the running timers, whatever put them there: started here (appended), loaded by
-// a reload (where they were) or by a fresh start of the program (oldest first, as they were
-// appended), with one started elsewhere joining at the end.
+// a reload or by a fresh start of the program: oldest start first, with one started elsewhere
+// later joining at the end.
 TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
     run(state->loadData());
     clock->advance(std::chrono::minutes(1));

@@ -32,6 +32,13 @@ public:
 
     QPointF position() const { return m_position; }
 
+    // A quick flick of the hand: one movement straight to the point.
+    void jumpTo(QPointF target) {
+        m_position = target;
+        QTest::mouseMove(m_window, target.toPoint());
+        QTest::qWait(stepPauseMs);
+    }
+
     // Travels to a point of the window in steps, the button as it is.
     void moveTo(QPointF target) {
         if (!m_placed) {
