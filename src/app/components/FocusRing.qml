@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
 import Quorva
 
 // The mark of keyboard focus: a ring just outside its control, shown while the control has focus
 // from the keyboard (Tab), not after a click. For controls that draw their own background.
 //   RoundButton { ...; FocusRing { radius: width / 2 } }
 Rectangle {
-    property Control control: parent
+    // A control: anything with visualFocus (an AbstractButton, a Control).
+    property Item control: parent
     objectName: control ? control.objectName + "FocusRing" : ""
     anchors.fill: parent
     anchors.margins: -3
@@ -14,6 +14,6 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.accent
-    visible: control !== null && control.visualFocus
+    visible: control !== null && control.visualFocus === true
     z: 1
 }

@@ -105,7 +105,7 @@ TEST(PressableButton, ShowsARingWhileFocusedFromTheKeyboardOnly) {
     EXPECT_GT(ring->width(), button->width()) << "around the button, not inside it";
     harness.pressKey(Qt::Key_Space);
     EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 1) << "Space presses the button it marks";
-    harness.window()->contentItem()->forceActiveFocus();
+    button->setFocus(false);
     EXPECT_FALSE(ring->isVisible()) << "the ring goes with the focus";
     harness.click(button);
     EXPECT_FALSE(ring->isVisible()) << "a click gives no ring";
