@@ -318,8 +318,7 @@ TEST_F(UserWork, TheMiniWindowScrollsItsRowsAndKeepsTheStartButton) {
     }
     EXPECT_GT(list->property("contentY").toDouble(), 0) << "the rows did not scroll";
     EXPECT_LE(stop->mapToScene({0, stop->height()}).y(), listBottom + 0.5) << "the last row is out of reach";
-    if (const QString path = screenshotPath(QStringLiteral("mini-window-fifteen-timers.png")); !path.isEmpty())
-        harness.saveImage(path);
+    harness.capture(QStringLiteral("mini-window-fifteen-timers.png"));
     pointer.click(stop);
     settle();
     EXPECT_EQ(state->runningTimers().size(), 14);
@@ -349,8 +348,7 @@ TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
         harness.clearWarnings();
     };
     dropMissingImageWarnings();
-    if (const QString path = screenshotPath(QStringLiteral("editor-missing-image.png")); !path.isEmpty())
-        harness.saveImage(path);
+    harness.capture(QStringLiteral("editor-missing-image.png"));
     QQuickItem* tile = harness.require("imageErrorTile");
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
@@ -369,8 +367,7 @@ TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
         settle();
         return !harness.item("imageErrorTile") || !harness.item("imageErrorTile")->isVisible();
     });
-    if (const QString path = screenshotPath(QStringLiteral("editor-missing-image-deleted.png")); !path.isEmpty())
-        harness.saveImage(path);
+    harness.capture(QStringLiteral("editor-missing-image-deleted.png"));
     EXPECT_TRUE(gone);
     dropMissingImageWarnings();
 }

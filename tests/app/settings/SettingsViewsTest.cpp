@@ -260,6 +260,8 @@ TEST_F(SettingsViews, TheUpdateSwitchTurnsTheCheckOnAndOffAndShowsWhatItFound) {
         EXPECT_FALSE(QQmlProperty::read(toggle, "checked").toBool());
         EXPECT_FALSE(harness.item("settingsUpdateAvailableRow")->isVisible());
     }
+}
+
 // Thousands of tags: the sheet makes only the rows in sight (the main window holds the sheet from its
 // start, so every row made costs memory at once), and the list scrolls within its section to the
 // last tag.

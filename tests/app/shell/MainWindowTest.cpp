@@ -97,7 +97,8 @@ TEST_F(MainWindowOnFolder, TheDefaultLocationIsRefusedUnderTheButtonsWhenItCanno
     documents.close();
     realLocation = std::make_unique<StorageLocationManager>(
         std::make_shared<QSettings>(root.filePath(QStringLiteral("location.ini")), QSettings::IniFormat), QStringList{},
-        QProcessEnvironment(), std::make_shared<DefaultStoragePathPublisher>(root.filePath(QStringLiteral("home"))),
+        QProcessEnvironment(), std::make_shared<DefaultStoragePathPublisher>(
+            CLIConfigService::Places{root.filePath(QStringLiteral("share")), root.filePath(QStringLiteral("home"))}),
         root.filePath(QStringLiteral("Documents")));
     start(false);
     QuickHarness harness;
