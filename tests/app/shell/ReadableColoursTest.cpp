@@ -61,9 +61,11 @@ protected:
 
     // Every text on screen reads against its background; `expected` names texts that must be among
     // those judged, so that a view that shows nothing cannot pass.
-    void expectReadable(QuickHarness& harness, const QStringList& expected, QQuickWindow* window = nullptr) {
+    void expectReadable(QuickHarness& harness, const QStringList& expected, QQuickWindow* window = nullptr,
+                        QQuickItem* root = nullptr) {
         harness.processEvents(250);
-        const TextContrastReport report = checkTextContrast(window ? window : harness.window(), minimumContrast);
+        const TextContrastReport report =
+            checkTextContrast(window ? window : harness.window(), minimumContrast, root);
         EXPECT_TRUE(report.unreadable.isEmpty()) << report.unreadable.join(QLatin1Char('\n')).toStdString();
         for (const QString& name : expected)
             EXPECT_TRUE(std::any_of(report.judged.cbegin(), report.judged.cend(),
@@ -95,11 +97,13 @@ TEST_P(ReadableColours, TheRecordEditor) {
     ASSERT_TRUE(harness.waitFor([&] { return !state->todayRecords().isEmpty() && !state->isLoading(); }));
     harness.processEvents(100);
     harness.click(QStringLiteral("recordRow"));
+    // Judged once the sheet has finished opening, over the dimmed window behind it.
     ASSERT_TRUE(harness.waitFor([&] {
-        QQuickItem* sheet = harness.item(QStringLiteral("recordEditorSheetScroll"));
-        return sheet && sheet->isVisible();
+        QObject* sheet = harness.find(QStringLiteral("recordEditorSheet"));
+        return sheet && sheet->property("opened").toBool();
     }));
-    expectReadable(harness, {QStringLiteral("commentTextArea")});
+    expectReadable(harness, {QStringLiteral("commentTextArea")}, nullptr,
+                   harness.item(QStringLiteral("recordEditorSheetScroll")));
 }
 
 TEST_P(ReadableColours, TheFirstRunSetup) {

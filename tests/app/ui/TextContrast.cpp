@@ -88,14 +88,14 @@ QString describe(const QQuickItem* item, const QString& text) {
 
 } // namespace
 
-TextContrastReport checkTextContrast(QQuickWindow* window, double minimumContrast) {
+TextContrastReport checkTextContrast(QQuickWindow* window, double minimumContrast, QQuickItem* root) {
     TextContrastReport report;
     if (!window)
         return report;
     const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
     const double scale = image.width() / std::max(1.0, static_cast<double>(window->width()));
     QList<QQuickItem*> texts;
-    collect(window->contentItem(), texts);
+    collect(root ? root : window->contentItem(), texts);
     for (QQuickItem* item : texts) {
         const QString text = item->property("text").toString().trimmed();
         const double opacity = effectiveOpacity(item);
