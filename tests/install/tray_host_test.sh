@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The tray icon in a real tray: a virtual X server with a small XEmbed tray (trayer), the program
-# started on a fresh home, its icon found embedded in the tray, and "Start Timer" chosen from the
+# started on a fresh home with its data folder chosen, its icon found embedded in the tray, and "Start Timer" chosen from the
 # icon's menu with the mouse. The timer that the menu started is then stopped from the command line.
 set -euo pipefail
 quorva=$1
@@ -18,6 +18,10 @@ trap cleanup EXIT
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+# A user past the first-run setup: the data folder is chosen (no timer starts before it is).
+mkdir -p "$work/data" "$XDG_CONFIG_HOME/Quorva"
+printf '[General]\nhasSelectedStorageLocation=true\nstorageLocationBookmark=%s\n' "$work/data" \
+  >"$XDG_CONFIG_HOME/Quorva/Quorva.conf"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 # Windows come and go while xwininfo walks the tree, which makes a walk fail now and then.

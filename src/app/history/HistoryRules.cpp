@@ -46,9 +46,8 @@ std::optional<QString> RangeDescription::matchingMonth() const {
     const QDate last(first.year(), first.month(), first.daysInMonth());
     if (std::abs(m_calendar.endOfDay(last).msecsTo(m_end)) >= 1000)
         return std::nullopt;
-    return DateFormatters::monthOfYear()
-        .pinned(m_calendar.locale(), QTimeZone::utc())
-        .format(first.startOfDay(QTimeZone::utc()));
+    // As the month rows under the caption name it: the name on its own (nominative), then the year.
+    return m_calendar.monthName(first.month()) + QLatin1Char(' ') + QString::number(first.year());
 }
 
 std::optional<QString> RangeDescription::matchingYear() const {

@@ -46,13 +46,13 @@ TEST_F(HistorySectionOnFolder, ATapOnADayPicksItAndTheCaptionNamesIt) {
     ASSERT_TRUE(showHistory());
     ASSERT_TRUE(toggleCalendar());
     harness.click(calendarDay(5));
-    EXPECT_EQ(history()->startDate(), utc(2025, 3, 5));
-    EXPECT_EQ(history()->endDate(), utc(2025, 3, 5, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 5));
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 5, 23, 59, 59));
     // Closed again, the caption names the range.
     ASSERT_TRUE(toggleCalendar());
     EXPECT_FALSE(harness.item("calendarPicker"));
     EXPECT_EQ(QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(),
-              RangeDescription(utc(2025, 3, 5), utc(2025, 3, 5, 23, 59, 59), clock->now(), HistoryCalendar::current()).text());
+              RangeDescription(local(2025, 3, 5), local(2025, 3, 5, 23, 59, 59), clock->now(), HistoryCalendar::current()).text());
 }
 
 TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {

@@ -91,7 +91,7 @@ TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
 
 TEST_F(ContentViewOnFolder, TheKeyboardScrollsTheList) {
     for (int minute = 0; minute < 24 * 20; minute += 20)
-        addFinished(utc(2025, 3, 7, minute / 60, minute % 60), utc(2025, 3, 7, minute / 60, minute % 60 + 10),
+        addFinished(local(2025, 3, 7, minute / 60, minute % 60), local(2025, 3, 7, minute / 60, minute % 60 + 10),
                     QStringLiteral("row %1").arg(minute));
     ASSERT_TRUE(show("ContentView"));
     QQuickItem* list = harness.require("mainList");
@@ -122,10 +122,10 @@ TEST_F(ContentViewOnFolder, TheKeyboardScrollsTheList) {
 
 TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     for (int minute = 0; minute < 24 * 20; minute += 20)
-        addFinished(utc(2025, 3, 7, minute / 60, minute % 60), utc(2025, 3, 7, minute / 60, minute % 60 + 10),
+        addFinished(local(2025, 3, 7, minute / 60, minute % 60), local(2025, 3, 7, minute / 60, minute % 60 + 10),
                     QStringLiteral("row %1").arg(minute));
     ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null")); // the real editor, with its comment field
-    const TimeRecord timer = startTimerNow("A");
+    startTimerNow("A");
     QQuickItem* list = harness.require("mainList");
     QQuickItem* comment = harness.require("commentField");
     ASSERT_TRUE(list && comment);
@@ -137,8 +137,7 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     harness.pressKey(Qt::Key_PageDown);
     EXPECT_GT(y(), 0) << "the field has no use for PageDown: the list takes it";
     // The editor's controller belongs to the state, which the fixture ends before the window.
-    run(state->stopTimer(timer));
-    ASSERT_TRUE(harness.waitFor([&] { return !harness.item("commentField"); }));
+    harness.unload();
 }
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {

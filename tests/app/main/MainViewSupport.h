@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQmlProperty>
+#include <QSignalSpy>
 
 #include "../state/AppStateTestSupport.h"
 #include "QuickTestSupport.h"
@@ -100,7 +101,19 @@ protected:
 
     TimeRecord startTimerNow(const QString& comment, std::optional<QUuid> tagId = {}) {
         run(state->startTimer(tagId, comment));
+        waitForFrame();
         return state->runningTimers().last();
+    }
+
+    // The next frame places new rows; a press before it lands where a row is not yet.
+    void waitForFrame() {
+        QQuickWindow* window = harness.window();
+        if (!window)
+            return;
+        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+        window->update();
+        drawn.wait(2000);
+        settle();
     }
 
     // A finished record of today, written through a service of its own and then loaded.
