@@ -17,7 +17,7 @@ const std::string awkwardTexts[] = {"",
                                     "Work",
                                     "say \"hi\" \\ back/slash",
                                     "line\nbreak\ttab\rreturn\b\f",
-                                    std::string("nul\0byte\x01\x1f", 13),
+                                    std::string("nul\0byte\x01\x1f", sizeof("nul\0byte\x01\x1f") - 1),
                                     "Grüße, 東京, 🚀",
                                     "\x7f delete"};
 

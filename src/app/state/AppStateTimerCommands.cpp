@@ -2,6 +2,8 @@
 
 #include "app/state/AppState.h"
 
+#include <QPointer>
+
 namespace quorva {
 
 namespace {
@@ -67,7 +69,11 @@ QCoro::Task<> AppState::writePendingEdits() {
 }
 
 QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool syncWidgets) {
+    // The editors' writes may outlast the state (a window closing at quit).
+    const QPointer<AppState> alive(this);
     co_await writePendingEdits();
+    if (!alive)
+        co_return std::nullopt;
     const QUuid id = record.id();
     m_timersLeavingRunning.insert(id);
     std::optional<TimeRecord> stopped;
@@ -104,7 +110,10 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
 }
 
 QCoro::Task<> AppState::stopAllTimers() {
+    const QPointer<AppState> alive(this);
     co_await writePendingEdits();
+    if (!alive)
+        co_return;
     const QList<TimeRecord> timers = m_runningTimers;
     QStringList failures;
     for (const TimeRecord& timer : timers) {
