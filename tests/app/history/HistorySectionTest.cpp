@@ -126,10 +126,11 @@ TEST_F(HistorySectionOnFolder, TheCalendarRowGrowsOpenAndShrinksClosedWhileTheRo
     EXPECT_EQ(picker->parentItem()->height(), picker->height());
     ASSERT_FALSE(opening.isEmpty());
     // A frame between closed and open, where the machine drew more than the last one.
-    if (opening.size() > 2)
+    if (opening.size() > 2) {
         EXPECT_TRUE(std::any_of(opening.cbegin(), opening.cend(), [&](const RowFrame& f) {
             return f.rowHeight > 0 && f.rowHeight < open && f.opacity > 0 && f.opacity < 1;
         }));
+    }
     // 0.3 s, give or take a frame. A busy machine only draws fewer frames and ends later, so only
     // the lower bound holds everywhere.
     EXPECT_GE(opening.last().ms, 250);
@@ -150,10 +151,11 @@ TEST_F(HistorySectionOnFolder, TheCalendarRowGrowsOpenAndShrinksClosedWhileTheRo
     EXPECT_EQ(filter->mapToScene({}).y(), closedY);
     ASSERT_FALSE(closing.isEmpty());
     // A frame between closed and open, where the machine drew more than the last one.
-    if (closing.size() > 2)
+    if (closing.size() > 2) {
         EXPECT_TRUE(std::any_of(closing.cbegin(), closing.cend(), [&](const RowFrame& f) {
             return f.rowHeight > 0 && f.rowHeight < open && f.opacity > 0 && f.opacity < 1;
         }));
+    }
     EXPECT_GE(closing.last().ms, 250);
     for (qsizetype i = 0; i < closing.size(); ++i) {
         EXPECT_EQ(closing[i].filterShift, closing[i].rowHeight) << "frame " << i;
