@@ -198,10 +198,8 @@ TEST(RsvgReportService, OneConverterServesEveryConversion) {
 
 TEST(RsvgReportService, TimeoutWinsAndTheLateResultIsDropped) {
     RsvgReportService::Environment env = environment();
-    // The converter waits without working for far longer than the timeout, however slowly (a
-    // sanitized build on busy cores) its thread got there.
-    env.timeout = 400ms;
-    env.makeConverter = [] { return std::make_unique<ScriptedConverter>(2500ms); };
+    env.timeout = 600ms;
+    env.makeConverter = [] { return std::make_unique<ScriptedConverter>(1000ms); };
     RsvgReportService service(env);
     const Outcome late = await(service.generatePDF(records(), {kWork}, options()));
     EXPECT_EQ(late.error, "Report rendering failed: Navigation timeout");
