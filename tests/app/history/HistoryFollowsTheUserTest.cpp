@@ -18,19 +18,6 @@ QDateTime inZone(int year, int month, int day, int hour = 0, int minute = 0, int
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::systemTimeZone());
 }
 
-// The first visible item named `name` inside `within`.
-QQuickItem* findInside(QQuickItem* within, const QString& name) {
-    if (!within)
-        return nullptr;
-    for (QQuickItem* child : within->childItems()) {
-        if (child->objectName() == name && child->isVisible())
-            return child;
-        if (QQuickItem* found = findInside(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The history section alone in a scrolling window.
 using HistoryOnItsOwn = HistoryViewOnFolder;
 

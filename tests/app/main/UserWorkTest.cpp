@@ -17,18 +17,6 @@
 namespace quorva::test {
 namespace {
 
-QQuickItem* findInside(QQuickItem* within, const QString& name) {
-    if (!within)
-        return nullptr;
-    for (QQuickItem* child : within->childItems()) {
-        if (child->objectName() == name && child->isVisible())
-            return child;
-        if (QQuickItem* found = findInside(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
     if (!item || !item->isVisible())
         return;

@@ -238,4 +238,16 @@ void capturePicture(QQuickWindow* window, const QString& fileName) {
     }
 }
 
+QQuickItem* findInside(QQuickItem* within, const QString& name) {
+    if (!within)
+        return nullptr;
+    for (QQuickItem* child : within->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = findInside(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace quorva::test

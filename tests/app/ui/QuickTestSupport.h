@@ -76,6 +76,9 @@ namespace quorva::test {
 // Screenshots*.*.
 QString screenshotPath(const QString& fileName);
 
+// The first visible item named `name` inside `within`, depth first.
+QQuickItem* findInside(QQuickItem* within, const QString& name);
+
 // Grabs what `window` shows and fails the test unless it is a picture of the window: its size, and
 // more than a few colours (a blank frame, or one the renderer never drew, is one colour). Saves it
 // where scripts/screenshots wants it, if anywhere.
