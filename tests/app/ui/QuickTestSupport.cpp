@@ -36,14 +36,21 @@ QObject* findIn(QObject* object, const QString& name) {
         return nullptr;
     if (object->objectName() == name)
         return object;
-    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item) {
         for (QQuickItem* child : item->childItems())
             if (QObject* found = findIn(child, name))
                 return found;
     }
-    for (QObject* child : object->children())
+    // Most visual children are object children too; walking them twice would double the work at
+    // every level of the tree.
+    for (QObject* child : object->children()) {
+        auto* childItem = qobject_cast<QQuickItem*>(child);
+        if (item && childItem && childItem->parentItem() == item)
+            continue;
         if (QObject* found = findIn(child, name))
             return found;
+    }
     return nullptr;
 }
 
