@@ -195,6 +195,11 @@ void QuickHarness::pressKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool QuickHarness::waitFor(const std::function<bool()>& condition, int timeoutMs) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Everything runs several times slower under the sanitizers; a condition that holds returns
+    // at once, so the longer limit costs only the runs that fail anyway.
+    timeoutMs *= 4;
+#endif
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

@@ -430,7 +430,12 @@ if (!modes[args.mode]) {
 const started = Date.now();
 const { results, count } = await modes[args.mode]();
 const failed = results.filter(Boolean);
-for (const runner of runners) runner.disconnect();
+// The runners are waited for, so that no process outlives the test and their time counts as its own.
+await Promise.all(runners.map((runner) => new Promise((resolve) => {
+  if (runner.exitCode !== null || runner.signalCode !== null) return resolve();
+  runner.once('exit', resolve);
+  runner.disconnect();
+})));
 for (const f of failed) console.error(`FAIL ${f}\n`);
 console.log(`${args.mode}: ${count - failed.length}/${count} passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 process.exit(failed.length ? 1 : 0);
