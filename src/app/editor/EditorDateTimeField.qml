@@ -120,6 +120,8 @@ RowLayout {
         onClicked: {
             grid.month = field.dateTime.getMonth()
             grid.year = field.dateTime.getFullYear()
+            // Under the field, its right edge on the field's, unless that would leave the window.
+            calendar.x = Math.max(Math.min(0, field.width - calendar.implicitWidth), -field.mapToItem(null, 0, 0).x)
             calendar.open()
         }
         ToolTip.text: "Choose a day"
@@ -131,7 +133,6 @@ RowLayout {
         id: calendar
         objectName: field.objectName + "-popup"
         y: calendarButton.y + calendarButton.height + 4
-        x: Math.min(0, field.width - width)
         padding: 10
         modal: false
         focus: true
