@@ -28,6 +28,8 @@ RowLayout {
     Button {
         objectName: field.objectName + "Button"
         text: field.text
+        leftPadding: Theme.fieldPadding
+        rightPadding: Theme.fieldPadding
         onClicked: {
             calendar.month = field.month
             calendar.year = field.year
