@@ -26,21 +26,8 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
         collect(child, name, found);
 }
 
-class UserWork : public MainViewOnFolder {
+class UserWork : public WithRealEditor<MainViewOnFolder> {
 protected:
-    void SetUp() override {
-        MainViewOnFolder::SetUp();
-        RecordEditorHandle::setClock(clock);
-    }
-    void TearDown() override {
-        settle();
-        harness.unload();
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordEditorHandle::setClock(nullptr);
-        MainViewOnFolder::TearDown();
-    }
-
     // The main window as the program shows it: menus, toolbar, content, the real editor.
     QQuickWindow* showMainWindow() {
         QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
