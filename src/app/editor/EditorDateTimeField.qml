@@ -136,6 +136,11 @@ RowLayout {
         padding: 10
         modal: false
         focus: true
+        background: Rectangle {
+            radius: Theme.cornerRadius
+            color: Theme.cardBackground
+            border.color: Theme.separator
+        }
 
         ColumnLayout {
             spacing: 6
@@ -143,6 +148,7 @@ RowLayout {
                 Layout.fillWidth: true
                 ToolButton {
                     text: "‹"
+                    palette.buttonText: Theme.primaryText
                     onClicked: {
                         if (grid.month === 0) { grid.month = 11; grid.year -= 1 } else { grid.month -= 1 }
                     }
@@ -151,10 +157,12 @@ RowLayout {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     font.bold: true
+                    color: Theme.primaryText
                     text: DateStyles.monthOfYear(grid.year, grid.month + 1)
                 }
                 ToolButton {
                     text: "›"
+                    palette.buttonText: Theme.primaryText
                     onClicked: {
                         if (grid.month === 11) { grid.month = 0; grid.year += 1 } else { grid.month += 1 }
                     }
@@ -185,8 +193,8 @@ RowLayout {
                     text: model.day
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    opacity: model.month === grid.month ? 1 : 0.35
-                    color: chosen ? Theme.accentText : Theme.fieldText
+                    // Days of the months around stay readable, only paler.
+                    color: chosen ? Theme.accentText : model.month === grid.month ? Theme.fieldText : Theme.tertiaryText
                     background: Rectangle {
                         radius: height / 2
                         color: chosen ? Theme.brandOrange : "transparent"

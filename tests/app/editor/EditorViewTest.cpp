@@ -762,7 +762,7 @@ TEST_F(ScreenshotsEditor, NewTagSheet) {
     ASSERT_TRUE(harness.load(R"(
 import QtQuick
 import Quorva
-Window { width: 520; height: 340; visible: true; color: "#e5e5ea"; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
+ThemedWindow { width: 520; height: 340; visible: true; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
 )"));
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "newTagNameField"); }));
     harness.click("newTagNameField");

@@ -31,21 +31,8 @@ QCoro::Task<> stopAndNote(AppState& state, TimeRecord timer, bool& done) {
     done = true;
 }
 
-class UserWork : public MainViewOnFolder {
+class UserWork : public WithRealEditor<MainViewOnFolder> {
 protected:
-    void SetUp() override {
-        MainViewOnFolder::SetUp();
-        RecordEditorHandle::setClock(clock);
-    }
-    void TearDown() override {
-        settle();
-        harness.unload();
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordEditorHandle::setClock(nullptr);
-        MainViewOnFolder::TearDown();
-    }
-
     // The main window as the program shows it: menus, toolbar, content, the real editor.
     QQuickWindow* showMainWindow() {
         QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));

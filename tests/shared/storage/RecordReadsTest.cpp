@@ -9,14 +9,8 @@ namespace quorva {
 namespace {
 
 using testing::makeRecord;
+using testing::idsOf;
 using testing::utc;
-
-QList<QUuid> idsOf(const QList<TimeRecord>& records) {
-    QList<QUuid> ids;
-    for (const TimeRecord& record : records)
-        ids.append(record.id());
-    return ids;
-}
 
 class RecordReadsTest : public ::testing::Test {
 protected:
