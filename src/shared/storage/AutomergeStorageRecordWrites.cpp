@@ -241,8 +241,12 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     if (records.isEmpty())
         return;
     requireDataFolder();
+    // The system zone is looked up once: each lookup reads the zone's file again.
+    const QTimeZone zone = timeZone();
     const std::vector<MonthBatch> batches = monthBatches(
-        records, [this](const TimeRecord& record) { return monthOf(record); }, maxRecordsPerWrite);
+        records,
+        [&zone](const TimeRecord& record) { return DataFolderLayout::monthOf(record.startTime(), zone); },
+        maxRecordsPerWrite);
     qsizetype stored = 0;
     for (const MonthBatch& batch : batches) {
         try {
