@@ -162,6 +162,8 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
 QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
     noteDataFolder();
     QHash<QUuid, QDateTime> lastUse;
+    // The whole history is read once for this: only the months cached before stay in memory.
+    const QStringList cachedBefore = m_months.cachedMonthKeys();
     for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
         const SharedDocument document = m_months.workingDocument(month, false);
         if (!document)
@@ -173,6 +175,7 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
                                      noteTagUse(lastUse, *tagId, view.startTime());
                              });
     }
+    m_months.releaseDocumentsExcept(cachedBefore);
     m_summaries.saveIfChanged();
     return lastUse;
 }

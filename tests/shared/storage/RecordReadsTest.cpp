@@ -68,6 +68,7 @@ TEST_F(RecordReadsTest, TagLastUseIsTheLatestStartOnEachTag) {
     EXPECT_EQ(lastUse.value(work), utc(2025, 5, 10, 9)) << "June 2025 cannot be read";
     EXPECT_EQ(lastUse.value(home), utc(2025, 5, 9, 9));
     EXPECT_EQ(lastUse.value(spare), utc(2024, 6, 10, 9));
+    EXPECT_TRUE(reader.monthCache().cachedMonthKeys().isEmpty()) << "the months read for it are let go";
 
     struct AllRecordsOnly : AutomergeStorageService {
         using AutomergeStorageService::AutomergeStorageService;
