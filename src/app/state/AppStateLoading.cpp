@@ -155,31 +155,24 @@ QCoro::Task<> AppState::loadData() {
         // Once the window has had its turn to draw and the history its first read, the whole
         // history tells when each tag was last used (the order of the tag suggestions).
         co_await await(afterWaitingEvents(this));
-        std::optional<QList<TimeRecord>> all;
+        std::optional<QHash<QUuid, QDateTime>> read;
         try {
-            all = co_await await(services.storage->loadAllRecords());
+            read = co_await await(services.storage->tagLastUse());
         } catch (const ServiceError& error) {
             // The months that cannot be read are the storage warnings; the tags keep their order.
             qCWarning(AppLogger::storage, "Reading the history for the tags' last use failed: %s",
                       qUtf8Printable(error.message()));
         }
-        if (all && isCurrentFacade() && m_publishedGeneration == generation) {
-            QHash<QUuid, QDateTime> lastUsed;
+        if (read && isCurrentFacade() && m_publishedGeneration == generation) {
+            QHash<QUuid, QDateTime> lastUsed = std::move(*read);
             // Uses that commands noted after this load began are newer than anything it read.
-            if (m_localChangeGeneration >= generation)
-                lastUsed = m_tagLastUsedAt;
-            for (const TimeRecord& record : *all) {
-                if (!record.tagId())
-                    continue;
-                auto known = lastUsed.find(*record.tagId());
-                if (known == lastUsed.end())
-                    lastUsed.insert(*record.tagId(), record.startTime());
-                else if (*known < record.startTime())
-                    *known = record.startTime();
+            if (m_localChangeGeneration >= generation) {
+                for (auto noted = m_tagLastUsedAt.cbegin(); noted != m_tagLastUsedAt.cend(); ++noted)
+                    FileStorageServiceProtocol::noteTagUse(lastUsed, noted.key(), noted.value());
             }
             setTagLastUsedAt(lastUsed);
         }
-        all.reset();
+        read.reset();
         // The whole history was read only for these dates.
         returnFreedMemory();
     }
