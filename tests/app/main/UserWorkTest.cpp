@@ -13,6 +13,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorva::test {
 namespace {
@@ -242,8 +243,14 @@ TEST_F(UserWork, ASwipeThatGoesBackAboveItsStartKeepsTheDeletion) {
     run(state->softDeleteRecord(state->todayRecords().first()));
     QQuickItem* card = harness.require("deletionToast");
     ASSERT_TRUE(card);
+    // The card slides in from the bottom: the pull starts once it has come to rest.
+    QPointF start = card->mapToScene({60, card->height() / 2});
+    ASSERT_TRUE(harness.waitFor([&] {
+        harness.processEvents(50);
+        const QPointF now = card->mapToScene({60, card->height() / 2});
+        return std::exchange(start, now) == now;
+    }));
     UserPointer pointer(harness.window());
-    const QPointF start = card->mapToScene({60, card->height() / 2});
     pointer.moveTo(start);
     pointer.press();
     pointer.moveTo(start + QPointF(0, 60));
