@@ -66,11 +66,19 @@ inline AppStateEnvironment benchEnvironment(std::shared_ptr<Clock> clock = {}) {
     return environment;
 }
 
-// Quiets the app's info logging, finds or generates the data folder (QUORVA_BENCH_FOLDER reuses
-// one) and runs the registered benchmarks; the process's exit code. Call with the application
-// object already built.
-inline int runBenchmarksOnDataFolder(int argc, char** argv) {
+// Quiets the app's info logging and runs the registered benchmarks; the process's exit code. Call
+// with the application object already built.
+inline int runQuietBenchmarks(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Finds or generates the data folder (QUORVA_BENCH_FOLDER reuses one) and runs the registered
+// benchmarks quietly on it; the process's exit code.
+inline int runBenchmarksOnDataFolder(int argc, char** argv) {
     std::unique_ptr<QTemporaryDir> temporary;
     const QByteArray kept = qgetenv("QUORVA_BENCH_FOLDER");
     if (!kept.isEmpty()) {
@@ -83,10 +91,7 @@ inline int runBenchmarksOnDataFolder(int argc, char** argv) {
         std::fprintf(stderr, "could not generate the data folder\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks(argc, argv);
 }
 
 } // namespace quorva::bench

@@ -124,9 +124,5 @@ BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks(argc, argv);
 }

@@ -106,9 +106,5 @@ BENCHMARK(BM_OpenSettingsWithTags)->Arg(8)->Arg(5000)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
     useOffscreenSoftwareRendering();
     QGuiApplication application(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks(argc, argv);
 }

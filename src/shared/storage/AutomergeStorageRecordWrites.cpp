@@ -148,17 +148,8 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         if (refreshIndex) {
             refreshIndexLocked();
-            if (monthsHolding(record.id()).isEmpty()) {
-                // The record is nowhere we can see; it may be in a month we cannot read, and writing
-                // it into its start month would then leave two diverging copies.
-                QStringList unreadable;
-                for (const auto& [key, state] : m_months.monthStates()) {
-                    if (state.primaryFailure)
-                        unreadable.append(key);
-                }
-                if (!unreadable.isEmpty())
-                    throw AutomergeStorageError::recordMayBeInUnreadableMonth(unreadable);
-            }
+            if (monthsHolding(record.id()).isEmpty())
+                refuseWhileAMonthIsUnreadable();
         }
 
         const TimeRecord* const written = &record;
@@ -166,6 +157,16 @@ void AutomergeStorageService::upsertRecord(const TimeRecord& record, bool refres
         removeFromOtherMonths(record, month);
     });
     m_summaries.saveIfChanged();
+}
+
+void AutomergeStorageService::refuseWhileAMonthIsUnreadable() {
+    QStringList unreadable;
+    for (const auto& [key, state] : m_months.monthStates()) {
+        if (state.primaryFailure)
+            unreadable.append(key);
+    }
+    if (!unreadable.isEmpty())
+        throw AutomergeStorageError::recordMayBeInUnreadableMonth(unreadable);
 }
 
 std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRecord& record,
@@ -177,13 +178,7 @@ std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRe
         refreshIndexLocked();
         const QSet<QString> holding = monthsHolding(record.id());
         if (holding.isEmpty()) {
-            QStringList unreadable;
-            for (const auto& [key, state] : m_months.monthStates()) {
-                if (state.primaryFailure)
-                    unreadable.append(key);
-            }
-            if (!unreadable.isEmpty())
-                throw AutomergeStorageError::recordMayBeInUnreadableMonth(unreadable);
+            refuseWhileAMonthIsUnreadable();
             qCInfo(AppLogger::storage, "endRunningRecord: %s is gone, not ended", qUtf8Printable(id));
             return;
         }

@@ -127,6 +127,9 @@ private:
     // The months holding the record, exactly: months known only from their summary are read when
     // their filter cannot rule the record out.
     QSet<QString> monthsHolding(const QUuid& recordId);
+    // For a record found in no month: refuses to go on while some month cannot be read, since the
+    // record may be in it and a write elsewhere would leave two diverging copies.
+    void refuseWhileAMonthIsUnreadable();
 
     DataFolderLayout m_layout;
     Clock m_now;

@@ -66,6 +66,15 @@ protected:
         AppContext::install(context.get());
     }
 
+    // The mini window, when it opens, is the program's own, made by the harness's engine.
+    void buildMiniWindowsIn(QuickHarness& harness) {
+        context->miniWindow()->setWindowFactory([&harness] {
+            QQmlComponent component(&harness.engine());
+            component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
+            return qobject_cast<QQuickWindow*>(component.create());
+        });
+    }
+
     QString text(QuickHarness& harness, const QString& name) {
         QQuickItem* item = harness.require(name);
         return item ? QQmlProperty::read(item, QStringLiteral("text")).toString() : QString();
@@ -179,11 +188,7 @@ TEST_F(MainWindowOnFolder, NoTimerStartsBeforeTheDataFolderIsChosen) {
     start(false);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    context->miniWindow()->setWindowFactory([&harness] {
-        QQmlComponent component(&harness.engine());
-        component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
-        return qobject_cast<QQuickWindow*>(component.create());
-    });
+    buildMiniWindowsIn(harness);
     QObject* startAction = harness.find(QStringLiteral("startTimerAction"));
     ASSERT_TRUE(startAction);
     EXPECT_FALSE(startAction->property("enabled").toBool());
@@ -285,11 +290,7 @@ TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) 
     QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
     ASSERT_TRUE(window);
     context->windowPin()->setMainWindow(window);
-    context->miniWindow()->setWindowFactory([&harness] {
-        QQmlComponent component(&harness.engine());
-        component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
-        return qobject_cast<QQuickWindow*>(component.create());
-    });
+    buildMiniWindowsIn(harness);
     QQuickItem* pin = harness.require(QStringLiteral("pinButton"));
     ASSERT_TRUE(pin);
     EXPECT_EQ(QQmlProperty::read(pin, QStringLiteral("symbolName")).toString(), QStringLiteral("pin"));

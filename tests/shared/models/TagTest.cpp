@@ -68,13 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"letter with spaces", QStringLiteral(" a "), nullptr},
                       NameCase{"word after a zero-width space", QStringLiteral("\u200BWork"), nullptr},
                       NameCase{"word", QStringLiteral("Work"), nullptr}),
-    [](const auto& info) {
-        std::string label = info.param.label;
-        for (char& c : label)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return label;
-    });
+    test::LabelAsTestName());
 
 TEST(TagError, ErrorsFromSeparateValidationsAreOneSetElement) {
     const std::optional<TagError> first = tag(idA, QStringLiteral(" ")).validateName();

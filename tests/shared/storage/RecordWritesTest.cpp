@@ -176,18 +176,27 @@ TEST_F(RecordWritesTest, MoveKeepsTheOldCopyWhenItsMonthCannotBeRead) {
     EXPECT_EQ(AutomergeStorageService(folder, {}, QTimeZone::utc()).loadAllRecords().size(), 2);
 }
 
+// A record found in no month may be in one that cannot be read: neither an update nor the end of a
+// timer writes a second copy of it elsewhere.
 TEST_F(RecordWritesTest, UpdateOfUnknownRecordIsRefusedWhileAMonthIsUnreadable) {
     testing::writeFile(monthFile(2024, 11), "broken");
     testing::writeFile(monthFile(2024, 12), "broken too");
     const TimeRecord record = makeRecord(utc(2025, 3, 7, 9));
-    try {
-        store.updateRecord(record);
-        FAIL() << "update went through";
-    } catch (const AutomergeStorageError& error) {
-        EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::recordMayBeInUnreadableMonth);
-        EXPECT_EQ(error.months(), (QStringList{"2024-11", "2024-12"}));
+    const std::vector<std::pair<const char*, std::function<void()>>> writes{
+        {"updateRecord", [&] { store.updateRecord(record); }},
+        {"endRunningRecord", [&] { store.endRunningRecord(record, utc(2025, 3, 7, 10)); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        try {
+            write();
+            ADD_FAILURE() << "the write went through";
+        } catch (const AutomergeStorageError& error) {
+            EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::recordMayBeInUnreadableMonth);
+            EXPECT_EQ(error.months(), (QStringList{"2024-11", "2024-12"}));
+        }
+        EXPECT_FALSE(QFileInfo::exists(monthFile(2025, 3)));
     }
-    EXPECT_FALSE(QFileInfo::exists(monthFile(2025, 3)));
 }
 
 // A copy left in another month by a failed move must not bring the record back after a delete.

@@ -198,13 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         HueCase{"e with combining accent", QStringLiteral("e\u0301"), 62.30769},
         HueCase{"precomposed e acute hashes", QStringLiteral("\u00E9"), 338.06},
         HueCase{"thai above 360", QStringLiteral("\u0E2E"), 372.27273}),
-    [](const auto& info) {
-        std::string label = info.param.label;
-        for (char& c : label)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return label;
-    });
+    test::LabelAsTestName());
 
 TEST(ComputeHueScripts, SigmaFormsAndDigitsOnlyWithoutLetters) {
     EXPECT_EQ(TagColorGenerator::computeHue(QStringLiteral("\u03C2")),

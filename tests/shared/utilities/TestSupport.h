@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <cctype>
 #include <ostream>
+#include <string>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -39,5 +41,18 @@ inline QDateTime at(const QTimeZone& timeZone, int year, int month, int day, int
 inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     return at(QTimeZone::utc(), year, month, day, hour, minute, second);
 }
+
+// Names the cases of a parameterised test after their `label`, every character other than a letter
+// or digit written as '_' (gtest accepts no other).
+struct LabelAsTestName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param.label;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    }
+};
 
 } // namespace quorva::test
