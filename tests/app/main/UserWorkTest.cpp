@@ -104,7 +104,7 @@ protected:
         return {harness.window()->width() / 4.0, (y + height + harness.window()->height()) / 2};
     }
 
-    void clickAThumbnailOverTheLists(const QString& rows, const QString& sheetName);
+    void clickInTheSheetOverTheLists(const QString& rows, const QString& sheetName, const QString& target);
 
     bool sheetOpen() const {
         QObject* sheet = harness.find(QStringLiteral("recordEditorSheet"));
@@ -462,10 +462,11 @@ TEST_F(UserWork, AStopRightAfterTypingSavesTheTypedText) {
 }
 
 // The editor sheet opened from a row of Today or of the history lies over other rows of both
-// lists. A click on one of its thumbnails opens the preview and nothing else: no row beneath takes
-// the click (it put its own record into the open sheet, whose Delete would then have deleted that
-// record), no second sheet opens.
-void UserWork::clickAThumbnailOverTheLists(const QString& rows, const QString& sheetName) {
+// lists. A click on one of its thumbnails opens the preview and nothing else, and a click on a tag
+// chip picks the tag and nothing else: no row beneath takes the click (it put its own record into
+// the open sheet, whose Delete would then have deleted that record), no second sheet opens.
+void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& sheetName, const QString& target) {
+    run(state->createTagThrowing(QStringLiteral("Work")));
     for (int i = 0; i < 10; ++i)
         addFinished(local(2025, 3, 7, 3, 0).addSecs(i * 1200), local(2025, 3, 7, 3, 15).addSecs(i * 1200),
                     QStringLiteral("today %1").arg(i));
@@ -497,8 +498,9 @@ void UserWork::clickAThumbnailOverTheLists(const QString& rows, const QString& s
         return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
     }));
     harness.processEvents(100);
-    QQuickItem* thumbnail = harness.require("imageThumbnail-1");
-    const QPointF at = thumbnail->mapToScene({thumbnail->width() / 2, thumbnail->height() / 2});
+    QQuickItem* clicked = harness.require(target);
+    ASSERT_TRUE(clicked);
+    const QPointF at = clicked->mapToScene({clicked->width() / 2, clicked->height() / 2});
     QStringList beneath;
     for (const char* name : {"recordRow", "historyRecordRow"})
         for (QQuickItem* shown : shownItems(name))
@@ -507,13 +509,19 @@ void UserWork::clickAThumbnailOverTheLists(const QString& rows, const QString& s
     ASSERT_FALSE(beneath.isEmpty()) << "no row lies beneath the thumbnail";
     ASSERT_EQ(shownItems("recordEditor").size(), 1);
 
-    pointer.click(thumbnail);
-    ASSERT_TRUE(harness.waitFor([&] {
-        settle();
-        return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
-    }));
+    pointer.click(clicked);
+    const bool thumbnail = target.startsWith(QStringLiteral("imageThumbnail"));
+    if (thumbnail) {
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+        }));
+    }
     harness.processEvents(300);
-    EXPECT_TRUE(QuickLookPresenter::current()->window()->title().startsWith(QStringLiteral("Image 2")));
+    if (thumbnail)
+        EXPECT_TRUE(QuickLookPresenter::current()->window()->title().startsWith(QStringLiteral("Image 2")));
+    else
+        EXPECT_EQ(harness.require("tagNameField")->property("text").toString(), QStringLiteral("Work"));
     EXPECT_EQ(shownItems("recordEditor").size(), 1) << "a second editor opened";
     QObject* sheet = harness.find(sheetName);
     ASSERT_TRUE(sheet);
@@ -527,16 +535,21 @@ void UserWork::clickAThumbnailOverTheLists(const QString& rows, const QString& s
     const QString historys = history->property("editingRecordId").toString();
     EXPECT_EQ(rows == "recordRow" ? todays : historys, id);
     EXPECT_EQ(rows == "recordRow" ? historys : todays, QString()) << "the other list opened its sheet";
-    QuickLookPresenter::current()->window()->close();
+    if (thumbnail)
+        QuickLookPresenter::current()->window()->close();
     harness.processEvents(50);
 }
 
 TEST_F(UserWork, AThumbnailClickInTodaysSheetOpensOnlyThePreview) {
-    clickAThumbnailOverTheLists("recordRow", "recordEditorSheet");
+    clickInTheSheetOverTheLists("recordRow", "recordEditorSheet", "imageThumbnail-1");
 }
 
 TEST_F(UserWork, AThumbnailClickInTheHistorysSheetOpensOnlyThePreview) {
-    clickAThumbnailOverTheLists("historyRecordRow", "historyEditorSheet");
+    clickInTheSheetOverTheLists("historyRecordRow", "historyEditorSheet", "imageThumbnail-1");
+}
+
+TEST_F(UserWork, ATagChipClickInTodaysSheetOnlyPicksTheTag) {
+    clickInTheSheetOverTheLists("recordRow", "recordEditorSheet", "tagChip-Work");
 }
 
 // Running timers keep one order, the order they were started in, through reloads and restarts.
