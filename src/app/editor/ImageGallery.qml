@@ -117,18 +117,24 @@ ListView {
             border.color: Theme.fieldBorder
             border.width: 1
         }
+        // Each takes the press for itself (ReleaseWithinBounds grabs it): with the default policy a
+        // tap handler only watches the press, and the record row under the editor sheet took the
+        // same click and put its record into the sheet.
         TapHandler {
             enabled: cell.ready
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: galleryController.showPreview(gallery.loaded, cell.filename)
         }
         TapHandler {
             enabled: cell.ready || cell.failed
             acceptedButtons: Qt.RightButton
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: menu.popup()
         }
         // An unreadable image has nothing to preview: a click offers its menu, where Delete is.
         TapHandler {
             enabled: cell.failed
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: menu.popup()
         }
         Menu {

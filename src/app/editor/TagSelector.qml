@@ -151,7 +151,10 @@ FocusScope {
                     font.pixelSize: Theme.footnoteSize
                     color: chip.selected ? chip.textColor : Theme.fieldText
                 }
+                // Takes the press for itself: a handler that only watches it let the record row
+                // under the editor sheet take the same click.
                 TapHandler {
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: selector.select(chip.name)
                 }
                 Keys.onPressed: (event) => {

@@ -92,6 +92,8 @@ protected:
         return {harness.window()->width() / 4.0, (y + height + harness.window()->height()) / 2};
     }
 
+    void clickInTheSheetOverTheLists(const QString& rows, const QString& sheetName, const QString& target);
+
     bool sheetOpen() const {
         QObject* sheet = harness.find(QStringLiteral("recordEditorSheet"));
         return sheet && sheet->property("opened").toBool();
@@ -451,6 +453,97 @@ TEST_F(UserWork, AStopRightAfterTypingSavesTheTypedText) {
         EXPECT_TRUE(stored(timer.id())->endTime());
         EXPECT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").isEmpty(); }));
     }
+}
+
+// The editor sheet opened from a row of Today or of the history lies over other rows of both
+// lists. A click on one of its thumbnails opens the preview and nothing else, and a click on a tag
+// chip picks the tag and nothing else: no row beneath takes the click (it put its own record into
+// the open sheet, whose Delete would then have deleted that record), no second sheet opens.
+void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& sheetName, const QString& target) {
+    run(state->createTagThrowing(QStringLiteral("Work")));
+    for (int i = 0; i < 10; ++i)
+        addFinished(local(2025, 3, 7, 3, 0).addSecs(i * 1200), local(2025, 3, 7, 3, 15).addSecs(i * 1200),
+                    QStringLiteral("today %1").arg(i));
+    for (int day = 1; day < 7; ++day)
+        for (int i = 0; i < 2; ++i)
+            addFinished(local(2025, 3, day, 9 + i, 0), local(2025, 3, day, 9 + i, 30),
+                        QStringLiteral("day %1 row %2").arg(day).arg(i));
+    const TimeRecord record = addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 30), QStringLiteral("photos"),
+                                          {picture(Qt::darkCyan, {400, 300}), picture(Qt::darkRed, {400, 300})});
+    reload();
+    const QString id = UuidText::format(record.id());
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    QQuickItem* row = nullptr;
+    for (QQuickItem* shown : shownItems(rows))
+        if (shown->property("recordId").toString() == id)
+            row = shown;
+    ASSERT_TRUE(row);
+    // The list scrolled with the keys until the record's row is in the upper half of the window.
+    const auto rowTop = [&] { return row->mapToScene({}).y(); };
+    for (int key = 0; key < 60 && rowTop() > harness.window()->height() / 2.0; ++key) {
+        harness.pressKey(rowTop() > harness.window()->height() * 1.5 ? Qt::Key_PageDown : Qt::Key_Down);
+        harness.processEvents(20);
+    }
+    ASSERT_LE(rowTop(), harness.window()->height() / 2.0);
+    pointer.click(row);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
+    }));
+    harness.processEvents(100);
+    QQuickItem* clicked = harness.require(target);
+    ASSERT_TRUE(clicked);
+    const QPointF at = clicked->mapToScene({clicked->width() / 2, clicked->height() / 2});
+    QStringList beneath;
+    for (const char* name : {"recordRow", "historyRecordRow"})
+        for (QQuickItem* shown : shownItems(name))
+            if (QRectF(shown->mapToScene({}), shown->size()).contains(at))
+                beneath.append(shown->property("recordId").toString());
+    ASSERT_FALSE(beneath.isEmpty()) << "no row lies beneath the thumbnail";
+    ASSERT_EQ(shownItems("recordEditor").size(), 1);
+
+    pointer.click(clicked);
+    const bool thumbnail = target.startsWith(QStringLiteral("imageThumbnail"));
+    if (thumbnail) {
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+        }));
+    }
+    harness.processEvents(300);
+    if (thumbnail)
+        EXPECT_TRUE(QuickLookPresenter::current()->window()->title().startsWith(QStringLiteral("Image 2")));
+    else
+        EXPECT_EQ(harness.require("tagNameField")->property("text").toString(), QStringLiteral("Work"));
+    EXPECT_EQ(shownItems("recordEditor").size(), 1) << "a second editor opened";
+    QObject* sheet = harness.find(sheetName);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->property("opened").toBool());
+    EXPECT_EQ(sheet->property("record").value<QJSValue>().property("id").toString(), id)
+        << "the sheet took the record of the row beneath";
+    // The record each list has open in its sheet: only the clicked one, in its own list.
+    QObject* history = QQmlProperty::read(harness.find("historySection"), "controller").value<QObject*>();
+    ASSERT_TRUE(history);
+    const QString todays = QQmlProperty::read(harness.find("todaySection"), "editingRecordId").toString();
+    const QString historys = history->property("editingRecordId").toString();
+    EXPECT_EQ(rows == "recordRow" ? todays : historys, id);
+    EXPECT_EQ(rows == "recordRow" ? historys : todays, QString()) << "the other list opened its sheet";
+    if (thumbnail)
+        QuickLookPresenter::current()->window()->close();
+    harness.processEvents(50);
+}
+
+TEST_F(UserWork, AThumbnailClickInTodaysSheetOpensOnlyThePreview) {
+    clickInTheSheetOverTheLists("recordRow", "recordEditorSheet", "imageThumbnail-1");
+}
+
+TEST_F(UserWork, AThumbnailClickInTheHistorysSheetOpensOnlyThePreview) {
+    clickInTheSheetOverTheLists("historyRecordRow", "historyEditorSheet", "imageThumbnail-1");
+}
+
+TEST_F(UserWork, ATagChipClickInTodaysSheetOnlyPicksTheTag) {
+    clickInTheSheetOverTheLists("recordRow", "recordEditorSheet", "tagChip-Work");
 }
 
 // Running timers keep one order, the order they were started in, through reloads and restarts.
