@@ -152,8 +152,15 @@ void BM_ScrollTheYear(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectAWholeYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SelectLastMonths)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// CPU time is the whole process's: the records are read on the storage thread.
+BENCHMARK(BM_SelectAWholeYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_SelectLastMonths)
+    ->Arg(1)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(BM_ScrollTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 int main(int argc, char** argv) {
