@@ -38,6 +38,9 @@ void BM_FirstFrameWithData(benchmark::State& state) {
         today = shown->state->todayRecords().size();
         running = shown->state->runningTimers().size();
         state.PauseTiming();
+        // A process starts once: the history the load reads after the first frame is read before
+        // the next window, so that no round's first frame competes with the last round's reading.
+        shown->waitUntil([&] { return !shown->state->isLoading(); });
         shown.reset();
         state.ResumeTiming();
     }
