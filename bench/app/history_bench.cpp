@@ -155,7 +155,11 @@ void BM_ScrollTheYear(benchmark::State& state) {
 } // namespace
 
 // CPU time is the whole process's: the records are read on the storage thread.
-BENCHMARK(BM_SelectAWholeYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_SelectAWholeYear)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(BM_SelectLastMonths)
     ->Arg(1)
     ->Arg(60)

@@ -78,7 +78,11 @@ void BM_ClockTickWithRunningTimers(benchmark::State& state) {
 } // namespace
 
 // CPU time is the whole process's: the data are read on the storage thread.
-BENCHMARK(BM_FirstFrameWithData)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_FirstFrameWithData)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(BM_ClockTickWithRunningTimers)->Arg(3)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {

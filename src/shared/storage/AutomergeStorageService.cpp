@@ -133,12 +133,13 @@ void AutomergeStorageService::appendRecordsOfMonth(
         // All the month's records are built once, for this answer and for the next reader.
         QList<TimeRecord> all;
         bool complete = true;
-        forEachIdentifiedMap(*document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
-            const AutomergeTimeRecord view(document, map, id);
-            // A start filled in with the current time is no value to keep.
-            complete = complete && view.hasStartTime();
-            all.append(view.asTimeRecord());
-        });
+        forEachIdentifiedMap(*document,
+                             [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                                 const AutomergeTimeRecord view(document, map, id);
+                                 // A start filled in with the current time is no value to keep.
+                                 complete = complete && view.hasStartTime();
+                                 all.append(view.asTimeRecord());
+                             });
         if (complete)
             m_months.rememberRecords(month, all);
         for (const TimeRecord& record : all) {

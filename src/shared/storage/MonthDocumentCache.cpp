@@ -37,7 +37,8 @@ bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {
     return state.hasTransientFailure() && state.checkedAt.msecsTo(m_now()) >= transientRetrySeconds * 1000;
 }
 
-void MonthDocumentCache::indexAndSummarise(const QString& monthKey, const MonthState& state, MonthRecordIds ids) {
+void MonthDocumentCache::indexAndSummarise(const QString& monthKey, const MonthState& state,
+                                           MonthRecordIds ids) {
     if (m_summaries) {
         // A month with a failing or pending file is read in full every time.
         if (state.isHealthy())
@@ -74,7 +75,8 @@ std::optional<QList<TimeRecord>> MonthDocumentCache::recordsInPlaceOfReading(Yea
     const MonthStamp stamp = currentStamp(month);
     if (!stamp.primary || stamp.recovery || !stamp.primary->isExaminable())
         return std::nullopt;
-    if (const auto found = m_monthStates.find(key); found != m_monthStates.end() && found->second.stamp == stamp) {
+    if (const auto found = m_monthStates.find(key);
+        found != m_monthStates.end() && found->second.stamp == stamp) {
         // The document in memory answers; a month found unusable keeps its decision.
         if (m_recordDocuments.count(key) || !found->second.isHealthy())
             return std::nullopt;
@@ -89,7 +91,8 @@ std::optional<QList<TimeRecord>> MonthDocumentCache::recordsInPlaceOfReading(Yea
     }
     if (!bytes)
         return std::nullopt;
-    std::optional<QList<TimeRecord>> records = m_records->find(path, *stamp.primary, MonthRecordsCache::digestOf(*bytes));
+    std::optional<QList<TimeRecord>> records =
+        m_records->find(path, *stamp.primary, MonthRecordsCache::digestOf(*bytes));
     if (!records)
         return std::nullopt;
     m_recordDocuments.erase(key);
@@ -126,8 +129,8 @@ void MonthDocumentCache::rememberRecords(YearMonth month, const QList<TimeRecord
     m_pendingRecords.erase(pending);
 }
 
-void MonthDocumentCache::notePrimaryBytes(const QString& monthKey, const MonthState& state, const QByteArray& digest,
-                                          qsizetype recordKeys) {
+void MonthDocumentCache::notePrimaryBytes(const QString& monthKey, const MonthState& state,
+                                          const QByteArray& digest, qsizetype recordKeys) {
     if (m_records && state.isHealthy() && state.stamp.primary && !state.stamp.recovery && !digest.isEmpty())
         m_pendingRecords[monthKey] = PendingRecords{*state.stamp.primary, digest, recordKeys};
     else
@@ -171,8 +174,8 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
     const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
     QByteArray primaryDigest;
-    const MonthRecovery::Resolution resolution =
-        MonthRecovery::resolve(primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
+    const MonthRecovery::Resolution resolution = MonthRecovery::resolve(
+        primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
     m_monthStates[key] = MonthState{stamp,
                                     resolution.writeTarget,
                                     resolution.needsConsolidation,

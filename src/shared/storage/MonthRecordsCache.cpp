@@ -57,7 +57,9 @@ QByteArray header(const QString& filePath, const FileStamp& stamp, const QByteAr
 }
 
 // The times the month documents hold are instants in UTC, to the millisecond.
-QDateTime instant(qint64 milliseconds) { return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC); }
+QDateTime instant(qint64 milliseconds) {
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+}
 
 QByteArray encodeRecords(const QList<TimeRecord>& records) {
     QByteArray out;
@@ -117,8 +119,8 @@ std::optional<QList<TimeRecord>> decodeRecords(QByteArrayView bytes) {
         stream >> images >> metadata;
         if (stream.status() != QDataStream::Ok)
             return std::nullopt;
-        records.append(TimeRecord(id, instant(start), std::move(end), tag, std::move(comment), std::move(images),
-                                  std::move(metadata)));
+        records.append(TimeRecord(id, instant(start), std::move(end), tag, std::move(comment),
+                                  std::move(images), std::move(metadata)));
     }
     if (!stream.atEnd())
         return std::nullopt;
@@ -150,7 +152,7 @@ std::optional<QString> MonthRecordsCache::entryPath(const QString& filePath) con
 }
 
 std::optional<QList<TimeRecord>> MonthRecordsCache::find(const QString& filePath, const FileStamp& stamp,
-                                                          const QByteArray& digest) const {
+                                                         const QByteArray& digest) const {
     const std::optional<QString> path = entryPath(filePath);
     if (!path || !stamp.isExaminable() || digest.size() != digestBytes)
         return std::nullopt;
@@ -183,8 +185,8 @@ void MonthRecordsCache::remember(const QString& filePath, const FileStamp& stamp
     }
 }
 
-QByteArray MonthRecordsCache::encode(const QString& filePath, const FileStamp& stamp, const QByteArray& digest,
-                                     const QList<TimeRecord>& records) {
+QByteArray MonthRecordsCache::encode(const QString& filePath, const FileStamp& stamp,
+                                     const QByteArray& digest, const QList<TimeRecord>& records) {
     const QByteArray body = encodeRecords(records);
     QByteArray out = header(filePath, stamp, digest);
     out.reserve(out.size() + 4 + body.size() + checksumBytes);

@@ -75,10 +75,12 @@ Resolution resolve(const QString& primaryPath, const QString& recoveryPath, cons
     using Outcome = FileRead::Outcome;
     const FileRead recovery = readFile(recoveryPath, stamp.recovery, verified);
     QByteArray digest;
-    const FileRead primary = readFile(primaryPath, stamp.primary, verified, primaryDigest ? &digest : nullptr);
+    const FileRead primary =
+        readFile(primaryPath, stamp.primary, verified, primaryDigest ? &digest : nullptr);
     if (primaryDigest)
-        *primaryDigest = primary.outcome == Outcome::loaded && recovery.outcome == Outcome::missing ? digest
-                                                                                                    : QByteArray();
+        *primaryDigest = primary.outcome == Outcome::loaded && recovery.outcome == Outcome::missing
+                             ? digest
+                             : QByteArray();
     const std::optional<StorageFileFailure> recoveryFailure =
         recovery.outcome == Outcome::failed ? std::optional(recovery.failure) : std::nullopt;
 

@@ -5,7 +5,8 @@
 namespace quorva {
 
 ZoneDates::ZoneDates(QTimeZone timeZone)
-    : m_timeZone(std::move(timeZone)), m_hasTransitions(m_timeZone.isValid() && m_timeZone.hasTransitions()) {}
+    : m_timeZone(std::move(timeZone)), m_hasTransitions(m_timeZone.isValid() && m_timeZone.hasTransitions()) {
+}
 
 QDate ZoneDates::dateOf(const QDateTime& instant) {
     if (!instant.isValid() || !m_hasTransitions)
@@ -16,7 +17,8 @@ QDate ZoneDates::dateOf(const QDateTime& instant) {
         // The transition at or before the instant, and the next one after it.
         const QTimeZone::OffsetData before = m_timeZone.previousTransition(utc.addMSecs(1));
         const QTimeZone::OffsetData after = m_timeZone.nextTransition(utc);
-        m_from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        m_from =
+            before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
         m_to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
         m_offsetSeconds = m_timeZone.offsetFromUtc(utc);
         if (at < m_from || at >= m_to) {

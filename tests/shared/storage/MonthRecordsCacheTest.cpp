@@ -42,15 +42,18 @@ void expectSameRecords(const QList<TimeRecord>& actual, const QList<TimeRecord>&
 }
 
 // A time as the month documents give it back.
-QDateTime stored(const QDateTime& time) { return QDateTime::fromMSecsSinceEpoch(time.toMSecsSinceEpoch(), Qt::UTC); }
+QDateTime stored(const QDateTime& time) {
+    return QDateTime::fromMSecsSinceEpoch(time.toMSecsSinceEpoch(), Qt::UTC);
+}
 
 QList<TimeRecord> sampleRecords() {
-    TimeRecord full(QUuid::createUuid(), stored(utc(2025, 3, 3, 9, 15, 7, 123)), stored(utc(2025, 3, 3, 11, 0, 0, 1)),
-                    QUuid::createUuid(), QStringLiteral("Café ☕ review\nsecond line"),
+    TimeRecord full(QUuid::createUuid(), stored(utc(2025, 3, 3, 9, 15, 7, 123)),
+                    stored(utc(2025, 3, 3, 11, 0, 0, 1)), QUuid::createUuid(),
+                    QStringLiteral("Café ☕ review\nsecond line"),
                     {QStringLiteral("a.png"), QStringLiteral("b.jpg")},
                     {{QStringLiteral("source"), QStringLiteral("import")}, {QStringLiteral("n"), QString()}});
-    TimeRecord emptyComment(QUuid::createUuid(), stored(utc(2025, 3, 4)), stored(utc(2025, 3, 4, 13)), std::nullopt,
-                            QString(), {}, {});
+    TimeRecord emptyComment(QUuid::createUuid(), stored(utc(2025, 3, 4)), stored(utc(2025, 3, 4, 13)),
+                            std::nullopt, QString(), {}, {});
     const TimeRecord running = makeRecord(stored(utc(2025, 3, 5)));
     return {full, emptyComment, running};
 }
@@ -115,8 +118,8 @@ TEST_F(MonthRecordsCacheTest, AnEntryGivesBackEveryFieldOfItsRecordsAndServesOnl
     const std::optional<QList<TimeRecord>> decoded = MonthRecordsCache::decode(bytes, path, stamp, digest);
     ASSERT_TRUE(decoded);
     expectSameRecords(*decoded, records);
-    const std::optional<QList<TimeRecord>> none = MonthRecordsCache::decode(
-        MonthRecordsCache::encode(path, stamp, digest, {}), path, stamp, digest);
+    const std::optional<QList<TimeRecord>> none =
+        MonthRecordsCache::decode(MonthRecordsCache::encode(path, stamp, digest, {}), path, stamp, digest);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->isEmpty());
 
@@ -143,16 +146,16 @@ TEST_F(MonthRecordsCacheTest, AnEntryGivesBackEveryFieldOfItsRecordsAndServesOnl
         QByteArray digest;
     };
     const QString otherPath = folder.filePath(QStringLiteral("records/2025/04.automerge"));
-    for (const Case& c : {Case{"other_file", bytes, otherPath, stamp, digest},
-                          Case{"modified", bytes, path, touched, digest}, Case{"replaced", bytes, path, replaced, digest},
-                          Case{"grown", bytes, path, grown, digest},
-                          Case{"other_bytes_same_stamp", bytes, path, stamp, MonthRecordsCache::digestOf("other bytes")},
-                          Case{"no_digest", bytes, path, stamp, QByteArray()},
-                          Case{"flipped_bit", flipped, path, stamp, digest},
-                          Case{"other_identifier", otherId, path, stamp, digest},
-                          Case{"truncated", bytes.left(bytes.size() - 1), path, stamp, digest},
-                          Case{"extra_bytes", longer, path, stamp, digest},
-                          Case{"empty", QByteArray(), path, stamp, digest}}) {
+    for (const Case& c :
+         {Case{"other_file", bytes, otherPath, stamp, digest}, Case{"modified", bytes, path, touched, digest},
+          Case{"replaced", bytes, path, replaced, digest}, Case{"grown", bytes, path, grown, digest},
+          Case{"other_bytes_same_stamp", bytes, path, stamp, MonthRecordsCache::digestOf("other bytes")},
+          Case{"no_digest", bytes, path, stamp, QByteArray()},
+          Case{"flipped_bit", flipped, path, stamp, digest},
+          Case{"other_identifier", otherId, path, stamp, digest},
+          Case{"truncated", bytes.left(bytes.size() - 1), path, stamp, digest},
+          Case{"extra_bytes", longer, path, stamp, digest},
+          Case{"empty", QByteArray(), path, stamp, digest}}) {
         EXPECT_EQ(MonthRecordsCache::decode(c.bytes, c.path, c.stamp, c.digest), std::nullopt) << c.label;
     }
 }
@@ -176,8 +179,7 @@ TEST_F(MonthRecordsCacheTest, ALaterStoreReadsKeptRecordsWithoutBuildingDocument
     expectSameRecords(reader->loadAllRecords(), expected);
     EXPECT_TRUE(reader->monthCache().cachedMonthKeys().isEmpty()) << "no month document was built";
     EXPECT_FALSE(reader->hasExternalChanges());
-    expectSameRecords(reader->loadRecords(utc(2025, 3, 4), utc(2025, 3, 5, 23)),
-                      {records[2], records[1]});
+    expectSameRecords(reader->loadRecords(utc(2025, 3, 4), utc(2025, 3, 5, 23)), {records[2], records[1]});
     ASSERT_EQ(reader->loadRunningRecords().size(), 1);
 
     // Writes through the index the kept records filled.

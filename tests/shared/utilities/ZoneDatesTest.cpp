@@ -15,8 +15,9 @@ TEST(ZoneDatesTest, DatesAndDayStartsAreQDateTimesOwnAcrossOffsetChangesInEither
         const char* zone;
         std::vector<QDate> around;
     };
-    const std::vector<QDate> changes{QDate(2024, 3, 10), QDate(2024, 4, 7), QDate(2024, 9, 29), QDate(2024, 10, 6),
-                                     QDate(2024, 11, 3), QDate(2025, 3, 30), QDate(2025, 10, 26), QDate(1970, 1, 1)};
+    const std::vector<QDate> changes{QDate(2024, 3, 10),  QDate(2024, 4, 7),  QDate(2024, 9, 29),
+                                     QDate(2024, 10, 6),  QDate(2024, 11, 3), QDate(2025, 3, 30),
+                                     QDate(2025, 10, 26), QDate(1970, 1, 1)};
     for (const char* name : {"America/New_York", "Pacific/Auckland", "Australia/Lord_Howe", "Asia/Kolkata",
                              "America/St_Johns", "Europe/Berlin", "UTC"}) {
         SCOPED_TRACE(name);
