@@ -2,6 +2,8 @@
 // the storage benchmark (about 3,600 records a year): from the range change to the first frame
 // that shows the year's months, days and records. The same for the last month and for the whole
 // five years (goal: at most 0.5 s). A further case scrolls the shown year by one screen a frame.
+// As in the app, every range is shown after the load's read of the whole history, which leaves the
+// records of every month in the user's cache folder (here XDG_CACHE_HOME's).
 //
 //     history_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path reuses a generated folder)
 
@@ -152,8 +154,19 @@ void BM_ScrollTheYear(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectAWholeYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SelectLastMonths)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// CPU time is the whole process's: the records are read on the storage thread.
+BENCHMARK(BM_SelectAWholeYear)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
+BENCHMARK(BM_SelectLastMonths)
+    ->Arg(1)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(BM_ScrollTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 int main(int argc, char** argv) {

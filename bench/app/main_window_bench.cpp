@@ -38,6 +38,9 @@ void BM_FirstFrameWithData(benchmark::State& state) {
         today = shown->state->todayRecords().size();
         running = shown->state->runningTimers().size();
         state.PauseTiming();
+        // A process starts once: the history the load reads after the first frame is read before
+        // the next window, so that no round's first frame competes with the last round's reading.
+        shown->waitUntil([&] { return !shown->state->isLoading(); });
         shown.reset();
         state.ResumeTiming();
     }
@@ -74,7 +77,12 @@ void BM_ClockTickWithRunningTimers(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FirstFrameWithData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// CPU time is the whole process's: the data are read on the storage thread.
+BENCHMARK(BM_FirstFrameWithData)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(BM_ClockTickWithRunningTimers)->Arg(3)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "shared/utilities/DateFormatters.h"
+#include "shared/utilities/HistoryGrouping.h"
+#include "shared/utilities/ZoneDates.h"
 
 namespace quorva {
 
@@ -18,8 +20,9 @@ HistoryVisibility HistoryVisibility::compute(const QList<TimeRecord>& records, c
     QSet<int> years;
     QSet<QPair<int, int>> months;
     QSet<QDate> days;
+    ZoneDates dates(calendar.timeZone());
     for (const TimeRecord& record : records) {
-        const QDate day = calendar.dayOf(record.startTime());
+        const QDate day = dates.dateOf(record.startTime());
         years.insert(day.year());
         months.insert({day.year(), day.month()});
         days.insert(day);
@@ -89,11 +92,11 @@ bool TagSelection::passes(const TimeRecord& record) const {
 
 QList<TimeRecord> filterHistoryRecords(const QList<TimeRecord>& records, const TagSelection& selection) {
     QList<TimeRecord> kept;
+    kept.reserve(records.size());
     for (const TimeRecord& record : records)
         if (record.endTime() && selection.passes(record))
             kept.append(record);
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
+    sortLatestFirstUnlessSorted(kept);
     return kept;
 }
 

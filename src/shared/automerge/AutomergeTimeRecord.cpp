@@ -25,6 +25,10 @@ QDateTime AutomergeTimeRecord::startTime() const {
     return stored ? *stored : QDateTime::currentDateTimeUtc();
 }
 
+bool AutomergeTimeRecord::hasStartTime() const {
+    return AutomergeProperty(*m_document, m_objectId, startTimeKey).optionalDate().has_value();
+}
+
 std::optional<QDateTime> AutomergeTimeRecord::endTime() const {
     return AutomergeProperty(*m_document, m_objectId, endTimeKey).optionalDate();
 }

@@ -19,6 +19,8 @@ public:
 
     // The system clock at the moment of the read when the map holds no start.
     QDateTime startTime() const;
+    // Whether the record holds its start; startTime() is the current time when it does not.
+    bool hasStartTime() const;
     std::optional<QDateTime> endTime() const;
     std::optional<QUuid> tagId() const;
     std::optional<QString> comment() const;

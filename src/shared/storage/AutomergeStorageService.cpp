@@ -41,7 +41,8 @@ AutomergeStorageService::AutomergeStorageService(const std::optional<QString>& s
     : m_layout(storagePath.value_or(defaultStoragePath())), m_now(systemClockIfUnset(std::move(now))),
       m_timeZone(timeZone),
       m_summaries(MonthSummaryCache::defaultFilePath(m_layout.basePath()), m_layout.basePath()),
-      m_verified(VerifiedChangesCache::defaultFolder()), m_months(m_layout, m_index, m_now, &m_summaries, &m_verified), m_tags(m_layout, m_now),
+      m_verified(VerifiedChangesCache::defaultFolder()), m_records(MonthRecordsCache::defaultFolder()),
+      m_months(m_layout, m_index, m_now, &m_summaries, &m_verified, &m_records), m_tags(m_layout, m_now),
       m_images(m_layout, [this] { return this->timeZone(); }) {}
 
 QTimeZone AutomergeStorageService::timeZone() const {
@@ -115,9 +116,38 @@ void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
 void AutomergeStorageService::appendRecordsOfMonth(
     YearMonth month, QList<TimeRecord>& records,
     const std::optional<std::pair<QDateTime, QDateTime>>& range) {
+    const auto inRange = [&range](const QDateTime& start) {
+        return !range || (range->first <= start && start <= range->second);
+    };
+    if (const std::optional<QList<TimeRecord>> kept = m_months.recordsInPlaceOfReading(month)) {
+        for (const TimeRecord& record : *kept) {
+            if (inRange(record.startTime()))
+                records.append(record);
+        }
+        return;
+    }
     const SharedDocument document = m_months.workingDocument(month, false);
     if (!document)
         return;
+    if (m_months.awaitsRecords(month)) {
+        // All the month's records are built once, for this answer and for the next reader.
+        QList<TimeRecord> all;
+        bool complete = true;
+        forEachIdentifiedMap(*document,
+                             [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                                 const AutomergeTimeRecord view(document, map, id);
+                                 // A start filled in with the current time is no value to keep.
+                                 complete = complete && view.hasStartTime();
+                                 all.append(view.asTimeRecord());
+                             });
+        if (complete)
+            m_months.rememberRecords(month, all);
+        for (const TimeRecord& record : all) {
+            if (inRange(record.startTime()))
+                records.append(record);
+        }
+        return;
+    }
     forEachIdentifiedMap(*document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
         const AutomergeTimeRecord view(document, map, id);
         if (!range) {

@@ -16,6 +16,7 @@
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStorageServiceProtocol.h"
 #include "shared/storage/MonthDocumentCache.h"
+#include "shared/storage/MonthRecordsCache.h"
 #include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordImageFiles.h"
 #include "shared/storage/RecordMonthIndex.h"
@@ -31,7 +32,9 @@ namespace quorva {
 // writers on one machine never lose each other's changes; other writers are noticed by file stamps
 // only. Summaries of the month documents are kept in the user's cache folder, so that finding the
 // running timers or the months holding a record reads only the months changed since they were last
-// summarised and those that may hold what is looked for. A month document that cannot be read is
+// summarised and those that may hold what is looked for; the records of month documents are kept
+// there too, so that reading a long range builds only the documents changed since. A month document
+// that cannot be read is
 // never written over: writes go to its recovery copy, and the unusable files are reported by
 // unreadableFiles().
 //
@@ -106,7 +109,9 @@ public:
 private:
     QTimeZone timeZone() const;
     YearMonth monthOf(const TimeRecord& record) const;
-    // Appends the month's records, or only those starting within [from, to] when a range is given.
+    // Appends the month's records, or only those starting within [from, to] when a range is given:
+    // from the month records cache when it holds them for the file's bytes, otherwise from the
+    // month's document (then keeping all its records there for the next reader).
     void appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records,
                               const std::optional<std::pair<QDateTime, QDateTime>>& range = std::nullopt);
 
@@ -137,6 +142,7 @@ private:
     RecordMonthIndex m_index;
     MonthSummaryCache m_summaries;
     VerifiedChangesCache m_verified;
+    MonthRecordsCache m_records;
     MonthDocumentCache m_months;
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;

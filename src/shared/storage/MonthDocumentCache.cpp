@@ -6,11 +6,15 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace quorva {
 
 MonthDocumentCache::MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
-                                       MonthSummaryCache* summaries, VerifiedChangesCache* verified)
-    : m_layout(layout), m_index(index), m_now(std::move(now)), m_summaries(summaries), m_verified(verified) {}
+                                       MonthSummaryCache* summaries, VerifiedChangesCache* verified,
+                                       MonthRecordsCache* records)
+    : m_layout(layout), m_index(index), m_now(std::move(now)), m_summaries(summaries), m_verified(verified),
+      m_records(records) {}
 
 MonthStamp MonthDocumentCache::currentStamp(YearMonth month) const {
     return {StorageFiles::stamp(m_layout.recordDocumentPath(month.year, month.month)),
@@ -34,9 +38,7 @@ bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {
 }
 
 void MonthDocumentCache::indexAndSummarise(const QString& monthKey, const MonthState& state,
-                                           automerge::Document& document) {
-    // One pass over the records serves both.
-    MonthRecordIds ids = MonthRecordIds::of(document);
+                                           MonthRecordIds ids) {
     if (m_summaries) {
         // A month with a failing or pending file is read in full every time.
         if (state.isHealthy())
@@ -58,10 +60,81 @@ const MonthSummary* MonthDocumentCache::summaryInPlaceOfReading(YearMonth month,
         found != m_monthStates.end() && found->second.stamp == stamp)
         return found->second.isHealthy() ? summary : nullptr;
     m_recordDocuments.erase(key);
+    m_pendingRecords.erase(key);
     m_monthStates[key] =
         MonthState{stamp, MonthRecovery::WriteTarget::primary, false, std::nullopt, std::nullopt, m_now()};
     m_index.indexMonthFiltered(key, summary->records);
     return summary;
+}
+
+std::optional<QList<TimeRecord>> MonthDocumentCache::recordsInPlaceOfReading(YearMonth month) {
+    if (!m_records)
+        return std::nullopt;
+    const QString key = DataFolderLayout::monthKey(month);
+    // Taken before the bytes are read: a file replaced during the read shows a new stamp next time.
+    const MonthStamp stamp = currentStamp(month);
+    if (!stamp.primary || stamp.recovery || !stamp.primary->isExaminable())
+        return std::nullopt;
+    if (const auto found = m_monthStates.find(key);
+        found != m_monthStates.end() && found->second.stamp == stamp) {
+        // The document in memory answers; a month found unusable keeps its decision.
+        if (m_recordDocuments.count(key) || !found->second.isHealthy())
+            return std::nullopt;
+    }
+    const QString path = m_layout.recordDocumentPath(month.year, month.month);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = StorageFiles::readAllIfPresent(path);
+    } catch (const std::exception&) {
+        // Reading the document reports the failure.
+        return std::nullopt;
+    }
+    if (!bytes)
+        return std::nullopt;
+    std::optional<QList<TimeRecord>> records =
+        m_records->find(path, *stamp.primary, MonthRecordsCache::digestOf(*bytes));
+    if (!records)
+        return std::nullopt;
+    m_recordDocuments.erase(key);
+    m_pendingRecords.erase(key);
+    const MonthState& state = m_monthStates[key] =
+        MonthState{stamp, MonthRecovery::WriteTarget::primary, false, std::nullopt, std::nullopt, m_now()};
+    MonthRecordIds ids;
+    for (const TimeRecord& record : *records) {
+        ids.all.insert(record.id());
+        if (!record.endTime())
+            ids.running.push_back(record.id());
+    }
+    std::sort(ids.running.begin(), ids.running.end());
+    indexAndSummarise(key, state, std::move(ids));
+    return records;
+}
+
+bool MonthDocumentCache::awaitsRecords(YearMonth month) const {
+    const QString key = DataFolderLayout::monthKey(month);
+    const auto pending = m_pendingRecords.find(key);
+    const auto found = m_monthStates.find(key);
+    return pending != m_pendingRecords.end() && found != m_monthStates.end() &&
+           found->second.stamp.primary == pending->second.stamp;
+}
+
+void MonthDocumentCache::rememberRecords(YearMonth month, const QList<TimeRecord>& records) {
+    if (!m_records || !awaitsRecords(month))
+        return;
+    const auto pending = m_pendingRecords.find(DataFolderLayout::monthKey(month));
+    // A record key whose value is no record would be missing from the kept records' index.
+    if (records.size() == pending->second.recordKeys)
+        m_records->remember(m_layout.recordDocumentPath(month.year, month.month), pending->second.stamp,
+                            pending->second.digest, records);
+    m_pendingRecords.erase(pending);
+}
+
+void MonthDocumentCache::notePrimaryBytes(const QString& monthKey, const MonthState& state,
+                                          const QByteArray& digest, qsizetype recordKeys) {
+    if (m_records && state.isHealthy() && state.stamp.primary && !state.stamp.recovery && !digest.isEmpty())
+        m_pendingRecords[monthKey] = PendingRecords{*state.stamp.primary, digest, recordKeys};
+    else
+        m_pendingRecords.erase(monthKey);
 }
 
 SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) {
@@ -87,6 +160,7 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     if (cached == m_recordDocuments.end())
         evictOldDocumentsIfNeeded();
 
+    m_pendingRecords.erase(key);
     if (stamp.isAbsent()) {
         SharedDocument document = AutomergeDocument::create();
         m_monthStates.erase(key);
@@ -99,7 +173,9 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
 
     const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
     const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
-    const MonthRecovery::Resolution resolution = MonthRecovery::resolve(primaryPath, recoveryPath, stamp, m_verified);
+    QByteArray primaryDigest;
+    const MonthRecovery::Resolution resolution = MonthRecovery::resolve(
+        primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
     m_monthStates[key] = MonthState{stamp,
                                     resolution.writeTarget,
                                     resolution.needsConsolidation,
@@ -113,7 +189,10 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     }
     if (resolution.document) {
         m_recordDocuments[key] = resolution.document;
-        indexAndSummarise(key, m_monthStates[key], *resolution.document);
+        // One pass over the records serves the index and the summary.
+        MonthRecordIds ids = MonthRecordIds::of(*resolution.document);
+        notePrimaryBytes(key, m_monthStates[key], primaryDigest, ids.all.size());
+        indexAndSummarise(key, m_monthStates[key], std::move(ids));
         return resolution.document;
     }
     m_recordDocuments.erase(key);
@@ -148,6 +227,7 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
 
     StorageFiles::ensureDirectoryExists(m_layout.yearPath(month.year));
 
+    QByteArray primaryDigest;
     switch (state.writeTarget) {
     case MonthRecovery::WriteTarget::none:
         throw AutomergeStorageError::monthUnreadable(key, QUrl::fromLocalFile(primaryPath),
@@ -168,6 +248,8 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
         StorageFiles::writeAtomically(primaryPath, bytes);
         state.stamp.primary = StorageFiles::stamp(primaryPath);
         rememberVerified(primaryPath, state.stamp.primary, *document, bytes);
+        if (m_records)
+            primaryDigest = MonthRecordsCache::digestOf(bytes);
         if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
             // Only a recovery copy nobody changed since it was merged may go.
             try {
@@ -192,7 +274,9 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
         evictOldDocumentsIfNeeded();
     m_recordDocuments[key] = document;
     m_monthStates[key] = state;
-    indexAndSummarise(key, state, *document);
+    MonthRecordIds ids = MonthRecordIds::of(*document);
+    notePrimaryBytes(key, state, primaryDigest, ids.all.size());
+    indexAndSummarise(key, state, std::move(ids));
 }
 
 void MonthDocumentCache::rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
@@ -212,6 +296,7 @@ void MonthDocumentCache::discardRecordDocument(YearMonth month) {
 
 void MonthDocumentCache::forget(const QString& monthKey) {
     m_recordDocuments.erase(monthKey);
+    m_pendingRecords.erase(monthKey);
     m_monthStates.erase(monthKey);
     m_index.removeMonth(monthKey);
     if (m_summaries)
@@ -229,13 +314,16 @@ void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
 
 void MonthDocumentCache::clear() {
     m_recordDocuments.clear();
+    m_pendingRecords.clear();
     m_monthStates.clear();
 }
 
 void MonthDocumentCache::evictOldDocumentsIfNeeded() {
     // Oldest months by key go first, whatever was used last: the recent months are the busy ones.
-    while (m_recordDocuments.size() >= size_t(maxCachedDocuments))
+    while (m_recordDocuments.size() >= size_t(maxCachedDocuments)) {
+        m_pendingRecords.erase(m_recordDocuments.begin()->first);
         m_recordDocuments.erase(m_recordDocuments.begin());
+    }
 }
 
 } // namespace quorva

@@ -9,6 +9,7 @@
 
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/DataFolderLayout.h"
+#include "shared/storage/MonthRecordsCache.h"
 #include "shared/storage/MonthState.h"
 #include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordMonthIndex.h"
@@ -21,7 +22,8 @@ namespace quorva {
 // files cannot be used is resolved through MonthRecovery, and the outcome is kept per month so that a
 // broken file is not read again at every access. Every document that enters the cache from disk or
 // from a save is indexed in the record-month index, and summarised in the month summaries when given;
-// the change hashes of what it reads and writes are kept in the verified-changes cache when given.
+// the change hashes of what it reads and writes are kept in the verified-changes cache when given,
+// and its records, once the store has built them, in the month records cache when given.
 class MonthDocumentCache {
 public:
     using Clock = std::function<QDateTime()>;
@@ -31,7 +33,8 @@ public:
     static constexpr qint64 transientRetrySeconds = 60;
 
     MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
-                       MonthSummaryCache* summaries = nullptr, VerifiedChangesCache* verified = nullptr);
+                       MonthSummaryCache* summaries = nullptr, VerifiedChangesCache* verified = nullptr,
+                       MonthRecordsCache* records = nullptr);
 
     // The month's document, or null when neither of its files is usable. A cached document is used
     // while the month's file stamps are those it was read or saved with; otherwise the files are read
@@ -46,6 +49,16 @@ public:
     // nothing this cache learnt since contradicts it; null when the month must be read. A month
     // answered so counts as read with that stamp, and its records are indexed from the summary.
     const MonthSummary* summaryInPlaceOfReading(YearMonth month, const MonthStamp& stamp);
+    // The month's records from the month records cache in place of reading its document: when the
+    // month document alone holds the month (no recovery copy), no document of it is in memory, and the
+    // records were kept for the bytes the file holds now. A month answered so counts as read with
+    // that stamp, and is indexed and summarised from its records.
+    std::optional<QList<TimeRecord>> recordsInPlaceOfReading(YearMonth month);
+    // Whether the month's document in memory came from bytes whose records are not kept yet.
+    bool awaitsRecords(YearMonth month) const;
+    // Keeps all the records of the month's document in memory (as awaitsRecords asks) for the bytes it
+    // was read from or saved as.
+    void rememberRecords(YearMonth month, const QList<TimeRecord>& records);
     // Drops the month's document, state and index entries: the next access reads its files again.
     void discardRecordDocument(YearMonth month);
     // The same by month key, for a key whose months numbers are already known to be valid.
@@ -67,13 +80,26 @@ private:
     // Keeps the change hashes of bytes just written from the document.
     void rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
                           const automerge::Document& document, const QByteArray& saved);
-    void indexAndSummarise(const QString& monthKey, const MonthState& state, automerge::Document& document);
+    void indexAndSummarise(const QString& monthKey, const MonthState& state, MonthRecordIds ids);
+    // Notes the bytes a healthy month's document in memory stands for, while their records are not kept.
+    void notePrimaryBytes(const QString& monthKey, const MonthState& state, const QByteArray& digest,
+                          qsizetype recordKeys);
+
+    // The digest of the month document's bytes that its document in memory was read from or saved
+    // as, and how many record keys it held, until its records are kept.
+    struct PendingRecords {
+        FileStamp stamp;
+        QByteArray digest;
+        qsizetype recordKeys = 0;
+    };
 
     const DataFolderLayout& m_layout;
     RecordMonthIndex& m_index;
     Clock m_now;
     MonthSummaryCache* m_summaries;
     VerifiedChangesCache* m_verified;
+    MonthRecordsCache* m_records;
+    std::map<QString, PendingRecords> m_pendingRecords;
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;
 };

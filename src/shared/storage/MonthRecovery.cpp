@@ -3,6 +3,7 @@
 
 #include "shared/automerge/AutomergeProperty.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/MonthRecordsCache.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/UuidText.h"
 
@@ -19,8 +20,9 @@ struct FileRead {
 
 // Where a stamp and the cache are given, the hashes verified for the file with that stamp serve the
 // load when its bytes are those they were taken from.
+// With `digest`, the SHA-256 of the bytes that were loaded goes there.
 FileRead readFile(const QString& path, const std::optional<FileStamp>& stamp = std::nullopt,
-                  VerifiedChangesCache* verified = nullptr) {
+                  VerifiedChangesCache* verified = nullptr, QByteArray* digest = nullptr) {
     std::optional<QByteArray> bytes;
     try {
         bytes = StorageFiles::readAllIfPresent(path);
@@ -31,6 +33,8 @@ FileRead readFile(const QString& path, const std::optional<FileStamp>& stamp = s
     }
     if (!bytes)
         return {FileRead::Outcome::missing, nullptr, {}};
+    if (digest)
+        *digest = MonthRecordsCache::digestOf(*bytes);
     try {
         if (!verified || !stamp)
             return {FileRead::Outcome::loaded, AutomergeDocument::load(*bytes), {}};
@@ -67,10 +71,16 @@ bool isMissingFile(const std::exception& error) {
 }
 
 Resolution resolve(const QString& primaryPath, const QString& recoveryPath, const MonthStamp& stamp,
-                   VerifiedChangesCache* verified) {
+                   VerifiedChangesCache* verified, QByteArray* primaryDigest) {
     using Outcome = FileRead::Outcome;
     const FileRead recovery = readFile(recoveryPath, stamp.recovery, verified);
-    const FileRead primary = readFile(primaryPath, stamp.primary, verified);
+    QByteArray digest;
+    const FileRead primary =
+        readFile(primaryPath, stamp.primary, verified, primaryDigest ? &digest : nullptr);
+    if (primaryDigest)
+        *primaryDigest = primary.outcome == Outcome::loaded && recovery.outcome == Outcome::missing
+                             ? digest
+                             : QByteArray();
     const std::optional<StorageFileFailure> recoveryFailure =
         recovery.outcome == Outcome::failed ? std::optional(recovery.failure) : std::nullopt;
 

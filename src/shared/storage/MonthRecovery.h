@@ -29,9 +29,10 @@ struct Resolution {
 
 // Reads both files and decides. Never throws: every problem becomes a failure in the result. With
 // `verified`, a file is looked up there by its stamp in `stamp` (taken before the read), and what a
-// load verifies is kept there.
+// load verifies is kept there. With `primaryDigest`, the SHA-256 of the month document's bytes goes
+// there when they alone made the document (no recovery copy), and an empty array otherwise.
 Resolution resolve(const QString& primaryPath, const QString& recoveryPath, const MonthStamp& stamp = {},
-                   VerifiedChangesCache* verified = nullptr);
+                   VerifiedChangesCache* verified = nullptr, QByteArray* primaryDigest = nullptr);
 
 // Merges the recovery copy into the target in place; a record both files created independently
 // ends up with the recovery copy's values. Throws the engine's first error.

@@ -11,6 +11,9 @@ namespace quorva {
 // Groups records by the month and day of their start in `timeZone` (the user's current zone by
 // default): newest month first, and inside each month newest start first. Equal start times keep
 // their input order. Running records are placed by their start like any other.
+// Sorts by start, newest first, equal starts in their order; a list already so stays untouched.
+void sortLatestFirstUnlessSorted(QList<TimeRecord>& records);
+
 QList<MonthGroup> groupRecordsByMonth(const QList<TimeRecord>& records,
                                       const QTimeZone& timeZone = QTimeZone::systemTimeZone());
 

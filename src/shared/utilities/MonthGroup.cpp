@@ -1,6 +1,8 @@
 #include "shared/utilities/MonthGroup.h"
 
 #include "shared/utilities/DateFormatters.h"
+#include "shared/utilities/HistoryGrouping.h"
+#include "shared/utilities/ZoneDates.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,19 +44,15 @@ QString MonthGroup::periodLabel(bool includeYear, const LocaleDateFormat& monthN
 QList<DayGroup> MonthGroup::computeDayGroups(const QList<TimeRecord>& records, const QTimeZone& timeZone) {
     // Keyed by the day's first instant; the map keeps days apart and ordered.
     std::map<qint64, QList<TimeRecord>> byDay;
-    for (const TimeRecord& record : records) {
-        const QDate day = record.startTime().toTimeZone(timeZone).date();
-        byDay[day.startOfDay(timeZone).toMSecsSinceEpoch()].append(record);
-    }
+    ZoneDates dates(timeZone);
+    for (const TimeRecord& record : records)
+        byDay[dates.startOfDay(dates.dateOf(record.startTime())).toMSecsSinceEpoch()].append(record);
     QList<DayGroup> groups;
     groups.reserve(static_cast<qsizetype>(byDay.size()));
     for (auto it = byDay.rbegin(); it != byDay.rend(); ++it) {
-        QList<TimeRecord> dayRecords = it->second;
-        std::stable_sort(dayRecords.begin(), dayRecords.end(), [](const TimeRecord& a, const TimeRecord& b) {
-            return a.startTime() > b.startTime();
-        });
+        sortLatestFirstUnlessSorted(it->second);
         groups.append(
-            DayGroup(QDateTime::fromMSecsSinceEpoch(it->first, timeZone), std::move(dayRecords), timeZone));
+            DayGroup(QDateTime::fromMSecsSinceEpoch(it->first, timeZone), std::move(it->second), timeZone));
     }
     return groups;
 }

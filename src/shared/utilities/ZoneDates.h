@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <limits>
+
+namespace quorva {
+
+// The dates of many instants in one time zone. The zone's offset is looked up once for each span
+// between two of its transitions, so a long run of instants in order (years of records) costs a few
+// lookups instead of one each. The dates are those QDateTime::toTimeZone gives.
+class ZoneDates {
+public:
+    explicit ZoneDates(QTimeZone timeZone);
+
+    QDate dateOf(const QDateTime& instant);
+    // The first instant of the day in the zone, as QDate::startOfDay gives it; the last day asked
+    // for is remembered.
+    QDateTime startOfDay(QDate day);
+
+private:
+    QTimeZone m_timeZone;
+    bool m_hasTransitions = false;
+    // The offset holds from m_from (included) to m_to (excluded), in milliseconds since the epoch.
+    qint64 m_from = std::numeric_limits<qint64>::max();
+    qint64 m_to = std::numeric_limits<qint64>::min();
+    int m_offsetSeconds = 0;
+    QDate m_lastDay;
+    QDateTime m_lastDayStart;
+};
+
+} // namespace quorva
