@@ -47,9 +47,22 @@ QFuture<void> afterWaitingEvents(QObject* context) {
     return future;
 }
 
+// Moves each tag's last use up to the latest start among the records.
+void noteLastUses(QHash<QUuid, QDateTime>& lastUsed, const QList<TimeRecord>& records) {
+    for (const TimeRecord& record : records) {
+        if (!record.tagId())
+            continue;
+        auto known = lastUsed.find(*record.tagId());
+        if (known == lastUsed.end())
+            lastUsed.insert(*record.tagId(), record.startTime());
+        else if (*known < record.startTime())
+            *known = record.startTime();
+    }
+}
+
 } // namespace
 
-QCoro::Task<> AppState::loadData() {
+QCoro::Task<> AppState::loadData(HistoryRead history) {
     ++m_loadsInFlight;
     setIsLoadingFromCount();
     const ServiceGraph services = m_services;
@@ -65,6 +78,8 @@ QCoro::Task<> AppState::loadData() {
     std::optional<QString> failure;
     bool repeat = false;
     bool published = false;
+    // What the load showed: the records a change made by an intent can have started.
+    QList<TimeRecord> shown;
     try {
         if (!m_migrationChecked) {
             HybridStorageService::ProgressHandler progress = [](const QString& text) {
@@ -125,6 +140,7 @@ QCoro::Task<> AppState::loadData() {
             m_timersStoppedElsewhere.removeIf(
                 [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
             setTodayRecords(today);
+            shown = today + stored;
 
             QList<TimeRecord> running = stored;
             running.removeIf([this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
@@ -145,13 +161,17 @@ QCoro::Task<> AppState::loadData() {
         reportLoadFailure(*failure);
 
     if (repeat) {
-        co_await loadData();
+        co_await loadData(history);
         --m_loadsInFlight;
         setIsLoadingFromCount();
         co_return;
     }
 
-    if (published) {
+    if (published && history == HistoryRead::recent && m_tagLastUseFromWholeHistory) {
+        QHash<QUuid, QDateTime> lastUsed = m_tagLastUsedAt;
+        noteLastUses(lastUsed, shown);
+        setTagLastUsedAt(lastUsed);
+    } else if (published) {
         // Once the window has had its turn to draw and the history its first read, the whole
         // history tells when each tag was last used (the order of the tag suggestions).
         co_await await(afterWaitingEvents(this));
@@ -168,16 +188,9 @@ QCoro::Task<> AppState::loadData() {
             // Uses that commands noted after this load began are newer than anything it read.
             if (m_localChangeGeneration >= generation)
                 lastUsed = m_tagLastUsedAt;
-            for (const TimeRecord& record : *all) {
-                if (!record.tagId())
-                    continue;
-                auto known = lastUsed.find(*record.tagId());
-                if (known == lastUsed.end())
-                    lastUsed.insert(*record.tagId(), record.startTime());
-                else if (*known < record.startTime())
-                    *known = record.startTime();
-            }
+            noteLastUses(lastUsed, *all);
             setTagLastUsedAt(lastUsed);
+            m_tagLastUseFromWholeHistory = true;
         }
         all.reset();
         // The whole history was read only for these dates.
