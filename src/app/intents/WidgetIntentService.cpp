@@ -98,6 +98,10 @@ WidgetIntentService::onFolderKeepingGraph(std::function<QString()> folder, Notif
             if (!kept->services || kept->folder != current) {
                 kept->services = ServiceGraph::forFolder(current);
                 kept->folder = current;
+                // A graph notes that its folder exists at its first read, and from then on refuses
+                // to make it anew when it disappears (an unmounted disk, a folder moved away): the
+                // folder is noted now rather than at the first command, which may come after that.
+                kept->services->storage->run([](HybridStorageService& storage) { storage.loadTags(); });
             }
             return WidgetIntentService(*kept->services, std::make_shared<WidgetDataService>(),
                                        RecentTagsStore(appGroupSettings()),

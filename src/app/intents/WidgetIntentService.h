@@ -49,7 +49,8 @@ public:
     // Services on the folder `folder` names at each call, all calls on one folder sharing one graph,
     // without snapshot location or live-activity controller. What the graph keeps (the month last
     // changed, the tags, the month summaries) is used again only while the files' stamps match, as
-    // any graph does, so a start and the stop after it need not read and verify the month twice.
+    // any graph does, so a start and the stop after it need not read and verify the month twice. A
+    // graph notes its folder when it is made: call the factory once while the folder is there.
     static Factory
     onFolderKeepingGraph(std::function<QString()> folder, NotificationCenter& notifications,
                          std::function<std::shared_ptr<QSettings>()> appGroupSettings = openAppGroupSettings);

@@ -216,6 +216,20 @@ TEST_F(KeptGraphTest, CallsOnOneFolderShareAGraphAndAnotherFolderGetsItsOwn) {
               1);
 }
 
+// The application makes its graph at its start: a data folder that disappears after that, before
+// any command, is not made anew by one; the command fails and says so.
+TEST_F(KeptGraphTest, AFolderThatDisappearsAfterTheGraphWasMadeIsNotMadeAnew) {
+    // The folder is noted on the graph's executor, before anything queued after it.
+    kept().services().storage->unreadableFiles().waitForFinished();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    const auto started = finish(kept().start(std::optional<QString>(), std::nullopt));
+    EXPECT_FALSE(started.value);
+    ASSERT_TRUE(started.error);
+    EXPECT_TRUE(started.error->contains(QStringLiteral("cannot be found"))) << started.error->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder was made anew";
+}
+
 // What the kept graph holds from one call is used in the next only while the files are those it
 // read or wrote: whatever another writer did in between is seen.
 TEST_F(KeptGraphTest, EachCallSeesWhatOtherWritersDidSinceThePreviousOne) {
