@@ -31,6 +31,20 @@ QString DateStyles::monthOfYear(int year, int month) const {
     return formatDay(DateFormatters::monthOfYear(), m_locale, QDate(year, month, 1));
 }
 
+QVariantList DateStyles::typedDay(const QString& text) const {
+    const QString trimmed = text.trimmed();
+    QDate day = m_locale.toDate(trimmed, shortDateFormat());
+    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
+        if (!day.isValid())
+            day = m_locale.toDate(trimmed, format);
+    }
+    if (!day.isValid())
+        day = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return {};
+    return {day.year(), day.month(), day.day()};
+}
+
 QString DateStyles::shortDatePattern(const QLocale& locale) {
     return LocaleDateFormat::bestPattern(QString::fromUtf16(DateFormatters::shortDateSkeleton), locale);
 }

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorva {
@@ -24,6 +25,11 @@ public:
     Q_INVOKABLE QString shortDate(int year, int month, int day) const;
     Q_INVOKABLE QString longDate(int year, int month, int day) const;
     Q_INVOKABLE QString monthOfYear(int year, int month) const;
+    // The day a typed date names, as [year, month, day]; empty when no form reads it. Read in the
+    // short date format, the locale's own formats, then as 2025-03-07, so that a day typed in
+    // another common form is not thrown away. Numbers rather than a script date, whose time of
+    // day would move it to another day in some zones.
+    Q_INVOKABLE QVariantList typedDay(const QString& text) const;
 
     // The ICU pattern of the locale's short date.
     static QString shortDatePattern(const QLocale& locale);

@@ -43,29 +43,27 @@ RowLayout {
         }
         return new Date(NaN)
     }
-    // What the field shows, and also the other common ways to write a day, so that a date typed
-    // as 2025-03-07 is not thrown away just because the locale writes it differently.
-    function parsedDate(text) {
-        return parsedWith((locale, value, format) => Date.fromLocaleDateString(locale, value, format), text,
-                          [DateStyles.shortDateFormat, Locale.ShortFormat, Locale.LongFormat, Locale.NarrowFormat,
-                           "yyyy-MM-dd"])
-    }
-    // Likewise for times: 14:30 or 2:30 PM whether or not the locale shows seconds or a 12-hour clock.
+    // A typed time in the locale's forms and the other common ones: 14:30 or 2:30 PM whether or not
+    // the locale shows seconds or a 12-hour clock. (Days are read in C++: DateStyles.typedDay.)
     function parsedTime(text) {
         return parsedWith((locale, value, format) => Date.fromLocaleTimeString(locale, value, format), text,
                           [Locale.ShortFormat, Locale.LongFormat, "H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP",
                            "h:mmAP", "h:mm ap", "h:mmap", "h AP", "hAP"])
     }
 
+    // A day as numbers (month 1-12) on the shown time of day.
+    function commitDay(year, month, day) {
+        const next = new Date(field.dateTime.getTime())
+        next.setFullYear(year, month - 1, day)
+        commit(next)
+    }
+
     function commitDate(text) {
         if (text === formattedDate(field.dateTime))
             return
-        const parsed = parsedDate(text)
-        if (!isNaN(parsed.getTime())) {
-            const next = new Date(field.dateTime.getTime())
-            next.setFullYear(parsed.getFullYear(), parsed.getMonth(), parsed.getDate())
-            commit(next)
-        }
+        const day = DateStyles.typedDay(text)
+        if (day.length === 3)
+            commitDay(day[0], day[1], day[2])
         resync()
     }
 
@@ -122,6 +120,8 @@ RowLayout {
         onClicked: {
             grid.month = field.dateTime.getMonth()
             grid.year = field.dateTime.getFullYear()
+            // Under the field, its right edge on the field's, unless that would leave the window.
+            calendar.x = Math.max(Math.min(0, field.width - calendar.implicitWidth), -field.mapToItem(null, 0, 0).x)
             calendar.open()
         }
         ToolTip.text: "Choose a day"
@@ -133,10 +133,14 @@ RowLayout {
         id: calendar
         objectName: field.objectName + "-popup"
         y: calendarButton.y + calendarButton.height + 4
-        x: Math.min(0, field.width - width)
         padding: 10
         modal: false
         focus: true
+        background: Rectangle {
+            radius: Theme.cornerRadius
+            color: Theme.cardBackground
+            border.color: Theme.separator
+        }
 
         ColumnLayout {
             spacing: 6
@@ -144,6 +148,7 @@ RowLayout {
                 Layout.fillWidth: true
                 ToolButton {
                     text: "‹"
+                    palette.buttonText: Theme.primaryText
                     onClicked: {
                         if (grid.month === 0) { grid.month = 11; grid.year -= 1 } else { grid.month -= 1 }
                     }
@@ -152,10 +157,12 @@ RowLayout {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     font.bold: true
+                    color: Theme.primaryText
                     text: DateStyles.monthOfYear(grid.year, grid.month + 1)
                 }
                 ToolButton {
                     text: "›"
+                    palette.buttonText: Theme.primaryText
                     onClicked: {
                         if (grid.month === 11) { grid.month = 0; grid.year += 1 } else { grid.month += 1 }
                     }
@@ -179,23 +186,24 @@ RowLayout {
                 Layout.preferredWidth: 230
                 delegate: Label {
                     required property var model
+                    objectName: model.month === grid.month ? field.objectName + "-day-" + model.day : ""
                     readonly property bool chosen: model.year === field.dateTime.getFullYear()
                                                    && model.month === field.dateTime.getMonth()
                                                    && model.day === field.dateTime.getDate()
                     text: model.day
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    opacity: model.month === grid.month ? 1 : 0.35
-                    color: chosen ? Theme.accentText : Theme.fieldText
+                    // Days of the months around stay readable, only paler.
+                    color: chosen ? Theme.accentText : model.month === grid.month ? Theme.fieldText : Theme.tertiaryText
                     background: Rectangle {
                         radius: height / 2
                         color: chosen ? Theme.brandOrange : "transparent"
                     }
                 }
+                // The grid hands out the clicked day as the start of that day in UTC: its UTC parts
+                // name the day in every zone.
                 onClicked: (date) => {
-                    const next = new Date(field.dateTime.getTime())
-                    next.setFullYear(date.getFullYear(), date.getMonth(), date.getDate())
-                    field.commit(next)
+                    field.commitDay(date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate())
                     calendar.close()
                 }
             }

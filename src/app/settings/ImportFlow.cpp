@@ -197,13 +197,28 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     QHash<QString, QUuid> tagIdsByName;
     for (const Tag& tag : m_state.tags())
         tagIdsByName.insert(tag.name().toLower(), tag.id());
-    for (const Tag& wanted : result.newTags) {
-        const Tag created = co_await m_state.createTagThrowing(wanted.name());
+    // One write for all new tags: a long file may name thousands of projects, and the tag list would
+    // otherwise be written again for each.
+    QStringList newNames;
+    for (const Tag& wanted : result.newTags)
+        newNames.append(wanted.name());
+    const QList<Tag> createdTags = co_await m_state.createTagsThrowing(newNames);
+    for (const Tag& created : createdTags)
         tagIdsByName.insert(created.name().toLower(), created.id());
-    }
+    // A file names few projects over many rows: each is looked up once.
+    QHash<QString, std::optional<QUuid>> tagOfCategory;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (const std::optional<QString>& category = categories.at(i); category && tagIdsByName.contains(category->toLower()))
-            records[i].setTagId(tagIdsByName.value(category->toLower()));
+        const std::optional<QString>& category = categories.at(i);
+        if (!category)
+            continue;
+        auto known = tagOfCategory.find(*category);
+        if (known == tagOfCategory.end()) {
+            const auto found = tagIdsByName.constFind(category->toLower());
+            known = tagOfCategory.insert(*category, found == tagIdsByName.cend() ? std::nullopt
+                                                                                : std::optional<QUuid>(*found));
+        }
+        if (*known)
+            records[i].setTagId(**known);
     }
 
     // One job on the folder's worker stores them, a month's records in one write, and says how far it

@@ -28,6 +28,8 @@ RowLayout {
     Button {
         objectName: field.objectName + "Button"
         text: field.text
+        leftPadding: Theme.fieldPadding
+        rightPadding: Theme.fieldPadding
         onClicked: {
             calendar.month = field.month
             calendar.year = field.year
@@ -40,6 +42,12 @@ RowLayout {
             y: parent.height + 4
             x: parent.width - width
             padding: Theme.smallSpacing
+            // A popup does not take the window's palette: its ground and every text are named here.
+            background: Rectangle {
+                radius: Theme.cornerRadius
+                color: Theme.cardBackground
+                border.color: Theme.separator
+            }
 
             ColumnLayout {
                 spacing: 2
@@ -48,20 +56,24 @@ RowLayout {
                     ToolButton {
                         objectName: field.objectName + "PreviousMonth"
                         text: "\u2039"
+                        palette.buttonText: Theme.primaryText
                         onClicked: {
                             if (calendar.month === 0) { calendar.month = 11; calendar.year -= 1 }
                             else calendar.month -= 1
                         }
                     }
                     Label {
+                        objectName: field.objectName + "MonthTitle"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: DateStyles.monthOfYear(calendar.year, calendar.month + 1)
                         font.bold: true
+                        color: Theme.primaryText
                     }
                     ToolButton {
                         objectName: field.objectName + "NextMonth"
                         text: "\u203A"
+                        palette.buttonText: Theme.primaryText
                         onClicked: {
                             if (calendar.month === 11) { calendar.month = 0; calendar.year += 1 }
                             else calendar.month += 1
@@ -71,6 +83,13 @@ RowLayout {
                 DayOfWeekRow {
                     Layout.fillWidth: true
                     locale: calendar.locale
+                    delegate: Label {
+                        required property string shortName
+                        text: shortName
+                        horizontalAlignment: Text.AlignHCenter
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.captionSize
+                    }
                 }
                 MonthGrid {
                     id: calendar
@@ -82,11 +101,11 @@ RowLayout {
                         objectName: field.objectName + "Day-" + model.year + "-" + (model.month + 1) + "-" + model.day
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        opacity: model.month === calendar.month ? 1 : 0.35
                         text: model.day
                         font.bold: model.today
+                        // Days of the months around stay readable, only paler.
                         color: model.year === field.year && model.month === field.month && model.day === field.day
-                               ? Theme.accent : Theme.palette.text
+                               ? Theme.accent : model.month === calendar.month ? Theme.primaryText : Theme.tertiaryText
                     }
                     onClicked: day => {
                         // The grid's day, too, is the start of the clicked day in UTC.

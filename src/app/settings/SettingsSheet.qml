@@ -187,6 +187,9 @@ SettingsSheetFrame {
                 Switch {
                     objectName: "checkForUpdatesToggle"
                     Layout.fillWidth: true
+                    // Flush with the titles and trailing symbols of the other sections' rows.
+                    leftPadding: 0
+                    rightPadding: 0
                     text: "Check for updates"
                     LayoutMirroring.enabled: true
                     checked: sheet.controller.checkForUpdates
@@ -202,6 +205,9 @@ SettingsSheetFrame {
                 Switch {
                     objectName: "showTrayIconToggle"
                     Layout.fillWidth: true
+                    // Flush with the titles and trailing symbols of the other sections' rows.
+                    leftPadding: 0
+                    rightPadding: 0
                     text: "Show tray icon"
                     LayoutMirroring.enabled: true
                     checked: sheet.controller.showTrayIcon

@@ -41,14 +41,11 @@ SettingsSection {
                     wrapMode: Text.Wrap
                 }
             }
-            Button {
+            SettingsRowButton {
                 objectName: "storageProblemCopyPath"
-                Layout.topMargin: 4
-                flat: true
-                leftPadding: 0
-                leftInset: -4
                 text: "Copy Path"
-                palette.buttonText: Theme.accent
+                titleColor: Theme.accent
+                separator: false
                 onClicked: section.copyRequested(modelData.path)
             }
             Rectangle {

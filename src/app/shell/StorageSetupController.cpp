@@ -71,25 +71,17 @@ void StorageSetupController::refreshSelection() {
 
 void StorageSetupController::handleFolderSelected(const QUrl& folder) {
     setShowingFolderPicker(false);
-    setErrorMessage({});
-    try {
-        m_location.saveBookmark(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
-    } catch (const StorageLocationError& error) {
-        setErrorMessage(error.errorDescription());
-        return;
-    } catch (const std::exception& error) {
-        setErrorMessage(QString::fromUtf8(error.what()));
-        return;
-    }
-    if (m_onComplete)
-        m_onComplete();
-    refreshSelection();
+    choose([&] { m_location.saveBookmark(folder.isLocalFile() ? folder.toLocalFile() : folder.toString()); });
 }
 
 void StorageSetupController::useDefaultLocation() {
+    choose([&] { m_location.useDefaultLocation(); });
+}
+
+void StorageSetupController::choose(const std::function<void()>& record) {
     setErrorMessage({});
     try {
-        m_location.useDefaultLocation();
+        record();
     } catch (const StorageLocationError& error) {
         setErrorMessage(error.errorDescription());
         return;

@@ -56,6 +56,8 @@ signals:
 
 private:
     void setErrorMessage(const QString& message);
+    // Records a location through `record`; a failure is shown and leaves the setup open.
+    void choose(const std::function<void()>& record);
 
     StorageLocationManagerProtocol& m_location;
     std::function<void()> m_onComplete;

@@ -47,19 +47,6 @@ QFuture<void> afterWaitingEvents(QObject* context) {
     return future;
 }
 
-// Moves each tag's last use up to the latest start among the records.
-void noteLastUses(QHash<QUuid, QDateTime>& lastUsed, const QList<TimeRecord>& records) {
-    for (const TimeRecord& record : records) {
-        if (!record.tagId())
-            continue;
-        auto known = lastUsed.find(*record.tagId());
-        if (known == lastUsed.end())
-            lastUsed.insert(*record.tagId(), record.startTime());
-        else if (*known < record.startTime())
-            *known = record.startTime();
-    }
-}
-
 } // namespace
 
 QCoro::Task<> AppState::loadData(HistoryRead history) {
@@ -169,30 +156,34 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
 
     if (published && history == HistoryRead::recent && m_tagLastUseFromWholeHistory) {
         QHash<QUuid, QDateTime> lastUsed = m_tagLastUsedAt;
-        noteLastUses(lastUsed, shown);
+        for (const TimeRecord& record : std::as_const(shown)) {
+            if (record.tagId())
+                FileStorageServiceProtocol::noteTagUse(lastUsed, *record.tagId(), record.startTime());
+        }
         setTagLastUsedAt(lastUsed);
     } else if (published) {
         // Once the window has had its turn to draw and the history its first read, the whole
         // history tells when each tag was last used (the order of the tag suggestions).
         co_await await(afterWaitingEvents(this));
-        std::optional<QList<TimeRecord>> all;
+        std::optional<QHash<QUuid, QDateTime>> read;
         try {
-            all = co_await await(services.storage->loadAllRecords());
+            read = co_await await(services.storage->tagLastUse());
         } catch (const ServiceError& error) {
             // The months that cannot be read are the storage warnings; the tags keep their order.
             qCWarning(AppLogger::storage, "Reading the history for the tags' last use failed: %s",
                       qUtf8Printable(error.message()));
         }
-        if (all && isCurrentFacade() && m_publishedGeneration == generation) {
-            QHash<QUuid, QDateTime> lastUsed;
+        if (read && isCurrentFacade() && m_publishedGeneration == generation) {
+            QHash<QUuid, QDateTime> lastUsed = std::move(*read);
             // Uses that commands noted after this load began are newer than anything it read.
-            if (m_localChangeGeneration >= generation)
-                lastUsed = m_tagLastUsedAt;
-            noteLastUses(lastUsed, *all);
+            if (m_localChangeGeneration >= generation) {
+                for (auto noted = m_tagLastUsedAt.cbegin(); noted != m_tagLastUsedAt.cend(); ++noted)
+                    FileStorageServiceProtocol::noteTagUse(lastUsed, noted.key(), noted.value());
+            }
             setTagLastUsedAt(lastUsed);
             m_tagLastUseFromWholeHistory = true;
         }
-        all.reset();
+        read.reset();
         // The whole history was read only for these dates.
         returnFreedMemory();
     }

@@ -42,6 +42,18 @@ QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
     co_return m_tagsByID.value(created.id(), created);
 }
 
+QCoro::Task<QList<Tag>> AppState::createTagsThrowing(QStringList names) {
+    const QList<Tag> created = co_await await(m_services.tracking->createTags(names));
+    if (created.isEmpty())
+        co_return created;
+    markLocalChange();
+    recolorTags(m_tags + created);
+    QList<Tag> shown;
+    for (const Tag& tag : created)
+        shown.append(m_tagsByID.value(tag.id(), tag));
+    co_return shown;
+}
+
 QCoro::Task<std::optional<Tag>> AppState::createTag(QString name) {
     std::optional<ServiceError> failure;
     try {

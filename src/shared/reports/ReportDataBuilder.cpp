@@ -156,11 +156,23 @@ ReportData ReportDataBuilder::build(const QList<TimeRecord>& records, const QLis
 
     const IcuDateFormat rowDate =
         IcuDateFormat::pattern(QStringLiteral("yyyy-MM-dd"), locale.icuLocaleId(), locale.timeZone());
+    // The rows come a day at a time, and every row of a day shows the same date: formatting it once a
+    // day keeps a long range from spending most of its time in the date formatter.
+    QDateTime dayStart;
+    QDateTime nextDayStart;
+    QString dayText;
+    data.records.reserve(included.size());
     for (const TimeRecord* record : newestFirst(included)) {
+        const QDateTime& start = record->startTime();
+        if (!dayStart.isValid() || start < dayStart || !(start < nextDayStart)) {
+            const QDate day = locale.localDate(start);
+            dayStart = locale.startOfDay(day);
+            nextDayStart = locale.startOfDay(day.addDays(1));
+            dayText = rowDate.format(start);
+        }
         const Tag* tag = findTag(tagMap, record->tagId());
-        data.records.append({rowDate.format(record->startTime()), tag ? tag->name() : QString(),
-                             tag ? tag->color() : kUntaggedColor, durationText(record->duration(now())),
-                             record->comment()});
+        data.records.append({dayText, tag ? tag->name() : QString(), tag ? tag->color() : kUntaggedColor,
+                             durationText(record->duration(now())), record->comment()});
     }
 
     double totalSeconds = 0;

@@ -241,8 +241,14 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     if (records.isEmpty())
         return;
     requireDataFolder();
+    // The system zone is looked up once: each lookup reads the zone's file again.
+    const QTimeZone zone = timeZone();
     const std::vector<MonthBatch> batches = monthBatches(
-        records, [this](const TimeRecord& record) { return monthOf(record); }, maxRecordsPerWrite);
+        records,
+        [&zone](const TimeRecord& record) { return DataFolderLayout::monthOf(record.startTime(), zone); },
+        maxRecordsPerWrite);
+    // Each month's document is needed only for its own write.
+    const QStringList cachedBefore = m_months.cachedMonthKeys();
     qsizetype stored = 0;
     for (const MonthBatch& batch : batches) {
         try {
@@ -257,12 +263,14 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         } catch (...) {
             // The months written so far are summarised, so that the next start need not read them.
             m_summaries.saveIfChanged();
+            m_months.releaseDocumentsExcept(cachedBefore);
             throw;
         }
         qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
                qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
     }
     m_summaries.saveIfChanged();
+    m_months.releaseDocumentsExcept(cachedBefore);
 }
 
 void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,

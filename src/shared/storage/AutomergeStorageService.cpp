@@ -159,6 +159,27 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     return records;
 }
 
+QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
+    noteDataFolder();
+    QHash<QUuid, QDateTime> lastUse;
+    // The whole history is read once for this: only the months cached before stay in memory.
+    const QStringList cachedBefore = m_months.cachedMonthKeys();
+    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+        const SharedDocument document = m_months.workingDocument(month, false);
+        if (!document)
+            continue;
+        forEachIdentifiedMap(*document,
+                             [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                                 const AutomergeTimeRecord view(document, map, id);
+                                 if (const std::optional<QUuid> tagId = view.tagId())
+                                     noteTagUse(lastUse, *tagId, view.startTime());
+                             });
+    }
+    m_months.releaseDocumentsExcept(cachedBefore);
+    m_summaries.saveIfChanged();
+    return lastUse;
+}
+
 QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
     noteDataFolder();
     QList<TimeRecord> running;

@@ -65,6 +65,7 @@ public:
     QList<TimeRecord> loadRecords(const QDateTime& from, const QDateTime& to) override;
     QList<TimeRecord> loadRunningRecords() override;
     QList<TimeRecord> loadAllRecords() override;
+    QHash<QUuid, QDateTime> tagLastUse() override;
 
     void saveRecord(const TimeRecord& record) override;
     // Writes each month's records in one change and one file write (at most maxRecordsPerWrite at a

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 #include <functional>
@@ -42,6 +44,23 @@ public:
     // The records without an end, latest start first.
     virtual QList<TimeRecord> loadRunningRecords() = 0;
     virtual QList<TimeRecord> loadAllRecords() = 0;
+    // When each tag was last used: the latest start among all records on it. Stores that can read
+    // these two fields alone, without building every record, do so.
+    virtual QHash<QUuid, QDateTime> tagLastUse() {
+        QHash<QUuid, QDateTime> lastUse;
+        for (const TimeRecord& record : loadAllRecords()) {
+            if (record.tagId())
+                noteTagUse(lastUse, *record.tagId(), record.startTime());
+        }
+        return lastUse;
+    }
+    static void noteTagUse(QHash<QUuid, QDateTime>& lastUse, const QUuid& tagId, const QDateTime& start) {
+        auto known = lastUse.find(tagId);
+        if (known == lastUse.end())
+            lastUse.insert(tagId, start);
+        else if (*known < start)
+            *known = start;
+    }
 
     virtual void saveRecord(const TimeRecord& record) = 0;
     // Saves the records in their order as saveRecord would, for stores that can write many at a time

@@ -136,6 +136,12 @@ QList<TimeRecord> HybridStorageService::loadAllRecords() {
     return mergeRecords(records, m_legacy.loadAllRecords());
 }
 
+QHash<QUuid, QDateTime> HybridStorageService::tagLastUse() {
+    if (m_migrationComplete)
+        return m_automerge.tagLastUse();
+    return FileStorageServiceProtocol::tagLastUse();
+}
+
 void HybridStorageService::saveRecord(const TimeRecord& record) {
     m_automerge.saveRecord(record);
 }

@@ -42,6 +42,7 @@ public:
     QList<TimeRecord> loadRecords(const QDateTime& from, const QDateTime& to) override;
     QList<TimeRecord> loadRunningRecords() override;
     QList<TimeRecord> loadAllRecords() override;
+    QHash<QUuid, QDateTime> tagLastUse() override;
 
     void saveRecord(const TimeRecord& record) override;
     void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override;

@@ -218,6 +218,15 @@ void MonthDocumentCache::forget(const QString& monthKey) {
         m_summaries->forget(monthKey);
 }
 
+void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
+    for (auto document = m_recordDocuments.begin(); document != m_recordDocuments.end();) {
+        if (monthKeys.contains(document->first))
+            ++document;
+        else
+            document = m_recordDocuments.erase(document);
+    }
+}
+
 void MonthDocumentCache::clear() {
     m_recordDocuments.clear();
     m_monthStates.clear();

@@ -51,6 +51,10 @@ public:
     // The same by month key, for a key whose months numbers are already known to be valid.
     void forget(const QString& monthKey);
     void clear();
+    // Drops the documents of all months but these, keeping what is known of them: after work that
+    // went through many months, memory holds again what it held before, and a later use of another
+    // month reads its file again.
+    void releaseDocumentsExcept(const QStringList& monthKeys);
 
     MonthStamp currentStamp(YearMonth month) const;
     const std::map<QString, MonthState>& monthStates() const { return m_monthStates; }

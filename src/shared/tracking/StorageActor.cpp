@@ -15,6 +15,10 @@ QFuture<QList<TimeRecord>> StorageActor::loadAllRecords() {
     return run([](HybridStorageService& storage) { return storage.loadAllRecords(); });
 }
 
+QFuture<QHash<QUuid, QDateTime>> StorageActor::tagLastUse() {
+    return run([](HybridStorageService& storage) { return storage.tagLastUse(); });
+}
+
 QFuture<QList<UnreadableStorageFile>> StorageActor::unreadableFiles() {
     return run([](HybridStorageService& storage) { return storage.unreadableFiles(); });
 }

@@ -24,6 +24,7 @@ public:
 
     QFuture<void> checkAndMigrate(HybridStorageService::ProgressHandler progressHandler = {});
     QFuture<QList<TimeRecord>> loadAllRecords();
+    QFuture<QHash<QUuid, QDateTime>> tagLastUse();
     QFuture<QList<UnreadableStorageFile>> unreadableFiles();
     QFuture<void> invalidateCache();
     QFuture<bool> hasExternalChanges();

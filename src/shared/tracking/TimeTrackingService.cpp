@@ -5,6 +5,7 @@
 #include "shared/utilities/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -71,6 +72,36 @@ Tag TimeTrackingService::createTag(const QString& name) {
     // The tag was written; if another writer removed it before the read-back, it is still the tag
     // this call created, not a refusal of its name.
     return firstWithId(getAllTags(), tag.id()).value_or(tag);
+}
+
+QList<Tag> TimeTrackingService::createTags(const QStringList& names) {
+    const QDateTime createdAt = now();
+    QList<Tag> created;
+    for (const QString& name : names) {
+        Tag tag(QUuid::createUuid(), name, QString(), createdAt, false);
+        validateName(tag);
+        created.append(tag);
+    }
+    if (created.isEmpty())
+        return created;
+    m_storage->mutateTags([&created](const QList<Tag>& stored) {
+        QList<Tag> result = stored;
+        result.reserve(stored.size() + created.size());
+        // Each takes the colour it would have had if the ones before it had been created first.
+        for (Tag& tag : created) {
+            tag.setColor(TagColorGenerator::color(tag.name(), result));
+            result.append(tag);
+        }
+        return result;
+    });
+    QHash<QUuid, Tag> shown;
+    for (const Tag& tag : getAllTags()) {
+        if (!shown.contains(tag.id()))
+            shown.insert(tag.id(), tag);
+    }
+    for (Tag& tag : created)
+        tag = shown.value(tag.id(), tag);
+    return created;
 }
 
 Tag TimeTrackingService::getOrCreateTag(const QString& name) {

@@ -3,6 +3,7 @@
 #include "shared/storage/FileStorageServiceProtocol.h"
 #include "shared/tracking/TimeTrackingServiceProtocol.h"
 
+#include <QStringList>
 #include <QTimeZone>
 
 #include <functional>
@@ -27,6 +28,9 @@ public:
 
     QList<Tag> getAllTags() override;
     Tag createTag(const QString& name) override;
+    // Creates a tag for each name, in their order, as createTag would one after another, but in one
+    // write of the tag list: all are stored, or, when a name is refused or the write fails, none.
+    QList<Tag> createTags(const QStringList& names);
     Tag getOrCreateTag(const QString& name) override;
     void updateTag(const Tag& tag) override;
     void deleteTag(const Tag& tag) override;

@@ -13,6 +13,10 @@ QFuture<Tag> TrackingActor::createTag(const QString& name) {
     return run([name](TimeTrackingService& service) { return service.createTag(name); });
 }
 
+QFuture<QList<Tag>> TrackingActor::createTags(const QStringList& names) {
+    return run([names](TimeTrackingService& service) { return service.createTags(names); });
+}
+
 QFuture<Tag> TrackingActor::getOrCreateTag(const QString& name) {
     return run([name](TimeTrackingService& service) { return service.getOrCreateTag(name); });
 }

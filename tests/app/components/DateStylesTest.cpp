@@ -47,5 +47,29 @@ TEST(DateStyles, OneStylePerKindFromTheLocale) {
     EXPECT_EQ(DateStyles().shortDate(2026, 2, 30), QString()) << "no such day";
 }
 
+// A typed day is read in the locale's short date and the other common forms, and handed back as
+// numbers; text that names no day gives nothing.
+TEST(DateStyles, TypedDaysAreReadInTheirCommonForms) {
+    const DateStyles american(QLocale(QLocale::English, QLocale::UnitedStates));
+    const DateStyles german(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const DateStyles& styles;
+        const char* typed;
+        QVariantList day;
+    } cases[] = {
+        {american, "3/5/2025", {2025, 3, 5}},
+        {american, " 3/5/2025 ", {2025, 3, 5}},
+        {american, "2025-03-05", {2025, 3, 5}},
+        {american, "Wednesday, March 5, 2025", {2025, 3, 5}},
+        {german, "5.3.2025", {2025, 3, 5}},
+        {german, "2025-03-05", {2025, 3, 5}},
+        {american, "2/30/2025", {}},
+        {american, "garbage", {}},
+        {american, "", {}},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(example.styles.typedDay(QString::fromUtf8(example.typed)), example.day) << example.typed;
+}
+
 } // namespace
 } // namespace quorva

@@ -95,9 +95,12 @@ protected:
     }
 
     TimeRecord finishedRecord(std::optional<QUuid> tagId = std::nullopt) {
+        return finishedRecordAt(utc(2025, 3, 7, 7), utc(2025, 3, 7, 8), tagId);
+    }
+    TimeRecord finishedRecordAt(const QDateTime& start, const QDateTime& end,
+                                std::optional<QUuid> tagId = std::nullopt) {
         TimeTrackingService side = sideService();
-        const TimeRecord record =
-            side.createManualRecord(utc(2025, 3, 7, 7), utc(2025, 3, 7, 8), tagId, QString("notes"), {});
+        const TimeRecord record = side.createManualRecord(start, end, tagId, QString("notes"), {});
         run(state->loadData());
         return record;
     }

@@ -328,37 +328,42 @@ TEST_F(EditorView, AStopFailureReachesTheHostsTimerAlert) {
     settle();
 }
 
+// Times and days are the user's own: the fields show and read them in the zone the user is in, and
+// a day picked from the month grid is the day clicked, also west of UTC where midnight UTC is still
+// the evening before.
 TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
-    const TimeRecord record = finishedRecord();
+    const TimeRecord record = finishedRecordAt(local(2025, 3, 7, 7), local(2025, 3, 7, 8));
     QuickHarness harness;
     ASSERT_TRUE(loadEditor(harness, record, true));
     RecordEditorController* controller = controllerOf(harness);
     QQuickItem* time = harness.require("recordStartDatePicker-time");
     const QString typed = time->property("text").toString();
+    ASSERT_TRUE(typed.contains("07")) << typed.toStdString();
     harness.click(time);
     harness.pressKey(Qt::Key_A, Qt::ControlModifier);
     harness.typeText(QString(typed).replace("07", "06"));
     harness.pressKey(Qt::Key_Return);
-    EXPECT_EQ(controller->editedStartTime(), utc(2025, 3, 7, 6));
+    EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 7, 6));
 
     harness.require("recordEndDatePicker-date")->setProperty("text", "garbage");
     QMetaObject::invokeMethod(harness.require("recordEndDatePicker-date"), "editingFinished");
-    EXPECT_EQ(controller->editedEndTime(), utc(2025, 3, 7, 8)) << "an unreadable date changes nothing";
+    EXPECT_EQ(controller->editedEndTime(), local(2025, 3, 7, 8)) << "an unreadable date changes nothing";
 
     EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("3/7/2025"))
         << "the unreadable text is replaced by the date, in the locale's short date";
 
     harness.click("recordStartDatePicker-calendar");
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));
-    QMetaObject::invokeMethod(harness.find("recordStartDatePicker-grid"), "clicked",
-                              Q_ARG(QDate, QDate(2025, 3, 5)));
-    EXPECT_EQ(controller->editedStartTime(), utc(2025, 3, 5, 6)) << "a picked day keeps the time";
+    harness.processEvents(50);
+    harness.click("recordStartDatePicker-day-5");
+    EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 5, 6)) << "a picked day keeps the time";
+    EXPECT_EQ(harness.require("recordStartDatePicker-date")->property("text").toString(), QString("3/5/2025"));
     EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
 }
 
 // A time or day typed in a common form other than the locale's own is taken, not thrown away.
 TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
-    const TimeRecord record = finishedRecord();
+    const TimeRecord record = finishedRecordAt(local(2025, 3, 7, 7), local(2025, 3, 7, 8));
     QuickHarness harness;
     ASSERT_TRUE(loadEditor(harness, record, true));
     RecordEditorController* controller = controllerOf(harness);
@@ -377,12 +382,13 @@ TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
                  {"6:30 AM", QTime(6, 30)},      {"6:35 pm", QTime(18, 35)},  {"11:40PM", QTime(23, 40)}};
     for (const auto& row : times) {
         type(time, QString::fromLatin1(row.typed));
-        EXPECT_EQ(controller->editedStartTime().toUTC().time(), row.expected) << row.typed;
+        EXPECT_EQ(controller->editedStartTime(), QDateTime(QDate(2025, 3, 7), row.expected, testZone()))
+            << row.typed;
     }
     type(time, QStringLiteral("half past six"));
-    EXPECT_EQ(controller->editedStartTime().toUTC().time(), QTime(23, 40)) << "unreadable text changes nothing";
+    EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 7, 23, 40)) << "unreadable text changes nothing";
     type(date, QStringLiteral("2025-03-05"));
-    EXPECT_EQ(controller->editedStartTime().toUTC(), utc(2025, 3, 5, 23, 40));
+    EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 5, 23, 40));
 }
 
 TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
@@ -756,7 +762,7 @@ TEST_F(ScreenshotsEditor, NewTagSheet) {
     ASSERT_TRUE(harness.load(R"(
 import QtQuick
 import Quorva
-Window { width: 520; height: 340; visible: true; color: "#e5e5ea"; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
+ThemedWindow { width: 520; height: 340; visible: true; AddTagSheet { id: sheet } Component.onCompleted: sheet.open() }
 )"));
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "newTagNameField"); }));
     harness.click("newTagNameField");

@@ -21,21 +21,8 @@ QDateTime inZone(int year, int month, int day, int hour = 0, int minute = 0, int
 // The history section alone in a scrolling window.
 using HistoryOnItsOwn = HistoryViewOnFolder;
 
-class HistoryInTheMainWindow : public HistoryViewOnFolder {
+class HistoryInTheMainWindow : public WithRealEditor<HistoryViewOnFolder> {
 protected:
-    void SetUp() override {
-        HistoryViewOnFolder::SetUp();
-        RecordEditorHandle::setClock(clock);
-    }
-    void TearDown() override {
-        settle();
-        harness.unload();
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordEditorHandle::setClock(nullptr);
-        HistoryViewOnFolder::TearDown();
-    }
-
     // The main window's content with the module's own record editor.
     QQuickWindow* showMain(QSize size = {760, 640}) { return show(QStringLiteral("ContentView"), size, {}, QStringLiteral("null")); }
 

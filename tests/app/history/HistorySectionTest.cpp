@@ -55,6 +55,32 @@ TEST_F(HistorySectionOnFolder, ATapOnADayPicksItAndTheCaptionNamesIt) {
               RangeDescription(local(2025, 3, 5), local(2025, 3, 5, 23, 59, 59), clock->now(), HistoryCalendar::current()).text());
 }
 
+// The range's own day fields: a day picked from a field's month grid or typed is that day, with
+// the time of day the field had, also west of UTC.
+TEST_F(HistorySectionOnFolder, TheRangeFieldsTakeThePickedAndTypedDays) {
+    ASSERT_TRUE(showHistory());
+    ASSERT_TRUE(toggleCalendar());
+    harness.click(calendarDay(5));
+    ASSERT_EQ(history()->startDate(), local(2025, 3, 5));
+    harness.click("historyStartField-calendar");
+    ASSERT_TRUE(harness.waitFor([&] {
+        QObject* popup = harness.find("historyStartField-popup");
+        return popup && popup->property("opened").toBool();
+    }));
+    harness.click("historyStartField-day-3");
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 3));
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 5, 23, 59, 59));
+    EXPECT_EQ(harness.require("historyStartField-date")->property("text").toString(), QString("3/3/2025"));
+
+    QQuickItem* end = harness.require("historyEndField-date");
+    harness.click(end);
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText(QStringLiteral("3/6/2025"));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 6, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 3));
+}
+
 TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
     ASSERT_TRUE(showHistory());
     ASSERT_TRUE(toggleCalendar());

@@ -1,4 +1,5 @@
 #include "HostedStateSupport.h"
+#include "../LogCapture.h"
 
 #include "app/intents/IntentRunner.h"
 #include "shared/tracking/ManualExecutor.h"
@@ -219,30 +220,6 @@ TEST_F(WidgetIntentHostTest, AStopFromAnotherProcessFirstWritesTheEditsTypedInTh
     EXPECT_EQ(stored.first().comment(), QStringLiteral("typed just now"));
     ASSERT_TRUE(waitForRunning(0));
 }
-
-// What the host logs while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-            if (s_lines)
-                s_lines->append(message);
-        });
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    bool contains(const QString& text) const {
-        return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString& line) { return line.contains(text); });
-    }
-
-private:
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous;
-};
 
 IntentRequest startRequest() {
     IntentRequest start;

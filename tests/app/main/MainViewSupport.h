@@ -11,6 +11,7 @@
 #include "../state/AppStateTestSupport.h"
 #include "QuickTestSupport.h"
 #include "app/components/ViewClock.h"
+#include "app/editor/RecordEditorHandle.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
 
@@ -141,6 +142,25 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         return bytes;
+    }
+};
+
+// A view fixture whose windows build the module's own record editor: the editors run on the test's
+// clock, and every window and its editors are gone before the state they edit.
+template <class ViewFixture>
+class WithRealEditor : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        RecordEditorHandle::setClock(this->clock);
+    }
+    void TearDown() override {
+        this->settle();
+        this->harness.unload();
+        this->settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordEditorHandle::setClock(nullptr);
+        ViewFixture::TearDown();
     }
 };
 

@@ -6,7 +6,8 @@
 namespace quorva::test {
 namespace {
 
-class ScreenshotsMain : public MainViewOnFolder {
+// The pictures show the module's own record editor, as the program does.
+class ScreenshotsMain : public WithRealEditor<MainViewOnFolder> {
 protected:
     QUuid tag(const QString& name) {
         run(state->createTagThrowing(name));
@@ -60,14 +61,14 @@ protected:
 
 TEST_F(ScreenshotsMain, MainWindowWithRunningTimersAndToday) {
     fillToday();
-    ASSERT_TRUE(show("ContentView", {760, 820}));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 820}, {}, QStringLiteral("null")));
     waitForThumbnails();
     save(QStringLiteral("main-window.png"));
 }
 
 TEST_F(ScreenshotsMain, DeletionCardUnderAnErrorToast) {
     fillToday();
-    ASSERT_TRUE(show("ContentView", {760, 820}));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 820}, {}, QStringLiteral("null")));
     waitForThumbnails();
     run(state->softDeleteRecord(state->todayRecords().last()));
     clock->advance(std::chrono::seconds(4));
@@ -101,7 +102,7 @@ TEST_F(ScreenshotsMain, StorageWarningBanner) {
     ASSERT_TRUE(month.open(QIODevice::WriteOnly));
     month.write("not a document");
     month.close();
-    ASSERT_TRUE(show("ContentView", {760, 420}));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 420}, {}, QStringLiteral("null")));
     save(QStringLiteral("main-window-banner.png"));
 }
 

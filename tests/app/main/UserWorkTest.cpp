@@ -26,21 +26,13 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
         collect(child, name, found);
 }
 
-class UserWork : public MainViewOnFolder {
-protected:
-    void SetUp() override {
-        MainViewOnFolder::SetUp();
-        RecordEditorHandle::setClock(clock);
-    }
-    void TearDown() override {
-        settle();
-        harness.unload();
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordEditorHandle::setClock(nullptr);
-        MainViewOnFolder::TearDown();
-    }
+QCoro::Task<> stopAndNote(AppState& state, TimeRecord timer, bool& done) {
+    co_await state.stopTimer(timer);
+    done = true;
+}
 
+class UserWork : public WithRealEditor<MainViewOnFolder> {
+protected:
     // The main window as the program shows it: menus, toolbar, content, the real editor.
     QQuickWindow* showMainWindow() {
         QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
@@ -413,6 +405,45 @@ TEST_F(UserWork, AThumbnailClickStaysInTheEditor) {
               UuidText::format(record.id()));
     QuickLookPresenter::current()->window()->close();
     harness.processEvents(50);
+}
+
+// Typing saves on a short delay of the editor's clock, which this test never moves: a stop right
+// after typing, from the editor's button or from outside the window (the mini window, the tray),
+// writes the typed text first and then ends the timer. The storage runs meanwhile, as its threads
+// do in the program.
+TEST_F(UserWork, AStopRightAfterTypingSavesTheTypedText) {
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    const struct {
+        const char* how;
+        bool fromOutside;
+    } stops[] = {{"the editor's Stop button", false}, {"a stop from outside the window", true}};
+    for (const auto& how : stops) {
+        SCOPED_TRACE(how.how);
+        run(state->startTimer(std::nullopt, QStringLiteral("A")));
+        ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+        const TimeRecord timer = state->runningTimers().first();
+        pointer.click(harness.require("commentTextArea"));
+        harness.pressKey(Qt::Key_End);
+        harness.typeText(QStringLiteral(" notes"));
+        bool done = false;
+        if (how.fromOutside)
+            stopAndNote(*state, timer, done);
+        else
+            pointer.click(harness.require("stopTimerButton"));
+        EXPECT_TRUE(harness.waitFor(
+            [&] {
+                settle();
+                return state->runningTimers().isEmpty() && (done || !how.fromOutside);
+            },
+            8000))
+            << "the stop never completed";
+        settle();
+        ASSERT_TRUE(stored(timer.id()));
+        EXPECT_EQ(stored(timer.id())->comment(), QString("A notes"));
+        EXPECT_TRUE(stored(timer.id())->endTime());
+        EXPECT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").isEmpty(); }));
+    }
 }
 
 // Running timers keep one order, the order they were started in, through reloads and restarts.

@@ -127,6 +127,53 @@ TEST_P(ReadableColours, TheMiniTimerWindow) {
     expectReadable(harness, {QStringLiteral("miniTimerDuration")}, mini.get());
 }
 
+// A record's start day opens a month calendar above the editor.
+TEST_P(ReadableColours, TheEditorsCalendar) {
+    start(true);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow { width: 900; height: 900 }")));
+    ASSERT_TRUE(harness.waitFor([&] { return !state->todayRecords().isEmpty() && !state->isLoading(); }));
+    harness.processEvents(100);
+    harness.click(QStringLiteral("recordRow"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        QObject* sheet = harness.find(QStringLiteral("recordEditorSheet"));
+        return sheet && sheet->property("opened").toBool();
+    }));
+    // The sheet's own field: the running timers' editors behind it have one of the same name.
+    QQuickItem* button = findInside(harness.item(QStringLiteral("recordEditorSheetScroll")),
+                                    QStringLiteral("recordStartDatePicker-calendar"));
+    ASSERT_TRUE(button);
+    QObject* calendar = button->parentItem()->findChild<QObject*>(QStringLiteral("recordStartDatePicker-popup"));
+    ASSERT_TRUE(calendar);
+    harness.click(button);
+    ASSERT_TRUE(harness.waitFor([&] { return calendar->property("opened").toBool(); }));
+    expectReadable(harness, {QStringLiteral("recordStartDatePicker-grid")}, nullptr,
+                   calendar->property("contentItem").value<QQuickItem*>());
+}
+
+// The export form's day fields open a month calendar of their own.
+TEST_P(ReadableColours, TheExportFormsCalendar) {
+    start(true);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral(
+        "import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 480; color: Theme.groupedBackground; "
+        "SettingsExportForm { id: form; layout: \"toggl\" } Timer { running: true; interval: 1; onTriggered: "
+        "form.open() } }")));
+    ASSERT_TRUE(harness.waitFor([&] {
+        QQuickItem* button = harness.item(QStringLiteral("exportFromDateButton"));
+        return button && button->isVisible();
+    }));
+    harness.processEvents(200);
+    harness.click(QStringLiteral("exportFromDateButton"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        QObject* popup = harness.find(QStringLiteral("exportFromDateCalendar"));
+        return popup && popup->property("opened").toBool();
+    }));
+    QObject* calendar = harness.find(QStringLiteral("exportFromDateCalendar"));
+    expectReadable(harness, {QStringLiteral("exportFromDateMonthTitle")}, nullptr,
+                   calendar->property("contentItem").value<QQuickItem*>());
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ReadableColours,
                          testing::Values(ColorScheme::Scheme::light, ColorScheme::Scheme::dark),
                          [](const testing::TestParamInfo<ColorScheme::Scheme>& info) {

@@ -46,7 +46,8 @@ public:
     std::optional<QString> failTagReads;
     QSet<QUuid> failUpdatesOf;
     QSet<QUuid> failDeletesOf;
-    // Called as every month is read (the whole history); failing on request.
+    // Called as every month is read (the whole history, or when each tag was last used); failing on
+    // request.
     std::function<void()> beforeWholeHistoryRead;
     std::optional<QString> failWholeHistoryReads;
 
@@ -56,6 +57,13 @@ public:
         if (failWholeHistoryReads)
             throw std::runtime_error(failWholeHistoryReads->toStdString());
         return HybridStorageService::loadAllRecords();
+    }
+    QHash<QUuid, QDateTime> tagLastUse() override {
+        if (beforeWholeHistoryRead)
+            beforeWholeHistoryRead();
+        if (failWholeHistoryReads)
+            throw std::runtime_error(failWholeHistoryReads->toStdString());
+        return HybridStorageService::tagLastUse();
     }
 
     QList<Tag> loadTags() override {

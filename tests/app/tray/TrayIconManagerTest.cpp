@@ -7,33 +7,12 @@
 
 #include "QuickTestSupport.h"
 #include "../AppTestSupport.h"
+#include "../LogCapture.h"
 #include "app/state/AppState.h"
 #include "app/tray/TrayIconManager.h"
 
 namespace quorva::test {
 namespace {
-
-// Collects what the host logs while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-            if (s_lines)
-                s_lines->append(message);
-        });
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous;
-};
 
 // Records what the host sends, in order.
 class RecordingPlugin : public QObject, public QuorvaTrayPlugin {

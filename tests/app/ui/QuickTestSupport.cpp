@@ -36,14 +36,21 @@ QObject* findIn(QObject* object, const QString& name) {
         return nullptr;
     if (object->objectName() == name)
         return object;
-    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item) {
         for (QQuickItem* child : item->childItems())
             if (QObject* found = findIn(child, name))
                 return found;
     }
-    for (QObject* child : object->children())
+    // Most visual children are object children too; walking them twice would double the work at
+    // every level of the tree.
+    for (QObject* child : object->children()) {
+        auto* childItem = qobject_cast<QQuickItem*>(child);
+        if (item && childItem && childItem->parentItem() == item)
+            continue;
         if (QObject* found = findIn(child, name))
             return found;
+    }
     return nullptr;
 }
 
@@ -188,6 +195,11 @@ void QuickHarness::pressKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool QuickHarness::waitFor(const std::function<bool()>& condition, int timeoutMs) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Everything runs several times slower under the sanitizers; a condition that holds returns
+    // at once, so the longer limit costs only the runs that fail anyway.
+    timeoutMs *= 4;
+#endif
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

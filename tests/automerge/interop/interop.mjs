@@ -60,7 +60,9 @@ function runTool(toolArgs) {
   return new Promise((resolve) => {
     const id = nextCall++;
     pending.set(id, resolve);
-    runners[id % runners.length].send({ id, file: args.tool, args: toolArgs });
+    // The fixtures check what the command itself prints and returns; the other modes run the
+    // same code through one serving process per runner.
+    runners[id % runners.length].send({ id, file: args.tool, args: toolArgs, serve: args.mode !== 'fixtures' });
   });
 }
 
@@ -430,7 +432,14 @@ if (!modes[args.mode]) {
 const started = Date.now();
 const { results, count } = await modes[args.mode]();
 const failed = results.filter(Boolean);
-for (const runner of runners) runner.disconnect();
+// The runners are waited for, so that no process outlives the test and their time counts as its
+// own; a runner whose tool failed on leaving (a leak found at exit) fails the run.
+const runnerCodes = await Promise.all(runners.map((runner) => new Promise((resolve) => {
+  if (runner.exitCode !== null || runner.signalCode !== null) return resolve(runner.exitCode);
+  runner.once('exit', (code) => resolve(code));
+  runner.disconnect();
+})));
+if (runnerCodes.some((code) => code !== 0)) failed.push('automerge-tool failed on leaving (see its output above)');
 for (const f of failed) console.error(`FAIL ${f}\n`);
 console.log(`${args.mode}: ${count - failed.length}/${count} passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 process.exit(failed.length ? 1 : 0);

@@ -142,5 +142,33 @@ TEST_F(BatchedRecordWritesTest, RecordListedTwiceEndsAsItsLaterCopy) {
     EXPECT_EQ(onDisk(), byId({other, later}));
 }
 
+// A write through many months keeps none of their documents in memory but those it found there;
+// the records stay readable through the same store, and its next write to such a month reads the
+// file again rather than overwrite it with less.
+TEST_F(BatchedRecordWritesTest, ManyMonthsWrittenLeaveOnlyTheDocumentsCachedBefore) {
+    const TimeRecord current = makeRecord(utc(2025, 3, 5, 9), utc(2025, 3, 5, 10));
+    store.saveRecord(current);
+    ASSERT_EQ(store.monthCache().cachedMonthKeys(), QStringList{"2025-03"});
+
+    QList<TimeRecord> records;
+    for (int month = 0; month < 20; ++month) {
+        const QDateTime start = utc(2023 + month / 12, 1 + month % 12, 3, 9);
+        records << makeRecord(start, start.addSecs(600))
+                << makeRecord(start.addDays(1), start.addDays(1).addSecs(60));
+    }
+    records << makeRecord(utc(2025, 3, 6, 9), utc(2025, 3, 6, 10));
+    saveRecords(records);
+    EXPECT_EQ(store.monthCache().cachedMonthKeys(), QStringList{"2025-03"});
+
+    EXPECT_EQ(store.loadRecords(utc(2023, 5, 1), utc(2023, 5, 31, 23)).size(), 2);
+    const TimeRecord later = makeRecord(utc(2023, 5, 20, 9), utc(2023, 5, 20, 10));
+    store.saveRecord(later);
+    EXPECT_EQ(AutomergeStorageService(folder, {}, QTimeZone::utc())
+                  .loadRecords(utc(2023, 5, 1), utc(2023, 5, 31, 23))
+                  .size(),
+              3);
+    EXPECT_EQ(onDisk().size(), records.size() + 2);
+}
+
 } // namespace
 } // namespace quorva

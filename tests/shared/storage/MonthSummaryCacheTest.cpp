@@ -17,20 +17,9 @@ namespace quorva {
 namespace {
 
 using testing::makeRecord;
+using testing::idsOf;
+using testing::sortedIds;
 using testing::utc;
-
-QList<QUuid> idsOf(const QList<TimeRecord>& records) {
-    QList<QUuid> ids;
-    for (const TimeRecord& record : records)
-        ids.append(record.id());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-QList<QUuid> sortedIds(QList<QUuid> ids) {
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 // A history of six months of finished records and one running timer in March. Every test command
 // is a store of its own, as every `quorva` command is a process of its own; the summaries live in a
@@ -65,7 +54,7 @@ protected:
     std::unique_ptr<AutomergeStorageService> command() const {
         return std::make_unique<AutomergeStorageService>(path(), clock.function(), QTimeZone::utc());
     }
-    QList<QUuid> runningIds() const { return idsOf(command()->loadRunningRecords()); }
+    QList<QUuid> runningIds() const { return sortedIds(idsOf(command()->loadRunningRecords())); }
     QString monthPath(int month) const { return DataFolderLayout(path()).recordDocumentPath(2024, month); }
 
     QTemporaryDir cacheHome;

@@ -9,14 +9,8 @@ namespace quorva {
 namespace {
 
 using testing::makeRecord;
+using testing::idsOf;
 using testing::utc;
-
-QList<QUuid> idsOf(const QList<TimeRecord>& records) {
-    QList<QUuid> ids;
-    for (const TimeRecord& record : records)
-        ids.append(record.id());
-    return ids;
-}
 
 class RecordReadsTest : public ::testing::Test {
 protected:
@@ -41,6 +35,40 @@ TEST_F(RecordReadsTest, RangeIncludesBothBoundsAndSortsLatestFirst) {
     EXPECT_TRUE(idsOf(reader.loadRunningRecords()).contains(runningBefore.id()));
     EXPECT_TRUE(reader.loadRecords(utc(2025, 3, 2), utc(2025, 1, 30)).isEmpty());
     EXPECT_EQ(reader.loadAllRecords().size(), 6);
+}
+
+// When each tag was last used, read from two fields of every record, over more months than the
+// store keeps in memory; it agrees with what the whole records say, and untagged records and
+// unreadable months count for nothing.
+TEST_F(RecordReadsTest, TagLastUseIsTheLatestStartOnEachTag) {
+    const QUuid work = QUuid::createUuid();
+    const QUuid home = QUuid::createUuid();
+    const QUuid spare = QUuid::createUuid();
+    QList<TimeRecord> records;
+    for (int month = 0; month < 30; ++month) {
+        const QDateTime start = utc(2023 + month / 12, 1 + month % 12, 10, 9);
+        TimeRecord onWork = makeRecord(start, start.addSecs(3600));
+        onWork.setTagId(month == 17 ? spare : work);
+        TimeRecord onHome = makeRecord(start.addSecs(-86400), start.addSecs(-82800));
+        onHome.setTagId(home);
+        records << onWork << onHome << makeRecord(start.addDays(5), start.addDays(5).addSecs(60));
+    }
+    store.saveRecords(records, {});
+    testing::writeFile(store.layout().recordDocumentPath(2025, 6), "broken");
+
+    AutomergeStorageService reader(folder.path(), {}, QTimeZone::utc());
+    const QHash<QUuid, QDateTime> lastUse = reader.tagLastUse();
+    EXPECT_EQ(lastUse.size(), 3);
+    EXPECT_EQ(lastUse.value(work), utc(2025, 5, 10, 9)) << "June 2025 cannot be read";
+    EXPECT_EQ(lastUse.value(home), utc(2025, 5, 9, 9));
+    EXPECT_EQ(lastUse.value(spare), utc(2024, 6, 10, 9));
+    EXPECT_TRUE(reader.monthCache().cachedMonthKeys().isEmpty()) << "the months read for it are let go";
+
+    struct AllRecordsOnly : AutomergeStorageService {
+        using AutomergeStorageService::AutomergeStorageService;
+        QHash<QUuid, QDateTime> fromWholeRecords() { return FileStorageServiceProtocol::tagLastUse(); }
+    };
+    EXPECT_EQ(AllRecordsOnly(folder.path(), {}, QTimeZone::utc()).fromWholeRecords(), lastUse);
 }
 
 TEST_F(RecordReadsTest, EqualStartsKeepTheDocumentsKeyOrder) {

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,20 @@ inline QDateTime utc(int year, int month, int day, int hour = 12, int minute = 0
 inline TimeRecord makeRecord(const QDateTime& start, std::optional<QDateTime> end = std::nullopt,
                              QStringList images = {}, QUuid id = QUuid::createUuid()) {
     return TimeRecord(id, start, end, std::nullopt, std::nullopt, images, {});
+}
+
+// The records' ids in the order they were read.
+inline QList<QUuid> idsOf(const QList<TimeRecord>& records) {
+    QList<QUuid> ids;
+    for (const TimeRecord& record : records)
+        ids.append(record.id());
+    return ids;
+}
+
+// Ids in one fixed order, for reads whose order is not theirs to keep.
+inline QList<QUuid> sortedIds(QList<QUuid> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 inline Tag makeTag(const QString& name, QUuid id = QUuid::createUuid(),

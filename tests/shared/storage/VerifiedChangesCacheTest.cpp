@@ -16,15 +16,9 @@ namespace quorva {
 namespace {
 
 using testing::makeRecord;
+using testing::idsOf;
+using testing::sortedIds;
 using testing::utc;
-
-QList<QUuid> idsOf(QList<TimeRecord> records) {
-    QList<QUuid> ids;
-    for (const TimeRecord& record : records)
-        ids.append(record.id());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 automerge::VerifiedChanges verifiedOf(const QByteArray& bytes) {
     std::optional<automerge::VerifiedChanges> verified;
@@ -104,7 +98,7 @@ TEST_F(VerifiedChangesCacheTest, ASavedMonthIsRememberedForItsStampAndReadsTheSa
 
     AutomergeStorageService reader(folder.path(), {}, QTimeZone::utc());
     EXPECT_EQ(idsOf(reader.loadRunningRecords()), QList<QUuid>{running.id()});
-    EXPECT_EQ(idsOf(reader.loadAllRecords()), idsOf({finished, running}));
+    EXPECT_EQ(sortedIds(idsOf(reader.loadAllRecords())), sortedIds(idsOf({finished, running})));
 }
 
 // The stamp only finds an entry; the content decides. Each case leaves the file with the stamp the

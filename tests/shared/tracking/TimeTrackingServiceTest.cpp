@@ -388,3 +388,60 @@ TEST_F(TrackingOnMemory, PurgingGoesOnPastFilesThatCannotBeDeleted) {
     service.purgeImages(recordWithImages({}));
     EXPECT_TRUE(storage->calls.isEmpty());
 }
+
+// An import creates many tags at once: one write of the tag list, each tag stored with the colour
+// it gets when created alone after the ones before it, and shown with the list's display colour.
+TEST_F(TrackingOnFolder, ManyTagsAreCreatedInOneWriteAsOneByOneWould) {
+    const QStringList names = {"Client A", "Client B", "Work", "work", "Deep work", "Reading", "Errands"};
+    service.createTag("Existing");
+    const QList<Tag> created = service.createTags(names);
+
+    QTemporaryDir otherDir;
+    auto otherStorage = std::make_shared<HybridStorageService>(otherDir.path(), QTimeZone::utc());
+    TimeTrackingService oneByOne{otherStorage, [this] { return clock; }, QTimeZone::utc()};
+    oneByOne.createTag("Existing");
+    for (const QString& name : names)
+        oneByOne.createTag(name);
+
+    // The store keeps its own order: the tags are compared by name.
+    const auto byName = [](const QList<Tag>& tags) {
+        QHash<QString, Tag> map;
+        for (const Tag& tag : tags)
+            map.insert(tag.name(), tag);
+        return map;
+    };
+    const QList<Tag> stored = storage->loadTags();
+    const QHash<QString, Tag> storedByName = byName(stored);
+    const QHash<QString, Tag> oneByOneByName = byName(otherStorage->loadTags());
+    const QHash<QString, Tag> shownByName = byName(TagColorGenerator::colored(stored));
+    ASSERT_EQ(stored.size(), names.size() + 1);
+    ASSERT_EQ(oneByOneByName.size(), stored.size());
+    ASSERT_EQ(created.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(created[i].name(), names[i]);
+        const auto tag = storedByName.constFind(names[i]);
+        const auto alone = oneByOneByName.constFind(names[i]);
+        const auto shown = shownByName.constFind(names[i]);
+        ASSERT_NE(tag, storedByName.cend());
+        ASSERT_NE(alone, oneByOneByName.cend());
+        ASSERT_NE(shown, shownByName.cend());
+        EXPECT_EQ(tag->id(), created[i].id());
+        EXPECT_EQ(tag->color(), alone->color());
+        EXPECT_EQ(created[i].color(), shown->color());
+        EXPECT_EQ(tag->createdAt(), clock);
+    }
+}
+
+TEST_F(TrackingOnMemory, ManyTagsAreAllOrNothing) {
+    service.createTags({"Client A", "Client B", "Client C"});
+    EXPECT_EQ(storage->calls.count("mutateTags"), 1);
+    EXPECT_EQ(storage->loadTags().size(), 3);
+
+    const ServiceError refused = errorOf([&] { service.createTags({"Client D", "Bad\nname", "Client E"}); });
+    EXPECT_EQ(refused.kind(), ServiceError::Kind::invalidTagName);
+    storage->failing.insert("mutateTags");
+    errorOf([&] { service.createTags({"Client F", "Client G"}); });
+    EXPECT_EQ(storage->loadTags().size(), 3) << "nothing of a refused or failed batch is stored";
+    EXPECT_TRUE(service.createTags({}).isEmpty());
+}
