@@ -2,7 +2,8 @@
 """The start + stop pair of the command line, as whole processes, with the app running and closed.
 
     bench/timer/timer_pair.py BUILD_DIR [--years 1 5 10] [--rounds 21] [--work DIR]
-                              [--modes closed running] [--also PATH ...] [--engine-pair]
+                              [--modes closed running] [--also PATH ...] [--baseline BUILD_DIR]
+                              [--engine-pair]
 
 For each history size, `quorva timer start --tag X` then `quorva timer stop-all` on a data folder of
 that many years (written once by timer_history and kept in --work):
@@ -10,6 +11,8 @@ that many years (written once by timer_history and kept in --work):
            which works on the data folder;
   running  the app runs on its own copy of that folder (offscreen, started once per size before the
            rounds), and the launcher sends each command to it over the socket.
+With --baseline, another build (an older commit, say) is timed in the same rounds as a whole: its
+own `quorva` on the same history when closed, and its own app, on a copy of its own, when running.
 `quorva --version` is timed too: a launcher process that does nothing else, the floor of any command.
 With --engine-pair, also `engine_pair start` then `engine_pair stop` on a copy of the current
 month: the same file work done by the engine alone, in a process with no Qt.
@@ -69,6 +72,25 @@ def wait_for_socket(path, app, seconds=60):
     sys.exit(f"the app did not listen on {path} within {seconds} s")
 
 
+def start_app(quorva, root, folder, suffix, apps, base_env):
+    """Starts `quorva` as the app on a copy of the history of its own; gives the environment of its
+    clients."""
+    app_home = os.path.join(root, "app-home" + suffix)
+    app_folder = os.path.join(root, "app-data" + suffix)
+    if not os.path.isdir(app_folder):
+        shutil.copytree(folder, app_folder)
+    run = private_folder(os.path.join(root, "run-app" + suffix))
+    os.makedirs(app_home, exist_ok=True)
+    env = dict(base_env, HOME=app_home, XDG_RUNTIME_DIR=run)
+    app = subprocess.Popen([quorva, f"--test-storage={app_folder}"],
+                           env=dict(env, QT_QPA_PLATFORM="offscreen"),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           start_new_session=True)
+    apps.append(app)
+    wait_for_socket(os.path.join(run, "quorva-intents"), app)
+    return env
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
@@ -79,6 +101,8 @@ def main():
     parser.add_argument("--also", action="append", default=[], metavar="PATH",
                         help="a further quorva program (another build, or the Qt program alone) timed "
                              "in the same rounds")
+    parser.add_argument("--baseline", metavar="BUILD_DIR",
+                        help="another build timed in the same rounds, with its own app when running")
     parser.add_argument("--engine-pair", action="store_true",
                         help="also time the engine alone doing the pair's file work")
     args = parser.parse_args()
@@ -86,6 +110,7 @@ def main():
     quorva = os.path.join(args.build_dir, "bin", "quorva")
     history = os.path.join(args.build_dir, "bin", "timer_history")
     engine_pair = os.path.join(args.build_dir, "bin", "engine_pair")
+    baseline = os.path.join(args.baseline, "bin", "quorva") if args.baseline else None
     base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
 
     cases = []
@@ -105,24 +130,22 @@ def main():
                 cases.append((f"closed {years}y", [[quorva] + c for c in pair], env))
                 for other in args.also:
                     cases.append((f"closed {years}y {other_name(other)}", [[other] + c for c in pair], env))
+                if baseline:
+                    # A home of its own as well: the two builds must not share their caches.
+                    other_home = os.path.join(root, "home-baseline")
+                    if not os.path.isdir(other_home):
+                        shutil.copytree(home, other_home)
+                    other_env = dict(env, HOME=other_home)
+                    cases.append((f"closed {years}y baseline", [[baseline] + c for c in pair], other_env))
             if "running" in args.modes:
-                app_home = os.path.join(root, "app-home")
-                app_folder = os.path.join(root, "app-data")
-                if not os.path.isdir(app_folder):
-                    shutil.copytree(folder, app_folder)
-                run = private_folder(os.path.join(root, "run-app"))
-                os.makedirs(app_home, exist_ok=True)
-                env = dict(base_env, HOME=app_home, XDG_RUNTIME_DIR=run)
-                app = subprocess.Popen([quorva, f"--test-storage={app_folder}"],
-                                       env=dict(env, QT_QPA_PLATFORM="offscreen"),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True)
-                apps.append(app)
-                wait_for_socket(os.path.join(run, "quorva-intents"), app)
+                env = start_app(quorva, root, folder, "", apps, base_env)
                 pair = [["timer", "start", "--tag", "X"], ["timer", "stop-all"]]
                 cases.append((f"running {years}y", [[quorva] + c for c in pair], env))
                 for other in args.also:
                     cases.append((f"running {years}y {other_name(other)}", [[other] + c for c in pair], env))
+                if baseline:
+                    env = start_app(baseline, root, folder, "-baseline", apps, base_env)
+                    cases.append((f"running {years}y baseline", [[baseline] + c for c in pair], env))
             if args.engine_pair:
                 month = time.strftime("records/%Y/%m.automerge")
                 copy = os.path.join(root, "engine-pair", "month.automerge")
@@ -156,6 +179,12 @@ def main():
     for name, values in times.items():
         print(f"{name:<34}{medians[name] * 1000:>10.1f}{min(values) * 1000:>9.1f}{max(values) * 1000:>9.1f}"
               f"{cpu_medians[name] * 1000:>15.1f}")
+    if baseline:
+        for name in medians:
+            if name.endswith(" baseline"):
+                own = name[: -len(" baseline")]
+                print(f"wall {own} / baseline = {medians[own] / medians[name]:.2f}"
+                      f"   cpu {cpu_medians[own] * 1000:.1f} / {cpu_medians[name] * 1000:.1f} ms")
     if "closed" in args.modes and len(args.years) > 1:
         first = medians[f"closed {args.years[0]}y"]
         for years in args.years[1:]:

@@ -69,6 +69,8 @@ IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
         command.request = requestOf(parsed.request);
     command.error = QString::fromStdString(parsed.error);
     command.helpText = QString::fromStdString(parsed.helpText);
+    command.m_output = QString::fromStdString(parsed.output());
+    command.m_exitCode = parsed.exitCode();
     return command;
 }
 
@@ -82,25 +84,6 @@ QString IntentCommandLine::versionText() {
 
 QString IntentCommandLine::usageText(const QString& error) {
     return QString::fromStdString(launcher::CommandLine::usageText(error.toStdString()));
-}
-
-QString IntentCommandLine::output() const {
-    switch (kind) {
-    case Kind::help:
-        return helpText;
-    case Kind::version:
-        return versionText();
-    case Kind::usageError:
-        return usageText(error);
-    case Kind::launchApplication:
-    case Kind::intent:
-        break;
-    }
-    return {};
-}
-
-int IntentCommandLine::exitCode() const {
-    return kind == Kind::usageError ? 2 : 0;
 }
 
 } // namespace quorva

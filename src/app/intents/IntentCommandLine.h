@@ -30,8 +30,13 @@ struct IntentCommandLine {
     static QString usageText(const QString& error);
     // Printed on standard output (help, version) or standard error (usage error) before exiting
     // with exitCode(); empty for the kinds that run something.
-    QString output() const;
-    int exitCode() const;
+    QString output() const { return m_output; }
+    int exitCode() const { return m_exitCode; }
+
+private:
+    // What the launcher, reading the same arguments, prints and exits with.
+    QString m_output;
+    int m_exitCode = 0;
 };
 
 } // namespace quorva

@@ -84,6 +84,31 @@ WidgetIntentService WidgetIntentService::onFolder(const QString& folder, Notific
         RecentTagsStore(std::move(appGroupSettings)), std::make_shared<LiveActivityService>(), notifications);
 }
 
+WidgetIntentService::Factory
+WidgetIntentService::onFolderKeepingGraph(std::function<QString()> folder, NotificationCenter& notifications,
+                                          std::function<std::shared_ptr<QSettings>()> appGroupSettings) {
+    struct Kept {
+        QString folder;
+        std::optional<ServiceGraph> services;
+    };
+    auto kept = std::make_shared<Kept>();
+    return
+        [kept, folder = std::move(folder), &notifications, appGroupSettings = std::move(appGroupSettings)] {
+            const QString current = folder();
+            if (!kept->services || kept->folder != current) {
+                kept->services = ServiceGraph::forFolder(current);
+                kept->folder = current;
+                // A graph notes that its folder exists at its first read, and from then on refuses
+                // to make it anew when it disappears (an unmounted disk, a folder moved away): the
+                // folder is noted now rather than at the first command, which may come after that.
+                kept->services->storage->run([](HybridStorageService& storage) { storage.loadTags(); });
+            }
+            return WidgetIntentService(*kept->services, std::make_shared<WidgetDataService>(),
+                                       RecentTagsStore(appGroupSettings()),
+                                       std::make_shared<LiveActivityService>(), notifications);
+        };
+}
+
 std::shared_ptr<QSettings> WidgetIntentService::openAppGroupSettings() {
     return std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        WidgetDataConstants::appGroupIdentifier);

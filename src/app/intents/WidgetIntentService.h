@@ -20,7 +20,8 @@ class LiveActivityService;
 class WidgetDataService;
 
 // The road by which shortcuts and widget actions start and stop timers beside the application
-// state: every call gets a service graph of its own on the current data folder, makes its change,
+// state: every call gets a service graph on the current data folder (its own, or one kept for the
+// folder by the factory installed), makes its change,
 // refreshes the widget data and tells the state what happened only through the notification
 // centre. Runs on the main thread; storage work runs on the graph's executor and is awaited.
 class WidgetIntentService {
@@ -45,6 +46,14 @@ public:
     // application installs it; empty (nothing to write) elsewhere.
     using PendingEditsWriter = std::function<QCoro::Task<>()>;
     static void setPendingEditsWriter(PendingEditsWriter writer);
+    // Services on the folder `folder` names at each call, all calls on one folder sharing one graph,
+    // without snapshot location or live-activity controller. What the graph keeps (the month last
+    // changed, the tags, the month summaries) is used again only while the files' stamps match, as
+    // any graph does, so a start and the stop after it need not read and verify the month twice. A
+    // graph notes its folder when it is made: call the factory once while the folder is there.
+    static Factory
+    onFolderKeepingGraph(std::function<QString()> folder, NotificationCenter& notifications,
+                         std::function<std::shared_ptr<QSettings>()> appGroupSettings = openAppGroupSettings);
     // A graph on `folder` without snapshot location or live-activity controller.
     static WidgetIntentService onFolder(const QString& folder, NotificationCenter& notifications,
                                         std::shared_ptr<QSettings> appGroupSettings,

@@ -121,10 +121,11 @@ int runApplication(int argc, char** argv) {
 
     // Widget actions arriving on the socket act through this performer, inside this process, on
     // the folder this window shows (a --test-storage launch must never touch the user's own data).
-    WidgetIntentService::setLiveFactory([&location] {
-        return WidgetIntentService::onFolder(location.storageURL(), NotificationCenter::defaultCenter(),
-                                             WidgetIntentService::openAppGroupSettings());
-    });
+    WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
+        [&location] { return location.storageURL(); }, NotificationCenter::defaultCenter());
+    // Made now, so that a data folder that disappears before the first command is not made anew by it.
+    intents();
+    WidgetIntentService::setLiveFactory(std::move(intents));
     // A stop arriving that way first writes what was just typed into this window's editors.
     WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
     const auto forgetFolder = qScopeGuard([] {

@@ -43,7 +43,8 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     NotificationCenter* center = m_environment.notifications;
     // A data change posted by an intent starts a reload after the poster has gone on.
     m_dataChangedObserver = connect(
-        center, &NotificationCenter::dataChanged, this, [this] { loadData(); }, Qt::QueuedConnection);
+        center, &NotificationCenter::dataChanged, this, [this] { loadData(HistoryRead::recent); },
+        Qt::QueuedConnection);
     // The stop notifications are handled inside the posting call: the timers must be hidden before
     // the intent writes its stop.
     m_stopObservers.append(connect(center, &NotificationCenter::timersStopping, this,
@@ -231,6 +232,7 @@ void AppState::reinitializeStorage() {
 
     setTags({});
     setTagLastUsedAt({});
+    m_tagLastUseFromWholeHistory = false;
     setTodayRecords({});
     setRunningTimers({});
     setPendingDeletions({});

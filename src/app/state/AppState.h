@@ -118,7 +118,13 @@ public:
     std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now);
 
     // --- Loading and external changes -----------------------------------------------------------
-    QCoro::Task<> loadData();
+    // After a load has shown what it read, the whole history is read again for when each tag was
+    // last used (`HistoryRead::whole`). A start or stop made by a shortcut or widget action in this
+    // process (`HistoryRead::recent`) can only add a start of now, which the load has just read
+    // with the running timers and today's records: once the whole history has been read for the
+    // folder, those records alone bring the last uses up to date.
+    enum class HistoryRead { whole, recent };
+    QCoro::Task<> loadData(HistoryRead history = HistoryRead::whole);
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
@@ -228,6 +234,8 @@ private:
     QList<Tag> m_tags;
     QHash<QUuid, Tag> m_tagsByID;
     QHash<QUuid, QDateTime> m_tagLastUsedAt;
+    // Whether m_tagLastUsedAt has been taken from the whole history of the current folder.
+    bool m_tagLastUseFromWholeHistory = false;
     QList<QUuid> m_recentTagIds;
     RecentTagsStore m_recentTagsStore;
     QList<TimeRecord> m_todayRecords;

@@ -49,7 +49,7 @@ QFuture<void> afterWaitingEvents(QObject* context) {
 
 } // namespace
 
-QCoro::Task<> AppState::loadData() {
+QCoro::Task<> AppState::loadData(HistoryRead history) {
     ++m_loadsInFlight;
     setIsLoadingFromCount();
     const ServiceGraph services = m_services;
@@ -65,6 +65,8 @@ QCoro::Task<> AppState::loadData() {
     std::optional<QString> failure;
     bool repeat = false;
     bool published = false;
+    // What the load showed: the records a change made by an intent can have started.
+    QList<TimeRecord> shown;
     try {
         if (!m_migrationChecked) {
             HybridStorageService::ProgressHandler progress = [](const QString& text) {
@@ -125,6 +127,7 @@ QCoro::Task<> AppState::loadData() {
             m_timersStoppedElsewhere.removeIf(
                 [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
             setTodayRecords(today);
+            shown = today + stored;
 
             QList<TimeRecord> running = stored;
             running.removeIf([this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
@@ -145,13 +148,20 @@ QCoro::Task<> AppState::loadData() {
         reportLoadFailure(*failure);
 
     if (repeat) {
-        co_await loadData();
+        co_await loadData(history);
         --m_loadsInFlight;
         setIsLoadingFromCount();
         co_return;
     }
 
-    if (published) {
+    if (published && history == HistoryRead::recent && m_tagLastUseFromWholeHistory) {
+        QHash<QUuid, QDateTime> lastUsed = m_tagLastUsedAt;
+        for (const TimeRecord& record : std::as_const(shown)) {
+            if (record.tagId())
+                FileStorageServiceProtocol::noteTagUse(lastUsed, *record.tagId(), record.startTime());
+        }
+        setTagLastUsedAt(lastUsed);
+    } else if (published) {
         // Once the window has had its turn to draw and the history its first read, the whole
         // history tells when each tag was last used (the order of the tag suggestions).
         co_await await(afterWaitingEvents(this));
@@ -171,6 +181,7 @@ QCoro::Task<> AppState::loadData() {
                     FileStorageServiceProtocol::noteTagUse(lastUsed, noted.key(), noted.value());
             }
             setTagLastUsedAt(lastUsed);
+            m_tagLastUseFromWholeHistory = true;
         }
         read.reset();
         // The whole history was read only for these dates.

@@ -192,6 +192,71 @@ TEST_F(WidgetIntentServiceTest, WidgetIntentsActThroughThePerformer) {
     EXPECT_TRUE(running().isEmpty());
 }
 
+// --- the graph the running application keeps for its folder ---
+
+class KeptGraphTest : public IntentFolder {
+protected:
+    QString current = folder;
+    WidgetIntentService::Factory kept = WidgetIntentService::onFolderKeepingGraph(
+        [this] { return current; }, notifications, [this] { return appGroup; });
+};
+
+TEST_F(KeptGraphTest, CallsOnOneFolderShareAGraphAndAnotherFolderGetsItsOwn) {
+    const std::shared_ptr<StorageActor> first = kept().services().storage;
+    EXPECT_EQ(kept().services().storage, first);
+
+    const QString other = root.filePath(QStringLiteral("Other"));
+    QDir().mkpath(other);
+    current = other;
+    const std::shared_ptr<StorageActor> second = kept().services().storage;
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(finish(kept().start(std::optional<QString>(), std::nullopt)).value);
+    EXPECT_TRUE(running().isEmpty()) << "the start went to the folder named now";
+    EXPECT_EQ(TimeTrackingService(std::make_shared<HybridStorageService>(other)).getRunningTimers().size(),
+              1);
+}
+
+// The application makes its graph at its start: a data folder that disappears after that, before
+// any command, is not made anew by one; the command fails and says so.
+TEST_F(KeptGraphTest, AFolderThatDisappearsAfterTheGraphWasMadeIsNotMadeAnew) {
+    // The folder is noted on the graph's executor, before anything queued after it.
+    kept().services().storage->unreadableFiles().waitForFinished();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    const auto started = finish(kept().start(std::optional<QString>(), std::nullopt));
+    EXPECT_FALSE(started.value);
+    ASSERT_TRUE(started.error);
+    EXPECT_TRUE(started.error->contains(QStringLiteral("cannot be found"))) << started.error->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder was made anew";
+}
+
+// What the kept graph holds from one call is used in the next only while the files are those it
+// read or wrote: whatever another writer did in between is seen.
+TEST_F(KeptGraphTest, EachCallSeesWhatOtherWritersDidSinceThePreviousOne) {
+    const auto first = finish(kept().start(QStringLiteral("Work"), std::nullopt));
+    ASSERT_TRUE(first.value);
+    ASSERT_EQ(finish(kept().stopAll()).value, 1);
+
+    // Another process adds a tag and starts a timer: the kept graph's next start reuses that tag
+    // by its name, and its next stop counts that timer.
+    TimeTrackingService other = direct();
+    const Tag home = other.createTag(QStringLiteral("Home"));
+    const TimeRecord elsewhere = other.startTimer(first.value->tagId(), QStringLiteral("elsewhere"));
+    const auto second = finish(kept().start(QStringLiteral("home"), std::nullopt));
+    ASSERT_TRUE(second.value);
+    EXPECT_EQ(second.value->tagId(), home.id());
+    EXPECT_EQ(tags().size(), 2);
+
+    // A timer another process stopped is not stopped again.
+    ASSERT_TRUE(other.stopTimer(elsewhere));
+    EXPECT_EQ(finish(kept().stopAll()).value, 1) << "only the timer still running is stopped";
+    EXPECT_TRUE(running().isEmpty());
+    const QList<TimeRecord> records = all();
+    ASSERT_EQ(records.size(), 3);
+    for (const TimeRecord& record : records)
+        EXPECT_TRUE(record.endTime().has_value());
+}
+
 TEST(QuorvaShortcutsTest, PhrasesEndWithTheApplicationsName) {
     const QList<AppShortcut> shortcuts = QuorvaShortcuts::appShortcuts();
     ASSERT_EQ(shortcuts.size(), 2);

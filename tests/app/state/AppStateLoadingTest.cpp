@@ -56,6 +56,34 @@ TEST_F(Loading, TodayAndTheRunningTimersComeBeforeTheWholeHistory) {
     EXPECT_FALSE(state->isLoading());
 }
 
+// A start or stop by a shortcut in this process asks for a reload: once the whole history has been
+// read for the folder, the tags' last uses follow from the records the reload shows, and the whole
+// history is not read again. Any other load still reads it.
+TEST_F(Loading, AChangeByAnIntentUpdatesTheTagsLastUseWithoutReadingTheWholeHistoryAgain) {
+    int wholeReads = 0;
+    facade().beforeWholeHistoryRead = [&] { ++wholeReads; };
+    notifications.postDataChanged();
+    settle();
+    EXPECT_EQ(wholeReads, 1) << "nothing read the whole history before";
+    EXPECT_EQ(state->tagLastUsedAt().value(work.id()), running.startTime());
+
+    TimeTrackingService shortcut = sideService();
+    const Tag home = shortcut.createTag(QStringLiteral("Home"));
+    const TimeRecord started = shortcut.startTimer(home.id(), std::nullopt);
+    shortcut.stopTimer(running);
+    notifications.postDataChanged();
+    settle();
+    EXPECT_EQ(wholeReads, 1);
+    EXPECT_EQ(state->tagLastUsedAt().value(home.id()), started.startTime());
+    EXPECT_EQ(state->tagLastUsedAt().value(work.id()), running.startTime());
+    EXPECT_EQ(state->tagsByID().value(home.id(), work).name(), QString("Home"));
+    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{started.id()});
+
+    run(state->loadData());
+    EXPECT_EQ(wholeReads, 2);
+    EXPECT_EQ(state->tagLastUsedAt().value(home.id()), started.startTime());
+}
+
 // Loads overlap freely; the one that began later wins even when the earlier one finishes last.
 TEST_F(Loading, ALateOlderLoadChangesNothing) {
     run(state->loadData());
