@@ -82,8 +82,7 @@ def history_folder(build_dir, work, years):
     if not os.path.isdir(folder):
         os.makedirs(folder)
         if years > 0:
-            subprocess.run([os.path.join(build_dir, "bin", "timer_history"), str(years), folder,
-                            os.path.join(work, f"{years}y", "unused-intervals")], check=True)
+            subprocess.run([os.path.join(build_dir, "bin", "timer_history"), str(years), folder], check=True)
     return folder
 
 
