@@ -300,17 +300,33 @@ void AppState::housekeep(quint64 generation) {
 void AppState::configureChangeMonitor() {
     std::shared_ptr<StorageActor> storage = m_services.storage;
     QPointer<AppState> self(this);
-    // The probe asks the facade this monitor was made for, even after a folder switch.
-    auto probe = [storage]() -> QCoro::Task<bool> {
+    if (m_changeMonitor)
+        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
+    m_folderWatch = std::make_unique<DataFolderWatch>(storage->storagePath());
+    QPointer<DataFolderWatch> watch = m_folderWatch.get();
+    // The probe asks the facade this monitor was made for, even after a folder switch; a folder that
+    // could not be watched (or went and came back) is tried again at every poll.
+    auto probe = [storage, watch]() -> QCoro::Task<bool> {
+        // Not from inside the poll's tick, whose timer a watch that starts replaces.
+        if (watch && !watch->isWatching())
+            QMetaObject::invokeMethod(watch, &DataFolderWatch::start, Qt::QueuedConnection);
         co_return co_await FutureAwaiter<bool>(QCoreApplication::instance(), storage->hasExternalChanges());
     };
     auto onChange = [self]() -> QCoro::Task<> {
         if (self)
             co_await self->reloadFromExternalChanges();
     };
-    if (m_changeMonitor)
-        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
     m_changeMonitor = ExternalChangeMonitor::create(probe, onChange, m_environment.clock);
+    std::weak_ptr<ExternalChangeMonitor> monitor = m_changeMonitor;
+    connect(m_folderWatch.get(), &DataFolderWatch::changed, this, [monitor] {
+        if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
+            held->changeAnnounced();
+    });
+    connect(m_folderWatch.get(), &DataFolderWatch::watchingChanged, this, [monitor](bool watching) {
+        if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
+            held->setChangesAnnounced(watching);
+    });
+    m_changeMonitor->setChangesAnnounced(m_folderWatch->start());
     m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
 }
 

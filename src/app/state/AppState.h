@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "app/state/AppStateEnvironment.h"
+#include "app/state/DataFolderWatch.h"
 #include "app/state/ErrorNotice.h"
 #include "app/state/ExternalChangeMonitor.h"
 #include "app/state/FutureAwaiter.h"
@@ -257,6 +258,7 @@ private:
     QList<QMetaObject::Connection> m_stopObservers;
     QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
+    std::unique_ptr<DataFolderWatch> m_folderWatch;
 };
 
 template <typename T>
