@@ -302,7 +302,9 @@ void AppState::configureChangeMonitor() {
     QPointer<AppState> self(this);
     if (m_changeMonitor)
         m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
-    m_folderWatch = std::make_unique<DataFolderWatch>(storage->storagePath());
+    m_folderWatch.reset();
+    if (m_environment.watchFolder)
+        m_folderWatch = std::make_unique<DataFolderWatch>(storage->storagePath());
     QPointer<DataFolderWatch> watch = m_folderWatch.get();
     // The probe asks the facade this monitor was made for, even after a folder switch; a folder that
     // could not be watched (or went and came back) is tried again at every poll.
@@ -317,16 +319,18 @@ void AppState::configureChangeMonitor() {
             co_await self->reloadFromExternalChanges();
     };
     m_changeMonitor = ExternalChangeMonitor::create(probe, onChange, m_environment.clock);
-    std::weak_ptr<ExternalChangeMonitor> monitor = m_changeMonitor;
-    connect(m_folderWatch.get(), &DataFolderWatch::changed, this, [monitor] {
-        if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
-            held->changeAnnounced();
-    });
-    connect(m_folderWatch.get(), &DataFolderWatch::watchingChanged, this, [monitor](bool watching) {
-        if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
-            held->setChangesAnnounced(watching);
-    });
-    m_changeMonitor->setChangesAnnounced(m_folderWatch->start());
+    if (m_folderWatch) {
+        std::weak_ptr<ExternalChangeMonitor> monitor = m_changeMonitor;
+        connect(m_folderWatch.get(), &DataFolderWatch::changed, this, [monitor] {
+            if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
+                held->changeAnnounced();
+        });
+        connect(m_folderWatch.get(), &DataFolderWatch::watchingChanged, this, [monitor](bool watching) {
+            if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
+                held->setChangesAnnounced(watching);
+        });
+        m_changeMonitor->setChangesAnnounced(m_folderWatch->start());
+    }
     m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
 }
 

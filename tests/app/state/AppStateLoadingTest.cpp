@@ -255,6 +255,9 @@ TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
 // Another program's write reaches the window as soon as the folder announces it, with the clock
 // standing still (no poll), and so does the folder going away.
 TEST_F(Loading, ChangesOnDiskAreLoadedAsTheFolderAnnouncesThem) {
+    state.reset();
+    watchFolder = true;
+    start();
     run(state->loadData());
     ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
     const auto within = [this](const std::function<bool()>& condition) {
