@@ -11,7 +11,8 @@ each size and for a bare Qt Quick Controls window (bin/bare_window), in interlea
 round warms the caches and is not counted); also the application's resident memory once its first
 frame is drawn and its data loaded. Goal: at most 1.3 times the bare window's time at any size.
 
-idle: the CPU time the application uses per minute while it shows a five-year history with 1 or 20
+idle: once the work that starting the timers sets off is done (how long that took is printed with
+each round), the CPU time the application uses per minute while it shows a five-year history with 1 or 20
 running timers (or any count given, 0 too), then while its window is hidden (unmapped, as closing it
 to the tray does), how often its threads were woken meanwhile (context switches a minute), and how
 much its resident memory grew. Goals: at most 0.1 s a minute with one timer shown, 0.3 s with
@@ -192,11 +193,25 @@ def window_ids(env, pid):
     return found.stdout.split()
 
 
+def settle(pid, limit=120):
+    """Waits until the program has done with what starting the timers set off (each start reloads its
+    data): three seconds in a row using under 10 ms of CPU a second. Returns the seconds waited."""
+    started = time.time()
+    quiet = 0
+    used = cpu_seconds(pid)
+    while quiet < 3 and time.time() - started < limit:
+        time.sleep(1)
+        now = cpu_seconds(pid)
+        quiet = quiet + 1 if now - used < 0.01 + 1e-9 else 0
+        used = now
+    return time.time() - started
+
+
 def run_idle(args, display):
     folder_template = history_folder(args.build_dir, args.work, 5)
     rows = []
     for timers in args.timers:
-        shown, hidden, growth, shown_wakes, hidden_wakes = [], [], [], [], []
+        shown, hidden, growth, shown_wakes, hidden_wakes, settling = [], [], [], [], [], []
         for _ in range(args.rounds):
             with tempfile.TemporaryDirectory() as root:
                 folder = os.path.join(root, "Quorva")
@@ -207,8 +222,8 @@ def run_idle(args, display):
                 program.drain()
                 time.sleep(3)
                 start_timers(args.build_dir, env, timers)
-                time.sleep(5)
                 pid = program.process.pid
+                settling.append(settle(pid))
                 memory_before = resident_mb(pid)
                 used, woken = cpu_seconds(pid), wakeups(pid)
                 time.sleep(args.seconds)
@@ -225,7 +240,7 @@ def run_idle(args, display):
                 growth.append(resident_mb(pid) - memory_before)
                 program.stop()
                 # Every round, so that a stray one shows beside the medians.
-                print(f"round: {timers} timers, CPU s/min shown {shown[-1]:.3f} hidden {hidden[-1]:.3f}, "
+                print(f"round: {timers} timers, settled after {settling[-1]:.0f} s, CPU s/min shown {shown[-1]:.3f} hidden {hidden[-1]:.3f}, "
                       f"wakes/min shown {shown_wakes[-1]:.0f} hidden {hidden_wakes[-1]:.0f}, "
                       f"RSS growth {growth[-1]:.1f} MB", file=sys.stderr)
         rows.append((timers, statistics.median(shown), statistics.median(hidden), statistics.median(growth),
