@@ -11,10 +11,12 @@ each size and for a bare Qt Quick Controls window (bin/bare_window), in interlea
 round warms the caches and is not counted); also the application's resident memory once its first
 frame is drawn and its data loaded. Goal: at most 1.3 times the bare window's time at any size.
 
-idle: the CPU time the application uses per minute while it shows a five-year history with 1 or 20
-running timers, then while its window is hidden (unmapped, as closing it to the tray does), and
-how much its resident memory grew meanwhile. Goals: at most 0.1 s a minute with one timer shown,
-0.3 s with twenty, 0.05 s hidden, no growth.
+idle: once the work that starting the timers sets off is done (how long that took is printed with
+each round), the CPU time the application uses per minute while it shows a five-year history with 1 or 20
+running timers (or any count given, 0 too), then while its window is hidden (unmapped, as closing it
+to the tray does), how often its threads were woken meanwhile (context switches a minute), and how
+much its resident memory grew. Goals: at most 0.1 s a minute with one timer shown, 0.3 s with
+twenty, 0.05 s hidden, no growth.
 
 frame: the in-process first frame with data (bin/main_window_bench's BM_FirstFrameWithData, offscreen,
 software renderer) over histories of each size. Goal: at 10 years at most 1.2 times the empty
@@ -90,6 +92,20 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def wakeups(pid):
+    """Context switches of every thread of the process so far: each time one of them was woken."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                for line in status:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return total
 
 
 def resident_mb(pid):
@@ -177,11 +193,25 @@ def window_ids(env, pid):
     return found.stdout.split()
 
 
+def settle(pid, limit=120):
+    """Waits until the program has done with what starting the timers set off (each start reloads its
+    data): three seconds in a row using under 10 ms of CPU a second. Returns the seconds waited."""
+    started = time.time()
+    quiet = 0
+    used = cpu_seconds(pid)
+    while quiet < 3 and time.time() - started < limit:
+        time.sleep(1)
+        now = cpu_seconds(pid)
+        quiet = quiet + 1 if now - used < 0.01 + 1e-9 else 0
+        used = now
+    return time.time() - started
+
+
 def run_idle(args, display):
     folder_template = history_folder(args.build_dir, args.work, 5)
     rows = []
     for timers in args.timers:
-        shown, hidden, growth = [], [], []
+        shown, hidden, growth, shown_wakes, hidden_wakes, settling = [], [], [], [], [], []
         for _ in range(args.rounds):
             with tempfile.TemporaryDirectory() as root:
                 folder = os.path.join(root, "Quorva")
@@ -192,25 +222,33 @@ def run_idle(args, display):
                 program.drain()
                 time.sleep(3)
                 start_timers(args.build_dir, env, timers)
-                time.sleep(5)
                 pid = program.process.pid
+                settling.append(settle(pid))
                 memory_before = resident_mb(pid)
-                used = cpu_seconds(pid)
+                used, woken = cpu_seconds(pid), wakeups(pid)
                 time.sleep(args.seconds)
                 shown.append((cpu_seconds(pid) - used) * 60 / args.seconds)
+                shown_wakes.append((wakeups(pid) - woken) * 60 / args.seconds)
                 windows = window_ids(env, pid)
                 for window in windows:
                     subprocess.run(["xdotool", "windowunmap", window], env=env, check=True)
                 time.sleep(2)
-                used = cpu_seconds(pid)
+                used, woken = cpu_seconds(pid), wakeups(pid)
                 time.sleep(args.seconds)
                 hidden.append((cpu_seconds(pid) - used) * 60 / args.seconds)
+                hidden_wakes.append((wakeups(pid) - woken) * 60 / args.seconds)
                 growth.append(resident_mb(pid) - memory_before)
                 program.stop()
-        rows.append((timers, statistics.median(shown), statistics.median(hidden), statistics.median(growth)))
-    print(f"{'running timers':>14} {'CPU s/min shown':>16} {'CPU s/min hidden':>17} {'RSS growth MB':>14}")
-    for timers, shown, hidden, growth in rows:
-        print(f"{timers:14d} {shown:16.3f} {hidden:17.3f} {growth:14.1f}")
+                # Every round, so that a stray one shows beside the medians.
+                print(f"round: {timers} timers, settled after {settling[-1]:.0f} s, CPU s/min shown {shown[-1]:.3f} hidden {hidden[-1]:.3f}, "
+                      f"wakes/min shown {shown_wakes[-1]:.0f} hidden {hidden_wakes[-1]:.0f}, "
+                      f"RSS growth {growth[-1]:.1f} MB", file=sys.stderr)
+        rows.append((timers, statistics.median(shown), statistics.median(hidden), statistics.median(growth),
+                     statistics.median(shown_wakes), statistics.median(hidden_wakes)))
+    print(f"{'running timers':>14} {'CPU s/min shown':>16} {'CPU s/min hidden':>17} {'RSS growth MB':>14} "
+          f"{'wakes/min shown':>16} {'wakes/min hidden':>17}")
+    for timers, shown, hidden, growth, shown_wakes, hidden_wakes in rows:
+        print(f"{timers:14d} {shown:16.3f} {hidden:17.3f} {growth:14.1f} {shown_wakes:16.0f} {hidden_wakes:17.0f}")
 
 
 def run_frame(args):

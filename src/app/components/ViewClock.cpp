@@ -118,8 +118,10 @@ void ViewClock::updateTicking(bool catchUp, bool watched) {
 
 void ViewClock::advance() {
     // A binding let go of when its item went away leaves no other sign: the clock rests from the
-    // first tick that nothing would read.
-    if (!hasReaders()) {
+    // first tick that nothing would read. Counting the readers walks every binding that reads the
+    // clock, so a tick asks only whether any is connected at all; the exact count is taken as
+    // bindings let go (disconnectNotify).
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ViewClock::tick))) {
         scheduleUpdate();
         return;
     }

@@ -177,6 +177,7 @@ FocusScope {
             Label {
                 id: duration
                 objectName: "durationText"
+                textFormat: Text.PlainText
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: Theme.headlineSize
                 // A running duration follows the views' shared clock, which rests while nothing

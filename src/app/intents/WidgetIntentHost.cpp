@@ -4,6 +4,7 @@
 #include "app/intents/IntentRunner.h"
 #include "app/intents/LocalPeer.h"
 #include "app/state/FutureAwaiter.h"
+#include "shared/storage/DirectoryWatch.h"
 #include "shared/utilities/Logger.h"
 
 #include <QFile>
@@ -72,9 +73,19 @@ bool WidgetIntentHost::listen() {
         return false;
     if (!m_listenerCheck) {
         m_listenerCheck = new QTimer(this);
+        m_listenerCheck->setInterval(listenerCheckMs);
         connect(m_listenerCheck, &QTimer::timeout, this, &WidgetIntentHost::checkListener);
-        m_listenerCheck->start(listenerCheckMs);
+        const QFileInfo socketFile(m_server.fullServerName());
+        m_socketFolderWatch = new DirectoryWatch(this);
+        connect(m_socketFolderWatch, &DirectoryWatch::changed, this,
+                [this, name = socketFile.fileName()](const QString&, const QString& entry) {
+                    if (entry.isEmpty() || entry == name)
+                        checkListener();
+                });
+        connect(m_socketFolderWatch, &DirectoryWatch::lost, this, &WidgetIntentHost::pollListenerWhileNeeded);
+        m_socketFolderWatch->watch(socketFile.absolutePath());
     }
+    pollListenerWhileNeeded();
     return true;
 }
 
@@ -91,11 +102,29 @@ bool WidgetIntentHost::openListener() {
     return true;
 }
 
+bool WidgetIntentHost::isPollingListener() const {
+    return m_listenerCheck && m_listenerCheck->isActive();
+}
+
+void WidgetIntentHost::pollListenerWhileNeeded() {
+    if (!m_listenerCheck)
+        return;
+    const bool needed = !m_yielded && (!m_server.isListening() || m_socketFolderWatch->watchedFolders() == 0);
+    if (!needed)
+        m_listenerCheck->stop();
+    else if (!m_listenerCheck->isActive())
+        m_listenerCheck->start();
+}
+
 void WidgetIntentHost::checkListener() {
+    if (m_yielded)
+        return;
     // A socket whose file could not be examined is checked for listening only.
     const bool fileIntact = m_socketInode == 0 || socketInode(m_server.fullServerName()) == m_socketInode;
-    if (m_server.isListening() && fileIntact)
+    if (m_server.isListening() && fileIntact) {
+        pollListenerWhileNeeded();
         return;
+    }
     if (m_server.isListening()) {
         qCWarning(AppLogger::intents, "Intent socket %s was removed or replaced; listening again",
                   qUtf8Printable(m_socketName));
@@ -105,6 +134,7 @@ void WidgetIntentHost::checkListener() {
         if (probe.waitForConnected(500) && socketInode(m_server.fullServerName()) != m_socketInode) {
             qCWarning(AppLogger::intents, "Intent socket %s is served by another process now",
                       qUtf8Printable(m_socketName));
+            m_yielded = true;
             m_listenerCheck->stop();
             return;
         }
@@ -114,6 +144,7 @@ void WidgetIntentHost::checkListener() {
                   qUtf8Printable(m_socketName), qUtf8Printable(m_server.errorString()));
     }
     openListener();
+    pollListenerWhileNeeded();
 }
 
 void WidgetIntentHost::accept() {

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace quorva {
 
+class DirectoryWatch;
+
 // How shortcuts and widget actions reach the running application. The process-wide performer
 // (shared()) is what widget actions call; the application installs one at start-up and never
 // removes it. Other processes reach this one through the host object, which listens on a per-user
@@ -32,7 +34,8 @@ public:
     // Connections open at once; more are closed at once. Each holds a file descriptor, and a process
     // out of descriptors can accept nothing: Qt then closes the listener for good.
     static constexpr int maxConnections = 64;
-    // How often the listener is checked, and opened again when it closed or its file went away.
+    // The listener is checked, and opened again when it closed or its file went away, as its
+    // folder announces a change there; this often while it is broken or its folder cannot be watched.
     static constexpr int listenerCheckMs = 2000;
 
     static std::shared_ptr<WidgetIntentPerforming> shared();
@@ -50,6 +53,8 @@ public:
     bool listen();
     bool isListening() const { return m_server.isListening(); }
     int openConnections() const { return m_openConnections; }
+    // Whether the listener is checked on a timer (it is broken, or its folder cannot be watched).
+    bool isPollingListener() const;
     const QString& socketName() const { return m_socketName; }
 
     // The one request that is no intent: a second launch of the application asking this one to
@@ -66,6 +71,8 @@ private:
     // Listens again when the listener closed (it does when accepting fails) or its socket file was
     // removed or replaced; tries again at the next check when that fails.
     void checkListener();
+    // Polls only while the listener is broken or its folder unwatched.
+    void pollListenerWhileNeeded();
     void accept();
     void readRequest(QLocalSocket* socket);
     QCoro::Task<> answer(QPointer<QLocalSocket> socket, QByteArray line);
@@ -74,6 +81,9 @@ private:
     QString m_socketName;
     QLocalServer m_server;
     QTimer* m_listenerCheck = nullptr;
+    DirectoryWatch* m_socketFolderWatch = nullptr;
+    // Another process took the socket's name: this one no longer listens for it.
+    bool m_yielded = false;
     // The socket file as the listener made it, to notice it removed or replaced.
     ino_t m_socketInode = 0;
     int m_openConnections = 0;

@@ -55,6 +55,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: MainText.timerText(row.startMs, Clock.nowMs)
+            textFormat: Text.PlainText
             font.family: Theme.monospaceFamily
             font.pixelSize: Theme.calloutSize
             color: Theme.accent

@@ -36,7 +36,9 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     // Both widget services stay inert (no snapshot location, no live-activity controller): no widget
     // host reads a snapshot on this platform.
     m_recentTagsStore = RecentTagsStore(m_environment.appGroupSettings);
-    startCleanupTimer();
+    // Whatever opens or closes an undo window or a notice moves the next housekeeping moment.
+    connect(this, &AppState::pendingDeletionsChanged, this, &AppState::scheduleHousekeeping);
+    connect(this, &AppState::errorNoticesChanged, this, &AppState::scheduleHousekeeping);
     m_recentTagIds = m_recentTagsStore.load();
     configureChangeMonitor();
 
@@ -59,7 +61,8 @@ AppState::~AppState() {
     // Loads and commands still waiting on storage end here, while what they use is still alive; they
     // would otherwise wait for ever, holding their frames.
     abandonPendingAwaits(this);
-    m_cleanupTimer.reset();
+    m_housekeepingTimer.reset();
+    m_retiredHousekeepingTimer.reset();
     disconnect(m_dataChangedObserver);
     for (const QMetaObject::Connection& observer : m_stopObservers)
         disconnect(observer);
@@ -253,29 +256,83 @@ void AppState::reinitializeStorage() {
 
 // --- Housekeeping -------------------------------------------------------------------------------
 
-void AppState::startCleanupTimer() {
-    m_cleanupTimer = m_environment.clock->startRepeating(cleanupInterval, [this] {
+void AppState::scheduleHousekeeping() {
+    std::optional<QDateTime> due;
+    const auto consider = [&due](const QDateTime& moment) {
+        if (!due || moment < *due)
+            due = moment;
+    };
+    for (const PendingDeletion& deletion : m_pendingDeletions)
+        consider(deletion.deletedAt.addSecs(PendingDeletion::undoWindowSeconds));
+    for (const ErrorNotice& notice : m_errorNotices) {
+        if (notice.expiresAt)
+            consider(*notice.expiresAt);
+    }
+    if (due == m_housekeepingDue && (m_housekeepingTimer || !due))
+        return;
+    m_housekeepingDue = due;
+    ++m_housekeepingGeneration;
+    m_housekeepingTimer.reset();
+    if (!due)
+        return;
+    const qint64 untilDue = std::clamp<qint64>(now().msecsTo(*due), 1, longestHousekeepingWait.count());
+    m_housekeepingTimer = m_environment.clock->startRepeating(
+        std::chrono::milliseconds(untilDue),
         // The timer is released with the state, so `this` is alive whenever it fires.
-        const QDateTime tick = now();
-        expirePendingDeletions(tick);
-        expireErrorNotices(tick);
-    });
+        [this, generation = m_housekeepingGeneration] { housekeep(generation); });
+}
+
+void AppState::housekeep(quint64 generation) {
+    // A retired timer may still tick before it is released.
+    if (generation != m_housekeepingGeneration)
+        return;
+    // A timer is not released inside its own tick, which its closure runs: it is retired, and
+    // released once the tick is over.
+    m_retiredHousekeepingTimer = std::move(m_housekeepingTimer);
+    QMetaObject::invokeMethod(this, [this] { m_retiredHousekeepingTimer.reset(); }, Qt::QueuedConnection);
+    m_housekeepingDue.reset();
+    ++m_housekeepingGeneration;
+    const QDateTime tick = now();
+    expirePendingDeletions(tick);
+    expireErrorNotices(tick);
+    // Also when nothing ended (the wall clock was set back), the next moment is worked out afresh.
+    scheduleHousekeeping();
 }
 
 void AppState::configureChangeMonitor() {
     std::shared_ptr<StorageActor> storage = m_services.storage;
     QPointer<AppState> self(this);
-    // The probe asks the facade this monitor was made for, even after a folder switch.
-    auto probe = [storage]() -> QCoro::Task<bool> {
+    if (m_changeMonitor)
+        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
+    m_folderWatch.reset();
+    if (m_environment.watchFolder)
+        m_folderWatch = std::make_unique<DataFolderWatch>(storage->storagePath());
+    QPointer<DataFolderWatch> watch = m_folderWatch.get();
+    // The probe asks the facade this monitor was made for, even after a folder switch; a folder that
+    // could not be watched (or went and came back) is tried again at every poll.
+    auto probe = [storage, watch]() -> QCoro::Task<bool> {
+        // Not from inside the poll's tick, whose timer a watch that starts replaces.
+        if (watch && !watch->isWatching())
+            QMetaObject::invokeMethod(watch, &DataFolderWatch::start, Qt::QueuedConnection);
         co_return co_await FutureAwaiter<bool>(QCoreApplication::instance(), storage->hasExternalChanges());
     };
     auto onChange = [self]() -> QCoro::Task<> {
         if (self)
             co_await self->reloadFromExternalChanges();
     };
-    if (m_changeMonitor)
-        m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::paused);
     m_changeMonitor = ExternalChangeMonitor::create(probe, onChange, m_environment.clock);
+    if (m_folderWatch) {
+        std::weak_ptr<ExternalChangeMonitor> monitor = m_changeMonitor;
+        connect(m_folderWatch.get(), &DataFolderWatch::changed, this, [monitor] {
+            if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
+                held->changeAnnounced();
+        });
+        connect(m_folderWatch.get(), &DataFolderWatch::watchingChanged, this, [monitor](bool watching) {
+            if (std::shared_ptr<ExternalChangeMonitor> held = monitor.lock())
+                held->setChangesAnnounced(watching);
+        });
+        m_changeMonitor->setChangesAnnounced(m_folderWatch->start());
+    }
     m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
 }
 

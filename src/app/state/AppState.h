@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "app/state/AppStateEnvironment.h"
+#include "app/state/DataFolderWatch.h"
 #include "app/state/ErrorNotice.h"
 #include "app/state/ExternalChangeMonitor.h"
 #include "app/state/FutureAwaiter.h"
@@ -62,7 +63,9 @@ public:
     Q_ENUM(ScenePhase)
 
     static constexpr qint64 noticeLifetimeMs = 10000;
-    static constexpr std::chrono::milliseconds cleanupInterval{1000};
+    // The housekeeping timer runs only while an undo window or a notice is open, and wakes at the
+    // next moment one of them ends; it looks again at least this often, for a wall clock that was set.
+    static constexpr std::chrono::milliseconds longestHousekeepingWait{PendingDeletion::undoWindowSeconds * 1000};
 
     explicit AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment = {},
                       QObject* parent = nullptr);
@@ -186,7 +189,8 @@ signals:
     void tagsUnavailableChanged();
 
 private:
-    void startCleanupTimer();
+    void scheduleHousekeeping();
+    void housekeep(quint64 generation);
     void configureChangeMonitor();
     void markLocalChange() { m_localChangeGeneration = m_loadGeneration; }
     void setIsLoadingFromCount();
@@ -255,11 +259,16 @@ private:
     std::optional<QString> m_dismissedLoadError;
     QList<UnreadableStorageFile> m_storageWarnings;
     bool m_tagsUnavailable = false;
-    std::unique_ptr<RepeatingTimer> m_cleanupTimer;
+    std::unique_ptr<RepeatingTimer> m_housekeepingTimer;
+    // The timer replaced from inside its own tick, released once the tick is over.
+    std::unique_ptr<RepeatingTimer> m_retiredHousekeepingTimer;
+    std::optional<QDateTime> m_housekeepingDue;
+    quint64 m_housekeepingGeneration = 0;
     QMetaObject::Connection m_dataChangedObserver;
     QList<QMetaObject::Connection> m_stopObservers;
     QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
+    std::unique_ptr<DataFolderWatch> m_folderWatch;
 };
 
 template <typename T>

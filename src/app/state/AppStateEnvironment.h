@@ -23,6 +23,9 @@ struct AppStateEnvironment {
     std::shared_ptr<QSettings> appGroupSettings;
     std::optional<QTimeZone> timeZone;
     std::optional<QLocale> locale;
+    // Whether the data folder's own change events (DataFolderWatch) start checks for changes on
+    // disk; without them, the poll alone finds such changes.
+    bool watchFolder = true;
 
     // The settings suite shared with shortcuts and widget actions.
     static std::shared_ptr<QSettings> openAppGroupSettings();

@@ -15,10 +15,24 @@ void ExternalChangeMonitor::setCadence(Cadence cadence) {
     if (cadence == m_currentCadence)
         return;
     m_currentCadence = cadence;
-    m_timer.reset();
-    if (cadence == Cadence::paused)
+    restartPolling();
+}
+
+void ExternalChangeMonitor::setChangesAnnounced(bool announced) {
+    if (announced == m_changesAnnounced)
         return;
-    const auto interval = cadence == Cadence::active ? activeInterval : inactiveInterval;
+    m_changesAnnounced = announced;
+    // Only the poll in front depends on it.
+    if (m_currentCadence == Cadence::active)
+        restartPolling();
+}
+
+void ExternalChangeMonitor::restartPolling() {
+    m_timer.reset();
+    if (m_currentCadence == Cadence::paused)
+        return;
+    const bool fast = m_currentCadence == Cadence::active && !m_changesAnnounced;
+    const auto interval = fast ? activeInterval : inactiveInterval;
     // The timer holds the monitor weakly: a released monitor stops polling, and a tick that comes
     // after its release checks nothing.
     std::weak_ptr<ExternalChangeMonitor> weak = weak_from_this();
@@ -32,13 +46,25 @@ void ExternalChangeMonitor::checkNow() {
     check(shared_from_this());
 }
 
+void ExternalChangeMonitor::changeAnnounced() {
+    if (m_inFlight) {
+        m_announcedDuringCheck = true;
+        return;
+    }
+    checkNow();
+}
+
 QCoro::Task<> ExternalChangeMonitor::check(std::shared_ptr<ExternalChangeMonitor> self) {
     if (self->m_inFlight)
         co_return;
     self->m_inFlight = true;
-    const bool changed = co_await self->m_probe();
-    if (changed)
-        co_await self->m_onChange();
+    do {
+        // A change announced while the probe or the reaction ran may have come after what they saw.
+        self->m_announcedDuringCheck = false;
+        const bool changed = co_await self->m_probe();
+        if (changed)
+            co_await self->m_onChange();
+    } while (self->m_announcedDuringCheck && self->m_currentCadence != Cadence::paused);
     self->m_inFlight = false;
 }
 

@@ -13,6 +13,11 @@ namespace quorva {
 // application is in front, 60 s while it is not, never while paused, and at once on request. A check
 // asks the probe and, on yes, awaits the reaction. Checks never overlap: one that comes while
 // another runs is dropped, not queued. Main thread only.
+//
+// Where the file system announces the folder's changes (see DataFolderWatch), each announcement
+// checks at once, and the poll in front slows to the 60 s one: it is left only for what no file
+// event shows, such as a failed read due for its retry. An announcement that comes while a check
+// runs is not dropped: the folder is checked again when that check ends.
 class ExternalChangeMonitor : public std::enable_shared_from_this<ExternalChangeMonitor> {
 public:
     enum class Cadence { active, inactive, paused };
@@ -30,14 +35,20 @@ public:
     void setCadence(Cadence cadence);
     // Checks at once (also while paused); returns without waiting for the answer.
     void checkNow();
+    // Whether the folder's changes are announced (changeAnnounced) from now on.
+    void setChangesAnnounced(bool announced);
+    // Something in the folder changed: checks at once, or after the check that runs.
+    void changeAnnounced();
 
     Cadence currentCadence() const { return m_currentCadence; }
+    bool changesAnnounced() const { return m_changesAnnounced; }
     bool isChecking() const { return m_inFlight; }
 
 private:
     ExternalChangeMonitor(Probe probe, Reaction onChange, std::shared_ptr<Clock> clock);
     // Holds the monitor for the whole check, whoever started it.
     static QCoro::Task<> check(std::shared_ptr<ExternalChangeMonitor> self);
+    void restartPolling();
 
     Probe m_probe;
     Reaction m_onChange;
@@ -45,6 +56,8 @@ private:
     std::unique_ptr<RepeatingTimer> m_timer;
     Cadence m_currentCadence = Cadence::paused;
     bool m_inFlight = false;
+    bool m_changesAnnounced = false;
+    bool m_announcedDuringCheck = false;
 };
 
 } // namespace quorva

@@ -259,9 +259,12 @@ TEST_F(WidgetIntentHostTest, ConnectionsBeyondTheBoundAreClosedAndCommandsArrive
 TEST_F(WidgetIntentHostTest, TheHostListensAgainWhenItsSocketFileIsRemoved) {
     LogCapture log;
     startApplication(socketName());
+    // Its folder announces the removal: nothing wakes the host on a timer meanwhile.
+    EXPECT_FALSE(host->isPollingListener());
     ASSERT_TRUE(QFile::remove(socketName()));
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo(socketName()).exists(); }, 4 * WidgetIntentHost::listenerCheckMs));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(socketName()).exists(); }, WidgetIntentHost::listenerCheckMs / 2));
     EXPECT_TRUE(log.contains(QStringLiteral("was removed or replaced; listening again")));
+    EXPECT_FALSE(host->isPollingListener());
     const IntentClient::Outcome started = send(startRequest());
     ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_TRUE(started.reply.succeeded);
@@ -287,7 +290,10 @@ TEST_F(WidgetIntentHostTest, TheHostListensAgainAfterRunningOutOfFileDescriptors
     std::vector<int> fillers;
     for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
         fillers.push_back(fd);
-    const bool closedByQt = spinUntil([&] { return !host->isListening(); }, 5000);
+    // The closed listener's own descriptor may be enough to listen again at once, as its folder
+    // announces the socket file gone: the log tells that it closed.
+    const bool closedByQt = spinUntil(
+        [&] { return !host->isListening() || log.contains(QStringLiteral("closed")); }, 5000);
     for (const int fd : fillers)
         ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -296,6 +302,7 @@ TEST_F(WidgetIntentHostTest, TheHostListensAgainAfterRunningOutOfFileDescriptors
     ASSERT_TRUE(spinUntil([&] { return host->isListening() && QFileInfo(socketName()).exists(); },
                           4 * WidgetIntentHost::listenerCheckMs));
     EXPECT_TRUE(log.contains(QStringLiteral("closed")) && log.contains(QStringLiteral("listening again")));
+    EXPECT_FALSE(host->isPollingListener());
     const IntentClient::Outcome started = send(startRequest());
     ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_TRUE(started.reply.succeeded);

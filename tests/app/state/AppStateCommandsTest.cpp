@@ -263,3 +263,33 @@ TEST_F(Commands, QmlCommandsReportTheirErrorText) {
     ASSERT_EQ(state->runningTimers().size(), 1);
     EXPECT_EQ(state->runningTimers()[0].comment(), std::optional<QString>("from qml"));
 }
+
+// Housekeeping wakes the program only while an undo or a notice is open, at the moment one ends,
+// and ends each on time when both are open.
+TEST_F(Commands, HousekeepingWakesOnlyAtTheEndOfAnOpenUndoOrNotice) {
+    settle();
+    const int idle = clock->activeTimers();
+    const TimeRecord record = recordWithImage();
+    run(state->softDeleteRecord(record));
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_EQ(clock->activeTimers(), idle + 1);
+
+    clock->advance(30s);
+    state->reportError("Disk full");
+    EXPECT_EQ(clock->activeTimers(), idle + 1);
+    clock->advance(9999ms);
+    EXPECT_EQ(state->errorNotices().size(), 1);
+    clock->advance(1ms);
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+    settle();
+    EXPECT_EQ(clock->activeTimers(), idle + 1);
+
+    clock->advance(19999ms);
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+    clock->advance(1ms);
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    settle();
+    EXPECT_EQ(clock->activeTimers(), idle);
+    EXPECT_FALSE(QFile::exists(imageFile(folder, record)));
+}

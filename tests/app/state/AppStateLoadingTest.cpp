@@ -1,5 +1,8 @@
 #include "AppStateTestSupport.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 using namespace quorva;
 using namespace quorva::test;
 
@@ -275,4 +278,40 @@ TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
     start();
     run(state->loadData());
     EXPECT_EQ(ids(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
+}
+
+// Another program's write reaches the window as soon as the folder announces it, with the clock
+// standing still (no poll), and so does the folder going away.
+TEST_F(Loading, ChangesOnDiskAreLoadedAsTheFolderAnnouncesThem) {
+    state.reset();
+    watchFolder = true;
+    start();
+    run(state->loadData());
+    ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
+    const auto within = [this](const std::function<bool()>& condition) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 3000) {
+            settle();
+            if (condition())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    };
+    const TimeRecord started = sideService().startTimer(std::nullopt, QString("from a shortcut"));
+    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(started.id()); }));
+
+    const QString moved = root.filePath("Moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(within([&] { return state->runningTimers().isEmpty(); }));
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_TRUE(state->errorNotices()[0].message.contains(folder)) << state->errorNotices()[0].message.toStdString();
+    // Nothing to watch now: the poll in front is back to its five seconds, and finds the folder back.
+    EXPECT_FALSE(state->changeMonitor()->changesAnnounced());
+    ASSERT_TRUE(QDir().rename(moved, folder));
+    clock->advance(ExternalChangeMonitor::activeInterval);
+    EXPECT_TRUE(within([&] { return state->runningTimers().size() == 2; }));
+    EXPECT_TRUE(state->errorNotices().isEmpty());
+    EXPECT_TRUE(state->changeMonitor()->changesAnnounced());
 }

@@ -111,6 +111,9 @@ protected:
     std::map<QString, std::shared_ptr<ManualExecutor>> executors;
     std::map<QString, std::shared_ptr<FaultyFacade>> facades;
     std::unique_ptr<AppState> state;
+    // The folder's own change events come when the kernel delivers them; tests that decide every
+    // interleaving leave them out, and those about them turn them on before start().
+    bool watchFolder = false;
 
     void SetUp() override {
         QDir().mkpath(folder);
@@ -138,6 +141,7 @@ protected:
         env.appGroupSettings = std::make_shared<QSettings>(root.filePath("group.conf"), QSettings::IniFormat);
         env.timeZone = testZone();
         env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        env.watchFolder = watchFolder;
         env.makeServices = [this](const QString& path) {
             auto storage = std::make_shared<FaultyFacade>(path, testZone());
             facades[path] = storage;

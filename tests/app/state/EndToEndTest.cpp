@@ -22,8 +22,9 @@ bool eventually(const std::function<bool()>& condition) {
 } // namespace
 
 // The application and an intent each hold a state with services of their own on one folder, on
-// their own worker threads; a timer started by one shows in the other after that one's change poll.
-TEST(EndToEnd, ATimerStartedByOneStateAppearsInTheOtherAfterItsPoll) {
+// their own worker threads; a timer started by one shows in the other as soon as the folder announces
+// the write, with the clock standing still (no change poll).
+TEST(EndToEnd, ATimerStartedByOneStateAppearsInTheOtherWithoutAPoll) {
     QTemporaryDir root;
     FixedLocation location;
     location.folder = root.filePath("Quorva");
@@ -57,9 +58,6 @@ TEST(EndToEnd, ATimerStartedByOneStateAppearsInTheOtherAfterItsPoll) {
     start();
     ASSERT_TRUE(eventually([&] { return started; }));
     ASSERT_EQ(intent.runningTimers().size(), 1);
-    EXPECT_TRUE(app.runningTimers().isEmpty());
-
-    clock->advance(5s);
     ASSERT_TRUE(eventually([&] { return app.runningTimers().size() == 1 && !app.isLoading(); }));
     EXPECT_EQ(app.runningTimers()[0].id(), intent.runningTimers()[0].id());
     EXPECT_EQ(app.runningTimers()[0].comment(), std::optional<QString>("from a shortcut"));

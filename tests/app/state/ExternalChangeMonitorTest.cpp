@@ -95,3 +95,49 @@ TEST_F(Monitor, ARunningCheckKeepsTheMonitorAliveAndAReleasedOneStopsTicking) {
     EXPECT_EQ(clock->activeTimers(), 0);
     EXPECT_EQ(reactions, 1);
 }
+
+// Where the folder announces its changes, each is checked at once, and the poll in front is left
+// for what no event shows: once a minute, as in the background.
+TEST_F(Monitor, AnnouncedChangesAreCheckedAtOnceAndThePollInFrontSlowsToAMinute) {
+    monitor->setChangesAnnounced(true);
+    monitor->setCadence(ExternalChangeMonitor::Cadence::active);
+    EXPECT_EQ(probesAfter(59s), 0);
+    EXPECT_EQ(probesAfter(1s), 1);
+    monitor->changeAnnounced();
+    answerAll();
+    EXPECT_EQ(probes, 2);
+
+    // The folder can no longer be watched: the poll in front is back to its five seconds.
+    monitor->setChangesAnnounced(false);
+    EXPECT_EQ(probesAfter(4999ms), 2);
+    EXPECT_EQ(probesAfter(1ms), 3);
+    monitor->setCadence(ExternalChangeMonitor::Cadence::inactive);
+    monitor->setChangesAnnounced(true);
+    EXPECT_EQ(probesAfter(59s), 3);
+    EXPECT_EQ(probesAfter(1s), 4);
+    EXPECT_EQ(reactions, 4);
+}
+
+// A change announced while a check runs may have come after what that check saw: it is checked
+// again once the check ends, once for any number of announcements; a plain request is still dropped.
+TEST_F(Monitor, AChangeAnnouncedDuringACheckIsCheckedWhenTheCheckEnds) {
+    monitor->setChangesAnnounced(true);
+    monitor->setCadence(ExternalChangeMonitor::Cadence::active);
+    monitor->changeAnnounced();
+    ASSERT_TRUE(monitor->isChecking());
+    monitor->checkNow();
+    monitor->changeAnnounced();
+    monitor->changeAnnounced();
+    EXPECT_EQ(probes, 1);
+    answerAll();
+    answerAll();
+    EXPECT_EQ(probes, 2);
+    EXPECT_EQ(reactions, 2);
+    EXPECT_FALSE(monitor->isChecking());
+
+    answer = false;
+    monitor->changeAnnounced();
+    answerAll();
+    EXPECT_EQ(probes, 3);
+    EXPECT_EQ(reactions, 2);
+}
