@@ -1,18 +1,9 @@
 #include "shared/storage/MonthRecordsCache.h"
 
-#include "shared/utilities/Logger.h"
+#include "shared/storage/CacheEntryFiles.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QtEndian>
-
-#include <cstdio>
-
-#include <zlib.h>
 
 namespace quorva {
 
@@ -24,36 +15,15 @@ namespace {
 constexpr char magic[4] = {'Q', 'V', 'M', 'R'};
 constexpr quint32 formatVersion = 1;
 constexpr qsizetype digestBytes = 32;
-constexpr qsizetype checksumBytes = sizeof(quint32);
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // Far more records than any month holds; a count above it is damage, not a month.
 constexpr quint32 maximumRecords = 1u << 22;
 
 enum RecordField : quint8 { hasEnd = 1, hasTag = 2, hasComment = 4 };
 
-quint32 checksum(QByteArrayView bytes) {
-    return quint32(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
-}
-
-template <typename T> void appendInteger(QByteArray& out, T value) {
-    const T little = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&little), sizeof(T));
-}
-
 // The header an entry for this file, stamp and digest begins with.
 QByteArray header(const QString& filePath, const FileStamp& stamp, const QByteArray& digest) {
-    QByteArray out;
-    out.append(magic, sizeof magic);
-    appendInteger<quint32>(out, formatVersion);
-    const QByteArray path = filePath.toUtf8();
-    appendInteger<quint32>(out, quint32(path.size()));
-    out.append(path);
-    appendInteger<qint64>(out, stamp.mtimeNanoseconds);
-    appendInteger<qint64>(out, stamp.size);
-    appendInteger<quint64>(out, stamp.inode);
-    appendInteger<qint32>(out, stamp.statError);
-    out.append(digest);
-    return out;
+    return cache_entries::header(magic, formatVersion, filePath, stamp) + digest;
 }
 
 // The times the month documents hold are instants in UTC, to the millisecond.
@@ -132,10 +102,7 @@ std::optional<QList<TimeRecord>> decodeRecords(QByteArrayView bytes) {
 MonthRecordsCache::MonthRecordsCache(std::optional<QString> folder) : m_folder(std::move(folder)) {}
 
 std::optional<QString> MonthRecordsCache::defaultFolder() {
-    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cacheRoot.isEmpty())
-        return std::nullopt;
-    return cacheRoot + QStringLiteral("/quorva/month-records");
+    return cache_entries::folderNamed(QStringLiteral("month-records"));
 }
 
 QByteArray MonthRecordsCache::digestOf(const QByteArray& fileBytes) {
@@ -145,10 +112,7 @@ QByteArray MonthRecordsCache::digestOf(const QByteArray& fileBytes) {
 std::optional<QString> MonthRecordsCache::entryPath(const QString& filePath) const {
     if (!m_folder)
         return std::nullopt;
-    // The data file's own path inside the entry settles a collision.
-    const QByteArray name =
-        QCryptographicHash::hash(filePath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return *m_folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".records");
+    return cache_entries::entryPath(*m_folder, filePath, QStringLiteral(".records"));
 }
 
 std::optional<QList<TimeRecord>> MonthRecordsCache::find(const QString& filePath, const FileStamp& stamp,
@@ -156,43 +120,28 @@ std::optional<QList<TimeRecord>> MonthRecordsCache::find(const QString& filePath
     const std::optional<QString> path = entryPath(filePath);
     if (!path || !stamp.isExaminable() || digest.size() != digestBytes)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = cache_entries::read(*path);
+    if (!bytes)
         return std::nullopt;
-    return decode(file.readAll(), filePath, stamp, digest);
+    return decode(*bytes, filePath, stamp, digest);
 }
 
 void MonthRecordsCache::remember(const QString& filePath, const FileStamp& stamp, const QByteArray& digest,
                                  const QList<TimeRecord>& records) {
     const std::optional<QString> path = entryPath(filePath);
-    if (!path || !stamp.isExaminable() || digest.size() != digestBytes || !QDir().mkpath(*m_folder))
+    if (!path || !stamp.isExaminable() || digest.size() != digestBytes)
         return;
-    // Another process may write the same entry at the same time: each writes a name of its own and
-    // renames it over the entry, so a reader sees one whole entry or the other.
-    const QString temporary = *path + QLatin1Char('.') +
-                              QString::number(QRandomGenerator::global()->generate64(), 16) +
-                              QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    const QByteArray bytes = encode(filePath, stamp, digest, records);
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(*path).constData()) != 0) {
-        QFile::remove(temporary);
-        qCInfo(AppLogger::storage, "month records not written to %s", qUtf8Printable(*path));
-    }
+    cache_entries::replace(*m_folder, *path, encode(filePath, stamp, digest, records), "month records");
 }
 
 QByteArray MonthRecordsCache::encode(const QString& filePath, const FileStamp& stamp,
                                      const QByteArray& digest, const QList<TimeRecord>& records) {
     const QByteArray body = encodeRecords(records);
     QByteArray out = header(filePath, stamp, digest);
-    out.reserve(out.size() + 4 + body.size() + checksumBytes);
-    appendInteger<quint32>(out, quint32(body.size()));
+    out.reserve(out.size() + 4 + body.size() + cache_entries::checksumBytes);
+    cache_entries::appendInteger<quint32>(out, quint32(body.size()));
     out.append(body);
-    appendInteger<quint32>(out, checksum(out));
+    cache_entries::seal(out);
     return out;
 }
 
@@ -201,11 +150,8 @@ std::optional<QList<TimeRecord>> MonthRecordsCache::decode(const QByteArray& byt
     if (digest.size() != digestBytes)
         return std::nullopt;
     const QByteArray expected = header(filePath, stamp, digest);
-    const qsizetype fixed = expected.size() + 4 + checksumBytes;
-    if (bytes.size() < fixed || !bytes.startsWith(expected))
-        return std::nullopt;
-    const QByteArrayView body = QByteArrayView(bytes).first(bytes.size() - checksumBytes);
-    if (qFromLittleEndian<quint32>(bytes.constData() + body.size()) != checksum(body))
+    const qsizetype fixed = expected.size() + 4 + cache_entries::checksumBytes;
+    if (bytes.size() < fixed || !bytes.startsWith(expected) || !cache_entries::unsealed(bytes))
         return std::nullopt;
     const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + expected.size());
     if (bytes.size() != fixed + qsizetype(length))

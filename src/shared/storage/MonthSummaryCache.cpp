@@ -1,21 +1,14 @@
 #include "shared/storage/MonthSummaryCache.h"
 
 #include "shared/automerge/AutomergeProperty.h"
+#include "shared/storage/CacheEntryFiles.h"
 #include "shared/utilities/Logger.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
-
-#include <zlib.h>
 
 namespace quorva {
 
@@ -129,10 +122,6 @@ private:
     bool m_failed = false;
 };
 
-quint32 checksum(QByteArrayView bytes) {
-    return quint32(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
-}
-
 std::vector<QUuid> sortedUnique(std::vector<QUuid> ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -169,14 +158,11 @@ MonthSummaryCache::MonthSummaryCache(std::optional<QString> cacheFilePath, QStri
     : m_filePath(std::move(cacheFilePath)), m_folderPath(std::move(folderPath)) {}
 
 std::optional<QString> MonthSummaryCache::defaultFilePath(const QString& folderPath) {
-    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cacheRoot.isEmpty())
+    // One file per data folder.
+    const std::optional<QString> folder = cache_entries::folderNamed(QStringLiteral("month-summaries"));
+    if (!folder)
         return std::nullopt;
-    // One file per data folder; the folder's own path inside the file settles a collision.
-    const QByteArray name =
-        QCryptographicHash::hash(folderPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return cacheRoot + QStringLiteral("/quorva/month-summaries/") + QString::fromLatin1(name) +
-           QStringLiteral(".summary");
+    return cache_entries::entryPath(*folder, folderPath, QStringLiteral(".summary"));
 }
 
 const MonthSummary* MonthSummaryCache::summary(const QString& monthKey, const MonthStamp& stamp) {
@@ -209,11 +195,10 @@ void MonthSummaryCache::loadOnce() {
     m_loaded = true;
     if (!m_filePath)
         return;
-    QFile file(*m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = cache_entries::read(*m_filePath);
+    if (!bytes)
         return;
-    const QByteArray bytes = file.readAll();
-    if (std::optional<std::map<QString, MonthSummary>> decoded = decode(bytes, m_folderPath)) {
+    if (std::optional<std::map<QString, MonthSummary>> decoded = decode(*bytes, m_folderPath)) {
         m_summaries = std::move(*decoded);
         return;
     }
@@ -228,25 +213,8 @@ void MonthSummaryCache::saveIfChanged() {
         return;
     m_changed = false;
     const QString& path = *m_filePath;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0 && !QDir().mkpath(path.left(slash)))
-        return;
-    // Another process may write the same file at the same time: each writes a name of its own and
-    // renames it over the file, so a reader sees one whole file or the other.
-    const QString temporary = path + QLatin1Char('.') +
-                              QString::number(QRandomGenerator::global()->generate64(), 16) +
-                              QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    const QByteArray bytes = encode(m_folderPath, m_summaries);
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        qCInfo(AppLogger::storage, "month summaries not written to %s", qUtf8Printable(path));
-    }
+    cache_entries::replace(path.left(path.lastIndexOf(QLatin1Char('/'))), path, encode(m_folderPath, m_summaries),
+                           "month summaries");
 }
 
 QByteArray MonthSummaryCache::encode(const QString& folderPath,
@@ -268,20 +236,19 @@ QByteArray MonthSummaryCache::encode(const QString& folderPath,
         out.ids(summary.runningIds);
         out.block(summary.records ? summary.records->bytes() : RecordIdFilter::of({}).bytes());
     }
-    out.integer<quint32>(checksum(out.result()));
+    cache_entries::seal(out.result());
     return std::move(out.result());
 }
 
 std::optional<std::map<QString, MonthSummary>> MonthSummaryCache::decode(const QByteArray& bytes,
                                                                          const QString& folderPath) {
-    constexpr qsizetype checksumBytes = sizeof(quint32);
-    if (bytes.size() < qsizetype(sizeof magic) + checksumBytes)
+    if (bytes.size() < qsizetype(sizeof magic) + cache_entries::checksumBytes)
         return std::nullopt;
-    const QByteArrayView body = QByteArrayView(bytes).first(bytes.size() - checksumBytes);
-    if (qFromLittleEndian<quint32>(bytes.constData() + body.size()) != checksum(body))
+    const std::optional<QByteArrayView> body = cache_entries::unsealed(bytes);
+    if (!body)
         return std::nullopt;
 
-    Reader in(body);
+    Reader in(*body);
     if (in.take(sizeof magic) != QByteArrayView(magic, sizeof magic) ||
         in.integer<quint32>() != formatVersion || in.text() != folderPath)
         return std::nullopt;

@@ -1,18 +1,10 @@
 #include "shared/storage/VerifiedChangesCache.h"
 
-#include "shared/utilities/Logger.h"
+#include "shared/storage/CacheEntryFiles.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtEndian>
 
-#include <cstdio>
 #include <cstring>
-
-#include <zlib.h>
 
 namespace quorva {
 
@@ -27,52 +19,18 @@ constexpr qsizetype hashBytes = 32;
 // Far more changes than any month holds; a count above it is damage, not a month.
 constexpr quint32 maximumChanges = 1u << 24;
 
-quint32 checksum(QByteArrayView bytes) {
-    return quint32(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
-}
-
-template <typename T> void appendInteger(QByteArray& out, T value) {
-    const T little = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&little), sizeof(T));
-}
-
-void appendStamp(QByteArray& out, const FileStamp& stamp) {
-    appendInteger<qint64>(out, stamp.mtimeNanoseconds);
-    appendInteger<qint64>(out, stamp.size);
-    appendInteger<quint64>(out, stamp.inode);
-    appendInteger<qint32>(out, stamp.statError);
-}
-
-// The header an entry for this file and stamp begins with.
-QByteArray header(const QString& filePath, const FileStamp& stamp) {
-    QByteArray out;
-    out.append(magic, sizeof magic);
-    appendInteger<quint32>(out, formatVersion);
-    const QByteArray path = filePath.toUtf8();
-    appendInteger<quint32>(out, quint32(path.size()));
-    out.append(path);
-    appendStamp(out, stamp);
-    return out;
-}
-
 } // namespace
 
 VerifiedChangesCache::VerifiedChangesCache(std::optional<QString> folder) : m_folder(std::move(folder)) {}
 
 std::optional<QString> VerifiedChangesCache::defaultFolder() {
-    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cacheRoot.isEmpty())
-        return std::nullopt;
-    return cacheRoot + QStringLiteral("/quorva/verified-changes");
+    return cache_entries::folderNamed(QStringLiteral("verified-changes"));
 }
 
 std::optional<QString> VerifiedChangesCache::entryPath(const QString& filePath) const {
     if (!m_folder)
         return std::nullopt;
-    // The data file's own path inside the entry settles a collision.
-    const QByteArray name =
-        QCryptographicHash::hash(filePath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return *m_folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".verified");
+    return cache_entries::entryPath(*m_folder, filePath, QStringLiteral(".verified"));
 }
 
 std::optional<automerge::VerifiedChanges> VerifiedChangesCache::find(const QString& filePath,
@@ -80,60 +38,41 @@ std::optional<automerge::VerifiedChanges> VerifiedChangesCache::find(const QStri
     const std::optional<QString> path = entryPath(filePath);
     if (!path || !stamp.isExaminable())
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = cache_entries::read(*path);
+    if (!bytes)
         return std::nullopt;
-    return decode(file.readAll(), filePath, stamp);
+    return decode(*bytes, filePath, stamp);
 }
 
 void VerifiedChangesCache::remember(const QString& filePath, const FileStamp& stamp,
                                     const automerge::VerifiedChanges& verified) {
     const std::optional<QString> path = entryPath(filePath);
-    if (!path || !stamp.isExaminable() || !QDir().mkpath(*m_folder))
+    if (!path || !stamp.isExaminable())
         return;
-    // Another process may write the same entry at the same time: each writes a name of its own and
-    // renames it over the entry, so a reader sees one whole entry or the other.
-    const QString temporary = *path + QLatin1Char('.') +
-                              QString::number(QRandomGenerator::global()->generate64(), 16) +
-                              QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    const QByteArray bytes = encode(filePath, stamp, verified);
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(*path).constData()) != 0) {
-        QFile::remove(temporary);
-        qCInfo(AppLogger::storage, "verified changes not written to %s", qUtf8Printable(*path));
-    }
+    cache_entries::replace(*m_folder, *path, encode(filePath, stamp, verified), "verified changes");
 }
 
 QByteArray VerifiedChangesCache::encode(const QString& filePath, const FileStamp& stamp,
                                         const automerge::VerifiedChanges& verified) {
     const qsizetype count = qsizetype(verified.hashes.size());
-    QByteArray out = header(filePath, stamp);
+    QByteArray out = cache_entries::header(magic, formatVersion, filePath, stamp);
     out.reserve(out.size() + hashBytes + 4 + count * (hashBytes + 8) + 4);
     out.append(reinterpret_cast<const char*>(verified.chunkHash.data()), hashBytes);
-    appendInteger<quint32>(out, quint32(count));
+    cache_entries::appendInteger<quint32>(out, quint32(count));
     for (const automerge::ChangeHash& hash : verified.hashes)
         out.append(reinterpret_cast<const char*>(hash.bytes.data()), hashBytes);
     for (qsizetype i = 0; i < count; ++i)
-        appendInteger<quint64>(out, i < qsizetype(verified.startOps.size()) ? verified.startOps[size_t(i)] : 0);
-    appendInteger<quint32>(out, checksum(out));
+        cache_entries::appendInteger<quint64>(out, i < qsizetype(verified.startOps.size()) ? verified.startOps[size_t(i)] : 0);
+    cache_entries::seal(out);
     return out;
 }
 
 std::optional<automerge::VerifiedChanges> VerifiedChangesCache::decode(const QByteArray& bytes,
                                                                        const QString& filePath,
                                                                        const FileStamp& stamp) {
-    constexpr qsizetype checksumBytes = sizeof(quint32);
-    const QByteArray expected = header(filePath, stamp);
-    const qsizetype fixed = expected.size() + hashBytes + 4 + checksumBytes;
-    if (bytes.size() < fixed || !bytes.startsWith(expected))
-        return std::nullopt;
-    const QByteArrayView body = QByteArrayView(bytes).first(bytes.size() - checksumBytes);
-    if (qFromLittleEndian<quint32>(bytes.constData() + body.size()) != checksum(body))
+    const QByteArray expected = cache_entries::header(magic, formatVersion, filePath, stamp);
+    const qsizetype fixed = expected.size() + hashBytes + 4 + cache_entries::checksumBytes;
+    if (bytes.size() < fixed || !bytes.startsWith(expected) || !cache_entries::unsealed(bytes))
         return std::nullopt;
 
     const char* at = bytes.constData() + expected.size();
