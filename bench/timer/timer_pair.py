@@ -23,6 +23,7 @@ time (user + system) of the processes it started, which excludes the app's own w
 
 import argparse
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -91,6 +92,28 @@ def start_app(quorva, root, folder, suffix, apps, base_env):
     return env
 
 
+class EarlierPathFile:
+    """Builds from before the path file moved under XDG_DATA_HOME write it into the home the password
+    database names, whatever HOME says. A baseline run puts that place back as it found it."""
+
+    def __init__(self):
+        home = pwd.getpwuid(os.getuid()).pw_dir
+        self.top = os.path.join(home, "Library")
+        self.folder = os.path.join(self.top, "Application Support", "quorva")
+        self.saved = os.path.join(os.path.dirname(self.folder), ".quorva-before-baseline")
+        self.existed = os.path.lexists(self.top)
+        if os.path.isdir(self.folder):
+            shutil.copytree(self.folder, self.saved, symlinks=True)
+
+    def restore(self):
+        if not self.existed:
+            shutil.rmtree(self.top, ignore_errors=True)
+            return
+        shutil.rmtree(self.folder, ignore_errors=True)
+        if os.path.isdir(self.saved):
+            os.rename(self.saved, self.folder)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
@@ -115,6 +138,7 @@ def main():
 
     cases = []
     apps = []
+    earlier_path_file = EarlierPathFile() if baseline else None
     try:
         for years in args.years:
             root = os.path.join(args.work, f"{years}y")
@@ -170,6 +194,8 @@ def main():
                 app.wait(10)
             except subprocess.TimeoutExpired:
                 os.killpg(app.pid, signal.SIGKILL)
+        if earlier_path_file:
+            earlier_path_file.restore()
 
     # Wall time is what a user waits for; the processor time of the processes started here is less
     # disturbed by other work on a shared machine.
