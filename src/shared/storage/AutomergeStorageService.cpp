@@ -195,6 +195,14 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
     // The whole history is read once for this: only the months cached before stay in memory.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
     for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+        // Records kept from an earlier read of these very bytes spare building the document.
+        if (const std::optional<QList<TimeRecord>> kept = m_months.recordsInPlaceOfReading(month)) {
+            for (const TimeRecord& record : *kept) {
+                if (const std::optional<QUuid> tagId = record.tagId())
+                    noteTagUse(lastUse, *tagId, record.startTime());
+            }
+            continue;
+        }
         const SharedDocument document = m_months.workingDocument(month, false);
         if (!document)
             continue;
