@@ -41,14 +41,6 @@ bool DirectoryWatch::watch(const QString& path) {
     return true;
 }
 
-bool DirectoryWatch::isWatching(const QString& path) const {
-    for (const QString& folder : m_folders) {
-        if (folder == path)
-            return true;
-    }
-    return false;
-}
-
 void DirectoryWatch::readEvents() {
     alignas(inotify_event) std::array<char, 16384> buffer;
     for (;;) {

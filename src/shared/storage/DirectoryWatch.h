@@ -22,7 +22,6 @@ public:
     // Starts watching the folder at `path`; false when it cannot be (no such folder, or the
     // kernel's watches or descriptors are used up). Watching a folder twice is watching it once.
     bool watch(const QString& path);
-    bool isWatching(const QString& path) const;
     int watchedFolders() const { return int(m_folders.size()); }
 
 signals:
