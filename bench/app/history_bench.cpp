@@ -1,7 +1,9 @@
 // The history of the main window when a whole year is selected, over the five-year data folder of
 // the storage benchmark (about 3,600 records a year): from the range change to the first frame
 // that shows the year's months, days and records. The same for the last month and for the whole
-// five years (goal: at most 0.5 s). A further case scrolls the shown year by one screen a frame.
+// five years (goal: at most 0.5 s). A further case scrolls the shown year by one screen a frame,
+// and one follows the memory of a session: the five years browsed and reported twice as PDF, then
+// back on today (goal: the resident memory back near where it started).
 // As in the app, every range is shown after the load's read of the whole history, which leaves the
 // records of every month in the user's cache folder (here XDG_CACHE_HOME's).
 //
@@ -14,10 +16,12 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "BenchWindow.h"
 #include "app/history/HistoryController.h"
+#include "app/settings/ExportSheetController.h"
 
 using namespace quorva;
 using namespace quorva::bench;
@@ -74,11 +78,31 @@ struct ShownHistory : BenchWindow {
     }
 };
 
+// One field of /proc/self/status (RssAnon, RssFile...), in megabytes.
+double statusMegabytes(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 double residentMegabytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     return statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Processes events for a while: what the app does once the user stops (memory handed back late).
+void settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 QDateTime yearStart(int year) { return QDateTime(QDate(year, 1, 1), QTime(0, 0)); }
@@ -128,10 +152,7 @@ void BM_SelectLastMonths(benchmark::State& state) {
     // the long range's rows are gone.
     state.counters["rss_shown_mb"] = residentMegabytes();
     shown.show(QDateTime(today, QTime(0, 0)), end);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle(1500);
     state.counters["rss_back_mb"] = residentMegabytes();
 }
 
@@ -152,6 +173,52 @@ void BM_ScrollTheYear(benchmark::State& state) {
     state.counters["content_height"] = height;
 }
 
+// A session's memory: the window with the current month shown, then the five years browsed and
+// made into a PDF report twice, as the report sheet makes it, then back on today.
+void BM_SessionMemory(benchmark::State& state) {
+    BenchLocation location(dataFolder());
+    ShownHistory shown(location);
+    const QDate today = QDate::currentDate();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-59);
+    const QDateTime end(today, QTime(23, 59, 59));
+    settle(1500);
+    const double atStart = residentMegabytes();
+    const double anonAtStart = statusMegabytes("RssAnon");
+    const double heapAtStart = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    double peak = atStart;
+    qsizetype reportBytes = 0;
+    for (auto _ : state) {
+        shown.show(QDateTime(first, QTime(0, 0)), end);
+        peak = std::max(peak, residentMegabytes());
+        for (int report = 0; report < 2; ++report) {
+            ExportSheetController sheet;
+            sheet.load(first, today, {}, true);
+            shown.waitUntil([&] { return !sheet.isLoading(); });
+            bool done = false;
+            auto make = [&]() -> QCoro::Task<> {
+                reportBytes = (co_await sheet.generateData(ExportFormat::Pdf)).size();
+                done = true;
+            };
+            make();
+            shown.waitUntil([&] { return done; });
+            peak = std::max(peak, residentMegabytes());
+        }
+        shown.show(QDateTime(today, QTime(0, 0)), end);
+    }
+    settle(2500);
+    // Resident memory, and of it the anonymous part (not the pages of libraries and fonts that the
+    // first report loaded), and the C library's heap in use: the part the process really holds.
+    state.counters["rss_start_mb"] = atStart;
+    state.counters["rss_peak_mb"] = peak;
+    state.counters["rss_after_mb"] = residentMegabytes();
+    state.counters["rss_kept_mb"] = residentMegabytes() - atStart;
+    state.counters["heap_in_use_mb"] = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    state.counters["heap_start_mb"] = heapAtStart;
+    state.counters["anon_start_mb"] = anonAtStart;
+    state.counters["anon_after_mb"] = statusMegabytes("RssAnon");
+    state.counters["report_kb"] = double(reportBytes) / 1024.0;
+}
+
 } // namespace
 
 // CPU time is the whole process's: the records are read on the storage thread.
@@ -167,6 +234,7 @@ BENCHMARK(BM_SelectLastMonths)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(5);
+BENCHMARK(BM_SessionMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ScrollTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 int main(int argc, char** argv) {
