@@ -25,7 +25,9 @@ bool anyWindowExposed() {
     return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) { return window->isExposed(); });
 }
 
-QDate localDate(const QDateTime& time) { return time.toLocalTime().date(); }
+QDate localDate(const QDateTime& time) {
+    return time.toLocalTime().date();
+}
 
 } // namespace
 
@@ -137,7 +139,9 @@ void ViewClock::advance() {
     emit tick();
 }
 
-QDate ViewClock::today() const { return m_dayTimer ? m_today : localDate(m_source->now()); }
+QDate ViewClock::today() const {
+    return m_dayTimer ? m_today : localDate(m_source->now());
+}
 
 void ViewClock::updateDayWatch(bool catchUp) {
     const bool wanted = hasDayReaders() && anyWindowExposed();
@@ -178,7 +182,9 @@ void ViewClock::checkDay() {
     emit dayChanged();
 }
 
-bool ViewClock::hasDayReaders() const { return receivers(SIGNAL(dayChanged())) > 0; }
+bool ViewClock::hasDayReaders() const {
+    return receivers(SIGNAL(dayChanged())) > 0;
+}
 
 bool ViewClock::hasReaders() const {
     // Counts the bindings that read `now` too, as they come and go.
