@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QQuickItem>
 
 #include "BenchWindow.h"
 #include "app/components/ViewClock.h"
@@ -50,6 +51,15 @@ void BM_FirstFrameWithData(benchmark::State& state) {
     state.counters["views_ms"] = created / double(state.iterations());
 }
 
+int visibleItems(const QQuickItem* item) {
+    if (!item->isVisible())
+        return 0;
+    int count = 1;
+    for (const QQuickItem* child : item->childItems())
+        count += visibleItems(child);
+    return count;
+}
+
 void BM_ClockTickWithRunningTimers(benchmark::State& state) {
     BenchLocation location(dataFolder());
     auto clock = std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());
@@ -72,6 +82,8 @@ void BM_ClockTickWithRunningTimers(benchmark::State& state) {
         clock->advance(std::chrono::seconds(1));
         shown.drawFrame();
     }
+    // What each frame walks: the items that draw or hold something drawn.
+    state.counters["items"] = double(visibleItems(shown.window->contentItem()));
     ViewClock::setSource(nullptr);
 }
 
@@ -83,7 +95,7 @@ BENCHMARK(BM_FirstFrameWithData)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(5);
-BENCHMARK(BM_ClockTickWithRunningTimers)->Arg(3)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ClockTickWithRunningTimers)->Arg(1)->Arg(3)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     useOffscreenSoftwareRendering();

@@ -3,7 +3,7 @@
 Mesa's software rasteriser, each on a home, runtime and data folder of its own.
 
     bench/app/window_process.py BUILD_DIR start [--years 0 5 10] [--rounds 11]
-    bench/app/window_process.py BUILD_DIR idle  [--timers 1 20] [--seconds 60] [--rounds 3]
+    bench/app/window_process.py BUILD_DIR idle  [--timers 1 20] [--seconds 60] [--rounds 3] [--baseline BUILD_DIR]
     bench/app/window_process.py BUILD_DIR frame [--years 0 5 10] [--rounds 11]
 
 start: from the program's start to its first frame on screen, for the application over histories of
@@ -16,7 +16,10 @@ each round), the CPU time the application uses per minute while it shows a five-
 running timers (or any count given, 0 too), then while its window is hidden (unmapped, as closing it
 to the tray does), how often its threads were woken meanwhile (context switches a minute), and how
 much its resident memory grew. Goals: at most 0.1 s a minute with one timer shown, 0.3 s with
-twenty, 0.05 s hidden, no growth.
+twenty, 0.05 s hidden, no growth. The programs log no frames here (a line written for each frame
+costs more than drawing a running duration): a window is known to be up once it is mapped. With
+--baseline, the other build runs at the same time on a display of its own, over the same minutes,
+and each round prints both and their ratio.
 
 frame: the in-process first frame with data (bin/main_window_bench's BM_FirstFrameWithData, offscreen,
 software renderer) over histories of each size. Goal: at 10 years at most 1.2 times the empty
@@ -66,7 +69,7 @@ class Display:
         self.process.wait()
 
 
-def isolated_environment(root, display):
+def isolated_environment(root, display, log_frames=True):
     env = dict(os.environ)
     for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
         path = os.path.join(root, name.lower())
@@ -75,7 +78,8 @@ def isolated_environment(root, display):
     env["DISPLAY"] = f":{display.number}"
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("QT_QPA_PLATFORM", None)
-    env["QT_LOGGING_RULES"] = "qt.scenegraph.time.renderloop.debug=true;dev.quorva.app.*.info=false"
+    env["QT_LOGGING_RULES"] = ("qt.scenegraph.time.renderloop.debug=true;" if log_frames else "") + \
+        "dev.quorva.app.*.info=false"
     return env
 
 
@@ -120,6 +124,16 @@ class Program:
         self.started = time.perf_counter()
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.frames = 0
+
+    def wait_for_window(self, env, timeout=60):
+        """For a program that logs no frames: waits until one of its windows is mapped."""
+        deadline = time.time() + timeout
+        while not window_ids(env, self.process.pid):
+            if self.process.poll() is not None:
+                sys.exit("the program ended before its window showed")
+            if time.time() > deadline:
+                sys.exit("no window within a minute")
+            time.sleep(0.1)
 
     def wait_for_frames(self, count, timeout=60):
         deadline = time.time() + timeout
@@ -207,48 +221,102 @@ def settle(pid, limit=120):
     return time.time() - started
 
 
-def run_idle(args, display):
+class IdleRun:
+    """One build's program with its timers started, measured shown and then hidden."""
+
+    def __init__(self, build_dir, folder_template, root, display, timers):
+        folder = os.path.join(root, "Quorva")
+        shutil.copytree(folder_template, folder)
+        self.build_dir = build_dir
+        self.env = isolated_environment(root, display, log_frames=False)
+        self.program = Program(app_command(build_dir, folder), self.env)
+        self.pid = self.program.process.pid
+        self.timers = timers
+
+    def start(self):
+        self.program.wait_for_window(self.env)
+        self.program.drain()
+
+    def start_timers(self):
+        start_timers(self.build_dir, self.env, self.timers)
+
+    def mark(self):
+        self.marked = cpu_seconds(self.pid), wakeups(self.pid)
+
+    def since_mark(self, seconds):
+        """CPU seconds and wake-ups a minute since mark()."""
+        used, woken = self.marked
+        return (cpu_seconds(self.pid) - used) * 60 / seconds, (wakeups(self.pid) - woken) * 60 / seconds
+
+    def hide(self):
+        for window in window_ids(self.env, self.pid):
+            subprocess.run(["xdotool", "windowunmap", window], env=self.env, check=True)
+
+
+def run_idle(args, displays):
     folder_template = history_folder(args.build_dir, args.work, 5)
+    builds = [args.build_dir] + ([args.baseline] if args.baseline else [])
     rows = []
     for timers in args.timers:
-        shown, hidden, growth, shown_wakes, hidden_wakes, settling = [], [], [], [], [], []
+        results = {build: {"shown": [], "hidden": [], "growth": [], "shown_wakes": [], "hidden_wakes": []}
+                   for build in builds}
+        ratios = []
         for _ in range(args.rounds):
-            with tempfile.TemporaryDirectory() as root:
-                folder = os.path.join(root, "Quorva")
-                shutil.copytree(folder_template, folder)
-                env = isolated_environment(root, display)
-                program = Program(app_command(args.build_dir, folder), env)
-                program.wait_for_frames(1)
-                program.drain()
+            roots = [tempfile.TemporaryDirectory() for _ in builds]
+            runs = [IdleRun(build, folder_template, root.name, display, timers)
+                    for build, root, display in zip(builds, roots, displays)]
+            try:
+                for run in runs:
+                    run.start()
                 time.sleep(3)
-                start_timers(args.build_dir, env, timers)
-                pid = program.process.pid
-                settling.append(settle(pid))
-                memory_before = resident_mb(pid)
-                used, woken = cpu_seconds(pid), wakeups(pid)
+                for run in runs:
+                    run.start_timers()
+                settled = [settle(run.pid) for run in runs]
+                memory_before = [resident_mb(run.pid) for run in runs]
+                for run in runs:
+                    run.mark()
                 time.sleep(args.seconds)
-                shown.append((cpu_seconds(pid) - used) * 60 / args.seconds)
-                shown_wakes.append((wakeups(pid) - woken) * 60 / args.seconds)
-                windows = window_ids(env, pid)
-                for window in windows:
-                    subprocess.run(["xdotool", "windowunmap", window], env=env, check=True)
+                shown = [run.since_mark(args.seconds) for run in runs]
+                for run in runs:
+                    run.hide()
                 time.sleep(2)
-                used, woken = cpu_seconds(pid), wakeups(pid)
+                for run in runs:
+                    run.mark()
                 time.sleep(args.seconds)
-                hidden.append((cpu_seconds(pid) - used) * 60 / args.seconds)
-                hidden_wakes.append((wakeups(pid) - woken) * 60 / args.seconds)
-                growth.append(resident_mb(pid) - memory_before)
-                program.stop()
+                hidden = [run.since_mark(args.seconds) for run in runs]
+                growth = [resident_mb(run.pid) - before for run, before in zip(runs, memory_before)]
+            finally:
+                for run in runs:
+                    run.program.stop()
+                for root in roots:
+                    root.cleanup()
+            for index, build in enumerate(builds):
+                result = results[build]
+                result["shown"].append(shown[index][0])
+                result["shown_wakes"].append(shown[index][1])
+                result["hidden"].append(hidden[index][0])
+                result["hidden_wakes"].append(hidden[index][1])
+                result["growth"].append(growth[index])
                 # Every round, so that a stray one shows beside the medians.
-                print(f"round: {timers} timers, settled after {settling[-1]:.0f} s, CPU s/min shown {shown[-1]:.3f} hidden {hidden[-1]:.3f}, "
-                      f"wakes/min shown {shown_wakes[-1]:.0f} hidden {hidden_wakes[-1]:.0f}, "
-                      f"RSS growth {growth[-1]:.1f} MB", file=sys.stderr)
-        rows.append((timers, statistics.median(shown), statistics.median(hidden), statistics.median(growth),
-                     statistics.median(shown_wakes), statistics.median(hidden_wakes)))
-    print(f"{'running timers':>14} {'CPU s/min shown':>16} {'CPU s/min hidden':>17} {'RSS growth MB':>14} "
+                print(f"round: {'baseline' if index else 'build':8} {timers} timers, settled after {settled[index]:.0f} s, "
+                      f"CPU s/min shown {shown[index][0]:.3f} hidden {hidden[index][0]:.3f}, "
+                      f"wakes/min shown {shown[index][1]:.0f} hidden {hidden[index][1]:.0f}, "
+                      f"RSS growth {growth[index]:.1f} MB", file=sys.stderr)
+            if args.baseline and shown[1][0] > 0:
+                ratios.append(shown[0][0] / shown[1][0])
+        for index, build in enumerate(builds):
+            result = results[build]
+            rows.append(("baseline" if index else "build", timers, statistics.median(result["shown"]),
+                         statistics.median(result["hidden"]), statistics.median(result["growth"]),
+                         statistics.median(result["shown_wakes"]), statistics.median(result["hidden_wakes"])))
+        if ratios:
+            print(f"{timers} timers: shown CPU, build / baseline, median of the rounds' ratios: "
+                  f"{statistics.median(ratios):.2f}", file=sys.stderr)
+    print(f"{'':8} {'running timers':>14} {'CPU s/min shown':>16} {'CPU s/min hidden':>17} {'RSS growth MB':>14} "
           f"{'wakes/min shown':>16} {'wakes/min hidden':>17}")
-    for timers, shown, hidden, growth, shown_wakes, hidden_wakes in rows:
-        print(f"{timers:14d} {shown:16.3f} {hidden:17.3f} {growth:14.1f} {shown_wakes:16.0f} {hidden_wakes:17.0f}")
+    for name, timers, shown, hidden, growth, shown_wakes, hidden_wakes in rows:
+        print(f"{name:8} {timers:14d} {shown:16.3f} {hidden:17.3f} {growth:14.1f} {shown_wakes:16.0f} "
+              f"{hidden_wakes:17.0f}")
 
 
 def run_frame(args):
@@ -277,21 +345,27 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--rounds", type=int, default=None)
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "quorva-window-bench"))
+    parser.add_argument("--baseline", help="idle: another build, measured at the same time")
     args = parser.parse_args()
     if args.rounds is None:
         args.rounds = 3 if args.mode == "idle" else 11
     args.build_dir = os.path.abspath(args.build_dir)
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     if args.mode == "frame":
         run_frame(args)
         return
-    display = Display()
+    displays = [Display()]
     try:
         if args.mode == "start":
-            run_start(args, display)
+            run_start(args, displays[0])
         else:
-            run_idle(args, display)
+            if args.baseline:
+                displays.append(Display())
+            run_idle(args, displays)
     finally:
-        display.close()
+        for display in displays:
+            display.close()
 
 
 if __name__ == "__main__":

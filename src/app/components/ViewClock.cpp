@@ -25,10 +25,14 @@ bool anyWindowExposed() {
     return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) { return window->isExposed(); });
 }
 
+QDate localDate(const QDateTime& time) {
+    return time.toLocalTime().date();
+}
+
 } // namespace
 
 ViewClock::ViewClock(std::shared_ptr<Clock> source, QObject* parent)
-    : QObject(parent), m_source(std::move(source)), m_now(m_source->now()) {
+    : QObject(parent), m_source(std::move(source)), m_now(m_source->now()), m_today(localDate(m_now)) {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->installEventFilter(this);
 }
@@ -50,11 +54,14 @@ ViewClock* ViewClock::create(QQmlEngine*, QJSEngine*) { return new ViewClock(sou
 void ViewClock::connectNotify(const QMetaMethod& signal) {
     if (signal == QMetaMethod::fromSignal(&ViewClock::tick) && !m_ticking)
         updateTicking(false, true);
+    else if (signal == QMetaMethod::fromSignal(&ViewClock::dayChanged) && !m_dayTimer)
+        updateDayWatch(false);
 }
 
 void ViewClock::disconnectNotify(const QMetaMethod& signal) {
     // An invalid method stands for a disconnection of everything.
-    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&ViewClock::tick))
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&ViewClock::tick) ||
+        signal == QMetaMethod::fromSignal(&ViewClock::dayChanged))
         scheduleUpdate();
 }
 
@@ -69,6 +76,8 @@ bool ViewClock::eventFilter(QObject* watched, QEvent* event) {
         // once the window system has settled.
         if (!m_ticking)
             updateTicking(true, hasReaders());
+        if (!m_dayTimer)
+            updateDayWatch(true);
         scheduleUpdate();
         break;
     default:
@@ -83,6 +92,7 @@ void ViewClock::scheduleUpdate() {
     QTimer::singleShot(0, this, [this] {
         m_updateScheduled = false;
         updateTicking(true, hasReaders());
+        updateDayWatch(true);
     });
 }
 
@@ -127,6 +137,53 @@ void ViewClock::advance() {
     }
     m_now = m_source->now();
     emit tick();
+}
+
+QDate ViewClock::today() const {
+    return m_dayTimer ? m_today : localDate(m_source->now());
+}
+
+void ViewClock::updateDayWatch(bool catchUp) {
+    const bool wanted = hasDayReaders() && anyWindowExposed();
+    if (!wanted) {
+        m_dayTimer.reset();
+        return;
+    }
+    if (m_dayTimer)
+        return;
+    const QDateTime now = m_source->now();
+    m_today = localDate(now);
+    const qint64 untilMidnight = now.msecsTo(m_today.addDays(1).startOfDay());
+    const std::chrono::milliseconds wait(std::clamp<qint64>(untilMidnight, 1, longestDayWait.count()));
+    m_dayTimer = m_source->startRepeating(wait, [this] {
+        checkDay();
+        // Set again for the next midnight, outside its own tick.
+        scheduleDayWatch();
+    });
+    if (catchUp)
+        emit dayChanged();
+}
+
+void ViewClock::scheduleDayWatch() {
+    if (std::exchange(m_dayWatchScheduled, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_dayWatchScheduled = false;
+        m_dayTimer.reset();
+        updateDayWatch(false);
+    });
+}
+
+void ViewClock::checkDay() {
+    const QDate day = localDate(m_source->now());
+    if (day == m_today)
+        return;
+    m_today = day;
+    emit dayChanged();
+}
+
+bool ViewClock::hasDayReaders() const {
+    return receivers(SIGNAL(dayChanged())) > 0;
 }
 
 bool ViewClock::hasReaders() const {

@@ -28,19 +28,26 @@ Item {
     }
     height: plannedHeight + 12
 
+    // Whether the item, placed `top` pixels below the list's top, reaches into the part of the list
+    // that lies from `above` pixels above its top to `below` pixels below it.
+    function reaches(top, height, above, below) {
+        return top < below && top + height > -above
+    }
+    // Days already made stay out of the scene while they are off screen, so that a frame (a
+    // running duration moving on) walks only what can be seen.
+    property bool onScreen: true
     function reveal() {
-        if (built)
-            return
         const top = grid.mapToItem(grid.flickable, 0, 0).y
-        if (top < 2 * grid.flickable.height && top + grid.height > -grid.flickable.height) {
-            built = true
-            // The new days look for themselves once they have been laid out.
-            if (grid.viewport && typeof grid.viewport.relayout === "function")
-                grid.viewport.relayout()
-        }
+        onScreen = reaches(top, grid.height, 0, grid.flickable.height)
+        if (built || !reaches(top, grid.height, grid.flickable.height, 2 * grid.flickable.height))
+            return
+        built = true
+        // The new days look for themselves once they have been laid out.
+        if (grid.viewport && typeof grid.viewport.relayout === "function")
+            grid.viewport.relayout()
     }
     Connections {
-        target: grid.built ? null : grid.viewport
+        target: grid.flickable === null ? null : grid.viewport
         function onViewportChanged() { grid.reveal() }
     }
 
@@ -50,6 +57,7 @@ Item {
         y: 6
         width: grid.width - 12
         spacing: 8
+        visible: grid.onScreen
 
         Repeater {
             model: grid.built ? grid.days : []
@@ -64,21 +72,27 @@ Item {
                 width: column.width
                 height: grid.dayHeight(modelData)
 
+                property bool onScreen: true
                 function reveal() {
-                    if (shown)
-                        return
                     const top = day.mapToItem(grid.flickable, 0, 0).y
-                    if (top < 2 * grid.flickable.height && top + day.height > -grid.flickable.height)
+                    onScreen = grid.reaches(top, day.height, 0, grid.flickable.height)
+                    if (!shown && grid.reaches(top, day.height, grid.flickable.height, 2 * grid.flickable.height))
                         shown = true
                 }
+                // The days of a month off screen are out of the scene with it and need not look.
                 Connections {
-                    target: day.shown ? null : grid.viewport
+                    target: grid.flickable !== null && grid.onScreen ? grid.viewport : null
                     function onViewportChanged() { day.reveal() }
+                }
+                Connections {
+                    target: grid.flickable !== null ? grid : null
+                    function onOnScreenChanged() { if (grid.onScreen) day.reveal() }
                 }
 
                 Loader {
                     anchors.fill: parent
                     active: day.shown
+                    visible: day.onScreen
                     sourceComponent: Item {
                         HistoryStickyLabel {
                             id: dayLabel

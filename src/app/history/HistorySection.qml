@@ -125,10 +125,10 @@ Column {
                     objectName: "historyRangeCaption"
                     visible: !section.calendarExpanded
                     anchors.verticalCenter: parent.verticalCenter
-                    // Read again as the clock moves too: a window left open overnight names the
+                    // Read again as the day changes too: a window left open overnight names the
                     // range against the new day.
                     text: {
-                        Clock.now
+                        Clock.today
                         return section.controller.rangeCaption
                     }
                     Accessible.name: text

@@ -33,6 +33,8 @@ Item {
         function onContentHeightChanged() { sticky.updateOffset() }
     }
     onYChanged: updateOffset()
+    // A row back on screen may have scrolled on while it was out of the scene.
+    onVisibleChanged: updateOffset()
     Component.onCompleted: updateOffset()
 
     Item {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QuickTestSupport.h"
+#include "UserPointer.h"
 #include "app/components/CalendarContext.h"
 #include "app/components/CommandAwait.h"
 #include "app/components/Icons.h"
@@ -93,6 +94,66 @@ Window {
     QTest::qWait(10);
     clock->advance(std::chrono::seconds(1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clock->activeTimers() == 0; }));
+    ViewClock::setSource(nullptr);
+}
+
+// What shows a day (the history's caption) reads `today`: it changes at local midnight, west of
+// UTC too, without the clock waking the program every second for it.
+TEST(ViewClock, TodayMovesOnAtLocalMidnight) {
+    test::ScopedTimeZone zone("America/New_York");
+    // 23:59:58 on 31 March in New York, already 1 April in UTC.
+    const QDateTime start(QDate(2025, 3, 31), QTime(23, 59, 58), QTimeZone("America/New_York"));
+    auto clock = std::make_shared<ManualClock>(start);
+    ViewClock::setSource(clock);
+    test::QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    readonly property var clock: Clock
+    property int dayChanges: 0
+    Connections {
+        target: Clock
+        function onDayChanged() { ++dayChanges }
+    }
+})"));
+    ASSERT_TRUE(window);
+    const auto* viewClock = qobject_cast<ViewClock*>(window->property("clock").value<QObject*>());
+    ASSERT_TRUE(viewClock);
+    const auto dayChanges = [&] { return window->property("dayChanges").toInt(); };
+    harness.processEvents(10);
+    const int changesWhenShown = dayChanges();
+    EXPECT_EQ(viewClock->today(), QDate(2025, 3, 31));
+    // One timer, for midnight, and not a tick each second.
+    EXPECT_EQ(clock->activeTimers(), 1);
+
+    clock->advance(std::chrono::seconds(1));
+    harness.processEvents(10);
+    EXPECT_EQ(viewClock->today(), QDate(2025, 3, 31));
+    EXPECT_EQ(dayChanges(), changesWhenShown);
+    clock->advance(std::chrono::seconds(1));
+    harness.processEvents(10);
+    EXPECT_EQ(viewClock->today(), QDate(2025, 4, 1));
+    EXPECT_EQ(dayChanges(), changesWhenShown + 1);
+
+    // The next midnight comes a day later, however the hours in between are passed.
+    clock->advance(std::chrono::hours(23));
+    harness.processEvents(10);
+    EXPECT_EQ(viewClock->today(), QDate(2025, 4, 1));
+    clock->advance(std::chrono::hours(1));
+    harness.processEvents(10);
+    EXPECT_EQ(viewClock->today(), QDate(2025, 4, 2));
+    EXPECT_EQ(dayChanges(), changesWhenShown + 2);
+
+    // Hidden, nothing wakes for midnight; shown again, the new day is there at once.
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clock->activeTimers() == 0; }));
+    clock->advance(std::chrono::hours(30));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(viewClock->today(), QDate(2025, 4, 3));
+    EXPECT_EQ(dayChanges(), changesWhenShown + 3);
+    EXPECT_EQ(clock->activeTimers(), 1);
     ViewClock::setSource(nullptr);
 }
 
