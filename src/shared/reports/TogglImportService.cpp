@@ -156,6 +156,8 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const FixedDateFormat dates =
         DateFormatters::togglCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
     NewTagCollector collector(existingTags);
+    // A row per line, nearly always: the list never grows by copying its records.
+    result.records.reserve(text.count(QLatin1Char('\n')) + 1);
     while (rows.next()) {
         if (reader.isOverlong()) {
             ++result.skippedRows;
