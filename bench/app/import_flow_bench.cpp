@@ -2,7 +2,9 @@
 // data folder, as the user runs it: read, parse, create the tags, store every record and show them.
 // The baseline is a plain parse of the same file (decode it, split it into lines and fields); goal:
 // at most twice the plain parse. rss_kept_mb is how much more the process holds once the import
-// is over than before it (goal: memory back after).
+// is over than before it (goal: memory back after). Each import is paired with a plain parse run just
+// before it, and x_plain_parse is the median of their ratios (goal: at most 2); cpu_ms is the CPU
+// time of every thread of the process during the import, wall is the benchmark's own time.
 //
 //     import_flow_bench [--benchmark_repetitions=N]
 
@@ -15,7 +17,12 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "BenchDataFolder.h"
 #include "app/settings/ImportFlow.h"
@@ -61,27 +68,50 @@ double residentMegabytes() {
     return statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Decodes the file and splits it into lines and fields; returns how many fields it has.
+qsizetype plainParse(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(file.readAll());
+    qsizetype fields = 0;
+    for (const QStringView line : QStringTokenizer(text, u'\n'))
+        fields += CSVParser::parseLine(line.toString()).size();
+    return fields;
+}
+
+double processCpuSeconds() {
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_PlainParse(benchmark::State& state) {
     const QString& path = togglFile();
     qsizetype fields = 0;
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            std::abort();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(file.readAll());
-        fields = 0;
-        for (const QStringView line : QStringTokenizer(text, u'\n'))
-            fields += CSVParser::parseLine(line.toString()).size();
-    }
+    for (auto _ : state)
+        fields = plainParse(path);
     state.counters["fields"] = double(fields);
 }
 
 void BM_ImportIntoEmptyFolder(benchmark::State& state) {
     const QString& path = togglFile();
     double kept = 0;
+    std::vector<double> ratios;
+    std::vector<double> cpu;
     for (auto _ : state) {
         state.PauseTiming();
+        const auto parseStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(plainParse(path));
+        const std::chrono::duration<double> parseTime = std::chrono::steady_clock::now() - parseStart;
         QTemporaryDir folder;
         BenchLocation location(folder.path());
         AppState appState(location, benchEnvironment());
@@ -100,13 +130,18 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         bool done = false;
         QObject::connect(&flow, &ImportFlow::finished, [&] { done = true; });
         state.ResumeTiming();
+        const double cpuStart = processCpuSeconds();
+        const auto importStart = std::chrono::steady_clock::now();
 
         flow.startImport(QStringLiteral("toggl"));
         flow.importFiles({QUrl::fromLocalFile(path)});
         while (!done || appState.isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 
+        const std::chrono::duration<double> importTime = std::chrono::steady_clock::now() - importStart;
+        cpu.push_back(processCpuSeconds() - cpuStart);
         state.PauseTiming();
+        ratios.push_back(importTime.count() / parseTime.count());
         kept += residentMegabytes() - before;
         if (messages.errorMessage()) {
             state.SkipWithError(qPrintable(*messages.errorMessage()));
@@ -115,12 +150,16 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rss_kept_mb"] = kept / double(state.iterations());
+    if (!ratios.empty()) {
+        state.counters["x_plain_parse"] = median(ratios);
+        state.counters["cpu_ms"] = median(cpu) * 1000;
+    }
 }
 
 } // namespace
 
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);

@@ -139,7 +139,9 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
         const ImportSummary summary = co_await parseAndImport(text, m_format);
         m_messages.setImportMessage(importSummary(summary));
         setReloading(true);
-        co_await m_state.loadData();
+        // The stored records have told the state their tags' last uses: the reload needs no
+        // second read of the whole history for them.
+        co_await m_state.loadData(AppState::HistoryRead::recent);
     } catch (const ImportError& error) {
         failure = error.message();
     } catch (const ServiceError& error) {
@@ -170,18 +172,23 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     const QList<Tag> existing = m_state.tags();
     const std::shared_ptr<std::atomic<int>> parsed = m_parsedPercent;
     parsed->store(0);
-    QFuture<ImportParseResult> parsing = runInBackground([parser, content, existing, parsed] {
-        return parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
-            parsed->store(total > 0 ? int(done * 100 / total) : 100);
-        });
+    // Shared, not copied: awaiting a future copies its result.
+    QFuture<std::shared_ptr<const ImportParseResult>> parsing = runInBackground([parser, content, existing, parsed] {
+        return std::make_shared<const ImportParseResult>(
+            parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
+                parsed->store(total > 0 ? int(done * 100 / total) : 100);
+            }));
     });
-    const ImportParseResult result = co_await awaitOn(this, parsing);
+    const std::shared_ptr<const ImportParseResult> parsedResult = co_await awaitOn(this, parsing);
+    const ImportParseResult& result = *parsedResult;
     if (result.records.isEmpty() && result.newTags.isEmpty())
         throw ImportError(noEntriesMessage(format));
 
     // Every entry is checked before the first write, so a file with a bad entry adds nothing.
     QList<TimeRecord> records;
     QList<std::optional<QString>> categories;
+    records.reserve(result.records.size());
+    categories.reserve(result.records.size());
     for (const ParsedRecord& entry : result.records) {
         TimeRecord record(QUuid::createUuid(), entry.startTime, entry.endTime, std::nullopt, entry.notes, {},
                           entry.metadata);
@@ -250,6 +257,7 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
                               .arg(outcome.stored)
                               .arg(records.size()));
     }
+    m_state.noteStoredRecords(records);
     co_return ImportSummary{int(result.records.size()), int(result.newTags.size()), result.skippedRows,
                             result.zeroDurationRows};
 }

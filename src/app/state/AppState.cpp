@@ -221,6 +221,15 @@ void AppState::noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& 
     emit tagLastUsedAtChanged();
 }
 
+void AppState::noteStoredRecords(const QList<TimeRecord>& records) {
+    QHash<QUuid, QDateTime> lastUsed = m_tagLastUsedAt;
+    for (const TimeRecord& record : records) {
+        if (record.tagId())
+            FileStorageServiceProtocol::noteTagUse(lastUsed, *record.tagId(), record.startTime());
+    }
+    setTagLastUsedAt(lastUsed);
+}
+
 // --- Folder switch ------------------------------------------------------------------------------
 
 void AppState::reinitializeStorage() {

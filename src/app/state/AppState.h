@@ -128,6 +128,9 @@ public:
     // folder, those records alone bring the last uses up to date.
     enum class HistoryRead { whole, recent };
     QCoro::Task<> loadData(HistoryRead history = HistoryRead::whole);
+    // Records just stored here, many at once (an import): their tags' last uses are taken from
+    // them, so the reload after them need not read the whole history again.
+    void noteStoredRecords(const QList<TimeRecord>& records);
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);

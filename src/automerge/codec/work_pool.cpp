@@ -130,4 +130,8 @@ void setWorkerThreadsEnabled(bool enabled) {
     codec::workerThreadsEnabled.store(enabled, std::memory_order_relaxed);
 }
 
+void runOnWorkerThreads(std::size_t count, const std::function<void(std::size_t)>& work) {
+    codec::runParallel(count, work, count > 1);
+}
+
 } // namespace automerge

@@ -7,6 +7,7 @@
 #include "shared/reports/NewTagCollector.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UnicodeText.h"
+#include "shared/utilities/ZoneDates.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -153,9 +154,18 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const qsizetype projectColumn = position.value(QStringLiteral("Project"), -1);
     const qsizetype tagsColumn = position.value(QStringLiteral("Tags"), -1);
     const qsizetype descriptionColumn = position.value(QStringLiteral("Description"), -1);
-    const FixedDateFormat dates =
-        DateFormatters::togglCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
+    const FixedDateFormat& dates = DateFormatters::togglCSV();
+    // Years of rows in one zone: its offset is looked up once per span between two transitions.
+    ZoneDates zone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
+    const auto instant = [&](const QString& text) -> std::optional<QDateTime> {
+        const std::optional<std::pair<QDate, QTime>> wallTime = dates.parseWallTime(text);
+        if (!wallTime)
+            return std::nullopt;
+        return zone.instantOf(wallTime->first, wallTime->second);
+    };
     NewTagCollector collector(existingTags);
+    // A row per line, nearly always: the list never grows by copying its records.
+    result.records.reserve(text.count(QLatin1Char('\n')) + 1);
     while (rows.next()) {
         if (reader.isOverlong()) {
             ++result.skippedRows;
@@ -168,10 +178,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             return index >= 0 && index < cells.size() ? cells[index] : QString();
         };
         const std::optional<QDateTime> start =
-            dates.parse(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
+            instant(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
         std::optional<QDateTime> end;
         if (endDate >= 0 && endTime >= 0) {
-            end = dates.parse(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
+            end = instant(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
         } else if (start) {
             if (const std::optional<qint64> seconds = durationSeconds(cell(durationColumn)))
                 end = start->addSecs(*seconds);
@@ -188,8 +198,8 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             ++result.zeroDurationRows;
         }
 
-        // UTC times hold no time zone object of their own.
-        ParsedRecord record{start->toUTC(), end->toUTC(), std::nullopt, std::nullopt, {}};
+        // UTC times, which hold no time zone object of their own.
+        ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {}};
         QMap<QString, QString> metadata{{sourceKey, source}};
         for (const auto& [index, key] : metadataColumns) {
             if (index < cells.size() && !cells[index].isEmpty())

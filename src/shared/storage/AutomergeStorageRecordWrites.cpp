@@ -11,7 +11,10 @@
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
 
+#include "automerge/worker_threads.h"
+
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <set>
 #include <vector>
@@ -95,6 +98,15 @@ void putRecord(const SharedDocument& document, const TimeRecord& record) {
         AutomergeTimeRecord(document, entry->objId(), record.id()).update(record);
     else
         AutomergeTimeRecord::create(document, automerge::ROOT, record);
+}
+
+// Puts the records into the month's document, under their canonical keys only.
+void putRecords(const SharedDocument& document, std::span<const TimeRecord* const> records) {
+    NonCanonicalKeys otherKeys(*document);
+    for (const TimeRecord* record : records) {
+        putRecord(document, *record);
+        otherKeys.removeOtherKeysOf(*document, record->id());
+    }
 }
 
 struct MonthBatch {
@@ -245,24 +257,86 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     // Each month's document is needed only for its own write.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
     qsizetype stored = 0;
-    for (const MonthBatch& batch : batches) {
-        try {
-            StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-                writeRecordsIntoMonth(batch.records, batch.month);
-                stored += qsizetype(batch.records.size());
-                if (progress)
-                    progress(stored);
-                for (const TimeRecord* record : batch.records)
-                    removeFromOtherMonths(*record, batch.month);
-            });
-        } catch (...) {
-            // The months written so far are summarised, so that the next start need not read them.
-            m_summaries.saveIfChanged();
-            m_months.releaseDocumentsExcept(cachedBefore);
-            throw;
+    // Writes batches[first, first + count), each month's document filled and encoded beside the
+    // others, then written one after the other in order; the progress counts each once it is on disk.
+    const auto writeTogether = [&](size_t first, size_t count) {
+        std::vector<SharedDocument> documents;
+        for (size_t i = first; i < first + count; ++i) {
+            try {
+                documents.push_back(m_months.loadRecordDocument(batches[i].month, true));
+            } catch (...) {
+                // The months before it are written first; the next round fails on this one.
+                if (documents.empty())
+                    throw;
+                break;
+            }
         }
-        qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
-               qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
+        count = documents.size();
+        std::vector<std::optional<MonthDocumentCache::EncodedDocument>> encoded(count);
+        std::vector<std::exception_ptr> failures(count);
+        automerge::runOnWorkerThreads(count, [&](size_t i) {
+            try {
+                putRecords(documents[i], batches[first + i].records);
+                encoded[i] = m_months.encodeRecordDocument(*documents[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+        for (size_t i = 0; i < count; ++i) {
+            const MonthBatch& batch = batches[first + i];
+            try {
+                if (failures[i])
+                    std::rethrow_exception(failures[i]);
+                m_months.saveRecordDocument(documents[i], batch.month, std::move(*encoded[i]));
+            } catch (...) {
+                // This month and the ones after it hold changes that were never written.
+                for (size_t unwritten = i; unwritten < count; ++unwritten)
+                    m_months.discardRecordDocument(batches[first + unwritten].month);
+                throw;
+            }
+            stored += qsizetype(batch.records.size());
+            if (progress)
+                progress(stored);
+            for (const TimeRecord* record : batch.records)
+                removeFromOtherMonths(*record, batch.month);
+            qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
+                   qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
+        }
+        return count;
+    };
+    // How many batches from `first` on may be written together: each of another month, and none with
+    // a record that is stored anywhere or comes twice, so that no batch's removal of older copies
+    // touches a month written beside it.
+    const auto togetherFrom = [&](size_t first) {
+        std::set<YearMonth> months;
+        QSet<QUuid> ids;
+        size_t count = 0;
+        for (size_t i = first; i < batches.size() && count < monthsWrittenTogether; ++i, ++count) {
+            if (!months.insert(batches[i].month).second)
+                break;
+            const bool fresh = std::all_of(batches[i].records.begin(), batches[i].records.end(),
+                                           [&](const TimeRecord* record) {
+                                               if (ids.contains(record->id()))
+                                                   return false;
+                                               ids.insert(record->id());
+                                               return monthsHolding(record->id()).isEmpty();
+                                           });
+            if (!fresh)
+                break;
+        }
+        return std::max<size_t>(count, 1);
+    };
+    try {
+        for (size_t next = 0; next < batches.size();) {
+            StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+                next += writeTogether(next, togetherFrom(next));
+            });
+        }
+    } catch (...) {
+        // The months written so far are summarised, so that the next start need not read them.
+        m_summaries.saveIfChanged();
+        m_months.releaseDocumentsExcept(cachedBefore);
+        throw;
     }
     m_summaries.saveIfChanged();
     m_months.releaseDocumentsExcept(cachedBefore);
@@ -272,11 +346,7 @@ void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* 
                                                     YearMonth month) {
     const SharedDocument document = m_months.loadRecordDocument(month, true);
     try {
-        NonCanonicalKeys otherKeys(*document);
-        for (const TimeRecord* record : records) {
-            putRecord(document, *record);
-            otherKeys.removeOtherKeysOf(*document, record->id());
-        }
+        putRecords(document, records);
         m_months.saveRecordDocument(document, month);
     } catch (...) {
         m_months.discardRecordDocument(month);

@@ -47,6 +47,9 @@ public:
     // Large enough that a month's file is written a handful of times rather than once per record,
     // small enough that the lock is released and progress is seen every second or so.
     static constexpr qsizetype maxRecordsPerWrite = 2000;
+    // A long import fills and encodes this many months' documents at once, on the engine's worker
+    // threads, before writing them one after the other.
+    static constexpr size_t monthsWrittenTogether = 8;
 
     // Without a folder, "Quorva" in the user's documents folder. The clock is used only for the times
     // at which files were last examined and their 60 s retry; commit times come from the system
@@ -74,7 +77,8 @@ public:
     // Writes each month's records in one change and one file write (at most maxRecordsPerWrite at a
     // time), month by month in the order the months first appear; a record whose identifier comes
     // again later in the list is written before that later one. A month whose write fails stores none
-    // of that write's records.
+    // of that write's records, nor do the months after it. Records stored nowhere yet are put into
+    // several months' documents at once.
     void saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) override;
     void updateRecord(const TimeRecord& record) override;
     void deleteRecord(const TimeRecord& record) override;

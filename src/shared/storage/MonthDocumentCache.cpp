@@ -213,6 +213,30 @@ SharedDocument MonthDocumentCache::loadRecordDocument(YearMonth month, bool fres
 }
 
 void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, YearMonth month) {
+    storeRecordDocument(document, month, std::nullopt);
+}
+
+void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, YearMonth month,
+                                            EncodedDocument encoded) {
+    storeRecordDocument(document, month, std::move(encoded));
+}
+
+MonthDocumentCache::EncodedDocument MonthDocumentCache::encodeRecordDocument(automerge::Document& document) const {
+    AutomergeDocument::commitNow(document);
+    EncodedDocument encoded;
+    encoded.bytes = AutomergeDocument::save(document);
+    if (m_verified) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(encoded.bytes.constData());
+        encoded.verified = document.verifiedChanges(std::span<const std::uint8_t>(data, size_t(encoded.bytes.size())));
+    }
+    if (m_records)
+        encoded.digest = MonthRecordsCache::digestOf(encoded.bytes);
+    encoded.ids = MonthRecordIds::of(document);
+    return encoded;
+}
+
+void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, YearMonth month,
+                                             std::optional<EncodedDocument> encoded) {
     const QString key = DataFolderLayout::monthKey(month);
     const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
     const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
@@ -227,6 +251,21 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
 
     StorageFiles::ensureDirectoryExists(m_layout.yearPath(month.year));
 
+    const bool idsKnown = encoded.has_value();
+    // Encoded here unless the caller did.
+    const auto write = [&](const QString& path, std::optional<FileStamp>& stamp) -> const QByteArray& {
+        if (!encoded) {
+            AutomergeDocument::commitNow(*document);
+            encoded = EncodedDocument{AutomergeDocument::save(*document), std::nullopt, {}, {}};
+        }
+        StorageFiles::writeAtomically(path, encoded->bytes);
+        stamp = StorageFiles::stamp(path);
+        if (encoded->verified && m_verified && stamp)
+            m_verified->remember(path, *stamp, *encoded->verified);
+        else if (!encoded->verified)
+            rememberVerified(path, stamp, *document, encoded->bytes);
+        return encoded->bytes;
+    };
     QByteArray primaryDigest;
     switch (state.writeTarget) {
     case MonthRecovery::WriteTarget::none:
@@ -234,22 +273,13 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
                                                      QUrl::fromLocalFile(recoveryPath));
     case MonthRecovery::WriteTarget::recovery:
         // An empty document while no recovery copy exists holds nothing worth a file.
-        if (state.stamp.recovery || !document->keys(automerge::ROOT).empty()) {
-            AutomergeDocument::commitNow(*document);
-            const QByteArray bytes = AutomergeDocument::save(*document);
-            StorageFiles::writeAtomically(recoveryPath, bytes);
-            state.stamp.recovery = StorageFiles::stamp(recoveryPath);
-            rememberVerified(recoveryPath, state.stamp.recovery, *document, bytes);
-        }
+        if (state.stamp.recovery || !document->keys(automerge::ROOT).empty())
+            write(recoveryPath, state.stamp.recovery);
         break;
     case MonthRecovery::WriteTarget::primary:
-        AutomergeDocument::commitNow(*document);
-        const QByteArray bytes = AutomergeDocument::save(*document);
-        StorageFiles::writeAtomically(primaryPath, bytes);
-        state.stamp.primary = StorageFiles::stamp(primaryPath);
-        rememberVerified(primaryPath, state.stamp.primary, *document, bytes);
+        const QByteArray& bytes = write(primaryPath, state.stamp.primary);
         if (m_records)
-            primaryDigest = MonthRecordsCache::digestOf(bytes);
+            primaryDigest = idsKnown && !encoded->digest.isEmpty() ? encoded->digest : MonthRecordsCache::digestOf(bytes);
         if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
             // Only a recovery copy nobody changed since it was merged may go.
             try {
@@ -274,7 +304,7 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
         evictOldDocumentsIfNeeded();
     m_recordDocuments[key] = document;
     m_monthStates[key] = state;
-    MonthRecordIds ids = MonthRecordIds::of(*document);
+    MonthRecordIds ids = idsKnown ? std::move(encoded->ids) : MonthRecordIds::of(*document);
     notePrimaryBytes(key, state, primaryDigest, ids.all.size());
     indexAndSummarise(key, state, std::move(ids));
 }

@@ -45,6 +45,20 @@ public:
     SharedDocument loadRecordDocument(YearMonth month, bool fresh);
     // Commits and writes the document to the file the month's state names, then consolidates.
     void saveRecordDocument(const SharedDocument& document, YearMonth month);
+
+    // What writing a document needs from the document alone: its bytes once committed, their change
+    // hashes and digest where this cache keeps them, and the document's record identifiers.
+    struct EncodedDocument {
+        QByteArray bytes;
+        std::optional<automerge::VerifiedChanges> verified;
+        QByteArray digest;
+        MonthRecordIds ids;
+    };
+    // Commits and encodes the document. It reads nothing else, so the documents of several months may
+    // be encoded on several threads at once, each by one thread.
+    EncodedDocument encodeRecordDocument(automerge::Document& document) const;
+    // saveRecordDocument for a document encoded with encodeRecordDocument, nothing changed since.
+    void saveRecordDocument(const SharedDocument& document, YearMonth month, EncodedDocument encoded);
     // The month's summary when it still matches the month's files (of the given current stamp) and
     // nothing this cache learnt since contradicts it; null when the month must be read. A month
     // answered so counts as read with that stamp, and its records are indexed from the summary.
@@ -77,6 +91,7 @@ public:
 
 private:
     void evictOldDocumentsIfNeeded();
+    void storeRecordDocument(const SharedDocument& document, YearMonth month, std::optional<EncodedDocument> encoded);
     // Keeps the change hashes of bytes just written from the document.
     void rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
                           const automerge::Document& document, const QByteArray& saved);

@@ -6,12 +6,8 @@ namespace quorva {
 
 namespace {
 
-enum class Field { year, month, day, hour, minute, second, literal };
-
-struct Token {
-    Field field;
-    QChar literal;
-};
+using Field = FixedDateFormat::Field;
+using Token = FixedDateFormat::Token;
 
 // Splits the pattern into fields and literals. Each field letter run is one field; runs of a
 // field letter longer than the pattern uses ("MMM") are not needed here and read as two digits.
@@ -63,7 +59,7 @@ bool isAsciiDigit(QChar c) {
 } // namespace
 
 FixedDateFormat::FixedDateFormat(QString pattern, QTimeZone timeZone)
-    : m_pattern(std::move(pattern)), m_timeZone(std::move(timeZone)) {}
+    : m_pattern(std::move(pattern)), m_timeZone(std::move(timeZone)), m_tokens(tokenize(m_pattern)) {}
 
 FixedDateFormat FixedDateFormat::withTimeZone(const QTimeZone& timeZone) const {
     return FixedDateFormat(m_pattern, timeZone);
@@ -74,7 +70,7 @@ QString FixedDateFormat::format(const QDateTime& instant) const {
     const QDate date = local.date();
     const QTime time = local.time();
     QString out;
-    for (const Token& token : tokenize(m_pattern)) {
+    for (const Token& token : m_tokens) {
         switch (token.field) {
         case Field::year:
             out += QString::number(date.year());
@@ -103,9 +99,19 @@ QString FixedDateFormat::format(const QDateTime& instant) const {
 }
 
 std::optional<QDateTime> FixedDateFormat::parse(const QString& text) const {
+    const std::optional<std::pair<QDate, QTime>> wallTime = parseWallTime(text);
+    if (!wallTime)
+        return std::nullopt;
+    QDateTime result(wallTime->first, wallTime->second, m_timeZone);
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<std::pair<QDate, QTime>> FixedDateFormat::parseWallTime(QStringView text) const {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     qsizetype pos = 0;
-    for (const Token& token : tokenize(m_pattern)) {
+    for (const Token& token : m_tokens) {
         if (token.field == Field::literal) {
             if (pos >= text.size() || text.at(pos) != token.literal)
                 return std::nullopt;
@@ -123,7 +129,7 @@ std::optional<QDateTime> FixedDateFormat::parse(const QString& text) const {
             if (end > text.size() || !isAsciiDigit(text.at(pos)) || !isAsciiDigit(text.at(pos + 1)))
                 return std::nullopt;
         }
-        const int value = QStringView(text).sliced(pos, end - pos).toInt();
+        const int value = text.sliced(pos, end - pos).toInt();
         pos = end;
         switch (token.field) {
         case Field::year:
@@ -154,10 +160,7 @@ std::optional<QDateTime> FixedDateFormat::parse(const QString& text) const {
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    QDateTime result(date, time, m_timeZone);
-    if (!result.isValid())
-        return std::nullopt;
-    return result;
+    return std::pair{date, time};
 }
 
 } // namespace quorva

@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <utility>
 
 namespace quorva {
 
@@ -28,10 +29,20 @@ public:
     // match exactly and nothing may follow. Fields the pattern lacks take their first value
     // (1 January 1970, midnight).
     std::optional<QDateTime> parse(const QString& text) const;
+    // The date and time the text names, read as parse reads them, before a zone is applied.
+    std::optional<std::pair<QDate, QTime>> parseWallTime(QStringView text) const;
+
+    enum class Field { year, month, day, hour, minute, second, literal };
+    struct Token {
+        Field field;
+        QChar literal;
+    };
 
 private:
     QString m_pattern;
     QTimeZone m_timeZone;
+    // The pattern split once into fields and literals.
+    QList<Token> m_tokens;
 };
 
 } // namespace quorva

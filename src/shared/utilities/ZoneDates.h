@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include <optional>
 
 namespace quorva {
 
@@ -16,11 +17,19 @@ public:
     explicit ZoneDates(QTimeZone timeZone);
 
     QDate dateOf(const QDateTime& instant);
+    // The instant a wall time of the zone names, in UTC: what QDateTime(date, time, zone) gives,
+    // nothing where that is invalid. Away from the zone's transitions it is worked out from the span's
+    // offset; near one, and in a zone without transitions, it is QDateTime's own answer.
+    std::optional<QDateTime> instantOf(QDate date, QTime time);
     // The first instant of the day in the zone, as QDate::startOfDay gives it; the last day asked
     // for is remembered.
     QDateTime startOfDay(QDate day);
 
 private:
+    // Makes the span the instant lies in the one remembered; false where the zone's data describe no
+    // consistent span around it.
+    bool lookUpSpan(qint64 atMSecs);
+
     QTimeZone m_timeZone;
     bool m_hasTransitions = false;
     // The offset holds from m_from (included) to m_to (excluded), in milliseconds since the epoch.
