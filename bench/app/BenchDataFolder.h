@@ -76,18 +76,21 @@ inline int runQuietBenchmarks(int argc, char** argv) {
     return 0;
 }
 
-// Finds or generates the data folder (QUORVA_BENCH_FOLDER reuses one) and runs the registered
-// benchmarks quietly on it; the process's exit code.
+// Runs the registered benchmarks quietly on the data folder QUORVA_BENCH_FOLDER names, as it is
+// (an empty folder measures a first start), after generating it if it does not exist yet; without
+// the variable, on a generated temporary folder. The process's exit code.
 inline int runBenchmarksOnDataFolder(int argc, char** argv) {
     std::unique_ptr<QTemporaryDir> temporary;
     const QByteArray kept = qgetenv("QUORVA_BENCH_FOLDER");
+    bool generate = true;
     if (!kept.isEmpty()) {
         dataFolder() = QString::fromLocal8Bit(kept);
+        generate = !QFileInfo::exists(dataFolder());
     } else {
         temporary = std::make_unique<QTemporaryDir>();
         dataFolder() = temporary->path();
     }
-    if (!QFileInfo::exists(dataFolder() + "/records") && !generateFolder(dataFolder())) {
+    if (generate && !generateFolder(dataFolder())) {
         std::fprintf(stderr, "could not generate the data folder\n");
         return 1;
     }

@@ -7,7 +7,7 @@
 // As in the app, every range is shown after the load's read of the whole history, which leaves the
 // records of every month in the user's cache folder (here XDG_CACHE_HOME's).
 //
-//     history_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path reuses a generated folder)
+//     history_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is, generated if missing)
 
 #include <benchmark/benchmark.h>
 

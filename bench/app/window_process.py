@@ -85,6 +85,9 @@ def isolated_environment(root, display, log_frames=True):
 
 def history_folder(build_dir, work, years):
     folder = os.path.join(work, f"{years}y", "Quorva")
+    if years == 0 and os.path.isdir(folder) and os.listdir(folder):
+        # The empty history stays empty, whatever a run left in it.
+        shutil.rmtree(folder)
     if not os.path.isdir(folder):
         os.makedirs(folder)
         if years > 0:
