@@ -18,13 +18,17 @@
 namespace quorva::test {
 namespace {
 
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (!item || !item->isVisible())
+enum class Reach { Shown, Made };
+
+// The items of that name below `item`; with Reach::Made also those the list keeps out of sight
+// (off-screen history days are made but not shown until scrolled to).
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found, Reach reach = Reach::Shown) {
+    if (!item || (reach == Reach::Shown && !item->isVisible()))
         return;
     if (item->objectName() == name)
         found.append(item);
     for (QQuickItem* child : item->childItems())
-        collect(child, name, found);
+        collect(child, name, found, reach);
 }
 
 QCoro::Task<> stopAndNote(AppState& state, TimeRecord timer, bool& done) {
@@ -44,13 +48,14 @@ protected:
         return show(type, size, {}, QStringLiteral("null"));
     }
 
-    // Every visible item of that name, top to bottom, once the next frame has placed them.
-    QList<QQuickItem*> shownItems(const QString& name) const {
+    // Every visible item of that name (or every one made), top to bottom, once the next frame has
+    // placed them.
+    QList<QQuickItem*> shownItems(const QString& name, Reach reach = Reach::Shown) const {
         QTest::qWait(50);
         QList<QQuickItem*> found;
         for (QWindow* window : QGuiApplication::topLevelWindows())
             if (auto* quick = qobject_cast<QQuickWindow*>(window))
-                collect(quick->contentItem(), name, found);
+                collect(quick->contentItem(), name, found, reach);
         std::sort(found.begin(), found.end(),
                   [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
         return found;
@@ -474,17 +479,22 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
     const QString id = UuidText::format(record.id());
     ASSERT_TRUE(showMainWindow());
     UserPointer pointer(harness.window());
+    // The list scrolled with the keys until the record's row is in the upper half of the window. The
+    // row may lie below the fold, not made until the list comes near it.
     QQuickItem* row = nullptr;
-    for (QQuickItem* shown : shownItems(rows))
-        if (shown->property("recordId").toString() == id)
-            row = shown;
-    ASSERT_TRUE(row);
-    // The list scrolled with the keys until the record's row is in the upper half of the window.
+    const auto findRow = [&] {
+        for (QQuickItem* made : shownItems(rows, Reach::Made))
+            if (made->property("recordId").toString() == id)
+                row = made;
+        return row != nullptr;
+    };
     const auto rowTop = [&] { return row->mapToScene({}).y(); };
-    for (int key = 0; key < 60 && rowTop() > harness.window()->height() / 2.0; ++key) {
-        harness.pressKey(rowTop() > harness.window()->height() * 1.5 ? Qt::Key_PageDown : Qt::Key_Down);
+    const double height = harness.window()->height();
+    for (int key = 0; key < 60 && !(findRow() && rowTop() <= height / 2.0); ++key) {
+        harness.pressKey(!row || rowTop() > height * 1.5 ? Qt::Key_PageDown : Qt::Key_Down);
         harness.processEvents(20);
     }
+    ASSERT_TRUE(row);
     ASSERT_LE(rowTop(), harness.window()->height() / 2.0);
     pointer.click(row);
     ASSERT_TRUE(harness.waitFor([&] {
