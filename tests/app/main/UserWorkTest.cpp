@@ -13,6 +13,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace quorva::test {
@@ -474,18 +475,22 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
     const QString id = UuidText::format(record.id());
     ASSERT_TRUE(showMainWindow());
     UserPointer pointer(harness.window());
+    // The list scrolled with the keys until the record's row is in the upper half of the window;
+    // a row below the window is not drawn until it comes into it.
     QQuickItem* row = nullptr;
-    for (QQuickItem* shown : shownItems(rows))
-        if (shown->property("recordId").toString() == id)
-            row = shown;
-    ASSERT_TRUE(row);
-    // The list scrolled with the keys until the record's row is in the upper half of the window.
-    const auto rowTop = [&] { return row->mapToScene({}).y(); };
+    const auto rowTop = [&] {
+        row = nullptr;
+        for (QQuickItem* shown : shownItems(rows))
+            if (shown->property("recordId").toString() == id)
+                row = shown;
+        return row ? row->mapToScene({}).y() : std::numeric_limits<double>::infinity();
+    };
     for (int key = 0; key < 60 && rowTop() > harness.window()->height() / 2.0; ++key) {
         harness.pressKey(rowTop() > harness.window()->height() * 1.5 ? Qt::Key_PageDown : Qt::Key_Down);
         harness.processEvents(20);
     }
     ASSERT_LE(rowTop(), harness.window()->height() / 2.0);
+    ASSERT_TRUE(row);
     pointer.click(row);
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
