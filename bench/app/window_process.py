@@ -19,7 +19,10 @@ much its resident memory grew. Goals: at most 0.1 s a minute with one timer show
 twenty, 0.05 s hidden, no growth. The programs log no frames here (a line written for each frame
 costs more than drawing a running duration): a window is known to be up once it is mapped. With
 --baseline, the other build runs at the same time on a display of its own, over the same minutes,
-and each round prints both and their ratio.
+and each round prints both and their ratio. Beside them, on a display of its own too, runs the
+yardstick: a bare Qt Quick Controls window whose one label moves on every second
+(bin/bare_window --ticking, on the software scene graph as the application chooses here), whose
+CPU time over the same minute says what one frame a second costs on this machine under this load.
 
 frame: the in-process first frame with data (bin/main_window_bench's BM_FirstFrameWithData, offscreen,
 software renderer) over histories of each size. Goal: at 10 years at most 1.2 times the empty
@@ -260,6 +263,7 @@ def run_idle(args, displays):
     folder_template = history_folder(args.build_dir, args.work, 5)
     builds = [args.build_dir] + ([args.baseline] if args.baseline else [])
     rows = []
+    bare_shown = []
     for timers in args.timers:
         results = {build: {"shown": [], "hidden": [], "growth": [], "shown_wakes": [], "hidden_wakes": []}
                    for build in builds}
@@ -268,7 +272,13 @@ def run_idle(args, displays):
             roots = [tempfile.TemporaryDirectory() for _ in builds]
             runs = [IdleRun(build, folder_template, root.name, display, timers)
                     for build, root, display in zip(builds, roots, displays)]
+            bare_root = tempfile.TemporaryDirectory()
+            bare_env = isolated_environment(bare_root.name, displays[-1], log_frames=False)
+            bare_env.setdefault("QT_QUICK_BACKEND", "software")
+            bare = Program([os.path.join(args.build_dir, "bin", "bare_window"), "--ticking"], bare_env)
             try:
+                bare.wait_for_window(bare_env)
+                bare.drain()
                 for run in runs:
                     run.start()
                 time.sleep(3)
@@ -278,8 +288,11 @@ def run_idle(args, displays):
                 memory_before = [resident_mb(run.pid) for run in runs]
                 for run in runs:
                     run.mark()
+                bare_used = cpu_seconds(bare.process.pid)
                 time.sleep(args.seconds)
                 shown = [run.since_mark(args.seconds) for run in runs]
+                bare_shown.append((cpu_seconds(bare.process.pid) - bare_used) * 60 / args.seconds)
+                bare.stop()
                 for run in runs:
                     run.hide()
                 time.sleep(2)
@@ -289,9 +302,10 @@ def run_idle(args, displays):
                 hidden = [run.since_mark(args.seconds) for run in runs]
                 growth = [resident_mb(run.pid) - before for run, before in zip(runs, memory_before)]
             finally:
+                bare.stop()
                 for run in runs:
                     run.program.stop()
-                for root in roots:
+                for root in roots + [bare_root]:
                     root.cleanup()
             for index, build in enumerate(builds):
                 result = results[build]
@@ -304,7 +318,7 @@ def run_idle(args, displays):
                 print(f"round: {'baseline' if index else 'build':8} {timers} timers, settled after {settled[index]:.0f} s, "
                       f"CPU s/min shown {shown[index][0]:.3f} hidden {hidden[index][0]:.3f}, "
                       f"wakes/min shown {shown[index][1]:.0f} hidden {hidden[index][1]:.0f}, "
-                      f"RSS growth {growth[index]:.1f} MB", file=sys.stderr)
+                      f"RSS growth {growth[index]:.1f} MB; bare ticking window {bare_shown[-1]:.3f}", file=sys.stderr)
             if args.baseline and shown[1][0] > 0:
                 ratios.append(shown[0][0] / shown[1][0])
         for index, build in enumerate(builds):
@@ -315,11 +329,13 @@ def run_idle(args, displays):
         if ratios:
             print(f"{timers} timers: shown CPU, build / baseline, median of the rounds' ratios: "
                   f"{statistics.median(ratios):.2f}", file=sys.stderr)
-    print(f"{'':8} {'running timers':>14} {'CPU s/min shown':>16} {'CPU s/min hidden':>17} {'RSS growth MB':>14} "
-          f"{'wakes/min shown':>16} {'wakes/min hidden':>17}")
+    bare = statistics.median(bare_shown)
+    print(f"{'':8} {'running timers':>14} {'CPU s/min shown':>16} {'x bare':>7} {'CPU s/min hidden':>17} "
+          f"{'RSS growth MB':>14} {'wakes/min shown':>16} {'wakes/min hidden':>17}")
     for name, timers, shown, hidden, growth, shown_wakes, hidden_wakes in rows:
-        print(f"{name:8} {timers:14d} {shown:16.3f} {hidden:17.3f} {growth:14.1f} {shown_wakes:16.0f} "
-              f"{hidden_wakes:17.0f}")
+        print(f"{name:8} {timers:14d} {shown:16.3f} {shown / bare if bare else float('nan'):7.2f} {hidden:17.3f} "
+              f"{growth:14.1f} {shown_wakes:16.0f} {hidden_wakes:17.0f}")
+    print(f"{'bare ticking window':23} {bare:16.3f}")
 
 
 def run_frame(args):
@@ -363,6 +379,8 @@ def main():
         if args.mode == "start":
             run_start(args, displays[0])
         else:
+            # The baseline's and the bare window's.
+            displays.append(Display())
             if args.baseline:
                 displays.append(Display())
             run_idle(args, displays)

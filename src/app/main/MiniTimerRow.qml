@@ -48,13 +48,14 @@ Item {
             font.pixelSize: Theme.calloutSize
             color: row.hasTag ? Theme.primaryText : Theme.secondaryText
         }
-        // Only this text follows the clock.
+        // Only this text follows the clock, and only while the mini window is on screen: it is
+        // made hidden at start, and most of the time stays so while the main window shows.
         Label {
             id: duration
             objectName: "miniTimerDuration"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: MainText.timerText(row.startMs, Clock.nowMs)
+            text: row.Window.visibility === Window.Hidden ? "" : MainText.timerText(row.startMs, Clock.nowMs)
             textFormat: Text.PlainText
             font.family: Theme.monospaceFamily
             font.pixelSize: Theme.calloutSize

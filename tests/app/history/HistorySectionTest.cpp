@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "HistoryViewSupport.h"
+#include "UserPointer.h"
 
 #include <algorithm>
 
@@ -454,6 +455,77 @@ TEST_F(HistorySectionOnFolder, ALongRangeMakesTheDaysOfOnlyTheMonthsScrolledTo) 
         const double top = day->mapToScene({}).y();
         return top >= 0 && top < harness.window()->height();
     }));
+}
+
+// Days scrolled out of the window leave the scene, so that a frame walks only what can be seen;
+// a day the wheel brings back into the window is in it again, at once.
+TEST_F(HistorySectionOnFolder, DaysOutOfTheWindowLeaveTheSceneUntilScrolledBack) {
+    for (int day = 1; day <= 28; ++day)
+        for (int hour = 9; hour < 12; ++hour)
+            addRecord(local(2025, 2, day, hour), 30);
+    ASSERT_TRUE(showHistory({760, 480}));
+    history()->setRange(local(2025, 2, 1), local(2025, 2, 28, 23, 59, 59));
+    settle();
+    laidOut();
+    auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
+    ASSERT_TRUE(list);
+    const QRectF window(0, 0, harness.window()->width(), harness.window()->height());
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene({0, 0, item->width(), item->height()});
+    };
+    // Every row made so far, drawn or not, with the day it belongs to.
+    const auto rows = [&] {
+        QList<std::pair<QQuickItem*, QQuickItem*>> found;
+        std::function<void(QQuickItem*, QQuickItem*)> collect = [&](QQuickItem* item, QQuickItem* day) {
+            if (item->objectName().startsWith(QStringLiteral("historyDay-")))
+                day = item;
+            if (item->objectName() == QStringLiteral("historyRecordRow"))
+                found.append(std::make_pair(item, day));
+            for (QQuickItem* child : item->childItems())
+                collect(child, day);
+        };
+        collect(harness.window()->contentItem(), nullptr);
+        return found;
+    };
+    const auto checkScene = [&](const char* where) {
+        qsizetype drawn = 0;
+        const auto made = rows();
+        for (const auto& [row, day] : made) {
+            ASSERT_TRUE(day) << where;
+            if (sceneRect(row).intersects(window)) {
+                EXPECT_TRUE(row->isVisible()) << where << ": a row in the window is not drawn";
+            }
+            if (row->isVisible()) {
+                ++drawn;
+                EXPECT_TRUE(sceneRect(day).intersects(window))
+                    << where << ": a day out of the window is drawn";
+            }
+        }
+        EXPECT_GT(drawn, 0) << where;
+        EXPECT_LT(drawn, made.size()) << where;
+    };
+    checkScene("at the top");
+
+    UserPointer pointer(harness.window());
+    // Over the rows, below the range's fields and the tag filter, which keep the wheel for themselves.
+    const QPointF middle = list->mapToScene({list->width() / 2, list->height() * 0.8});
+    const auto contentY = [&] { return QQmlProperty::read(list, "contentY").toDouble(); };
+    // Spins the wheel a notch at a time, as a hand does, towards one end of the list, looking at
+    // the scene between the notches while the list glides; then once it has come to rest there.
+    const auto spin = [&](int direction, double target, const char* where) {
+        for (int notch = 0; notch < 300 && (contentY() != target || list->property("moving").toBool());
+             ++notch) {
+            if (contentY() != target)
+                pointer.wheel(middle, direction);
+            harness.processEvents(16);
+            checkScene(where);
+        }
+        laidOut();
+        checkScene(where);
+        EXPECT_EQ(contentY(), target) << where;
+    };
+    spin(1, QQmlProperty::read(list, "contentHeight").toDouble() - list->height(), "scrolling down");
+    spin(-1, 0, "scrolling back up");
 }
 
 TEST_F(HistorySectionOnFolder, AMonthWithFewRecordsIsTallEnoughForItsWholeLabel) {

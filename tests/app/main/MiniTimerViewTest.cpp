@@ -1,3 +1,6 @@
+#include <QSignalSpy>
+#include <QTest>
+
 #include "MainViewSupport.h"
 
 namespace quorva::test {
@@ -22,6 +25,43 @@ TEST_F(MiniTimerViewOnFolder, DurationCountsWithTheClock) {
     EXPECT_EQ(text("miniTimerDuration"), QStringLiteral("00:00:59"));
     clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(text("miniTimerDuration"), QStringLiteral("00:01:00"));
+}
+
+// The mini window is made hidden while the main window shows a running timer: its duration does
+// no work for each tick then, and shows the right time as soon as the window opens.
+TEST_F(MiniTimerViewOnFolder, AHiddenMiniWindowLeavesTheClockAlone) {
+    ASSERT_TRUE(harness.load(QStringLiteral(R"(
+import QtQuick
+import Quorva
+Window {
+    width: 200
+    height: 100
+    visible: true
+    readonly property Window mini: miniWindow
+    Text { objectName: "mainClock"; text: Clock.nowMs }
+    Window {
+        id: miniWindow
+        width: 360
+        height: 200
+        MiniTimerView { anchors.fill: parent }
+    }
+})")));
+    startTimerNow("focus");
+    auto* mini = qobject_cast<QQuickWindow*>(harness.window()->property("mini").value<QObject*>());
+    ASSERT_TRUE(mini);
+    QObject* duration = harness.find(QStringLiteral("miniTimerDuration"));
+    ASSERT_TRUE(duration);
+    QSignalSpy changes(duration, SIGNAL(textChanged(QString)));
+    ASSERT_TRUE(changes.isValid());
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_EQ(changes.size(), 0);
+
+    mini->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mini));
+    EXPECT_EQ(text("miniTimerDuration"), QStringLiteral("00:00:05"));
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(text("miniTimerDuration"), QStringLiteral("00:00:06"));
+    mini->hide();
 }
 
 TEST_F(MiniTimerViewOnFolder, AFailedStopShowsAnAlertAndKeepsTheRow) {

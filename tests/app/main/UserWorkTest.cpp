@@ -13,22 +13,19 @@
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace quorva::test {
 namespace {
 
-enum class Reach { Shown, Made };
-
-// The items of that name below `item`; with Reach::Made also those the list keeps out of sight
-// (off-screen history days are made but not shown until scrolled to).
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found, Reach reach = Reach::Shown) {
-    if (!item || (reach == Reach::Shown && !item->isVisible()))
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (!item || !item->isVisible())
         return;
     if (item->objectName() == name)
         found.append(item);
     for (QQuickItem* child : item->childItems())
-        collect(child, name, found, reach);
+        collect(child, name, found);
 }
 
 QCoro::Task<> stopAndNote(AppState& state, TimeRecord timer, bool& done) {
@@ -48,14 +45,13 @@ protected:
         return show(type, size, {}, QStringLiteral("null"));
     }
 
-    // Every visible item of that name (or every one made), top to bottom, once the next frame has
-    // placed them.
-    QList<QQuickItem*> shownItems(const QString& name, Reach reach = Reach::Shown) const {
+    // Every visible item of that name, top to bottom, once the next frame has placed them.
+    QList<QQuickItem*> shownItems(const QString& name) const {
         QTest::qWait(50);
         QList<QQuickItem*> found;
         for (QWindow* window : QGuiApplication::topLevelWindows())
             if (auto* quick = qobject_cast<QQuickWindow*>(window))
-                collect(quick->contentItem(), name, found, reach);
+                collect(quick->contentItem(), name, found);
         std::sort(found.begin(), found.end(),
                   [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
         return found;
@@ -479,23 +475,22 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
     const QString id = UuidText::format(record.id());
     ASSERT_TRUE(showMainWindow());
     UserPointer pointer(harness.window());
-    // The list scrolled with the keys until the record's row is in the upper half of the window. The
-    // row may lie below the fold, not made until the list comes near it.
+    // The list scrolled with the keys until the record's row is in the upper half of the window;
+    // a row below the window is not drawn until it comes into it.
     QQuickItem* row = nullptr;
-    const auto findRow = [&] {
-        for (QQuickItem* made : shownItems(rows, Reach::Made))
-            if (made->property("recordId").toString() == id)
-                row = made;
-        return row != nullptr;
+    const auto rowTop = [&] {
+        row = nullptr;
+        for (QQuickItem* shown : shownItems(rows))
+            if (shown->property("recordId").toString() == id)
+                row = shown;
+        return row ? row->mapToScene({}).y() : std::numeric_limits<double>::infinity();
     };
-    const auto rowTop = [&] { return row->mapToScene({}).y(); };
-    const double height = harness.window()->height();
-    for (int key = 0; key < 60 && !(findRow() && rowTop() <= height / 2.0); ++key) {
-        harness.pressKey(!row || rowTop() > height * 1.5 ? Qt::Key_PageDown : Qt::Key_Down);
+    for (int key = 0; key < 60 && rowTop() > harness.window()->height() / 2.0; ++key) {
+        harness.pressKey(rowTop() > harness.window()->height() * 1.5 ? Qt::Key_PageDown : Qt::Key_Down);
         harness.processEvents(20);
     }
-    ASSERT_TRUE(row);
     ASSERT_LE(rowTop(), harness.window()->height() / 2.0);
+    ASSERT_TRUE(row);
     pointer.click(row);
     ASSERT_TRUE(harness.waitFor([&] {
         settle();

@@ -99,6 +99,9 @@ public:
             const QPoint angle(0, notches > 0 ? -120 : 120);
             QWheelEvent event(scenePoint, m_window->mapToGlobal(scenePoint.toPoint()), QPoint(), angle,
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Stamped as the window system stamps it: a list measures the wheel's speed between
+            // notches, and takes no notch as coming at the same moment as the last.
+            event.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
             QCoreApplication::sendEvent(m_window, &event);
             QTest::qWait(stepPauseMs);
         }
