@@ -2,7 +2,9 @@
 // data folder, as the user runs it: read, parse, create the tags, store every record and show them.
 // The baseline is a plain parse of the same file (decode it, split it into lines and fields); goal:
 // at most twice the plain parse. rss_kept_mb is how much more the process holds once the import
-// is over than before it (goal: memory back after). Each import is paired with a plain parse run just
+// is over than before it (goal: memory back after), heap_kept_mb how much of that the program's
+// live allocations hold; rss_kept_first_mb is the first import's alone, as a session meets it (the
+// later ones reuse what earlier ones kept). The allocator is set up as the app sets it up. Each import is paired with a plain parse run just
 // before it, and x_plain_parse is the median of their ratios (goal: at most 2); cpu_ms is the CPU
 // time of every thread of the process during the import, wall is the benchmark's own time.
 //
@@ -17,17 +19,20 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "BenchDataFolder.h"
 #include "app/settings/ImportFlow.h"
 #include "app/settings/SettingsMessages.h"
 #include "shared/utilities/CSVParser.h"
+#include "shared/utilities/FreedMemory.h"
 
 using namespace quorva;
 using namespace quorva::bench;
@@ -81,6 +86,12 @@ qsizetype plainParse(const QString& path) {
     return fields;
 }
 
+// What the program's allocations hold, freed memory that the allocator keeps aside.
+double heapInUseMegabytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 double processCpuSeconds() {
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
@@ -105,6 +116,8 @@ void BM_PlainParse(benchmark::State& state) {
 void BM_ImportIntoEmptyFolder(benchmark::State& state) {
     const QString& path = togglFile();
     double kept = 0;
+    std::optional<double> keptByFirst;
+    double heapKept = 0;
     std::vector<double> ratios;
     std::vector<double> cpu;
     for (auto _ : state) {
@@ -127,6 +140,7 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         while (!loaded || appState.isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         const double before = residentMegabytes();
+        const double heapBefore = heapInUseMegabytes();
         bool done = false;
         QObject::connect(&flow, &ImportFlow::finished, [&] { done = true; });
         state.ResumeTiming();
@@ -143,6 +157,9 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         state.PauseTiming();
         ratios.push_back(importTime.count() / parseTime.count());
         kept += residentMegabytes() - before;
+        if (!keptByFirst)
+            keptByFirst = residentMegabytes() - before;
+        heapKept += heapInUseMegabytes() - heapBefore;
         if (messages.errorMessage()) {
             state.SkipWithError(qPrintable(*messages.errorMessage()));
             break;
@@ -150,6 +167,8 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rss_kept_mb"] = kept / double(state.iterations());
+    state.counters["heap_kept_mb"] = heapKept / double(state.iterations());
+    state.counters["rss_kept_first_mb"] = keptByFirst.value_or(0);
     if (!ratios.empty()) {
         state.counters["x_plain_parse"] = median(ratios);
         state.counters["cpu_ms"] = median(cpu) * 1000;
@@ -162,6 +181,7 @@ BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
+    keepFreedMemoryBounded();
     QGuiApplication application(argc, argv);
     return runQuietBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/SubcommandProgram.h"
 #include "app/shell/Application.h"
+#include "shared/utilities/FreedMemory.h"
 
 #include <QStringList>
 #include <QtQml/QQmlExtensionPlugin>
@@ -37,5 +38,6 @@ int main(int argc, char** argv) {
         std::fputs(noDisplayMessage, stderr);
         return 1;
     }
+    keepFreedMemoryBounded();
     return runApplication(argc, argv);
 }

@@ -103,6 +103,27 @@ TEST_F(ImportOnFolder, TogglFileKeepsItsColumnsAndCreatesItsProjects) {
     EXPECT_EQ(tagOf(records, "Reading"), findByName(state->tags(), "Research")->id());
 }
 
+// The tag suggestions are ordered by last use: after an import each tag's last use is its latest
+// imported start, unless it was used later already.
+TEST_F(ImportOnFolder, ImportedEntriesTellWhenEachTagWasLastUsed) {
+    begin();
+    importFile("toggl", writeFile("first.csv", "Project,Description,Start date,Start time,End date,End time\n"
+                                               "Garden,weeding,2025-03-03,09:00:00,2025-03-03,10:00:00\n"
+                                               "Research,reading,2025-03-04,11:00:00,2025-03-04,11:45:00\n"
+                                               "Garden,mowing,2025-03-05,08:00:00,2025-03-05,09:00:00\n"));
+    importFile("toggl", writeFile("older.csv", "Project,Description,Start date,Start time,End date,End time\n"
+                                               "Garden,pruning,2024-11-02,09:00:00,2024-11-02,10:00:00\n"));
+
+    ASSERT_EQ(messages.errorText(), "");
+    const std::optional<Tag> garden = findByName(state->tags(), "Garden");
+    const std::optional<Tag> research = findByName(state->tags(), "Research");
+    ASSERT_TRUE(garden && research);
+    EXPECT_EQ(state->tagLastUsedAt().value(garden->id()), QDateTime(QDate(2025, 3, 5), QTime(8, 0), QTimeZone::utc()));
+    EXPECT_EQ(state->tagLastUsedAt().value(research->id()),
+              QDateTime(QDate(2025, 3, 4), QTime(11, 0), QTimeZone::utc()));
+    EXPECT_EQ(state->activeTagsByLastUsage().first().id(), garden->id());
+}
+
 // Layouts of real Toggl exports: the length instead of the end, and tags in their own column.
 TEST_F(ImportOnFolder, TogglLayoutsSeenInTheFieldImportEveryEntry) {
     struct Case {

@@ -105,6 +105,25 @@ TEST_F(BatchedRecordWritesTest, FailingLaterMonthKeepsEarlierMonthsAndCountsThem
     EXPECT_EQ(store.loadAllRecords().size(), 3) << "the failed month left nothing behind in memory";
 }
 
+// Months after a failing one are filled beside it but never written: none of their records comes
+// back with a later write to such a month, even one whose document stays in memory.
+TEST_F(BatchedRecordWritesTest, MonthsAfterAFailingOneKeepNothingOfTheFailedWrite) {
+    const TimeRecord kept = makeRecord(utc(2027, 2, 1, 9), utc(2027, 2, 1, 10));
+    store.saveRecord(kept);
+    ASSERT_EQ(store.monthCache().cachedMonthKeys(), QStringList{"2027-02"});
+    testing::writeFile(folder + "/records/2026", "not a folder");
+    const TimeRecord written = makeRecord(utc(2025, 12, 3, 9), utc(2025, 12, 3, 10));
+    const QList<TimeRecord> failed{makeRecord(utc(2026, 1, 3, 9), utc(2026, 1, 3, 10)),
+                                   makeRecord(utc(2027, 2, 3, 9), utc(2027, 2, 3, 10))};
+    EXPECT_ANY_THROW(saveRecords(QList<TimeRecord>{written} << failed));
+    EXPECT_EQ(progress.last(), 1);
+
+    const TimeRecord later = makeRecord(utc(2027, 2, 10, 9), utc(2027, 2, 10, 10));
+    store.saveRecord(later);
+
+    EXPECT_EQ(onDisk(), byId({kept, written, later}));
+}
+
 // A record that already lies in another month moves, as saveRecord moves it.
 TEST_F(BatchedRecordWritesTest, RecordStoredInAnotherMonthMoves) {
     TimeRecord moving = makeRecord(utc(2025, 3, 7, 9), utc(2025, 3, 7, 10));
