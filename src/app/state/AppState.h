@@ -128,6 +128,13 @@ public:
     // folder, those records alone bring the last uses up to date.
     enum class HistoryRead { whole, recent };
     QCoro::Task<> loadData(HistoryRead history = HistoryRead::whole);
+    // Done once the windows have drawn what the state holds now. Reads the first screen does not
+    // need (the whole history, the history section's rows) wait for it, so that they never hold up
+    // a window's first frame. The views install how they know; without them, it is done once the
+    // events already waiting have been handled.
+    using ViewsDrawn = std::function<QFuture<void>()>;
+    void setViewsDrawn(ViewsDrawn drawn) { m_viewsDrawn = std::move(drawn); }
+    QFuture<void> viewsDrawn();
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
@@ -269,6 +276,7 @@ private:
     QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
     std::unique_ptr<DataFolderWatch> m_folderWatch;
+    ViewsDrawn m_viewsDrawn;
 };
 
 template <typename T>
