@@ -141,7 +141,7 @@ void HistoryController::reload() {
             m_awaitingViews = false;
             reload();
         });
-        drawn->setFuture(m_state->viewsDrawn());
+        drawn->setFuture(m_state->firstLoadDrawn());
         return;
     }
     const int generation = ++m_generation;

@@ -5,35 +5,51 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <memory>
-
 namespace quorva {
 
+namespace {
+
+// One wait, a child of its context: going with it cancels the future if it was not done yet.
+class FrameWait : public QObject {
+public:
+    explicit FrameWait(QObject* context) : QObject(context) { m_promise.start(); }
+    QFuture<void> future() { return m_promise.future(); }
+    void expectFrame() { ++m_windows; }
+    void frameDrawn() {
+        if (--m_windows == 0)
+            finish();
+    }
+    void finish() {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_promise.finish();
+        deleteLater();
+    }
+    int windows() const { return m_windows; }
+
+private:
+    QPromise<void> m_promise;
+    int m_windows = 0;
+    bool m_finished = false;
+};
+
+} // namespace
+
 QFuture<void> nextFrameOfShownWindows(QObject* context, std::chrono::milliseconds longest) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    auto waiting = std::make_shared<int>(0);
-    auto finish = [promise] {
-        if (!promise->future().isFinished())
-            promise->finish();
-    };
+    auto* wait = new FrameWait(context);
+    const QFuture<void> future = wait->future();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(window);
         if (!quick || !quick->isExposed())
             continue;
-        ++*waiting;
-        // Swapped on the render thread where there is one; counted here.
-        QObject::connect(
-            quick, &QQuickWindow::frameSwapped, context,
-            [waiting, finish] {
-                if (--*waiting == 0)
-                    finish();
-            },
-            Qt::SingleShotConnection);
+        wait->expectFrame();
+        // Swapped on the render thread where there is one; counted on the context's.
+        QObject::connect(quick, &QQuickWindow::frameSwapped, wait, [wait] { wait->frameDrawn(); },
+                         Qt::SingleShotConnection);
         quick->update();
     }
-    QTimer::singleShot(*waiting > 0 ? longest : std::chrono::milliseconds(0), context, finish);
+    QTimer::singleShot(wait->windows() > 0 ? longest : std::chrono::milliseconds(0), wait, [wait] { wait->finish(); });
     return future;
 }
 

@@ -128,13 +128,14 @@ public:
     // folder, those records alone bring the last uses up to date.
     enum class HistoryRead { whole, recent };
     QCoro::Task<> loadData(HistoryRead history = HistoryRead::whole);
-    // Done once the windows have drawn what the state holds now. Reads the first screen does not
-    // need (the whole history, the history section's rows) wait for it, so that they never hold up
-    // a window's first frame. The views install how they know; without them, it is done once the
-    // events already waiting have been handled.
+    // Done once the windows have drawn what they hold now; the views install how they know. The
+    // reads the first screen does not need (the whole history, the history section's rows) wait
+    // until the windows have drawn what the first load published, so that they never hold up the
+    // first frame: firstLoadDrawn() is done then (at once if it has been drawn); before that load
+    // has published, or without views, once the events already waiting have been handled.
     using ViewsDrawn = std::function<QFuture<void>()>;
     void setViewsDrawn(ViewsDrawn drawn) { m_viewsDrawn = std::move(drawn); }
-    QFuture<void> viewsDrawn();
+    QFuture<void> firstLoadDrawn();
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
@@ -277,6 +278,7 @@ private:
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
     std::unique_ptr<DataFolderWatch> m_folderWatch;
     ViewsDrawn m_viewsDrawn;
+    QFuture<void> m_firstLoadDrawn;
 };
 
 template <typename T>

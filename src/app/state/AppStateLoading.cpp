@@ -49,7 +49,9 @@ QFuture<void> afterWaitingEvents(QObject* context) {
 
 } // namespace
 
-QFuture<void> AppState::viewsDrawn() { return m_viewsDrawn ? m_viewsDrawn() : afterWaitingEvents(this); }
+QFuture<void> AppState::firstLoadDrawn() {
+    return m_firstLoadDrawn.isValid() ? m_firstLoadDrawn : afterWaitingEvents(this);
+}
 
 QCoro::Task<> AppState::loadData(HistoryRead history) {
     ++m_loadsInFlight;
@@ -128,6 +130,8 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
             }
             firstPublished = m_publishedGeneration == 0;
             m_publishedGeneration = generation;
+            if (firstPublished && m_viewsDrawn)
+                m_firstLoadDrawn = m_viewsDrawn();
             m_timersStoppedElsewhere.removeIf(
                 [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
             setTodayRecords(today);
@@ -169,10 +173,11 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
         // Once the windows have drawn what the load published (the folder's first load: the
         // window's first screen), or once the events already waiting have been handled, the whole
         // history tells when each tag was last used (the order of the tag suggestions).
-        QFuture<void> drawn = firstPublished ? viewsDrawn() : afterWaitingEvents(this);
+        const bool awaitViews = firstPublished && m_firstLoadDrawn.isValid();
+        QFuture<void> drawn = awaitViews ? m_firstLoadDrawn : afterWaitingEvents(this);
         try {
             co_await await(drawn);
-            if (firstPublished) {
+            if (awaitViews) {
                 // The reads the same frame let go (the history section's) come first.
                 QFuture<void> queued = afterWaitingEvents(this);
                 co_await await(queued);
