@@ -2,12 +2,13 @@
 // empty process state to the first frame that shows the loaded data; and the cost of one clock tick
 // with running timers on screen, where only the duration texts change.
 //
-//     main_window_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path reuses a generated folder)
+//     main_window_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is, generated if missing)
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <ctime>
 
 #include "BenchWindow.h"
 #include "app/components/ViewClock.h"
@@ -22,20 +23,32 @@ const QByteArray windowSource =
     "import QtQuick\nimport Quorva\n"
     "Window { width: 760; height: 820; visible: true; ContentView { anchors.fill: parent } }\n";
 
+// The CPU time of the calling thread so far.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_FirstFrameWithData(benchmark::State& state) {
     BenchLocation location(dataFolder());
     qsizetype today = 0;
     qsizetype running = 0;
     double created = 0;
+    double loaded = 0;
+    double guiCpu = 0;
     for (auto _ : state) {
         QElapsedTimer phase;
         phase.start();
+        const double guiStart = threadCpuMs();
         auto shown = std::make_unique<BenchWindow>(location, benchEnvironment(), windowSource);
         created += phase.nsecsElapsed() / 1e6;
         // The first frame drawn after the load has reached the state shows its data.
         shown->waitUntil([&] { return shown->state->historyRevision() >= 1; });
+        loaded += phase.nsecsElapsed() / 1e6;
         // A day without records changes nothing on screen; the frame is asked for all the same.
         shown->drawFrame();
+        guiCpu += threadCpuMs() - guiStart;
         today = shown->state->todayRecords().size();
         running = shown->state->runningTimers().size();
         state.PauseTiming();
@@ -49,6 +62,10 @@ void BM_FirstFrameWithData(benchmark::State& state) {
     state.counters["running"] = double(running);
     // Of the whole, the milliseconds spent building the views before the load starts.
     state.counters["views_ms"] = created / double(state.iterations());
+    // Up to the moment the state holds the first data it shows.
+    state.counters["loaded_ms"] = loaded / double(state.iterations());
+    // Of the CPU time, the milliseconds on the GUI thread (the rest is mostly the storage thread).
+    state.counters["gui_cpu_ms"] = guiCpu / double(state.iterations());
 }
 
 int visibleItems(const QQuickItem* item) {

@@ -25,15 +25,18 @@ yardstick: a bare Qt Quick Controls window whose one label moves on every second
 CPU time over the same minute says what one frame a second costs on this machine under this load.
 
 frame: the in-process first frame with data (bin/main_window_bench's BM_FirstFrameWithData, offscreen,
-software renderer) over histories of each size. Goal: at 10 years at most 1.2 times the empty
-folder's.
+software renderer) over histories of each size, in interleaved rounds, wall and CPU time (the whole
+process's); the ratio to the empty folder is the median of each round's. Goal: at 10 years at most
+1.2 times the empty folder's.
 
-Histories are written once by bin/timer_history (ten records a day up to the current month) into
---work and kept. QT_QUICK_BACKEND in the environment reaches the programs, so the same build can be
-timed with another scene graph back end. Prints medians.
+Histories are written once by bin/timer_history (ten records a day, about 18,000 in five years, up
+to yesterday) into --work and kept. QT_QUICK_BACKEND in the environment reaches the programs, so the
+same build can be timed with another scene graph back end. Prints medians.
 """
 
 import argparse
+import calendar
+import datetime
 import os
 import shutil
 import statistics
@@ -87,14 +90,17 @@ def isolated_environment(root, display, log_frames=True):
 
 
 def history_folder(build_dir, work, years):
-    folder = os.path.join(work, f"{years}y", "Quorva")
+    folder = os.path.join(work, f"{years}y-daily", "Quorva")
     if years == 0 and os.path.isdir(folder) and os.listdir(folder):
         # The empty history stays empty, whatever a run left in it.
         shutil.rmtree(folder)
     if not os.path.isdir(folder):
         os.makedirs(folder)
         if years > 0:
-            subprocess.run([os.path.join(build_dir, "bin", "timer_history"), str(years), folder], check=True)
+            today = datetime.date.today()
+            days = calendar.monthrange(today.year, today.month)[1]
+            subprocess.run([os.path.join(build_dir, "bin", "timer_history"), str(years), folder, str(10 * days)],
+                           check=True)
     return folder
 
 
@@ -340,19 +346,27 @@ def run_idle(args, displays):
 
 def run_frame(args):
     import json
-    rows = []
+    folders = {years: history_folder(args.build_dir, args.work, years) for years in args.years}
+    real = {years: [] for years in args.years}
+    cpu = {years: [] for years in args.years}
+    ratios = {years: [] for years in args.years}
+    # Interleaved rounds, each size in turn, so that a change in the machine's load reaches all sizes alike.
+    for _ in range(args.rounds):
+        for years in args.years:
+            env = dict(os.environ, QUORVA_BENCH_FOLDER=folders[years])
+            done = subprocess.run([os.path.join(args.build_dir, "bin", "main_window_bench"),
+                                   "--benchmark_filter=FirstFrameWithData", "--benchmark_format=json"],
+                                  env=env, capture_output=True, text=True, check=True)
+            run = [run for run in json.loads(done.stdout)["benchmarks"] if run.get("run_type") == "iteration"][0]
+            real[years].append(run["real_time"])
+            cpu[years].append(run["cpu_time"])
+        if args.years[0] == 0:
+            for years in args.years:
+                ratios[years].append(real[years][-1] / real[0][-1])
+    print(f"{'years':>5} {'first frame ms':>15} {'CPU ms':>7} {'x empty':>8}")
     for years in args.years:
-        folder = history_folder(args.build_dir, args.work, years)
-        env = dict(os.environ, QUORVA_BENCH_FOLDER=folder)
-        done = subprocess.run([os.path.join(args.build_dir, "bin", "main_window_bench"),
-                               "--benchmark_filter=FirstFrameWithData", f"--benchmark_repetitions={args.rounds}",
-                               "--benchmark_format=json"], env=env, capture_output=True, text=True, check=True)
-        runs = [run for run in json.loads(done.stdout)["benchmarks"] if run.get("run_type") == "iteration"]
-        rows.append((years, statistics.median(run["real_time"] for run in runs)))
-    empty = rows[0][1] if rows and rows[0][0] == 0 else None
-    print(f"{'years':>5} {'first frame ms':>15} {'x empty':>8}")
-    for years, ms in rows:
-        print(f"{years:5d} {ms:15.1f} {ms / empty if empty else float('nan'):8.2f}")
+        ratio = statistics.median(ratios[years]) if ratios[years] else float("nan")
+        print(f"{years:5d} {statistics.median(real[years]):15.1f} {statistics.median(cpu[years]):7.1f} {ratio:8.2f}")
 
 
 def main():

@@ -1,8 +1,9 @@
 // Writes a history for the start + stop benchmark: YEARS years of finished records, ten a day, up to
-// the current month, which holds 1,000. Each record is started and stopped in a change of its own by
-// an actor of its own, as the app writes them.
+// the current month, which holds 1,000 spread over its days (or CURRENT_MONTH_RECORDS; 10 times its
+// days is ten a day), of which those that end today or later are left out. Each record is started
+// and stopped in a change of its own by an actor of its own, as the app writes them.
 //
-//     timer_history YEARS QUORVA_FOLDER
+//     timer_history YEARS QUORVA_FOLDER [CURRENT_MONTH_RECORDS]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,10 +64,11 @@ void writeQuorvaMonth(const DataFolderLayout& layout, YearMonth month, const std
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: timer_history YEARS QUORVA_FOLDER\n");
+    if (arguments.size() != 3 && arguments.size() != 4) {
+        std::fprintf(stderr, "usage: timer_history YEARS QUORVA_FOLDER [CURRENT_MONTH_RECORDS]\n");
         return 2;
     }
+    const int currentRecords = arguments.size() == 4 ? arguments[3].toInt() : currentMonthRecords;
     const int years = arguments[1].toInt();
     const DataFolderLayout layout(arguments[2]);
     try {
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
         }
         // The current month's records end before today, so that the timer started next is the only
         // open interval.
-        std::vector<Interval> intervals = intervalsOf(current, currentMonthRecords);
+        std::vector<Interval> intervals = intervalsOf(current, currentRecords);
         const QDateTime startOfToday = QDateTime(today, QTime(0, 0), QTimeZone::utc());
         std::erase_if(intervals, [&](const Interval& interval) { return interval.end > startOfToday; });
         writeQuorvaMonth(layout, current, intervals, tagId);

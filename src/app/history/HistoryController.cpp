@@ -52,6 +52,12 @@ void HistoryController::setAppState(AppState* state) {
             connect(state, &AppState::historyRevisionChanged, this, &HistoryController::scheduleReload),
             connect(state, &AppState::todayRecordsChanged, this, &HistoryController::scheduleReload),
             connect(state, &AppState::storageWarningsChanged, this, &HistoryController::scheduleReload),
+            // A first load that published nothing (it failed) leaves the revision where it was.
+            connect(state, &AppState::isLoadingChanged, this,
+                    [this] {
+                        if (m_awaitingFirstLoad && !m_state->isLoading())
+                            scheduleReload();
+                    }),
             // Rows show their tag's current name and colour, also when the days stay the same.
             connect(state, &AppState::tagsChanged, this, [this] {
                 m_tagFilter.setTags(m_state->tags());
@@ -118,8 +124,26 @@ void HistoryController::scheduleReload() {
 }
 
 void HistoryController::reload() {
-    if (!m_state || !m_state->trackingService())
+    if (!m_state || !m_state->trackingService() || m_awaitingViews)
         return;
+    // What the window shows first is the state's first load; the history's rows come after it,
+    // and the records read before it is published would be read again when it is.
+    if (m_state->historyRevision() == 0 && m_state->isLoading()) {
+        m_awaitingFirstLoad = true;
+        return;
+    }
+    if (m_awaitingFirstLoad) {
+        m_awaitingFirstLoad = false;
+        m_awaitingViews = true;
+        auto* drawn = new QFutureWatcher<void>(this);
+        connect(drawn, &QFutureWatcherBase::finished, this, [this, drawn] {
+            drawn->deleteLater();
+            m_awaitingViews = false;
+            reload();
+        });
+        drawn->setFuture(m_state->firstLoadDrawn());
+        return;
+    }
     const int generation = ++m_generation;
     const QDateTime from = m_calendar.startOfDay(m_calendar.dayOf(m_start));
     // Up to the last moment of the last day: a record that starts at the next midnight belongs to

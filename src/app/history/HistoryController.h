@@ -136,6 +136,10 @@ private:
     QTimer m_reloadTimer;
     int m_generation = 0;
     int m_rowsRevision = 0;
+    // The state's first load was under way at a reload: the history is read once it has been
+    // published and drawn.
+    bool m_awaitingFirstLoad = false;
+    bool m_awaitingViews = false;
 };
 
 } // namespace quorva

@@ -8,6 +8,7 @@
 
 #include "MainToolbar.h"
 #include "MiniWindowManager.h"
+#include "NextFrame.h"
 #include "StorageSetupController.h"
 #include "UpdateCheckService.h"
 #include "UpdateManifest.h"
@@ -28,6 +29,10 @@ AppContext::AppContext(AppState& state, AppStateCommands& commands, ShellOptions
     : QObject(parent), m_state(state), m_commands(commands), m_defaults(std::move(options.defaults)),
       m_testMode(options.testMode) {
     connect(&m_state, &AppState::runningTimersChanged, this, &AppContext::runningTimerCountChanged);
+    // A second at most: long enough for any frame, short enough that the history still comes.
+    m_state.setViewsDrawn([context = QPointer<AppContext>(this)] {
+        return context ? nextFrameOfShownWindows(context, std::chrono::seconds(1)) : QtFuture::makeReadyFuture();
+    });
 
     if (!m_defaults) {
         m_throwAwaySettingsFolder = std::make_unique<QTemporaryDir>();

@@ -131,6 +131,14 @@ public:
     // Records just stored here, many at once (an import): their tags' last uses are taken from
     // them, so the reload after them need not read the whole history again.
     void noteStoredRecords(const QList<TimeRecord>& records);
+    // Done once the windows have drawn what they hold now; the views install how they know. The
+    // reads the first screen does not need (the whole history, the history section's rows) wait
+    // until the windows have drawn what the first load published, so that they never hold up the
+    // first frame: firstLoadDrawn() is done then (at once if it has been drawn); before that load
+    // has published, or without views, once the events already waiting have been handled.
+    using ViewsDrawn = std::function<QFuture<void>()>;
+    void setViewsDrawn(ViewsDrawn drawn) { m_viewsDrawn = std::move(drawn); }
+    QFuture<void> firstLoadDrawn();
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
@@ -272,6 +280,8 @@ private:
     QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
     std::unique_ptr<DataFolderWatch> m_folderWatch;
+    ViewsDrawn m_viewsDrawn;
+    QFuture<void> m_firstLoadDrawn;
 };
 
 template <typename T>

@@ -37,8 +37,8 @@ QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded) {
     return loaded;
 }
 
-// Done once the events already waiting (a first frame, the reads they start) have been handled; a
-// promise dropped unfulfilled (the context going first) cancels its future.
+// Done once the events already waiting have been handled; a promise dropped unfulfilled (the
+// context going first) cancels its future.
 QFuture<void> afterWaitingEvents(QObject* context) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -48,6 +48,10 @@ QFuture<void> afterWaitingEvents(QObject* context) {
 }
 
 } // namespace
+
+QFuture<void> AppState::firstLoadDrawn() {
+    return m_firstLoadDrawn.isValid() ? m_firstLoadDrawn : afterWaitingEvents(this);
+}
 
 QCoro::Task<> AppState::loadData(HistoryRead history) {
     ++m_loadsInFlight;
@@ -65,6 +69,7 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
     std::optional<QString> failure;
     bool repeat = false;
     bool published = false;
+    bool firstPublished = false;
     // What the load showed: the records a change made by an intent can have started.
     QList<TimeRecord> shown;
     try {
@@ -123,7 +128,10 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
             } else {
                 throw *tagsError;
             }
+            firstPublished = m_publishedGeneration == 0;
             m_publishedGeneration = generation;
+            if (firstPublished && m_viewsDrawn)
+                m_firstLoadDrawn = m_viewsDrawn();
             m_timersStoppedElsewhere.removeIf(
                 [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
             setTodayRecords(today);
@@ -162,9 +170,21 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
         }
         setTagLastUsedAt(lastUsed);
     } else if (published) {
-        // Once the window has had its turn to draw and the history its first read, the whole
+        // Once the windows have drawn what the load published (the folder's first load: the
+        // window's first screen), or once the events already waiting have been handled, the whole
         // history tells when each tag was last used (the order of the tag suggestions).
-        co_await await(afterWaitingEvents(this));
+        const bool awaitViews = firstPublished && m_firstLoadDrawn.isValid();
+        QFuture<void> drawn = awaitViews ? m_firstLoadDrawn : afterWaitingEvents(this);
+        try {
+            co_await await(drawn);
+            if (awaitViews) {
+                // The reads the same frame let go (the history section's) come first.
+                QFuture<void> queued = afterWaitingEvents(this);
+                co_await await(queued);
+            }
+        } catch (const ServiceError&) {
+            // The views went first: nothing waits for them any more.
+        }
         std::optional<QHash<QUuid, QDateTime>> read;
         try {
             read = co_await await(services.storage->tagLastUse());

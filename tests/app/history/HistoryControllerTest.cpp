@@ -1,3 +1,4 @@
+#include <QPromise>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,66 @@ TEST_F(HistoryOnFolder, StartsOnTheCurrentMonthAndLoadsItsWholeLastDayButNotTheN
     settle();
     EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 31, 23, 59, 59).addMSecs(500), utc(2025, 3, 2, 9)}));
     EXPECT_EQ(history->monthGroups().size(), 1) << "a March range shows no April row";
+}
+
+// The main window starts the state's first load while it builds its views, the history among
+// them: the window draws what that load published (the running timers, today) before the history
+// reads its range, and reads it once, not before the load and again after it.
+TEST_F(HistoryOnFolder, WaitsForTheFirstLoadToBeDrawnBeforeReadingOnce) {
+    add(utc(2025, 3, 2, 9), 30);
+    auto drawn = std::make_shared<QPromise<void>>();
+    drawn->start();
+    state->setViewsDrawn([drawn] { return drawn->future(); });
+    history.reset();
+    QCoro::Task<> load = state->loadData();
+    history = std::make_unique<HistoryController>(
+        HistoryCalendar(QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()),
+        [this] { return clock->now(); });
+    history->setAppState(state.get());
+    settle();
+    EXPECT_GE(state->historyRevision(), 1) << "the load has published";
+    EXPECT_EQ(history->loadsStarted(), 0) << "nothing is read before the window has drawn it";
+    EXPECT_TRUE(state->isLoading()) << "nor the whole history for the tags' last use";
+    EXPECT_TRUE(shownStarts().isEmpty());
+
+    drawn->finish();
+    settle();
+    EXPECT_EQ(history->loadsStarted(), 1);
+    EXPECT_EQ(shownStarts(), QList<QDateTime>{utc(2025, 3, 2, 9)});
+    EXPECT_FALSE(state->isLoading());
+
+    // Later loads (a refresh, a change on disk) wait for no frame.
+    auto never = std::make_shared<QPromise<void>>();
+    never->start();
+    state->setViewsDrawn([never] { return never->future(); });
+    add(utc(2025, 3, 4, 9), 30);
+    run(state->loadData());
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 4, 9), utc(2025, 3, 2, 9)}));
+}
+
+// A first load that publishes nothing (today's month cannot be read) leaves the history to read
+// what it can once the load has ended.
+TEST_F(HistoryOnFolder, ReadsOnceAFailedFirstLoadHasEnded) {
+    add(utc(2025, 3, 2, 9), 30);
+    facade().failRecordReads = QStringLiteral("The month file is locked");
+    history.reset();
+    QCoro::Task<> load = state->loadData();
+    history = std::make_unique<HistoryController>(
+        HistoryCalendar(QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()),
+        [this] { return clock->now(); });
+    history->setAppState(state.get());
+    for (int round = 0; round < 100 && state->isLoading(); ++round) {
+        deliver();
+        executor().runAll();
+    }
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(state->historyRevision(), 0);
+    // The file is readable again by the time the history reads it.
+    facade().failRecordReads.reset();
+    settle();
+    EXPECT_EQ(history->loadsStarted(), 1);
+    EXPECT_EQ(shownStarts(), QList<QDateTime>{utc(2025, 3, 2, 9)});
 }
 
 TEST_F(HistoryOnFolder, OnlyTheNewestRangeIsShownWhenLoadsOverlap) {

@@ -92,6 +92,13 @@ protected:
                 .arg(type, editor, extra);
         QQuickWindow* window = harness.load(source);
         settle();
+        // A view that starts the state's first load draws what it published before the rest of
+        // the history is read: the window as its user meets it once that is done too.
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return !state->isLoading();
+        }));
+        waitForFrame();
         return window;
     }
 
