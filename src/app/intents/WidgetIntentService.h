@@ -23,7 +23,10 @@ class WidgetDataService;
 // state: every call gets a service graph on the current data folder (its own, or one kept for the
 // folder by the factory installed), makes its change,
 // refreshes the widget data and tells the state what happened only through the notification
-// centre. Runs on the main thread; storage work runs on the graph's executor and is awaited.
+// centre. Runs on the main thread, or on a thread of its own with an event loop (the intent
+// socket's): what must happen where the state lives (before a stop, the edits typed there are
+// written and the timers hidden) is done on the centre's thread, and the other notices are posted
+// there. Storage work runs on the graph's executor and is awaited.
 class WidgetIntentService {
 public:
     using Factory = std::function<WidgetIntentService()>;
@@ -87,6 +90,8 @@ private:
     QCoro::Task<> checkMigration();
     QCoro::Task<TimeRecord> startResolved(std::optional<QUuid> tagId, std::optional<QString> comment);
     QCoro::Task<> publish();
+    // Posts on the notification centre, from the thread it lives in.
+    void post(std::function<void(NotificationCenter&)> notice);
     // Stops the records in order between the stopping and stopped notifications and returns the
     // stopped copies. A failure ends the stops, is announced like a success and also publishes, so
     // that the state reloads the timers that still run; then it is thrown.
