@@ -53,7 +53,9 @@ public:
     // without snapshot location or live-activity controller. What the graph keeps (the month last
     // changed, the tags, the month summaries) is used again only while the files' stamps match, as
     // any graph does, so a start and the stop after it need not read and verify the month twice. A
-    // graph notes its folder when it is made: call the factory once while the folder is there.
+    // graph notes its folder when it is made: call the factory once while the folder is there. The
+    // factory is called on one thread at a time (the intent socket's, once it serves), and `folder`
+    // on that thread.
     static Factory
     onFolderKeepingGraph(std::function<QString()> folder, NotificationCenter& notifications,
                          std::function<std::shared_ptr<QSettings>()> appGroupSettings = openAppGroupSettings);
