@@ -137,6 +137,9 @@ public:
     explicit Hasher(Compress compress) : m_compress(compress) { std::memcpy(m_state, kInitialState, sizeof m_state); }
 
     void update(ByteView bytes) {
+        // An empty part may have no data pointer at all.
+        if (bytes.empty())
+            return;
         const std::uint8_t* data = bytes.data();
         std::size_t size = bytes.size();
         m_length += size;
