@@ -10,6 +10,7 @@
 #include <QCoro/QCoroFuture>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 
 namespace quorva {
 
@@ -293,7 +294,7 @@ QCoro::Task<> WidgetIntentService::publish() {
     const bool widgetsPublish = m_widgetDataService && m_widgetDataService->canPublish();
     const bool activityShown = m_liveActivities && m_liveActivities->hasController();
     if (!widgetsPublish && !activityShown) {
-        post([](NotificationCenter& notifications) { notifications.postDataChanged(); });
+        postDataChangedSoon();
         co_return;
     }
 
@@ -340,7 +341,20 @@ QCoro::Task<> WidgetIntentService::publish() {
         QFuture<bool> updated = m_services.storage->run(std::move(update));
         co_await updated;
     }
-    post([](NotificationCenter& notifications) { notifications.postDataChanged(); });
+    postDataChangedSoon();
+}
+
+void WidgetIntentService::postDataChangedSoon() {
+    if (QThread::currentThread() == m_notifications->thread()) {
+        m_notifications->postDataChanged();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_notifications,
+        [notifications = m_notifications] {
+            QTimer::singleShot(dataChangedDelayMs, notifications, [notifications] { notifications->postDataChanged(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void WidgetIntentService::post(std::function<void(NotificationCenter&)> notice) {

@@ -80,6 +80,12 @@ public:
     // error is thrown after the state has been told to reload.
     QCoro::Task<qsizetype> stopAll();
 
+    // From the socket's thread, a data change reaches the state this long after the command's
+    // answer. Commands often come in bursts (a start and the stop right after it, a script): the
+    // window then catches up once, rather than building a timer's editor that the next command
+    // removes, and a stop, which needs the main thread a moment, finds it free.
+    static constexpr int dataChangedDelayMs = 50;
+
     // The performer that the running application installs for widget actions.
     class Host : public WidgetIntentPerforming {
     public:
@@ -94,6 +100,8 @@ private:
     QCoro::Task<> publish();
     // Posts on the notification centre, from the thread it lives in.
     void post(std::function<void(NotificationCenter&)> notice);
+    // Posts dataChanged; from another thread than the centre's, dataChangedDelayMs later.
+    void postDataChangedSoon();
     // Stops the records in order between the stopping and stopped notifications and returns the
     // stopped copies. A failure ends the stops, is announced like a success and also publishes, so
     // that the state reloads the timers that still run; then it is thrown.

@@ -274,6 +274,8 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
     EXPECT_TRUE(stored.first().endTime());
     EXPECT_EQ(stored.first().comment(), QStringLiteral("typed just now"));
     ASSERT_TRUE(waitForRunning(0));
+    // The change notice comes a moment after the answer, in case more commands follow.
+    ASSERT_TRUE(spinUntil([&] { return log.entries.size() == 4; }));
     const QString joined = NotificationLog::joined(ids);
     EXPECT_EQ(log.entries, (QStringList{QStringLiteral("dataChanged"), "stopping:" + joined, "stopped:" + joined,
                                         QStringLiteral("dataChanged")}));
