@@ -9,7 +9,6 @@
 #include "automerge/codec/sha256.h"
 #include "automerge/document.h"
 
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -250,7 +250,8 @@ IntentHostThread::IntentHostThread(QString socketName) {
 }
 
 IntentHostThread::~IntentHostThread() {
-    QMetaObject::invokeMethod(m_context, [this] { delete m_host; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_host; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_context;
@@ -258,8 +259,8 @@ IntentHostThread::~IntentHostThread() {
 
 bool IntentHostThread::listen() {
     bool listening = false;
-    QMetaObject::invokeMethod(m_context, [this, &listening] { listening = m_host->listen(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this, &listening] { listening = m_host->listen(); }, Qt::BlockingQueuedConnection);
     return listening;
 }
 

@@ -258,11 +258,12 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
     const QList<QUuid> ids = idsOf(records);
     // Where the state lives, before the first stop is written: the edits typed there are written,
     // and the state hides the timers (delivered inside the posting call).
-    QCoro::Task<> prepared = onThreadOf(m_notifications, [notifications = m_notifications, ids]() -> QCoro::Task<> {
-        QCoro::Task<> edits = writePendingEdits();
-        co_await edits;
-        notifications->postTimersStopping(ids);
-    });
+    QCoro::Task<> prepared =
+        onThreadOf(m_notifications, [notifications = m_notifications, ids]() -> QCoro::Task<> {
+            QCoro::Task<> edits = writePendingEdits();
+            co_await edits;
+            notifications->postTimersStopping(ids);
+        });
     co_await prepared;
     QList<TimeRecord> stopped;
     std::optional<ServiceError> failure;
@@ -352,7 +353,8 @@ void WidgetIntentService::postDataChangedSoon() {
     QMetaObject::invokeMethod(
         m_notifications,
         [notifications = m_notifications] {
-            QTimer::singleShot(dataChangedDelayMs, notifications, [notifications] { notifications->postDataChanged(); });
+            QTimer::singleShot(dataChangedDelayMs, notifications,
+                               [notifications] { notifications->postDataChanged(); });
         },
         Qt::QueuedConnection);
 }
@@ -365,7 +367,8 @@ void WidgetIntentService::post(std::function<void(NotificationCenter&)> notice) 
         return;
     }
     QMetaObject::invokeMethod(
-        m_notifications, [notifications = m_notifications, notice = std::move(notice)] { notice(*notifications); },
+        m_notifications,
+        [notifications = m_notifications, notice = std::move(notice)] { notice(*notifications); },
         Qt::QueuedConnection);
 }
 

@@ -144,7 +144,8 @@ int runApplication(int argc, char** argv) {
     auto commandFolder = std::make_shared<LockedText>(location.storageURL());
     if (!testLocation) {
         QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
-                         &application, [commandFolder, &location] { commandFolder->set(location.storageURL()); });
+                         &application,
+                         [commandFolder, &location] { commandFolder->set(location.storageURL()); });
     }
     WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
         [commandFolder] { return commandFolder->get(); }, NotificationCenter::defaultCenter());

@@ -26,7 +26,9 @@ constexpr std::uint32_t kRoundConstants[64] = {
 constexpr std::uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 std::uint32_t loadBigEndian(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -45,8 +47,8 @@ void compressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::s
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
         for (int i = 0; i < 64; ++i) {
-            const std::uint32_t t1 =
-                h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRoundConstants[i] + w[i];
+            const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+                                     kRoundConstants[i] + w[i];
             const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;
@@ -71,9 +73,8 @@ void compressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::s
 #ifdef AUTOMERGE_SHA_EXTENSIONS
 
 // The processor's SHA instructions, which most x86 processors made since 2017-2019 have.
-__attribute__((target("sha,sse4.1,ssse3"))) void compressWithShaExtensions(std::uint32_t state[8],
-                                                                           const std::uint8_t* blocks,
-                                                                           std::size_t count) {
+__attribute__((target("sha,sse4.1,ssse3"))) void
+compressWithShaExtensions(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     // The instructions keep the state as ABEF and CDGH.
     __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
@@ -85,7 +86,8 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressWithShaExtensions(std::
         const __m128i cdghBefore = cdgh;
         __m128i w[16];
         for (int i = 0; i < 4; ++i)
-            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byteSwap);
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                                    byteSwap);
         for (int i = 4; i < 16; ++i) {
             const __m128i partial = _mm_add_epi32(_mm_sha256msg1_epu32(w[i - 4], w[i - 3]),
                                                   _mm_alignr_epi8(w[i - 1], w[i - 2], 4));
@@ -134,7 +136,9 @@ Compress compressFor(Sha256Engine engine) {
 // rest through a one-block buffer.
 class Hasher {
 public:
-    explicit Hasher(Compress compress) : m_compress(compress) { std::memcpy(m_state, kInitialState, sizeof m_state); }
+    explicit Hasher(Compress compress) : m_compress(compress) {
+        std::memcpy(m_state, kInitialState, sizeof m_state);
+    }
 
     void update(ByteView bytes) {
         // An empty part may have no data pointer at all.

@@ -68,7 +68,8 @@ protected:
     }
 
     // Sends from another thread, as another process would, without serving meanwhile.
-    static std::future<IntentClient::Outcome> sendInBackground(const IntentRequest& request, const QString& socketName) {
+    static std::future<IntentClient::Outcome> sendInBackground(const IntentRequest& request,
+                                                               const QString& socketName) {
         return std::async(std::launch::async,
                           [request, socketName] { return IntentClient::send(request, socketName, 20000); });
     }

@@ -262,7 +262,8 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
     EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
         << "the stop waits for the state's thread";
     EXPECT_EQ(running().size(), 1);
-    ASSERT_TRUE(spinUntil([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     const IntentClient::Outcome stopOutcome = stopped.get();
     ASSERT_EQ(stopOutcome.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_EQ(stopOutcome.reply, (IntentReply{true, QStringLiteral("Stopped 1 timer(s)")}));
@@ -277,8 +278,8 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
     // The change notice comes a moment after the answer, in case more commands follow.
     ASSERT_TRUE(spinUntil([&] { return log.entries.size() == 4; }));
     const QString joined = NotificationLog::joined(ids);
-    EXPECT_EQ(log.entries, (QStringList{QStringLiteral("dataChanged"), "stopping:" + joined, "stopped:" + joined,
-                                        QStringLiteral("dataChanged")}));
+    EXPECT_EQ(log.entries, (QStringList{QStringLiteral("dataChanged"), "stopping:" + joined,
+                                        "stopped:" + joined, QStringLiteral("dataChanged")}));
 }
 
 IntentRequest startRequest() {
