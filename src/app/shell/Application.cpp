@@ -65,6 +65,7 @@ private:
     mutable QMutex m_mutex;
     QString m_text;
 };
+
 // How long quitting waits for work on the shared threads.
 constexpr int quitGraceMs = 3000;
 
