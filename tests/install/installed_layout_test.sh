@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the layout a desktop expects, then starts the
-# installed program (offscreen, on a temporary home) and waits for it to load its tray plug-in from
-# lib/quorva.
+# installed program (offscreen, on a temporary home), waits for it to load its tray plug-in from
+# lib/quorva and sends it a start and a stop.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -14,9 +14,10 @@ for file in bin/quorva libexec/quorva/quorva-app libexec/quorva/quorva-command l
   [[ -e "$prefix/$file" ]] || { echo "missing after install: $file"; exit 1; }
 done
 # The subcommand program loads QtCore and what the storage needs, never the libraries of the windows,
-# the reports or the network: each would add its loading and relocating to every command's start.
+# the reports or the network, nor libcrypto (the engine hashes on its own): each would add its loading
+# and relocating to every command's start.
 needed=$(readelf -d "$prefix/libexec/quorva/quorva-command" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-for library in libQt6Gui libQt6Network libQt6Qml libQt6Quick libharfbuzz libfontconfig libfreetype librsvg; do
+for library in libQt6Gui libQt6Network libQt6Qml libQt6Quick libharfbuzz libfontconfig libfreetype librsvg libcrypto libssl; do
   if grep -q "^$library" <<<"$needed"; then
     echo "quorva-command links $library"
     exit 1
@@ -26,18 +27,38 @@ grep -q '^Icon=quorva$' "$prefix/share/applications/quorva.desktop"
 grep -q '^Actions=StartTimer;StopTimer;$' "$prefix/share/applications/quorva.desktop"
 
 mkdir -p "$work/home"
-HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen \
-  QT_LOGGING_RULES='dev.quorva.app.app.info=true' "$prefix/bin/quorva" >"$work/log" 2>&1 &
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='dev.quorva.app.app.info=true;dev.quorva.app.intents.info=true' \
+  "$prefix/bin/quorva" >"$work/log" 2>&1 &
 app=$!
 mkdir -p "$work/run" && chmod 700 "$work/run"
+loaded=0
 for _ in $(seq 1 100); do
   if grep -q "\[Tray\] loaded $prefix/lib/quorva/libquorvatray.so" "$work/log"; then
-    echo "installed program loaded its tray plug-in"
-    exit 0
+    loaded=1
+    break
   fi
   kill -0 "$app" 2>/dev/null || break
   sleep 0.1
 done
-echo "the installed program did not load its tray plug-in:"
-cat "$work/log"
-exit 1
+if [[ $loaded != 1 ]]; then
+  echo "the installed program did not load its tray plug-in:"
+  cat "$work/log"
+  exit 1
+fi
+echo "installed program loaded its tray plug-in"
+
+# The installed command reaches the running program, which answers it.
+for _ in $(seq 1 100); do
+  [[ -S "$work/run/quorva-intents" ]] && break
+  sleep 0.1
+done
+started=$("$prefix/bin/quorva" timer start --tag Work)
+stopped=$("$prefix/bin/quorva" timer stop-all)
+if [[ $started != "Timer started at "* || $stopped != "Stopped 1 timer(s)" ]] ||
+   ! grep -q "Intent stop all: 1 of 1 timers" "$work/log"; then
+  echo "the running program did not answer the commands: '$started' '$stopped'"
+  cat "$work/log"
+  exit 1
+fi
+echo "the running program answered a start and a stop"

@@ -239,4 +239,29 @@ void WidgetIntentHost::reply(QLocalSocket* socket, const QByteArray& line) {
     emit requestAnswered();
 }
 
+IntentHostThread::IntentHostThread(QString socketName) {
+    m_thread.setObjectName(QStringLiteral("intents"));
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        m_context, [this, name = std::move(socketName)] { m_host = new WidgetIntentHost(name); },
+        Qt::BlockingQueuedConnection);
+}
+
+IntentHostThread::~IntentHostThread() {
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_host; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;
+}
+
+bool IntentHostThread::listen() {
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        m_context, [this, &listening] { listening = m_host->listen(); }, Qt::BlockingQueuedConnection);
+    return listening;
+}
+
 } // namespace quorva

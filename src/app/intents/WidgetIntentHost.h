@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -87,6 +88,31 @@ private:
     // The socket file as the listener made it, to notice it removed or replaced.
     ino_t m_socketInode = 0;
     int m_openConnections = 0;
+};
+
+// A host on a thread of its own, as the application runs it: a command is read, performed and
+// answered there, its storage work on the data folder's executor, so the reply goes out as soon as
+// the write is done even while the windows are busy building items or drawing. Only a stop waits
+// for the main thread, where the state lives, to write the edits typed there and hide its timers;
+// every other notice reaches the state once that thread is free.
+class IntentHostThread {
+public:
+    explicit IntentHostThread(QString socketName = WidgetIntentHost::defaultSocketName());
+    // Ends the host on its thread (a command still running there is abandoned), then the thread.
+    ~IntentHostThread();
+    IntentHostThread(const IntentHostThread&) = delete;
+    IntentHostThread& operator=(const IntentHostThread&) = delete;
+
+    // WidgetIntentHost::listen, on the host's thread.
+    bool listen();
+    // Lives on the other thread: connect to its signals; call nothing on it.
+    WidgetIntentHost* host() const { return m_host; }
+
+private:
+    QThread m_thread;
+    // On the host's thread, to run work there.
+    QObject* m_context = nullptr;
+    WidgetIntentHost* m_host = nullptr;
 };
 
 } // namespace quorva

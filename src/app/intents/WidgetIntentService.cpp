@@ -8,6 +8,9 @@
 #include "shared/widgets/WidgetDataService.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
 
 namespace quorva {
 
@@ -40,6 +43,38 @@ QList<QUuid> idsOf(const QList<TimeRecord>& records) {
     for (const TimeRecord& record : records)
         ids.append(record.id());
     return ids;
+}
+
+// Runs `work` to its end and then finishes the promise, keeping what it threw.
+QCoro::Task<> runAndFinish(std::function<QCoro::Task<>()> work, std::shared_ptr<QPromise<void>> promise,
+                           std::shared_ptr<std::exception_ptr> failure) {
+    try {
+        QCoro::Task<> running = work();
+        co_await running;
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+    promise->finish();
+}
+
+// Runs `work` on the thread `context` lives in (the application's main thread, where its state
+// is) and resumes here once it has finished there; at once when that is this thread.
+QCoro::Task<> onThreadOf(QObject* context, std::function<QCoro::Task<>()> work) {
+    if (QThread::currentThread() == context->thread()) {
+        QCoro::Task<> running = work();
+        co_await running;
+        co_return;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        context, [work = std::move(work), promise, failure] { runAndFinish(work, promise, failure); },
+        Qt::QueuedConnection);
+    co_await done;
+    if (*failure)
+        std::rethrow_exception(*failure);
 }
 
 } // namespace
@@ -220,11 +255,16 @@ QCoro::Task<qsizetype> WidgetIntentService::stopAll() {
 }
 
 QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRecord> records) {
-    QCoro::Task<> edits = writePendingEdits();
-    co_await edits;
     const QList<QUuid> ids = idsOf(records);
-    // Delivered inside this call: the state hides the timers before the first stop is written.
-    m_notifications->postTimersStopping(ids);
+    // Where the state lives, before the first stop is written: the edits typed there are written,
+    // and the state hides the timers (delivered inside the posting call).
+    QCoro::Task<> prepared =
+        onThreadOf(m_notifications, [notifications = m_notifications, ids]() -> QCoro::Task<> {
+            QCoro::Task<> edits = writePendingEdits();
+            co_await edits;
+            notifications->postTimersStopping(ids);
+        });
+    co_await prepared;
     QList<TimeRecord> stopped;
     std::optional<ServiceError> failure;
     try {
@@ -237,7 +277,7 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
     } catch (const ServiceError& error) {
         failure = error;
     }
-    m_notifications->postTimersStopped(ids);
+    post([ids](NotificationCenter& notifications) { notifications.postTimersStopped(ids); });
     if (failure) {
         // The state has dropped every announced timer, and the failed one and those after it still
         // run: without a reload it would show them stopped until something else changed on disk.
@@ -255,7 +295,7 @@ QCoro::Task<> WidgetIntentService::publish() {
     const bool widgetsPublish = m_widgetDataService && m_widgetDataService->canPublish();
     const bool activityShown = m_liveActivities && m_liveActivities->hasController();
     if (!widgetsPublish && !activityShown) {
-        m_notifications->postDataChanged();
+        postDataChangedSoon();
         co_return;
     }
 
@@ -302,7 +342,34 @@ QCoro::Task<> WidgetIntentService::publish() {
         QFuture<bool> updated = m_services.storage->run(std::move(update));
         co_await updated;
     }
-    m_notifications->postDataChanged();
+    postDataChangedSoon();
+}
+
+void WidgetIntentService::postDataChangedSoon() {
+    if (QThread::currentThread() == m_notifications->thread()) {
+        m_notifications->postDataChanged();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_notifications,
+        [notifications = m_notifications] {
+            QTimer::singleShot(dataChangedDelayMs, notifications,
+                               [notifications] { notifications->postDataChanged(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void WidgetIntentService::post(std::function<void(NotificationCenter&)> notice) {
+    // Off the main thread (the socket's own), the notice goes to the state's thread and reaches it
+    // once that is free: the command's reply need not wait for the window to catch up.
+    if (QThread::currentThread() == m_notifications->thread()) {
+        notice(*m_notifications);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_notifications,
+        [notifications = m_notifications, notice = std::move(notice)] { notice(*notifications); },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> WidgetIntentService::Host::startTimer(std::optional<QUuid> tagId) {

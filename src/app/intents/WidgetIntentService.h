@@ -23,7 +23,10 @@ class WidgetDataService;
 // state: every call gets a service graph on the current data folder (its own, or one kept for the
 // folder by the factory installed), makes its change,
 // refreshes the widget data and tells the state what happened only through the notification
-// centre. Runs on the main thread; storage work runs on the graph's executor and is awaited.
+// centre. Runs on the main thread, or on a thread of its own with an event loop (the intent
+// socket's): what must happen where the state lives (before a stop, the edits typed there are
+// written and the timers hidden) is done on the centre's thread, and the other notices are posted
+// there. Storage work runs on the graph's executor and is awaited.
 class WidgetIntentService {
 public:
     using Factory = std::function<WidgetIntentService()>;
@@ -50,7 +53,9 @@ public:
     // without snapshot location or live-activity controller. What the graph keeps (the month last
     // changed, the tags, the month summaries) is used again only while the files' stamps match, as
     // any graph does, so a start and the stop after it need not read and verify the month twice. A
-    // graph notes its folder when it is made: call the factory once while the folder is there.
+    // graph notes its folder when it is made: call the factory once while the folder is there. The
+    // factory is called on one thread at a time (the intent socket's, once it serves), and `folder`
+    // on that thread.
     static Factory
     onFolderKeepingGraph(std::function<QString()> folder, NotificationCenter& notifications,
                          std::function<std::shared_ptr<QSettings>()> appGroupSettings = openAppGroupSettings);
@@ -75,6 +80,12 @@ public:
     // error is thrown after the state has been told to reload.
     QCoro::Task<qsizetype> stopAll();
 
+    // From the socket's thread, a data change reaches the state this long after the command's
+    // answer. Commands often come in bursts (a start and the stop right after it, a script): the
+    // window then catches up once, rather than building a timer's editor that the next command
+    // removes, and a stop, which needs the main thread a moment, finds it free.
+    static constexpr int dataChangedDelayMs = 50;
+
     // The performer that the running application installs for widget actions.
     class Host : public WidgetIntentPerforming {
     public:
@@ -87,6 +98,10 @@ private:
     QCoro::Task<> checkMigration();
     QCoro::Task<TimeRecord> startResolved(std::optional<QUuid> tagId, std::optional<QString> comment);
     QCoro::Task<> publish();
+    // Posts on the notification centre, from the thread it lives in.
+    void post(std::function<void(NotificationCenter&)> notice);
+    // Posts dataChanged; from another thread than the centre's, dataChangedDelayMs later.
+    void postDataChangedSoon();
     // Stops the records in order between the stopping and stopped notifications and returns the
     // stopped copies. A failure ends the stops, is announced like a success and also publishes, so
     // that the state reloads the timers that still run; then it is thrown.

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -46,6 +47,25 @@ namespace quorva {
 namespace {
 
 constexpr int pinDelayMs = 100;
+
+// A text one thread writes and another reads.
+class LockedText {
+public:
+    explicit LockedText(QString text) : m_text(std::move(text)) {}
+    QString get() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_text;
+    }
+    void set(QString text) {
+        const QMutexLocker lock(&m_mutex);
+        m_text = std::move(text);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QString m_text;
+};
+
 // How long quitting waits for work on the shared threads.
 constexpr int quitGraceMs = 3000;
 
@@ -121,8 +141,15 @@ int runApplication(int argc, char** argv) {
 
     // Widget actions arriving on the socket act through this performer, inside this process, on
     // the folder this window shows (a --test-storage launch must never touch the user's own data).
+    // They run on the socket's thread, which reads the folder from a copy this thread keeps.
+    auto commandFolder = std::make_shared<LockedText>(location.storageURL());
+    if (!testLocation) {
+        QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
+                         &application,
+                         [commandFolder, &location] { commandFolder->set(location.storageURL()); });
+    }
     WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
-        [&location] { return location.storageURL(); }, NotificationCenter::defaultCenter());
+        [commandFolder] { return commandFolder->get(); }, NotificationCenter::defaultCenter());
     // Made now, so that a data folder that disappears before the first command is not made anew by it.
     intents();
     WidgetIntentService::setLiveFactory(std::move(intents));
@@ -133,8 +160,9 @@ int runApplication(int argc, char** argv) {
         WidgetIntentService::setPendingEditsWriter({});
     });
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    WidgetIntentHost host(socketName);
-    if (!host.listen())
+    IntentHostThread intentHost(socketName);
+    WidgetIntentHost& host = *intentHost.host();
+    if (!intentHost.listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
     // The settings read these as they are made, and follow them from then on.

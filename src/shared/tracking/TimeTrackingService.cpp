@@ -105,6 +105,10 @@ QList<Tag> TimeTrackingService::createTags(const QStringList& names) {
 }
 
 Tag TimeTrackingService::getOrCreateTag(const QString& name) {
+    // Most names are there already: found in the tags as read (again only if their file changed),
+    // without the lock and the fresh read that a change takes.
+    if (const std::optional<Tag> found = firstNamedCaseInsensitively(getAllTags(), name))
+        return *found;
     const QDateTime createdAt = now();
     std::optional<Tag> settled;
     m_storage->mutateTags([&](const QList<Tag>& stored) {

@@ -19,6 +19,8 @@ protected:
     FixedLocation location;
     std::unique_ptr<AppState> state;
     std::unique_ptr<WidgetIntentHost> host;
+    // The host on a thread of its own, as the application runs it.
+    std::unique_ptr<IntentHostThread> hostThread;
 
     void SetUp() override {
         IntentFolder::SetUp();
@@ -26,6 +28,7 @@ protected:
     }
     void TearDown() override {
         WidgetIntentService::setPendingEditsWriter({});
+        hostThread.reset();
         host.reset();
         // A load the notifications started last is let finish: a state destroyed under it leaves
         // its coroutine suspended for good, which the leak checker rightly reports.
@@ -53,6 +56,23 @@ protected:
         finish(state->loadData());
     }
     void startApplication(const QString& socketName) { startApplication(socketName, environment()); }
+
+    // The same with the host on a thread of its own.
+    void startApplicationWithHostThread(const QString& socketName) {
+        state = std::make_unique<AppState>(location, environment());
+        WidgetIntentService::setPendingEditsWriter([s = state.get()] { return s->writePendingEdits(); });
+        WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
+        hostThread = std::make_unique<IntentHostThread>(socketName);
+        ASSERT_TRUE(hostThread->listen());
+        finish(state->loadData());
+    }
+
+    // Sends from another thread, as another process would, without serving meanwhile.
+    static std::future<IntentClient::Outcome> sendInBackground(const IntentRequest& request,
+                                                               const QString& socketName) {
+        return std::async(std::launch::async,
+                          [request, socketName] { return IntentClient::send(request, socketName, 20000); });
+    }
 
     // Sends from another thread, as another process would, while this one serves.
     IntentClient::Outcome send(const IntentRequest& request) {

@@ -221,6 +221,67 @@ TEST_F(WidgetIntentHostTest, AStopFromAnotherProcessFirstWritesTheEditsTypedInTh
     ASSERT_TRUE(waitForRunning(0));
 }
 
+// As the application runs it: the host on a thread of its own writes and answers a start while the
+// main thread, where the state lives, is busy (building a timer's editor, say); the state follows once
+// that thread is free. A stop waits for it, to write the edits typed there and hide the timers first.
+TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThreadIsBusy) {
+    startApplicationWithHostThread(socketName());
+    NotificationLog log(notifications);
+
+    IntentRequest start;
+    start.tagName = QStringLiteral("Work");
+    std::future<IntentClient::Outcome> started = sendInBackground(start, socketName());
+    // This thread does not serve while it waits.
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const IntentClient::Outcome startOutcome = started.get();
+    ASSERT_EQ(startOutcome.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_TRUE(startOutcome.reply.text.startsWith(QStringLiteral("Timer started at ")))
+        << startOutcome.reply.text.toStdString();
+    EXPECT_EQ(running().size(), 1) << "written before the answer";
+    EXPECT_TRUE(state->runningTimers().isEmpty()) << "the state hears of it once its thread is free";
+    ASSERT_TRUE(waitForRunning(1));
+    EXPECT_EQ(log.entries, QStringList{QStringLiteral("dataChanged")});
+
+    QObject editor;
+    int asked = 0;
+    state->addPendingEditsWriter(&editor, [&]() -> QCoro::Task<> {
+        ++asked;
+        TimeRecord edited = state->runningTimers().first();
+        edited.setComment(QStringLiteral("typed just now"));
+        co_await state->updateRecordThrowing(edited);
+    });
+    std::optional<qsizetype> shownWhenStopping;
+    std::optional<qsizetype> onDiskWhenStopping;
+    QObject::connect(&notifications, &NotificationCenter::timersStopping, &log, [&](const QList<QUuid>&) {
+        shownWhenStopping = state->runningTimers().size();
+        onDiskWhenStopping = running().size();
+    });
+    const QList<QUuid> ids = idsOf(running());
+    std::future<IntentClient::Outcome> stopped =
+        sendInBackground(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}}, socketName());
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the stop waits for the state's thread";
+    EXPECT_EQ(running().size(), 1);
+    ASSERT_TRUE(
+        spinUntil([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const IntentClient::Outcome stopOutcome = stopped.get();
+    ASSERT_EQ(stopOutcome.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_EQ(stopOutcome.reply, (IntentReply{true, QStringLiteral("Stopped 1 timer(s)")}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shownWhenStopping, 0) << "the state hid the timer inside the notification";
+    EXPECT_EQ(onDiskWhenStopping, 1) << "before the stop was written";
+    const QList<TimeRecord> stored = all();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().endTime());
+    EXPECT_EQ(stored.first().comment(), QStringLiteral("typed just now"));
+    ASSERT_TRUE(waitForRunning(0));
+    // The change notice comes a moment after the answer, in case more commands follow.
+    ASSERT_TRUE(spinUntil([&] { return log.entries.size() == 4; }));
+    const QString joined = NotificationLog::joined(ids);
+    EXPECT_EQ(log.entries, (QStringList{QStringLiteral("dataChanged"), "stopping:" + joined,
+                                        "stopped:" + joined, QStringLiteral("dataChanged")}));
+}
+
 IntentRequest startRequest() {
     IntentRequest start;
     start.kind = IntentRequest::Kind::startTimer;
