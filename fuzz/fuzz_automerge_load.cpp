@@ -6,8 +6,9 @@
 // Almost every mutation breaks a chunk checksum, which would keep the fuzzer at the door, so
 // each input is loaded twice: as it is, and with the checksums of its plain chunks rewritten
 // to match, which lets mutations reach the column decoders and the change rebuilding.
-#include "automerge/codec/sha256.h"
 #include "automerge/document.h"
+
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -45,9 +46,9 @@ std::vector<std::uint8_t> withFixedChecksums(const std::uint8_t* data, std::size
             break;
         const std::size_t end = pos + static_cast<std::size_t>(length);
         if (out[typeAt] <= 1) {
-            const automerge::codec::Sha256 hash =
-                automerge::codec::sha256(automerge::codec::ByteView(out.data() + typeAt, end - typeAt));
-            std::copy(hash.begin(), hash.begin() + 4, out.begin() + static_cast<std::ptrdiff_t>(at + 4));
+            std::uint8_t hash[SHA256_DIGEST_LENGTH];
+            SHA256(out.data() + typeAt, end - typeAt, hash);
+            std::copy(hash, hash + 4, out.begin() + static_cast<std::ptrdiff_t>(at + 4));
         }
         at = end;
     }

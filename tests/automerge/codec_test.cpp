@@ -7,7 +7,6 @@
 #include "automerge/codec/leb128.h"
 #include "automerge/codec/resumable_deflate.h"
 #include "automerge/codec/rle.h"
-#include "automerge/codec/sha256.h"
 #include "automerge/codec/value_column.h"
 #include "test_support.h"
 
@@ -29,69 +28,6 @@ Bytes bytesOf(std::initializer_list<int> v) {
     for (int b : v)
         out.push_back(static_cast<std::uint8_t>(b));
     return out;
-}
-
-std::string hexOf(const Sha256& hash) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : hash) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-std::vector<Sha256Engine> sha256Engines() {
-    std::vector<Sha256Engine> engines{Sha256Engine::portable};
-    if (processorSha256Available())
-        engines.push_back(Sha256Engine::processor);
-    return engines;
-}
-
-// The standard's examples, and a million a's: every padding case (the length fits the last block,
-// or needs one more) on each engine this processor offers.
-TEST(Sha256, GivesTheStandardDigests) {
-    const std::string million(1000000, 'a');
-    const struct {
-        std::string input;
-        const char* digest;
-    } cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrs"
-         "mnopqrstnopqrstu",
-         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-        {million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const Sha256Engine engine : sha256Engines()) {
-        for (const auto& c : cases)
-            EXPECT_EQ(hexOf(sha256With(engine, asBytes(c.input))), c.digest)
-                << c.input.size() << " bytes, engine " << int(engine);
-    }
-    EXPECT_EQ(hexOf(sha256(asBytes("abc"))), cases[1].digest);
-}
-
-// A digest does not depend on where the input is cut into its three parts, nor on the engine.
-TEST(Sha256, PartsAndEnginesAgree) {
-    std::mt19937 random(28);
-    Bytes input(300);
-    for (std::uint8_t& byte : input)
-        byte = static_cast<std::uint8_t>(random());
-    for (const std::size_t size : {0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 200, 300}) {
-        const ByteView whole(input.data(), size);
-        const Sha256 expected = sha256With(Sha256Engine::portable, whole);
-        for (const Sha256Engine engine : sha256Engines()) {
-            for (std::size_t first = 0; first <= size; first += 7) {
-                const std::size_t second = (size - first) / 2;
-                EXPECT_EQ(sha256With(engine, whole.subspan(0, first), whole.subspan(first, second),
-                                     whole.subspan(first + second)),
-                          expected)
-                    << size << " bytes cut at " << first << " and " << first + second;
-            }
-        }
-    }
 }
 
 TEST(Leb128, UnsignedEncodingsAreMinimalAndRoundTrip) {

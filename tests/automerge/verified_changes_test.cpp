@@ -1,10 +1,11 @@
 // Loading with change hashes verified before: they serve only a chunk of the very bytes they were
 // taken from, the heads are still checked, and anything else is verified in full.
 
-#include "automerge/codec/sha256.h"
 #include "automerge/document.h"
 
 #include <gtest/gtest.h>
+
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <string>
@@ -39,9 +40,9 @@ Bytes withReplacedText(Bytes bytes, const std::string& from, const std::string& 
     EXPECT_NE(at, bytes.end());
     std::copy(to.begin(), to.end(), at);
     // The checksum is the first four bytes of the SHA-256 of everything after magic and checksum.
-    const automerge::codec::Sha256 digest =
-        automerge::codec::sha256(automerge::codec::ByteView(bytes.data() + 8, bytes.size() - 8));
-    std::copy(digest.begin(), digest.begin() + 4, bytes.begin() + 4);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(bytes.data() + 8, bytes.size() - 8, digest);
+    std::copy(digest, digest + 4, bytes.begin() + 4);
     return bytes;
 }
 

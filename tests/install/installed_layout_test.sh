@@ -14,10 +14,9 @@ for file in bin/quorva libexec/quorva/quorva-app libexec/quorva/quorva-command l
   [[ -e "$prefix/$file" ]] || { echo "missing after install: $file"; exit 1; }
 done
 # The subcommand program loads QtCore and what the storage needs, never the libraries of the windows,
-# the reports or the network, nor libcrypto (the engine hashes on its own): each would add its loading
-# and relocating to every command's start.
+# the reports or the network: each would add its loading and relocating to every command's start.
 needed=$(readelf -d "$prefix/libexec/quorva/quorva-command" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-for library in libQt6Gui libQt6Network libQt6Qml libQt6Quick libharfbuzz libfontconfig libfreetype librsvg libcrypto libssl; do
+for library in libQt6Gui libQt6Network libQt6Qml libQt6Quick libharfbuzz libfontconfig libfreetype librsvg; do
   if grep -q "^$library" <<<"$needed"; then
     echo "quorva-command links $library"
     exit 1

@@ -12,6 +12,8 @@
 
 #include "automerge/worker_threads.h"
 
+#include <openssl/crypto.h>
+
 #include <memory>
 
 namespace quorva {
@@ -36,6 +38,10 @@ void writeCommandOutput(std::FILE* stream, const QString& text) {
 }
 
 int runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
+    // The engine hashes with libcrypto, which would otherwise read and apply the system's OpenSSL
+    // configuration (providers, engines, policies) at its first use; a SHA-256 of our own documents
+    // needs none of it, and reading it costs more than the hashing.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     // A command saves a month or two and exits: starting the engine's save threads would cost
     // more than they win.
     automerge::setWorkerThreadsEnabled(false);

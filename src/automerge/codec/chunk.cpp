@@ -3,9 +3,13 @@
 #include "automerge/codec/deflate_stream.h"
 #include "automerge/codec/leb128.h"
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <zlib.h>
 
+#if defined(__linux__)
 #include <sys/random.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +26,27 @@ constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
 constexpr std::size_t kMaxInflateRatio = 1100;
 
 } // namespace
+
+Sha256 sha256(ByteView a, ByteView b, ByteView c) {
+    // One fetched digest and one context per thread: every loaded change is hashed.
+    struct Hasher {
+        EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ~Hasher() {
+            EVP_MD_CTX_free(ctx);
+            EVP_MD_free(md);
+        }
+    };
+    thread_local Hasher h;
+    Sha256 out{};
+    unsigned int len = 0;
+    if (!h.md || !h.ctx || EVP_DigestInit_ex(h.ctx, h.md, nullptr) != 1 ||
+        EVP_DigestUpdate(h.ctx, a.data(), a.size()) != 1 ||
+        EVP_DigestUpdate(h.ctx, b.data(), b.size()) != 1 ||
+        EVP_DigestUpdate(h.ctx, c.data(), c.size()) != 1 || EVP_DigestFinal_ex(h.ctx, out.data(), &len) != 1)
+        throw Error("SHA-256 failed");
+    return out;
+}
 
 Sha256 chunkHash(ChunkType type, ByteView body) {
     // Type and length on the stack: every change of a loaded document is hashed.
@@ -186,7 +211,9 @@ InflatedBuffer inflateRawBuffer(ByteView data, std::size_t limit) {
 }
 
 void randomBytes(std::uint8_t* out, std::size_t n) {
-    // Straight from the kernel's generator.
+#if defined(__linux__)
+    // Straight from the kernel's generator: libcrypto's first RAND_bytes sets up a whole
+    // random-number engine, which costs a short process (one command) milliseconds.
     while (n > 0) {
         const ssize_t got = getrandom(out, n, 0);
         if (got < 0) {
@@ -197,6 +224,10 @@ void randomBytes(std::uint8_t* out, std::size_t n) {
         out += got;
         n -= static_cast<std::size_t>(got);
     }
+#else
+    if (RAND_bytes(out, static_cast<int>(n)) != 1)
+        throw Error("no random bytes available");
+#endif
 }
 
 } // namespace automerge::codec

@@ -4,7 +4,6 @@
 
 #include "automerge/codec/bytes.h"
 #include "automerge/codec/huge_pages.h"
-#include "automerge/codec/sha256.h"
 
 #include <array>
 #include <cstddef>
@@ -14,6 +13,8 @@
 namespace automerge::codec {
 
 enum class ChunkType : std::uint8_t { Document = 0, Change = 1, CompressedChange = 2, Bundle = 3 };
+
+using Sha256 = std::array<std::uint8_t, 32>;
 
 struct Chunk {
     ChunkType type = ChunkType::Document;
@@ -32,6 +33,8 @@ std::vector<Chunk> splitChunks(ByteView file);
 Sha256 chunkHash(ChunkType type, ByteView body);
 // The whole chunk: magic, checksum, type, length, body.
 Bytes writeChunk(ChunkType type, ByteView body, Sha256* hashOut = nullptr);
+
+Sha256 sha256(ByteView a, ByteView b, ByteView c);
 
 // Raw DEFLATE (no zlib or gzip wrapper).
 Bytes deflateRaw(ByteView data);
