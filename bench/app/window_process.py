@@ -51,7 +51,6 @@ def is_frame_line(line):
     # in ..." once per frame it renders, the first of them before anything is swapped to the screen.
     return "Frame rendered" in line or ("frame rendered in" in line and "swap=0" not in line)
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 
@@ -105,9 +104,17 @@ def history_folder(build_dir, work, years):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    """CPU time of the threads the process has now, to the nanosecond (the process's own total in
+    /proc/PID/stat counts in hundredths, too coarse for a fifth of a second a minute); a thread that
+    ended meanwhile takes its time with it, which the idle program's threads do not do."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+                total += int(schedstat.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total / 1e9
 
 
 def wakeups(pid):

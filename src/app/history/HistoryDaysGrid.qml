@@ -36,10 +36,13 @@ Item {
     // Days already made stay out of the scene while they are off screen, so that a frame (a
     // running duration moving on) walks only what can be seen.
     property bool onScreen: true
+    // Near the visible part: the days are made, and make their rows, ahead of coming into view.
+    property bool near: false
     function reveal() {
         const top = grid.mapToItem(grid.flickable, 0, 0).y
         onScreen = reaches(top, grid.height, 0, grid.flickable.height)
-        if (built || !reaches(top, grid.height, grid.flickable.height, 2 * grid.flickable.height))
+        near = reaches(top, grid.height, grid.flickable.height, 2 * grid.flickable.height)
+        if (built || !near)
             return
         built = true
         // The new days look for themselves once they have been laid out.
@@ -79,14 +82,14 @@ Item {
                     if (!shown && grid.reaches(top, day.height, grid.flickable.height, 2 * grid.flickable.height))
                         shown = true
                 }
-                // The days of a month off screen are out of the scene with it and need not look.
+                // The days of a month far off screen are out of the scene with it and need not look.
                 Connections {
-                    target: grid.flickable !== null && grid.onScreen ? grid.viewport : null
+                    target: grid.flickable !== null && grid.near ? grid.viewport : null
                     function onViewportChanged() { day.reveal() }
                 }
                 Connections {
                     target: grid.flickable !== null ? grid : null
-                    function onOnScreenChanged() { if (grid.onScreen) day.reveal() }
+                    function onNearChanged() { if (grid.near) day.reveal() }
                 }
 
                 Loader {
