@@ -1,12 +1,12 @@
 // The settings' import of a Toggl export of 100,000 rows (about five years, 11 MB) into an empty
 // data folder, as the user runs it: read, parse, create the tags, store every record and show them.
-// The baseline is a plain parse of the same file (decode it, split it into lines and fields); goal:
-// at most twice the plain parse. rss_kept_mb is how much more the process holds once the import
-// is over than before it (goal: memory back after), heap_kept_mb how much of that the program's
-// live allocations hold; rss_kept_first_mb is the first import's alone, as a session meets it (the
-// later ones reuse what earlier ones kept). The allocator is set up as the app sets it up. Each import is paired with a plain parse run just
-// before it, and x_plain_parse is the median of their ratios (goal: at most 2); cpu_ms is the CPU
-// time of every thread of the process during the import, wall is the benchmark's own time.
+// The baseline is a plain parse of the same file (decode it, split it into lines and fields): each
+// import is paired with one run just before it, and x_plain_parse is the median of their ratios
+// (goal: at most 2). cpu_ms is the CPU time of all the process's threads during the import.
+// rss_kept_mb is how much more the process holds once the import is over than before it (goal:
+// memory back after), heap_kept_mb how much of that its live allocations hold, rss_kept_first_mb the
+// first import's alone, as a session meets it (later ones reuse what earlier ones kept). The
+// allocator is set up as the app sets it up.
 //
 //     import_flow_bench [--benchmark_repetitions=N]
 
@@ -181,7 +181,7 @@ BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
-    keepFreedMemoryBounded();
+    allocateFromOneArena();
     QGuiApplication application(argc, argv);
     return runQuietBenchmarks(argc, argv);
 }

@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
         std::fputs(noDisplayMessage, stderr);
         return 1;
     }
-    keepFreedMemoryBounded();
+    allocateFromOneArena();
     return runApplication(argc, argv);
 }

@@ -173,12 +173,13 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     const std::shared_ptr<std::atomic<int>> parsed = m_parsedPercent;
     parsed->store(0);
     // Shared, not copied: awaiting a future copies its result.
-    QFuture<std::shared_ptr<const ImportParseResult>> parsing = runInBackground([parser, content, existing, parsed] {
-        return std::make_shared<const ImportParseResult>(
-            parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
-                parsed->store(total > 0 ? int(done * 100 / total) : 100);
-            }));
-    });
+    QFuture<std::shared_ptr<const ImportParseResult>> parsing =
+        runInBackground([parser, content, existing, parsed] {
+            return std::make_shared<const ImportParseResult>(
+                parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
+                    parsed->store(total > 0 ? int(done * 100 / total) : 100);
+                }));
+        });
     const std::shared_ptr<const ImportParseResult> parsedResult = co_await awaitOn(this, parsing);
     const ImportParseResult& result = *parsedResult;
     if (result.records.isEmpty() && result.newTags.isEmpty())

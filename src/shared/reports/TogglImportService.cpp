@@ -164,6 +164,7 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
         return zone.instantOf(wallTime->first, wallTime->second);
     };
     NewTagCollector collector(existingTags);
+    QHash<QString, bool> validNames;
     // A row per line, nearly always: the list never grows by copying its records.
     result.records.reserve(text.count(QLatin1Char('\n')) + 1);
     while (rows.next()) {
@@ -212,10 +213,16 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
         QString project = cell(projectColumn);
         if (UnicodeText::trimmed(project).isEmpty())
             project = firstTagName(cell(tagsColumn));
-        if (Tag::isValidName(project)) {
-            collector.note(project);
-            record.categoryName = rows.shared(project);
+        // A file names few projects over many rows: each name is checked and noted once.
+        auto known = validNames.constFind(project);
+        if (known == validNames.cend()) {
+            const bool valid = Tag::isValidName(project);
+            if (valid)
+                collector.note(project);
+            known = validNames.insert(project, valid);
         }
+        if (*known)
+            record.categoryName = rows.shared(project);
         if (!description.isEmpty())
             record.notes = rows.shared(description);
         result.records.append(std::move(record));

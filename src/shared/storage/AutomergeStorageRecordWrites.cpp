@@ -328,9 +328,8 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     };
     try {
         for (size_t next = 0; next < batches.size();) {
-            StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-                next += writeTogether(next, togetherFrom(next));
-            });
+            StorageFileLock::withExclusiveLock(m_layout.basePath(),
+                                               [&] { next += writeTogether(next, togetherFrom(next)); });
         }
     } catch (...) {
         // The months written so far are summarised, so that the next start need not read them.

@@ -221,13 +221,15 @@ void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, Year
     storeRecordDocument(document, month, std::move(encoded));
 }
 
-MonthDocumentCache::EncodedDocument MonthDocumentCache::encodeRecordDocument(automerge::Document& document) const {
+MonthDocumentCache::EncodedDocument
+MonthDocumentCache::encodeRecordDocument(automerge::Document& document) const {
     AutomergeDocument::commitNow(document);
     EncodedDocument encoded;
     encoded.bytes = AutomergeDocument::save(document);
     if (m_verified) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(encoded.bytes.constData());
-        encoded.verified = document.verifiedChanges(std::span<const std::uint8_t>(data, size_t(encoded.bytes.size())));
+        encoded.verified =
+            document.verifiedChanges(std::span<const std::uint8_t>(data, size_t(encoded.bytes.size())));
     }
     if (m_records)
         encoded.digest = MonthRecordsCache::digestOf(encoded.bytes);
@@ -279,7 +281,8 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
     case MonthRecovery::WriteTarget::primary:
         const QByteArray& bytes = write(primaryPath, state.stamp.primary);
         if (m_records)
-            primaryDigest = idsKnown && !encoded->digest.isEmpty() ? encoded->digest : MonthRecordsCache::digestOf(bytes);
+            primaryDigest =
+                idsKnown && !encoded->digest.isEmpty() ? encoded->digest : MonthRecordsCache::digestOf(bytes);
         if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
             // Only a recovery copy nobody changed since it was merged may go.
             try {

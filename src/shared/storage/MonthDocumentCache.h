@@ -91,7 +91,8 @@ public:
 
 private:
     void evictOldDocumentsIfNeeded();
-    void storeRecordDocument(const SharedDocument& document, YearMonth month, std::optional<EncodedDocument> encoded);
+    void storeRecordDocument(const SharedDocument& document, YearMonth month,
+                             std::optional<EncodedDocument> encoded);
     // Keeps the change hashes of bytes just written from the document.
     void rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
                           const automerge::Document& document, const QByteArray& saved);

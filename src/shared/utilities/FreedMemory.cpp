@@ -6,11 +6,9 @@
 
 namespace quorva {
 
-void keepFreedMemoryBounded() {
+void allocateFromOneArena() {
 #if defined(__GLIBC__)
-    constexpr int bound = 4 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, bound);
-    mallopt(M_TRIM_THRESHOLD, bound);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -7,11 +7,11 @@ namespace quorva {
 // history the process would otherwise stay at its peak size for the rest of the session.
 void returnFreedMemory();
 
-// For a long-running program, called before its first allocation of any size: blocks of 4 MiB and
-// more are mapped on their own and handed back when freed, and a thread's arena keeps at most 4 MiB
-// free at its end. Without this the C library raises both bounds to the largest block freed so
-// far (up to 32 MiB and 64 MiB), and returnFreedMemory cannot reach the free space at the end of
-// another thread's arena: after one large import the program stayed at about three times its size.
-void keepFreedMemoryBounded();
+// For a long-running program, called before its first allocation and before it starts threads:
+// every thread allocates from the one main arena. returnFreedMemory can hand back the free space at
+// the end of that arena only; other threads' arenas kept theirs (their threshold rising with the
+// largest block freed), and after one large import the program stayed at about three times its
+// size. Giving back memory with low fixed thresholds instead cost the import a third more CPU time.
+void allocateFromOneArena();
 
 } // namespace quorva

@@ -61,7 +61,8 @@ std::optional<QDateTime> ZoneDates::instantOf(QDate date, QTime time) {
     const qint64 local = days * msecsPerDay + time.msecsSinceStartOfDay();
     const auto inSpan = [&] {
         const qint64 at = local - qint64(m_offsetSeconds) * 1000;
-        return m_from <= m_to && at - margin >= m_from && (m_to == std::numeric_limits<qint64>::max() || at + margin < m_to);
+        return m_from <= m_to && at - margin >= m_from &&
+               (m_to == std::numeric_limits<qint64>::max() || at + margin < m_to);
     };
     if (!inSpan()) {
         const qint64 guess = local - qint64(m_offsetSeconds) * 1000;

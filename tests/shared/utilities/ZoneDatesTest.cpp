@@ -51,9 +51,9 @@ TEST(ZoneDatesTest, DatesAndDayStartsAreQDateTimesOwnAcrossOffsetChangesInEither
 // after long jumps: each is the instant QDateTime(date, time, zone) gives, or nothing where that is
 // invalid.
 TEST(ZoneDatesTest, InstantsOfWallTimesAreQDateTimesOwnAcrossOffsetChangesInEitherOrder) {
-    const std::vector<QDate> around{QDate(2024, 3, 10), QDate(2024, 4, 7),  QDate(2024, 9, 29),
-                                    QDate(2024, 10, 6), QDate(2024, 11, 3), QDate(2025, 3, 30),
-                                    QDate(2025, 10, 26), QDate(1970, 1, 1), QDate(1, 1, 2),
+    const std::vector<QDate> around{QDate(2024, 3, 10),  QDate(2024, 4, 7),  QDate(2024, 9, 29),
+                                    QDate(2024, 10, 6),  QDate(2024, 11, 3), QDate(2025, 3, 30),
+                                    QDate(2025, 10, 26), QDate(1970, 1, 1),  QDate(1, 1, 2),
                                     QDate(9999, 12, 29), QDate(1916, 5, 1)};
     for (const char* name : {"America/New_York", "Pacific/Auckland", "Australia/Lord_Howe", "Asia/Kolkata",
                              "America/St_Johns", "Europe/Berlin", "UTC", "Pacific/Apia"}) {
