@@ -12,6 +12,7 @@
 
 #include "BenchWindow.h"
 #include "app/components/ViewClock.h"
+#include "app/history/HistoryController.h"
 #include "shared/tracking/ManualClock.h"
 
 using namespace quorva;
@@ -37,12 +38,17 @@ void BM_FirstFrameWithData(benchmark::State& state) {
     double created = 0;
     double loaded = 0;
     double guiCpu = 0;
+    double historyMs = 0;
     for (auto _ : state) {
         QElapsedTimer phase;
         phase.start();
         const double guiStart = threadCpuMs();
         auto shown = std::make_unique<BenchWindow>(location, benchEnvironment(), windowSource);
         created += phase.nsecsElapsed() / 1e6;
+        bool historyShown = false;
+        auto* history = shown->root->findChild<HistoryController*>();
+        if (history)
+            QObject::connect(history, &HistoryController::loaded, [&historyShown] { historyShown = true; });
         // The first frame drawn after the load has reached the state shows its data.
         shown->waitUntil([&] { return shown->state->historyRevision() >= 1; });
         loaded += phase.nsecsElapsed() / 1e6;
@@ -52,6 +58,12 @@ void BM_FirstFrameWithData(benchmark::State& state) {
         today = shown->state->todayRecords().size();
         running = shown->state->runningTimers().size();
         state.PauseTiming();
+        // The history's records follow the first frame; the time until a frame shows them.
+        if (history) {
+            shown->waitUntil([&] { return historyShown; });
+            shown->drawFrame();
+            historyMs += phase.nsecsElapsed() / 1e6;
+        }
         // A process starts once: the history the load reads after the first frame is read before
         // the next window, so that no round's first frame competes with the last round's reading.
         shown->waitUntil([&] { return !shown->state->isLoading(); });
@@ -66,6 +78,8 @@ void BM_FirstFrameWithData(benchmark::State& state) {
     state.counters["loaded_ms"] = loaded / double(state.iterations());
     // Of the CPU time, the milliseconds on the GUI thread (the rest is mostly the storage thread).
     state.counters["gui_cpu_ms"] = guiCpu / double(state.iterations());
+    // From the start to the first frame that shows the history section's records.
+    state.counters["history_ms"] = historyMs / double(state.iterations());
 }
 
 int visibleItems(const QQuickItem* item) {

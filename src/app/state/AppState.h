@@ -131,11 +131,11 @@ public:
     // Records just stored here, many at once (an import): their tags' last uses are taken from
     // them, so the reload after them need not read the whole history again.
     void noteStoredRecords(const QList<TimeRecord>& records);
-    // Done once the windows have drawn what they hold now; the views install how they know. The
+    // How the views tell when the windows have drawn what they hold now; the views install it. The
     // reads the first screen does not need (the whole history, the history section's rows) wait
-    // until the windows have drawn what the first load published, so that they never hold up the
-    // first frame: firstLoadDrawn() is done then (at once if it has been drawn); before that load
-    // has published, or without views, once the events already waiting have been handled.
+    // for the frame that shows the first load, so that they never hold it up: firstLoadDrawn() is
+    // done once that frame is drawn, at once after it. Before the first load has published, or
+    // without views, it is done once the events already waiting have been handled.
     using ViewsDrawn = std::function<QFuture<void>()>;
     void setViewsDrawn(ViewsDrawn drawn) { m_viewsDrawn = std::move(drawn); }
     QFuture<void> firstLoadDrawn();
