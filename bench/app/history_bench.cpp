@@ -22,6 +22,7 @@
 #include "BenchWindow.h"
 #include "app/history/HistoryController.h"
 #include "app/settings/ExportSheetController.h"
+#include "shared/utilities/FreedMemory.h"
 
 using namespace quorva;
 using namespace quorva::bench;
@@ -238,6 +239,8 @@ BENCHMARK(BM_SessionMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_ScrollTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 int main(int argc, char** argv) {
+    // As the program does.
+    allocateFromOneArena();
     useOffscreenSoftwareRendering();
     QGuiApplication application(argc, argv);
     return runBenchmarksOnDataFolder(argc, argv);
