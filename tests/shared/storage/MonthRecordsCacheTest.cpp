@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/MonthRecordsCache.h"
@@ -15,6 +12,7 @@ namespace quorva {
 namespace {
 
 using testing::makeRecord;
+using testing::rewriteKeepingStamp;
 using testing::utc;
 
 // Every field as it is, to the millisecond and the time spec, texts by their code units.
@@ -70,36 +68,13 @@ QByteArray monthWithComment(const TimeRecord& record, const char* comment) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// Rewrites the file in place (same inode, same size) and gives it back its modification time, so
-// that its stamp is what it was.
-void rewriteKeepingStamp(const QString& path, const QByteArray& bytes) {
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    file.close();
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-class MonthRecordsCacheTest : public ::testing::Test {
+class MonthRecordsCacheTest : public testing::CacheHomeTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(cacheHome.isValid());
-        ASSERT_TRUE(folder.isValid());
-        qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
-    }
-    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
-
     QString monthPath() const { return folder.filePath(QStringLiteral("records/2025/03.automerge")); }
     std::unique_ptr<AutomergeStorageService> store() const {
         return std::make_unique<AutomergeStorageService>(folder.path(), AutomergeStorageService::Clock{},
                                                          QTimeZone::utc());
     }
-
-    QTemporaryDir cacheHome;
-    QTemporaryDir folder;
 };
 
 TEST_F(MonthRecordsCacheTest, EntriesLieBesideTheMonthSummariesOutsideTheDataFolder) {

@@ -15,8 +15,12 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
@@ -137,5 +141,39 @@ inline bool runWriterProcess(const QString& folder, int writer, int timers, QByt
         *output = process.readAllStandardOutput();
     return finished;
 }
+
+// Rewrites the file in place (same inode, same size) and gives it back its modification time, so
+// that its stamp is what it was.
+inline void rewriteKeepingStamp(const QString& path, const QByteArray& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A data folder, and a cache home of the test's own (XDG_CACHE_HOME) for the caches kept outside
+// it; the test process's own cache home comes back after the test.
+class CacheHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cacheHome.isValid());
+        ASSERT_TRUE(folder.isValid());
+        qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
+    }
+    void TearDown() override {
+        if (previousCacheHome.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", previousCacheHome);
+    }
+
+    const QByteArray previousCacheHome = qgetenv("XDG_CACHE_HOME");
+    QTemporaryDir cacheHome;
+    QTemporaryDir folder;
+};
 
 } // namespace quorva::testing

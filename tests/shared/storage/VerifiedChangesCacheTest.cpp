@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/MonthRecovery.h"
@@ -16,6 +13,7 @@ namespace quorva {
 namespace {
 
 using testing::makeRecord;
+using testing::rewriteKeepingStamp;
 using testing::idsOf;
 using testing::sortedIds;
 using testing::utc;
@@ -36,19 +34,6 @@ QByteArray smallDocument(const char* comment) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// Rewrites the file in place (same inode, same size) and gives it back its modification time, so
-// that its stamp is what it was.
-void rewriteKeepingStamp(const QString& path, const QByteArray& bytes) {
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    file.close();
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
 // The checksum of the document chunk made right for the bytes it now holds.
 QByteArray withFixedChecksum(QByteArray bytes) {
     const QByteArray digest = QCryptographicHash::hash(bytes.mid(8), QCryptographicHash::Sha256);
@@ -56,18 +41,7 @@ QByteArray withFixedChecksum(QByteArray bytes) {
     return bytes;
 }
 
-class VerifiedChangesCacheTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(cacheHome.isValid());
-        ASSERT_TRUE(folder.isValid());
-        qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
-    }
-    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
-
-    QTemporaryDir cacheHome;
-    QTemporaryDir folder;
-};
+class VerifiedChangesCacheTest : public testing::CacheHomeTest {};
 
 TEST_F(VerifiedChangesCacheTest, EntriesLieBesideTheMonthSummariesOutsideTheDataFolder) {
     const std::optional<QString> cacheFolder = VerifiedChangesCache::defaultFolder();
