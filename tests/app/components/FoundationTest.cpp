@@ -22,7 +22,8 @@ namespace quorva {
 namespace {
 
 TEST(ViewClock, TicksEverySecondOnTheInjectedClock) {
-    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
+    // Local wall time, as the label shows it, in whatever zone the test runs.
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
     auto clock = std::make_shared<ManualClock>(start);
     ViewClock::setSource(clock);
     test::QuickHarness harness;
@@ -45,7 +46,7 @@ Window { Text { objectName: "now"; text: Qt.formatDateTime(Clock.now, "hh:mm:ss"
 // With a timer running and the window open or hidden in the tray, the clock is what wakes the
 // program: it ticks only while a shown window has something that reads it, on the whole second.
 TEST(ViewClock, TicksOnlyWhileAShownWindowReadsIt) {
-    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0, 0, 250), QTimeZone::utc());
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0, 0, 250));
     auto clock = std::make_shared<ManualClock>(start);
     ViewClock::setSource(clock);
     test::QuickHarness harness;
