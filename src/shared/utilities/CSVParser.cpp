@@ -5,23 +5,21 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace quorva {
 
 namespace {
 
+// Below the combining marks every code unit is a character of its own (a CR LF pair aside, whose
+// two halves the parser treats alike): the common case needs no boundary search.
+bool isOneUnitPerCharacter(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
 // Offsets where each user-perceived character (extended grapheme cluster) begins, plus the end of
 // the text. Long cells make a string per character too costly, so the parser works on slices.
 std::vector<qsizetype> graphemeBoundaries(QStringView text) {
-    // Below the combining marks every code unit is a character of its own (a CR LF pair aside,
-    // whose two halves the parser treats alike): the common case needs no boundary search.
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; })) {
-        std::vector<qsizetype> boundaries(size_t(text.size()) + 1);
-        std::iota(boundaries.begin(), boundaries.end(), qsizetype(0));
-        return boundaries;
-    }
     std::vector<qsizetype> boundaries{0};
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
@@ -33,11 +31,19 @@ std::vector<qsizetype> graphemeBoundaries(QStringView text) {
 
 // A quote or comma counts only as a character of its own: one carrying a combining mark is text.
 bool isQuote(QStringView character) {
-    return character == u"\"";
+    return character.size() == 1 && character.front() == u'"';
+}
+
+bool isQuote(QChar character) {
+    return character == u'"';
 }
 
 bool isComma(QStringView character) {
-    return character == u",";
+    return character.size() == 1 && character.front() == u',';
+}
+
+bool isComma(QChar character) {
+    return character == u',';
 }
 
 char32_t firstCodePoint(QStringView text) {
@@ -53,41 +59,38 @@ bool isWhitespaceCharacter(QStringView character) {
     return UnicodeText::isWhitespace(firstCodePoint(character));
 }
 
-} // namespace
+bool isWhitespaceCharacter(QChar character) {
+    return UnicodeText::isWhitespace(character.unicode());
+}
 
-QStringList CSVParser::parseLine(const QString& line) {
-    QStringView text = line;
-    if (text.startsWith(QChar(0xFEFF)))
-        text = text.sliced(1);
-
+// The fields of a line of `count` characters, character(i) giving each: a QChar where each code unit
+// is a character, else a slice of the line. The field being read grows in one buffer, copied out
+// once per field, so that a row costs an allocation per field rather than several.
+template <typename Character> QStringList splitFields(qsizetype count, const Character& character) {
     QStringList fields;
     QString current;                     // the field being read
     bool currentIsOnlyWhitespace = true; // every character of current is whitespace
     bool insideQuotes = false;
     bool fieldWasQuoted = false;
 
-    const auto append = [&](QStringView c) {
+    const auto append = [&](auto c) {
         current.append(c);
         currentIsOnlyWhitespace = currentIsOnlyWhitespace && isWhitespaceCharacter(c);
     };
     const auto clearCurrent = [&] {
-        current.clear();
+        current.resize(0);
         currentIsOnlyWhitespace = true;
     };
     const auto finishField = [&] {
-        fields.append(fieldWasQuoted ? current : UnicodeText::trimmed(current));
+        const QString field = current.isEmpty() ? QString() : QString(current.constData(), current.size());
+        fields.append(fieldWasQuoted ? field : UnicodeText::trimmed(field));
         clearCurrent();
         insideQuotes = false;
         fieldWasQuoted = false;
     };
 
-    const std::vector<qsizetype> boundaries = graphemeBoundaries(text);
-    const qsizetype count = qsizetype(boundaries.size()) - 1;
-    const auto character = [&](qsizetype i) {
-        return text.sliced(boundaries[i], boundaries[i + 1] - boundaries[i]);
-    };
     for (qsizetype i = 0; i < count; ++i) {
-        const QStringView c = character(i);
+        const auto c = character(i);
         if (insideQuotes) {
             if (isQuote(c)) {
                 if (i + 1 < count && isQuote(character(i + 1))) {
@@ -116,6 +119,20 @@ QStringList CSVParser::parseLine(const QString& line) {
     }
     finishField();
     return fields;
+}
+
+} // namespace
+
+QStringList CSVParser::parseLine(const QString& line) {
+    QStringView text = line;
+    if (text.startsWith(QChar(0xFEFF)))
+        text = text.sliced(1);
+    if (isOneUnitPerCharacter(text))
+        return splitFields(text.size(), [&](qsizetype i) { return text[i]; });
+    const std::vector<qsizetype> boundaries = graphemeBoundaries(text);
+    return splitFields(qsizetype(boundaries.size()) - 1, [&](qsizetype i) {
+        return text.sliced(boundaries[i], boundaries[i + 1] - boundaries[i]);
+    });
 }
 
 QString CSVParser::escapeField(const QString& field) {

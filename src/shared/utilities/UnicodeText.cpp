@@ -14,6 +14,10 @@ bool UnicodeText::isWhitespace(char32_t codePoint) {
 }
 
 QString UnicodeText::trimmed(const QString& text) {
+    // Most cells begin and end in ASCII that is not blank: nothing to decode.
+    const auto keptAscii = [](QChar c) { return c.unicode() < 0x80 && !isTrimmable(c.unicode()); };
+    if (text.isEmpty() || (keptAscii(text.front()) && keptAscii(text.back())))
+        return text;
     const auto codePoints = text.toUcs4();
     qsizetype begin = 0;
     qsizetype end = codePoints.size();
