@@ -1,44 +1,78 @@
 #include "shared/reports/ImportRowReader.h"
 
+#include "automerge/worker_threads.h"
+
 #include <algorithm>
+#include <mutex>
 
 namespace quorva {
 
-ImportRowReader::ImportRowReader(QStringView text, const ImportServiceProtocol::ProgressHandler& progress)
-    : m_reader(text), m_progress(progress) {
-    if (m_progress)
-        m_progress(0, m_reader.size());
-    m_nextReport = std::max<qsizetype>(m_reader.size() / 100, 1);
-}
-
-bool ImportRowReader::next() {
-    if (m_progress && m_reader.position() >= m_nextReport) {
-        m_progress(m_reader.position(), m_reader.size());
-        m_nextReport = m_reader.position() + std::max<qsizetype>(m_reader.size() / 100, 1);
-    }
-    return m_reader.next();
-}
-
-QString ImportRowReader::shared(const QString& text) {
+QString SharedTexts::shared(const QString& text) {
     if (const auto it = m_texts.constFind(text); it != m_texts.cend())
         return *it;
     m_texts.insert(text);
     return text;
 }
 
-QMap<QString, QString> ImportRowReader::shared(const QMap<QString, QString>& metadata) {
-    QString key;
-    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
-        key += it.key() + QChar(0x1F) + it.value() + QChar(0x1E);
-    if (const auto it = m_metadata.constFind(key); it != m_metadata.cend())
+QMap<QString, QString> SharedTexts::shared(const QString& key,
+                                           const std::function<QMap<QString, QString>()>& make) {
+    if (const auto it = m_maps.constFind(key); it != m_maps.cend())
         return *it;
-    m_metadata.insert(key, metadata);
-    return metadata;
+    return *m_maps.insert(key, make());
+}
+
+ImportRowReader::ImportRowReader(QStringView text, const ImportServiceProtocol::ProgressHandler& progress,
+                                 qsizetype runLength)
+    : m_progress(progress) {
+    CSVRecordReader reader(text);
+    m_text = text.sliced(text.size() - reader.size());
+    m_runLength = runLength > 0 ? runLength : std::max<qsizetype>(m_text.size() / 100, 1024);
+    if (m_progress)
+        m_progress(0, m_text.size());
+    while (reader.next())
+        m_records.push_back(reader.record());
+}
+
+qsizetype ImportRowReader::startOf(size_t record) const {
+    return record < m_records.size() ? qsizetype(m_records[record].data() - m_text.data()) : m_text.size();
+}
+
+std::vector<std::pair<size_t, size_t>> ImportRowReader::cut(size_t from) const {
+    std::vector<std::pair<size_t, size_t>> runs;
+    size_t first = from;
+    for (size_t i = from; i < m_records.size(); ++i) {
+        if (startOf(i + 1) - startOf(first) >= m_runLength) {
+            runs.emplace_back(first, i + 1);
+            first = i + 1;
+        }
+    }
+    if (first < m_records.size())
+        runs.emplace_back(first, m_records.size());
+    return runs;
+}
+
+void ImportRowReader::forEachRun(const std::vector<std::pair<size_t, size_t>>& runs,
+                                 const std::function<void(size_t)>& parse) {
+    const qsizetype step = std::max<qsizetype>(m_text.size() / 100, 1);
+    std::mutex reporting;
+    qsizetype done = runs.empty() ? 0 : startOf(runs.front().first);
+    qsizetype nextReport = step;
+    automerge::runOnWorkerThreads(runs.size(), [&](size_t i) {
+        parse(i);
+        if (!m_progress)
+            return;
+        const std::lock_guard lock(reporting);
+        done += startOf(runs[i].second) - startOf(runs[i].first);
+        if (done >= nextReport && done < m_text.size()) {
+            m_progress(done, m_text.size());
+            nextReport = done + step;
+        }
+    });
 }
 
 void ImportRowReader::finish() {
     if (m_progress)
-        m_progress(m_reader.size(), m_reader.size());
+        m_progress(m_text.size(), m_text.size());
 }
 
 } // namespace quorva

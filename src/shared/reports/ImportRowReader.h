@@ -4,33 +4,79 @@
 #include "shared/reports/ImportServiceProtocol.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
+
+#include <functional>
+#include <span>
+#include <vector>
 
 namespace quorva {
 
-// What the importers share beyond the CSV reading: progress reports as the reader advances, and
-// one copy of every repeated text. A million rows name the same few projects and clients; holding
-// each as its own string took most of an import's memory.
-class ImportRowReader {
+// One copy of every repeated text of the rows it is given. A million rows name the same few
+// projects and clients; holding each as its own string took most of an import's memory.
+class SharedTexts {
 public:
-    ImportRowReader(QStringView text, const ImportServiceProtocol::ProgressHandler& progress);
-
-    // Moves to the next record, reporting progress when another hundredth of the text is read.
-    bool next();
-    CSVRecordReader& reader() { return m_reader; }
     // The first copy of an equal text, so that equal cells share their characters.
     QString shared(const QString& text);
-    // The first copy of an equal metadata map, so that equal maps share their nodes.
-    QMap<QString, QString> shared(const QMap<QString, QString>& metadata);
+    // The first map made for `key`, made by `make` the first time: equal rows share their nodes.
+    QMap<QString, QString> shared(const QString& key, const std::function<QMap<QString, QString>()>& make);
+
+private:
+    QSet<QString> m_texts;
+    QHash<QString, QMap<QString, QString>> m_maps;
+};
+
+// What the importers share beyond splitting cells: the text's records, found in one pass, and their
+// parsing in runs of records on the engine's worker threads, joined in file order, with progress
+// reports as runs are done. A long file's rows cost far more to parse than to find.
+class ImportRowReader {
+public:
+    // Finds every record of the text (a leading byte-order mark is skipped). Reports progress 0.
+    // Runs are of about runLength characters; without one, of a hundredth of the text (a run is
+    // then a progress report), and never of less than a kilobyte, which a worker parses before
+    // another would have woken.
+    ImportRowReader(QStringView text, const ImportServiceProtocol::ProgressHandler& progress,
+                    qsizetype runLength = 0);
+
+    // Every record's text, in file order; overlong ones too (CSVRecordReader::isOverlong).
+    const std::vector<QStringView>& records() const { return m_records; }
+    static bool isOverlong(QStringView record) {
+        return record.size() > CSVRecordReader::maximumRecordLength;
+    }
+
+    // Runs parseRun over records()[from, end) cut into runs at record boundaries, the runs at once
+    // on the worker threads, and returns what each made in file order. Progress is reported from
+    // whichever thread finishes another hundredth of the text, one report at a time and never going
+    // back.
+    template <typename Run>
+    std::vector<Run> parseRuns(size_t from,
+                               const std::function<void(std::span<const QStringView>, Run&)>& parseRun) {
+        const std::vector<std::pair<size_t, size_t>> runs = cut(from);
+        std::vector<Run> made(runs.size());
+        forEachRun(runs, [&](size_t i) {
+            parseRun(std::span<const QStringView>(m_records).subspan(runs[i].first,
+                                                                     runs[i].second - runs[i].first),
+                     made[i]);
+        });
+        return made;
+    }
+
     // The final report.
     void finish();
 
 private:
-    CSVRecordReader m_reader;
+    // The runs' [first, end) record indexes.
+    std::vector<std::pair<size_t, size_t>> cut(size_t from) const;
+    void forEachRun(const std::vector<std::pair<size_t, size_t>>& runs,
+                    const std::function<void(size_t)>& parse);
+    // Where the record begins in the text; the text's end past the last one.
+    qsizetype startOf(size_t record) const;
+
+    QStringView m_text;
+    std::vector<QStringView> m_records;
     const ImportServiceProtocol::ProgressHandler& m_progress;
-    qsizetype m_nextReport = 0;
-    QSet<QString> m_texts;
-    QHash<QString, QMap<QString, QString>> m_metadata;
+    qsizetype m_runLength;
 };
 
 } // namespace quorva

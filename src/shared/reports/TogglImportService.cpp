@@ -5,6 +5,7 @@
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/ImportRowReader.h"
 #include "shared/reports/NewTagCollector.h"
+#include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UnicodeText.h"
 #include "shared/utilities/ZoneDates.h"
@@ -42,7 +43,8 @@ qsizetype firstPosition(const QHash<QString, qsizetype>& position, const QString
 // Toggl writes times on a 12-hour clock when the user's profile asks for it ("10:30:34 AM",
 // "9:05 PM"); those become "HH:mm:ss". Any other text is returned as it is.
 QString twentyFourHourTime(const QString& time) {
-    static const QRegularExpression twelveHour(
+    // One per thread: runs of rows are parsed on several at once.
+    thread_local const QRegularExpression twelveHour(
         QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp])\\.?\\s*[Mm]\\.?\\s*$"));
     if (!time.endsWith(QLatin1Char('M'), Qt::CaseInsensitive) && !time.endsWith(QLatin1Char('.')) &&
         !time.endsWith(QLatin1Char(' ')))
@@ -82,16 +84,19 @@ bool hasRequiredColumns(const QStringList& header) {
     };
     // Some exports give the length of an entry instead of its end.
     return header.contains(QStringLiteral("Start date")) && header.contains(QStringLiteral("Start time")) &&
-           ((hasAny(kEndDateColumns) && hasAny(kEndTimeColumns)) || header.contains(QStringLiteral("Duration")));
+           ((hasAny(kEndDateColumns) && hasAny(kEndTimeColumns)) ||
+            header.contains(QStringLiteral("Duration")));
 }
 
 // "H:MM:SS" or "H:MM" (hours may pass 24) as seconds; nothing for any other text.
 std::optional<qint64> durationSeconds(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,6}):([0-5]\\d)(?::([0-5]\\d))?\\s*$"));
+    thread_local const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{1,6}):([0-5]\\d)(?::([0-5]\\d))?\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    return match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 + match.captured(3).toLongLong();
+    return match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 +
+           match.captured(3).toLongLong();
 }
 
 // The first name of a "Tags" cell ("Client A, billable"), or nothing.
@@ -111,7 +116,8 @@ const QStringList TogglImportService::requiredColumns = {
     QStringLiteral("Start date"), QStringLiteral("Start time"), QStringLiteral("End date"),
     QStringLiteral("End time")};
 
-TogglImportService::TogglImportService(std::optional<QTimeZone> timeZone) : m_timeZone(std::move(timeZone)) {}
+TogglImportService::TogglImportService(std::optional<QTimeZone> timeZone, qsizetype runLength)
+    : m_timeZone(std::move(timeZone)), m_runLength(runLength) {}
 
 QString TogglImportService::metadataKey(const QString& column) {
     return QStringLiteral("toggl.") + UnicodeText::lowercased(column);
@@ -125,13 +131,17 @@ bool TogglImportService::isTogglHeader(const QString& text) {
 ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags,
                                             const ProgressHandler& progress) const {
     ImportParseResult result;
-    ImportRowReader rows(text, progress);
-    CSVRecordReader& reader = rows.reader();
-    if (!findHeader(reader) || !hasRequiredColumns(reader.cells())) {
+    ImportRowReader rows(text, progress, m_runLength);
+    const std::vector<QStringView>& records = rows.records();
+    // The header is the first record that is not blank.
+    const auto header =
+        std::find_if(records.begin(), records.end(), [](QStringView record) { return !isBlank(record); });
+    if (header == records.end() || ImportRowReader::isOverlong(*header) ||
+        !hasRequiredColumns(CSVParser::parseLine(header->toString()))) {
         rows.finish();
         return result;
     }
-    const QStringList columns = reader.cells();
+    const QStringList columns = CSVParser::parseLine(header->toString());
 
     QHash<QString, qsizetype> position;
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -155,77 +165,118 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const qsizetype tagsColumn = position.value(QStringLiteral("Tags"), -1);
     const qsizetype descriptionColumn = position.value(QStringLiteral("Description"), -1);
     const FixedDateFormat& dates = DateFormatters::togglCSV();
-    // Years of rows in one zone: its offset is looked up once per span between two transitions.
-    ZoneDates zone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
-    const auto instant = [&](const QString& text) -> std::optional<QDateTime> {
-        const std::optional<std::pair<QDate, QTime>> wallTime = dates.parseWallTime(text);
-        if (!wallTime)
-            return std::nullopt;
-        return zone.instantOf(wallTime->first, wallTime->second);
-    };
-    NewTagCollector collector(existingTags);
-    QHash<QString, bool> validNames;
-    // A row per line, nearly always: the list never grows by copying its records.
-    result.records.reserve(text.count(QLatin1Char('\n')) + 1);
-    while (rows.next()) {
-        if (reader.isOverlong()) {
-            ++result.skippedRows;
-            continue;
-        }
-        if (isBlank(reader.record()))
-            continue;
-        const QStringList cells = reader.cells();
-        const auto cell = [&](qsizetype index) {
-            return index >= 0 && index < cells.size() ? cells[index] : QString();
-        };
-        const std::optional<QDateTime> start =
-            instant(cell(startDate) + QLatin1Char(' ') + twentyFourHourTime(cell(startTime)));
-        std::optional<QDateTime> end;
-        if (endDate >= 0 && endTime >= 0) {
-            end = instant(cell(endDate) + QLatin1Char(' ') + twentyFourHourTime(cell(endTime)));
-        } else if (start) {
-            if (const std::optional<qint64> seconds = durationSeconds(cell(durationColumn)))
-                end = start->addSecs(*seconds);
-        }
-        const QString description = cell(descriptionColumn);
-        // Storing refuses a comment above the limit and would stop the import there.
-        if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start ||
-            description.size() > TimeRecord::maximumCommentLength) {
-            ++result.skippedRows;
-            continue;
-        }
-        if (*end == *start) {
-            end = start->addSecs(1);
-            ++result.zeroDurationRows;
-        }
+    const QTimeZone timeZone = m_timeZone.value_or(QTimeZone::systemTimeZone());
 
-        // UTC times, which hold no time zone object of their own.
-        ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {}};
-        QMap<QString, QString> metadata{{sourceKey, source}};
-        for (const auto& [index, key] : metadataColumns) {
-            if (index < cells.size() && !cells[index].isEmpty())
-                metadata.insert(key, rows.shared(cells[index]));
+    // What one run of rows gives; the runs are joined in file order below.
+    struct Run {
+        QList<ParsedRecord> records;
+        int skippedRows = 0;
+        int zeroDurationRows = 0;
+        QStringList tagNames; // valid names, in order of first appearance in the run
+    };
+    const auto parseRun = [&](std::span<const QStringView> run, Run& parsed) {
+        // Years of rows in one zone: its offset is looked up once per span between two transitions.
+        ZoneDates zone(timeZone);
+        // Date and time are read as one text, put together in one buffer for every row.
+        QString wallTimeText;
+        const auto instant = [&](const QString& date, const QString& time) -> std::optional<QDateTime> {
+            wallTimeText.resize(0);
+            wallTimeText += date;
+            wallTimeText += QLatin1Char(' ');
+            wallTimeText += twentyFourHourTime(time);
+            const std::optional<std::pair<QDate, QTime>> wallTime = dates.parseWallTime(wallTimeText);
+            if (!wallTime)
+                return std::nullopt;
+            return zone.instantOf(wallTime->first, wallTime->second);
+        };
+        SharedTexts texts;
+        QHash<QString, bool> validNames;
+        QString metadataKey;
+        parsed.records.reserve(qsizetype(run.size()));
+        for (const QStringView row : run) {
+            if (ImportRowReader::isOverlong(row)) {
+                ++parsed.skippedRows;
+                continue;
+            }
+            if (isBlank(row))
+                continue;
+            const QStringList cells = CSVParser::parseLine(row.toString());
+            const auto cell = [&](qsizetype index) {
+                return index >= 0 && index < cells.size() ? cells[index] : QString();
+            };
+            const std::optional<QDateTime> start = instant(cell(startDate), cell(startTime));
+            std::optional<QDateTime> end;
+            if (endDate >= 0 && endTime >= 0) {
+                end = instant(cell(endDate), cell(endTime));
+            } else if (start) {
+                if (const std::optional<qint64> seconds = durationSeconds(cell(durationColumn)))
+                    end = start->addSecs(*seconds);
+            }
+            const QString description = cell(descriptionColumn);
+            // Storing refuses a comment above the limit and would stop the import there.
+            if (!start || !end || !isStorableInstant(*start) || !isStorableInstant(*end) || *end < *start ||
+                description.size() > TimeRecord::maximumCommentLength) {
+                ++parsed.skippedRows;
+                continue;
+            }
+            if (*end == *start) {
+                end = start->addSecs(1);
+                ++parsed.zeroDurationRows;
+            }
+
+            // UTC times, which hold no time zone object of their own.
+            ParsedRecord record{*start, *end, std::nullopt, std::nullopt, {}};
+            // Rows of one client and project have equal maps: the cells name the map.
+            metadataKey.clear();
+            for (const auto& [index, key] : metadataColumns) {
+                if (index < cells.size())
+                    metadataKey += cells[index];
+                metadataKey += QChar(0x1F);
+            }
+            record.metadata = texts.shared(metadataKey, [&] {
+                QMap<QString, QString> metadata{{sourceKey, source}};
+                for (const auto& [index, key] : metadataColumns) {
+                    if (index < cells.size() && !cells[index].isEmpty())
+                        metadata.insert(key, texts.shared(cells[index]));
+                }
+                return metadata;
+            });
+            // A name the tag rules refuse (blanks, control characters) cannot become a tag; it would
+            // stop the import when the tag is created.
+            // The project is the tag; an entry without one takes the first of its Toggl tags.
+            QString project = cell(projectColumn);
+            if (UnicodeText::trimmed(project).isEmpty())
+                project = firstTagName(cell(tagsColumn));
+            // A file names few projects over many rows: each name is checked and noted once.
+            auto known = validNames.constFind(project);
+            if (known == validNames.cend()) {
+                const bool valid = Tag::isValidName(project);
+                if (valid)
+                    parsed.tagNames.append(project);
+                known = validNames.insert(project, valid);
+            }
+            if (*known)
+                record.categoryName = texts.shared(project);
+            if (!description.isEmpty())
+                record.notes = texts.shared(description);
+            parsed.records.append(std::move(record));
         }
-        record.metadata = rows.shared(metadata);
-        // A name the tag rules refuse (blanks, control characters) cannot become a tag; it would
-        // stop the import when the tag is created.
-        // The project is the tag; an entry without one takes the first of its Toggl tags.
-        QString project = cell(projectColumn);
-        if (UnicodeText::trimmed(project).isEmpty())
-            project = firstTagName(cell(tagsColumn));
-        // A file names few projects over many rows: each name is checked and noted once.
-        auto known = validNames.constFind(project);
-        if (known == validNames.cend()) {
-            const bool valid = Tag::isValidName(project);
-            if (valid)
-                collector.note(project);
-            known = validNames.insert(project, valid);
-        }
-        if (*known)
-            record.categoryName = rows.shared(project);
-        if (!description.isEmpty())
-            record.notes = rows.shared(description);
-        result.records.append(std::move(record));
+    };
+    std::vector<Run> runs = rows.parseRuns<Run>(size_t(header - records.begin()) + 1, parseRun);
+
+    NewTagCollector collector(existingTags);
+    qsizetype recordCount = 0;
+    for (const Run& run : runs)
+        recordCount += run.records.size();
+    result.records.reserve(recordCount);
+    for (Run& run : runs) {
+        for (ParsedRecord& record : run.records)
+            result.records.append(std::move(record));
+        run.records = {};
+        result.skippedRows += run.skippedRows;
+        result.zeroDurationRows += run.zeroDurationRows;
+        for (const QString& name : run.tagNames)
+            collector.note(name);
     }
     result.newTags = collector.newTags();
     rows.finish();

@@ -21,8 +21,9 @@ public:
     static const QStringList requiredColumns;
 
     // Times are read in this zone; without one, in the machine's zone at each parse (it may
-    // change while the app runs).
-    explicit TogglImportService(std::optional<QTimeZone> timeZone = std::nullopt);
+    // change while the app runs). Rows are parsed in runs of about runLength characters on the
+    // worker threads (ImportRowReader; 0 for its own choice).
+    explicit TogglImportService(std::optional<QTimeZone> timeZone = std::nullopt, qsizetype runLength = 0);
 
     ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
                             const ProgressHandler& progress = {}) const override;
@@ -34,6 +35,7 @@ public:
 
 private:
     std::optional<QTimeZone> m_timeZone;
+    qsizetype m_runLength;
 };
 
 } // namespace quorva

@@ -267,7 +267,8 @@ TEST(CSVImport, HostileInputImportsWhatItCan) {
     const ImportParseResult heyHuge = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + longCell + "\",n\n");
     ASSERT_EQ(heyHuge.records.size(), 1);
     EXPECT_EQ(heyHuge.records[0].categoryName->size(), longCell.size());
-    const ImportParseResult heyOverlong = hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + hugeCell + "\",n\n");
+    const ImportParseResult heyOverlong =
+        hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + hugeCell + "\",n\n");
     EXPECT_TRUE(heyOverlong.records.isEmpty());
     EXPECT_EQ(heyOverlong.skippedRows, 1);
     const ImportParseResult heyLongNote =
@@ -281,8 +282,8 @@ TEST(CSVImport, NamesNoTagMayHaveLeaveTheirRecordsUntagged) {
     for (const QString& name : {QString(" \t "), QString::fromUtf8("\u200B\u200B"), QString("Wo\x01rk"),
                                 QStringLiteral("Work") + QChar(0)}) {
         SCOPED_TRACE(name.toStdString());
-        const ImportParseResult fromToggl = toggl(kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,\"" +
-                                                  name + "\",note");
+        const ImportParseResult fromToggl =
+            toggl(kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,\"" + name + "\",note");
         ASSERT_EQ(fromToggl.records.size(), 1);
         EXPECT_FALSE(fromToggl.records[0].categoryName);
         EXPECT_TRUE(fromToggl.newTags.isEmpty());
@@ -290,5 +291,71 @@ TEST(CSVImport, NamesNoTagMayHaveLeaveTheirRecordsUntagged) {
         ASSERT_EQ(fromHey.records.size(), 1);
         EXPECT_FALSE(fromHey.records[0].categoryName);
         EXPECT_TRUE(fromHey.newTags.isEmpty());
+    }
+}
+
+namespace {
+
+// Everything a parse gives, as text: records in order, the counts, the new tags and their colours.
+QStringList described(const ImportParseResult& result) {
+    QStringList lines;
+    for (const ParsedRecord& record : result.records) {
+        QString line =
+            record.startTime.toString(Qt::ISODateWithMs) + " " + record.endTime.toString(Qt::ISODateWithMs) +
+            " tag=" + record.categoryName.value_or("(none)") + " notes=" + record.notes.value_or("(none)");
+        for (auto it = record.metadata.cbegin(); it != record.metadata.cend(); ++it)
+            line += " " + it.key() + "=" + it.value();
+        lines.append(line);
+    }
+    lines.append(QString("skipped %1, zero-length %2").arg(result.skippedRows).arg(result.zeroDurationRows));
+    for (const Tag& tag : result.newTags)
+        lines.append("new tag " + tag.name() + " " + tag.color());
+    return lines;
+}
+
+} // namespace
+
+// Rows are parsed in runs on several threads: whatever the length of a run, and wherever its end
+// falls (inside a quoted cell over two lines, a CR LF pair, an overlong row), the result is the one
+// a single run gives, and progress only moves forward.
+TEST(TogglImport, RunsOnWorkerThreadsParseAsOneRunDoes) {
+    const QString header = "Start date,Start time,End date,End time,Project,Description,Client,Tags\r\n";
+    const QString overlong = "2025-03-07,09:00:00,2025-03-07,10:00:00,Work,\"" +
+                             QString(CSVRecordReader::maximumRecordLength, 'x') + "\",Acme,\n";
+    QString text = QString(QChar(0xFEFF)) + header;
+    for (int i = 0; i < 40; ++i) {
+        const QString day = QString("2025-03-%1").arg(1 + i % 28, 2, 10, QChar('0'));
+        text += day + ",09:00:00," + day + ",10:30:00,Project " + QString::number(i % 5) +
+                ",\"Notes over\r\ntwo lines, with \"\"quotes\"\"\",Acme,\r\n";
+        text += "\r\n  \n";
+        text += day + ",11:00:00," + day + ",11:00:00,,plain note,Beta,\"Review, later\"\n";
+        text += day + ",12:00:00," + day + ",11:00:00,Late,ends before it starts,,\n";
+        text += "\"" + day + ",13:00:00\nstray quote row," + day + ",14:00:00,x,y\n";
+        // Projects that differ in case only: the first spelling in the file is the new tag.
+        text += day + ",14:00:00," + day + ",15:00:00," + (i % 2 ? "design" : "Design") +
+                ",é̂ combined,Ünïcode,\n";
+        if (i == 17)
+            text += overlong;
+    }
+    const ImportParseResult whole = TogglImportService(berlin(), text.size()).parse(text, {kWork});
+    ASSERT_EQ(whole.records.size(), 40 * 3);
+    ASSERT_EQ(whole.skippedRows, 40 * 2 + 40 + 1);
+    QStringList newNames;
+    for (const Tag& tag : whole.newTags)
+        newNames.append(tag.name());
+    EXPECT_EQ(newNames, QStringList({"Project 0", "Review", "Design", "Project 1", "Project 2", "Project 3",
+                                     "Project 4"}));
+    const QStringList expected = described(whole);
+    for (const qsizetype runLength : {1, 7, 50, 61, 200, 1000, 5000}) {
+        QList<qint64> reports;
+        const ImportParseResult runs =
+            TogglImportService(berlin(), runLength).parse(text, {kWork}, [&](qint64 done, qint64 total) {
+                EXPECT_EQ(total, text.size() - 1);
+                reports.append(done);
+            });
+        EXPECT_EQ(described(runs), expected) << "runs of " << runLength;
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << "runs of " << runLength;
+        EXPECT_EQ(reports.front(), 0);
+        EXPECT_EQ(reports.back(), text.size() - 1);
     }
 }
