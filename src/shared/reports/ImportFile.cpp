@@ -2,8 +2,15 @@
 
 #include "shared/reports/CSVRecordReader.h"
 
+#include "automerge/worker_threads.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
 
 namespace quorva {
 namespace {
@@ -81,6 +88,52 @@ QString ImportFile::read(const QString& path) {
         text += CSVRecordReader::decodeLenient(chunk.first(complete));
         pending = chunk.sliced(complete);
     }
+    return text;
+}
+
+std::optional<QString> ImportFile::decodeUtf8(QByteArrayView bytes) {
+    // Pieces start where a character does: a continuation byte never begins one, and a valid
+    // character has at most three. In invalid text a cut may fall inside a bad sequence, which
+    // then fails in both pieces, as it fails whole.
+    constexpr qsizetype pieceLength = qsizetype(1) << 20;
+    const auto isContinuation = [&](qsizetype i) {
+        return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+    };
+    std::vector<qsizetype> starts{0};
+    for (qsizetype cut = pieceLength; cut < bytes.size(); cut += pieceLength) {
+        qsizetype start = cut;
+        while (start > cut - 3 && isContinuation(start))
+            --start;
+        starts.push_back(start);
+    }
+    starts.push_back(bytes.size());
+
+    // Each piece is written where its bytes lie: a byte gives at most one UTF-16 unit, so the
+    // pieces never overlap, and they are moved together afterwards.
+    QString text(bytes.size(), Qt::Uninitialized);
+    std::vector<qsizetype> lengths(starts.size() - 1);
+    QChar* const pieces = text.data();
+    std::atomic<bool> invalid = false;
+    automerge::runOnWorkerThreads(lengths.size(), [&](size_t i) {
+        // A byte-order mark is dropped only at the start of the text; further on it is a character.
+        QStringDecoder decoder(QStringDecoder::Utf8, i == 0 ? QStringDecoder::Flag::Stateless
+                                                            : QStringDecoder::Flag::Stateless |
+                                                                  QStringDecoder::Flag::ConvertInitialBom);
+        QChar* const out = pieces + starts[i];
+        lengths[i] = decoder.appendToBuffer(out, bytes.sliced(starts[i], starts[i + 1] - starts[i])) - out;
+        if (decoder.hasError())
+            invalid = true;
+    });
+    if (invalid)
+        return std::nullopt;
+    qsizetype length = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        if (length != starts[i])
+            std::memmove(text.data() + length, text.constData() + starts[i],
+                         size_t(lengths[i]) * sizeof(QChar));
+        length += lengths[i];
+    }
+    text.resize(length);
     return text;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace quorva {
@@ -27,6 +29,9 @@ public:
     // The checks read() makes before reading: a regular file of at most maximumSize bytes.
     // Throws ImportFileError.
     static void checkImportable(const QString& path);
+    // The text of UTF-8 bytes, a leading byte-order mark dropped; nothing where they are not valid
+    // UTF-8. A large file is decoded in pieces on the engine's worker threads.
+    static std::optional<QString> decodeUtf8(QByteArrayView bytes);
 };
 
 } // namespace quorva

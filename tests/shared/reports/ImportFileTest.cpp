@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -55,6 +56,48 @@ TEST(ImportFile, ReadsTextAcrossPieceBoundaries) {
     const QByteArray cut = "x\xE2\x82";
     EXPECT_EQ(ImportFile::read(write(folder, "cut.csv", cut)), CSVRecordReader::decodeLenient(cut));
     EXPECT_EQ(ImportFile::read(write(folder, "empty.csv", "")), QString());
+}
+
+// Decoded in pieces of a megabyte on several threads: characters of two, three and four bytes
+// across every piece boundary, a byte-order mark at the start (dropped) and at a piece's start
+// (kept), and damage anywhere, even in a piece's first or last bytes, refuses the whole text.
+TEST(ImportFile, DecodesPiecesAsOneText) {
+    const qsizetype piece = 1024 * 1024;
+    const auto whole = [](const QByteArray& bytes) -> std::optional<QString> {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder(bytes);
+        if (decoder.hasError())
+            return std::nullopt;
+        return text;
+    };
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QList<QByteArray> texts = {QByteArray(), "plain", bom + "after a mark", bom};
+    for (const QByteArray& character :
+         {QByteArray("\xC3\xA9"), QByteArray("\xE2\x82\xAC"), QByteArray("\xF0\x9F\x98\x80"), bom}) {
+        for (qsizetype before = 0; before < character.size(); ++before) {
+            // The character starts `before` bytes ahead of the first and of the second cut.
+            texts.append(QByteArray(piece - before, 'a') + character + "b");
+            texts.append(bom + QByteArray(2 * piece - before - 3, 'a') + character + QByteArray(5, 'c'));
+        }
+    }
+    for (const QByteArray& damage :
+         {QByteArray("\xFF"), QByteArray("\xE2\x82"), QByteArray("\x80\x80\x80\x80")}) {
+        for (const qsizetype at : {qsizetype(0), piece - 2, piece - 1, piece, piece + 1, 2 * piece}) {
+            QByteArray bytes(2 * piece, 'x');
+            bytes.insert(at, damage);
+            texts.append(bytes);
+        }
+        texts.append(QByteArray(piece, 'y') + damage);
+    }
+    for (const QByteArray& bytes : texts) {
+        const std::optional<QString> expected = whole(bytes);
+        const std::optional<QString> decoded = ImportFile::decodeUtf8(bytes);
+        ASSERT_EQ(decoded.has_value(), expected.has_value())
+            << bytes.size() << " " << bytes.right(8).toHex().constData();
+        if (expected) {
+            EXPECT_TRUE(*decoded == *expected) << bytes.size() << " " << bytes.right(8).toHex().constData();
+        }
+    }
 }
 
 TEST(ImportFile, RefusesWhatItCannotOrShouldNotRead) {
