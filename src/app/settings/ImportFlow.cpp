@@ -6,10 +6,11 @@
 #include "shared/reports/TogglImportService.h"
 #include "shared/utilities/FreedMemory.h"
 
+#include "automerge/worker_threads.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace quorva {
 
@@ -38,11 +39,10 @@ QString readText(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ImportError(file.errorString());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = ImportFile::decodeUtf8(bytes);
+    if (!text)
         throw ImportError(notUtf8);
-    return text;
+    return *std::move(text);
 }
 
 QString withoutFinalStop(const QString& message) {
@@ -50,6 +50,46 @@ QString withoutFinalStop(const QString& message) {
 }
 
 } // namespace
+
+void ImportFlow::ParsedImport::makeRecords() {
+    // In slices on the worker threads: each record draws a random identifier.
+    constexpr qsizetype sliceLength = 4096;
+    const qsizetype count = result.records.size();
+    std::vector<QList<TimeRecord>> slices(size_t((count + sliceLength - 1) / sliceLength));
+    std::vector<std::optional<QString>> failures(slices.size());
+    automerge::runOnWorkerThreads(slices.size(), [&](size_t slice) {
+        const qsizetype first = qsizetype(slice) * sliceLength;
+        QList<TimeRecord>& made = slices[slice];
+        made.reserve(std::min(sliceLength, count - first));
+        for (qsizetype i = first; i < std::min(first + sliceLength, count); ++i) {
+            const ParsedRecord& entry = result.records.at(i);
+            TimeRecord record(QUuid::createUuid(), entry.startTime, entry.endTime, std::nullopt, entry.notes,
+                              {}, entry.metadata);
+            if (const std::optional<TimeRecordError> invalid = record.validateTimeRange()) {
+                failures[slice] = invalid->message();
+                return;
+            }
+            if (!ImportServiceProtocol::isStorableInstant(entry.startTime) ||
+                !ImportServiceProtocol::isStorableInstant(entry.endTime)) {
+                failures[slice] = QStringLiteral("An entry lies outside the years 1 to 9999");
+                return;
+            }
+            made.append(std::move(record));
+        }
+    });
+    // The first bad entry in the file is the one reported.
+    for (std::optional<QString>& failure : failures) {
+        if (failure) {
+            invalid = std::move(failure);
+            return;
+        }
+    }
+    records.reserve(count);
+    for (QList<TimeRecord>& made : slices) {
+        records.append(std::move(made));
+        made = {};
+    }
+}
 
 ImportFlow::ImportFlow(AppState& state, SettingsMessages& messages, QObject* parent)
     : QObject(parent), m_state(state), m_messages(messages) {
@@ -67,7 +107,8 @@ QString ImportFlow::progressText() const {
         return QStringLiteral("Showing the imported records...");
     if (m_total == 0) {
         const int percent = m_parsedPercent->load();
-        return percent > 0 ? QStringLiteral("Reading entries... %1%").arg(percent) : QStringLiteral("Importing...");
+        return percent > 0 ? QStringLiteral("Reading entries... %1%").arg(percent)
+                           : QStringLiteral("Importing...");
     }
     return QStringLiteral("Importing %1 of %2 records...").arg(m_stored->load()).arg(m_total);
 }
@@ -133,7 +174,8 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
     setRunning(true);
     std::optional<QString> failure;
     try {
-        const QString path = files.first().isLocalFile() ? files.first().toLocalFile() : files.first().toString();
+        const QString path =
+            files.first().isLocalFile() ? files.first().toLocalFile() : files.first().toString();
         QFuture<QString> reading = runInBackground([path] { return readText(path); });
         const QString text = co_await awaitOn(this, reading);
         const ImportSummary summary = co_await parseAndImport(text, m_format);
@@ -172,35 +214,24 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     const QList<Tag> existing = m_state.tags();
     const std::shared_ptr<std::atomic<int>> parsed = m_parsedPercent;
     parsed->store(0);
-    // Shared, not copied: awaiting a future copies its result.
-    QFuture<std::shared_ptr<const ImportParseResult>> parsing =
-        runInBackground([parser, content, existing, parsed] {
-            return std::make_shared<const ImportParseResult>(
-                parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
-                    parsed->store(total > 0 ? int(done * 100 / total) : 100);
-                }));
+    // Shared, not copied: awaiting a future copies its result. The records are made beside the
+    // parse too, off the window's thread.
+    QFuture<std::shared_ptr<ParsedImport>> parsing = runInBackground([parser, content, existing, parsed] {
+        auto made = std::make_shared<ParsedImport>();
+        made->result = parser->parse(content, existing, [parsed](qint64 done, qint64 total) {
+            parsed->store(total > 0 ? int(done * 100 / total) : 100);
         });
-    const std::shared_ptr<const ImportParseResult> parsedResult = co_await awaitOn(this, parsing);
-    const ImportParseResult& result = *parsedResult;
+        made->makeRecords();
+        return made;
+    });
+    const std::shared_ptr<ParsedImport> parsedImport = co_await awaitOn(this, parsing);
+    const ImportParseResult& result = parsedImport->result;
     if (result.records.isEmpty() && result.newTags.isEmpty())
         throw ImportError(noEntriesMessage(format));
-
     // Every entry is checked before the first write, so a file with a bad entry adds nothing.
-    QList<TimeRecord> records;
-    QList<std::optional<QString>> categories;
-    records.reserve(result.records.size());
-    categories.reserve(result.records.size());
-    for (const ParsedRecord& entry : result.records) {
-        TimeRecord record(QUuid::createUuid(), entry.startTime, entry.endTime, std::nullopt, entry.notes, {},
-                          entry.metadata);
-        if (const std::optional<TimeRecordError> invalid = record.validateTimeRange())
-            throw ImportError(invalid->message());
-        if (!ImportServiceProtocol::isStorableInstant(entry.startTime) ||
-            !ImportServiceProtocol::isStorableInstant(entry.endTime))
-            throw ImportError(QStringLiteral("An entry lies outside the years 1 to 9999"));
-        records.append(record);
-        categories.append(entry.categoryName);
-    }
+    if (parsedImport->invalid)
+        throw ImportError(*parsedImport->invalid);
+    QList<TimeRecord> records = std::exchange(parsedImport->records, {});
 
     QHash<QString, QUuid> tagIdsByName;
     for (const Tag& tag : m_state.tags())
@@ -216,14 +247,14 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     // A file names few projects over many rows: each is looked up once.
     QHash<QString, std::optional<QUuid>> tagOfCategory;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const std::optional<QString>& category = categories.at(i);
+        const std::optional<QString>& category = result.records.at(i).categoryName;
         if (!category)
             continue;
         auto known = tagOfCategory.find(*category);
         if (known == tagOfCategory.end()) {
             const auto found = tagIdsByName.constFind(category->toLower());
-            known = tagOfCategory.insert(*category, found == tagIdsByName.cend() ? std::nullopt
-                                                                                : std::optional<QUuid>(*found));
+            known = tagOfCategory.insert(
+                *category, found == tagIdsByName.cend() ? std::nullopt : std::optional<QUuid>(*found));
         }
         if (*known)
             records[i].setTagId(**known);
@@ -235,7 +266,8 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     m_stored->store(0);
     emit progressChanged();
     const std::shared_ptr<std::atomic<int>> stored = m_stored;
-    QFuture<StoreOutcome> storing = m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
+    QFuture<StoreOutcome> storing =
+        m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
             StoreOutcome done;
             try {
                 service.restoreRecords(records, [&done, &stored](qsizetype count) {

@@ -82,6 +82,13 @@ signals:
     void finished();
 
 private:
+    // A file's parse with the records to store, made and checked on the parsing thread.
+    struct ParsedImport {
+        ImportParseResult result;
+        QList<TimeRecord> records;      // in the order of result.records
+        std::optional<QString> invalid; // why the first bad entry cannot be stored
+        void makeRecords();
+    };
     struct StoreOutcome {
         int stored = 0;
         std::optional<QString> error;
