@@ -89,7 +89,7 @@ bool CSVRecordReader::next() {
 }
 
 QStringList CSVRecordReader::cells() const {
-    return CSVParser::parseLine(m_record.toString());
+    return CSVParser::parseLine(m_record);
 }
 
 QStringList CSVRecordReader::records(QStringView text) {

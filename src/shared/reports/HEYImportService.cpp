@@ -38,7 +38,7 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
                 ++parsed.nonBlankRows;
                 continue;
             }
-            const QString row = record.trimmed().toString();
+            const QStringView row = record.trimmed();
             if (row.isEmpty())
                 continue;
             ++parsed.nonBlankRows;

@@ -137,11 +137,11 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const auto header =
         std::find_if(records.begin(), records.end(), [](QStringView record) { return !isBlank(record); });
     if (header == records.end() || ImportRowReader::isOverlong(*header) ||
-        !hasRequiredColumns(CSVParser::parseLine(header->toString()))) {
+        !hasRequiredColumns(CSVParser::parseLine(*header))) {
         rows.finish();
         return result;
     }
-    const QStringList columns = CSVParser::parseLine(header->toString());
+    const QStringList columns = CSVParser::parseLine(*header);
 
     QHash<QString, qsizetype> position;
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -200,7 +200,7 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             }
             if (isBlank(row))
                 continue;
-            const QStringList cells = CSVParser::parseLine(row.toString());
+            const QStringList cells = CSVParser::parseLine(row);
             const auto cell = [&](qsizetype index) {
                 return index >= 0 && index < cells.size() ? cells[index] : QString();
             };

@@ -66,9 +66,12 @@ bool isWhitespaceCharacter(QChar character) {
 // The fields of a line of `count` characters, character(i) giving each: a QChar where each code unit
 // is a character, else a slice of the line. The field being read grows in one buffer, copied out
 // once per field, so that a row costs an allocation per field rather than several.
-template <typename Character> QStringList splitFields(qsizetype count, const Character& character) {
+template <typename Character>
+QStringList splitFields(qsizetype count, const Character& character, QStringView line) {
     QStringList fields;
-    QString current;                     // the field being read
+    fields.reserve(line.count(u',') + 1);
+    QString current; // the field being read
+    current.reserve(line.size());
     bool currentIsOnlyWhitespace = true; // every character of current is whitespace
     bool insideQuotes = false;
     bool fieldWasQuoted = false;
@@ -124,15 +127,20 @@ template <typename Character> QStringList splitFields(qsizetype count, const Cha
 } // namespace
 
 QStringList CSVParser::parseLine(const QString& line) {
+    return parseLine(QStringView(line));
+}
+
+QStringList CSVParser::parseLine(QStringView line) {
     QStringView text = line;
     if (text.startsWith(QChar(0xFEFF)))
         text = text.sliced(1);
     if (isOneUnitPerCharacter(text))
-        return splitFields(text.size(), [&](qsizetype i) { return text[i]; });
+        return splitFields(
+            text.size(), [&](qsizetype i) { return text[i]; }, text);
     const std::vector<qsizetype> boundaries = graphemeBoundaries(text);
-    return splitFields(qsizetype(boundaries.size()) - 1, [&](qsizetype i) {
-        return text.sliced(boundaries[i], boundaries[i + 1] - boundaries[i]);
-    });
+    return splitFields(
+        qsizetype(boundaries.size()) - 1,
+        [&](qsizetype i) { return text.sliced(boundaries[i], boundaries[i + 1] - boundaries[i]); }, text);
 }
 
 QString CSVParser::escapeField(const QString& field) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace quorva {
 
@@ -15,6 +16,7 @@ public:
     // other quote is text. A leading byte-order mark is ignored; an unterminated quote runs to the
     // end of the line.
     static QStringList parseLine(const QString& line);
+    static QStringList parseLine(QStringView line);
 
     // The cell unchanged, or in double quotes with inner quotes doubled when it holds a comma, a
     // quote or a line break, or begins or ends with whitespace.
