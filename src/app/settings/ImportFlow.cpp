@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRandomGenerator>
 
 namespace quorva {
 
@@ -59,12 +60,23 @@ void ImportFlow::ParsedImport::makeRecords() {
     std::vector<std::optional<QString>> failures(slices.size());
     automerge::runOnWorkerThreads(slices.size(), [&](size_t slice) {
         const qsizetype first = qsizetype(slice) * sliceLength;
+        const qsizetype length = std::min(sliceLength, count - first);
         QList<TimeRecord>& made = slices[slice];
-        made.reserve(std::min(sliceLength, count - first));
-        for (qsizetype i = first; i < std::min(first + sliceLength, count); ++i) {
+        made.reserve(length);
+        // Random identifiers as QUuid::createUuid makes them, drawn at once for the slice: a draw
+        // each is a system call each.
+        std::vector<quint32> random(size_t(length) * 4);
+        QRandomGenerator::system()->fillRange(random.data(), qsizetype(random.size()));
+        for (qsizetype i = first; i < first + length; ++i) {
             const ParsedRecord& entry = result.records.at(i);
-            TimeRecord record(QUuid::createUuid(), entry.startTime, entry.endTime, std::nullopt, entry.notes,
-                              {}, entry.metadata);
+            const quint32* drawn = random.data() + (i - first) * 4;
+            QUuid id(drawn[0], ushort(drawn[1]), ushort(drawn[1] >> 16), uchar(drawn[2]),
+                     uchar(drawn[2] >> 8), uchar(drawn[2] >> 16), uchar(drawn[2] >> 24), uchar(drawn[3]),
+                     uchar(drawn[3] >> 8), uchar(drawn[3] >> 16), uchar(drawn[3] >> 24));
+            id.data4[0] = (id.data4[0] & 0x3F) | 0x80; // the DCE variant
+            id.data3 = (id.data3 & 0x0FFF) | 0x4000;   // version 4, random
+            TimeRecord record(id, entry.startTime, entry.endTime, std::nullopt, entry.notes, {},
+                              entry.metadata);
             if (const std::optional<TimeRecordError> invalid = record.validateTimeRange()) {
                 failures[slice] = invalid->message();
                 return;

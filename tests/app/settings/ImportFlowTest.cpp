@@ -304,7 +304,16 @@ TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
     importFile("hey", path);
     importFile("hey", path);
     EXPECT_TRUE(messages.importText().startsWith("Imported 4 records, 0 new tags"));
-    EXPECT_EQ(allRecords().size(), 8);
+    const QList<TimeRecord> records = allRecords();
+    EXPECT_EQ(records.size(), 8);
+    // Each entry has an identifier of its own, random as QUuid::createUuid makes them.
+    QSet<QUuid> ids;
+    for (const TimeRecord& record : records) {
+        ids.insert(record.id());
+        EXPECT_EQ(record.id().version(), QUuid::Random);
+        EXPECT_EQ(record.id().variant(), QUuid::DCE);
+    }
+    EXPECT_EQ(ids.size(), 8);
 }
 
 TEST(ImportSummaryText, CountsInTheRightNumberAndAddsClausesOnlyForCountsAboveZero) {
