@@ -10,6 +10,7 @@
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
+#include "shared/utilities/ZoneDates.h"
 
 #include "automerge/worker_threads.h"
 
@@ -248,18 +249,23 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     if (records.isEmpty())
         return;
     requireDataFolder();
-    // The system zone is looked up once: each lookup reads the zone's file again.
-    const QTimeZone zone = timeZone();
+    // The system zone is looked up once: each lookup reads the zone's file again. Its offset is looked
+    // up once per span between two transitions: years of records would otherwise convert each start.
+    ZoneDates zone(timeZone());
     const std::vector<MonthBatch> batches = monthBatches(
         records,
-        [&zone](const TimeRecord& record) { return DataFolderLayout::monthOf(record.startTime(), zone); },
+        [&zone](const TimeRecord& record) {
+            const QDate day = zone.dateOf(record.startTime());
+            return YearMonth{day.year(), day.month()};
+        },
         maxRecordsPerWrite);
     // Each month's document is needed only for its own write.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
     qsizetype stored = 0;
     // Writes batches[first, first + count), each month's document filled and encoded beside the
     // others, then written one after the other in order; the progress counts each once it is on disk.
-    const auto writeTogether = [&](size_t first, size_t count) {
+    // Records known to be stored nowhere else have no older copies to remove.
+    const auto writeTogether = [&](size_t first, size_t count, bool fresh) {
         std::vector<SharedDocument> documents;
         for (size_t i = first; i < first + count; ++i) {
             try {
@@ -297,8 +303,10 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
             stored += qsizetype(batch.records.size());
             if (progress)
                 progress(stored);
-            for (const TimeRecord* record : batch.records)
-                removeFromOtherMonths(*record, batch.month);
+            for (const TimeRecord* record : batch.records) {
+                if (!fresh)
+                    removeFromOtherMonths(*record, batch.month);
+            }
             qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
                    qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
         }
@@ -306,8 +314,8 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     };
     // How many batches from `first` on may be written together: each of another month, and none with
     // a record that is stored anywhere or comes twice, so that no batch's removal of older copies
-    // touches a month written beside it.
-    const auto togetherFrom = [&](size_t first) {
+    // touches a month written beside it. A single batch that is not such goes alone, and is not fresh.
+    const auto togetherFrom = [&](size_t first) -> std::pair<size_t, bool> {
         std::set<YearMonth> months;
         QSet<QUuid> ids;
         size_t count = 0;
@@ -324,12 +332,14 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
             if (!fresh)
                 break;
         }
-        return std::max<size_t>(count, 1);
+        return {std::max<size_t>(count, 1), count > 0};
     };
     try {
         for (size_t next = 0; next < batches.size();) {
-            StorageFileLock::withExclusiveLock(m_layout.basePath(),
-                                               [&] { next += writeTogether(next, togetherFrom(next)); });
+            StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+                const auto [count, fresh] = togetherFrom(next);
+                next += writeTogether(next, count, fresh);
+            });
         }
     } catch (...) {
         // The months written so far are summarised, so that the next start need not read them.
