@@ -12,6 +12,11 @@ bool isLineBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
+// Combining marks begin at U+0300: the common text needs no look-up.
+bool isMark(QChar c) {
+    return c.unicode() >= 0x300 && c.isMark();
+}
+
 } // namespace
 
 CSVRecordReader::CSVRecordReader(QStringView text)
@@ -28,7 +33,7 @@ qsizetype CSVRecordReader::endOfLine(qsizetype from) const {
 qsizetype CSVRecordReader::scanRecord() const {
     const qsizetype n = m_text.size();
     // A quote or comma carrying a combining mark is text to the line parser.
-    const auto own = [&](qsizetype i) { return i + 1 >= n || !m_text[i + 1].isMark(); };
+    const auto own = [&](qsizetype i) { return i + 1 >= n || !isMark(m_text[i + 1]); };
     const auto isQuote = [&](qsizetype i) { return i < n && m_text[i] == QLatin1Char('"') && own(i); };
     // After a closing quote only whitespace may come before the cell ends.
     const auto cellMayEndAt = [&](qsizetype i) {
@@ -64,7 +69,7 @@ qsizetype CSVRecordReader::scanRecord() const {
         } else if (cell == Cell::start) {
             if (isQuote(i))
                 cell = Cell::quoted;
-            else if (!c.isMark() && !UnicodeText::isWhitespace(c.unicode()))
+            else if (!isMark(c) && !UnicodeText::isWhitespace(c.unicode()))
                 cell = Cell::text;
         }
     }

@@ -31,8 +31,9 @@ struct ImportParseResult {
 // Reads another time tracker's CSV export. Never fails: what cannot be read is counted.
 class ImportServiceProtocol {
 public:
-    // Called on the parsing thread as reading advances: characters read so far and in all, about
-    // every hundredth of the text and once at the end. A large file takes seconds, so the import
+    // Called as reading advances, on the parsing thread or one of the worker threads that parse with
+    // it, one call at a time: characters read so far and in all, about every hundredth of the text
+    // and once at the end. A large file takes seconds, so the import
     // flow shows its progress from here.
     using ProgressHandler = std::function<void(qint64 done, qint64 total)>;
 
