@@ -343,6 +343,18 @@ void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
         else
             document = m_recordDocuments.erase(document);
     }
+    handOverUncachedMonths();
+}
+
+void MonthDocumentCache::handOverUncachedMonths() {
+    if (!m_summaries)
+        return;
+    for (const auto& [key, state] : m_monthStates) {
+        if (!state.isHealthy() || m_recordDocuments.count(key) || !m_index.listsRecordsOf(key))
+            continue;
+        if (const MonthSummary* summary = m_summaries->summary(key, state.stamp))
+            m_index.indexMonthFiltered(key, summary->records);
+    }
 }
 
 void MonthDocumentCache::clear() {

@@ -80,8 +80,13 @@ public:
     void clear();
     // Drops the documents of all months but these, keeping what is known of them: after work that
     // went through many months, memory holds again what it held before, and a later use of another
-    // month reads its file again.
+    // month reads its file again. The months dropped are then indexed as handOverUncachedMonths does.
     void releaseDocumentsExcept(const QStringList& monthKeys);
+    // Healthy months whose document is not in memory are known from then on by their summary's
+    // filter, as at start-up, instead of record by record: the index of a long history read or
+    // imported is most of what such work would keep. A write that may concern one of them reads it
+    // again, as it reads a month to write into it anyway.
+    void handOverUncachedMonths();
 
     MonthStamp currentStamp(YearMonth month) const;
     const std::map<QString, MonthState>& monthStates() const { return m_monthStates; }
