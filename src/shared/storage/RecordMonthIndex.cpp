@@ -81,8 +81,11 @@ QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
 
 QStringList RecordMonthIndex::monthsThatMayHold(const QUuid& recordId) const {
     QStringList months;
+    if (m_filteredMonths.isEmpty())
+        return months;
+    const RecordIdFilter::Probe probe = RecordIdFilter::probeOf(recordId);
     for (auto it = m_filteredMonths.cbegin(); it != m_filteredMonths.cend(); ++it) {
-        if (it.value()->mayContain(recordId))
+        if (it.value()->mayContain(probe))
             months.append(it.key());
     }
     months.sort();
