@@ -213,6 +213,14 @@ TEST_F(BatchedRecordWritesTest, MonthsLeftBehindByLongWorkStillHoldTheirRecordsF
              AutomergeStorageService(store.storagePath(), {}, QTimeZone::utc()).saveRecords(history, {});
              ASSERT_EQ(store.loadRecords(utc(2023, 1, 1, 0), utc(2024, 12, 31, 23)).size(), history.size());
          }},
+        {"a read of the records an earlier read kept",
+         [&](AutomergeStorageService& store) {
+             AutomergeStorageService earlier(store.storagePath(), {}, QTimeZone::utc());
+             earlier.saveRecords(history, {});
+             earlier.loadAllRecords();
+             ASSERT_EQ(store.loadRecords(utc(2023, 1, 1, 0), utc(2024, 12, 31, 23)).size(), history.size());
+             ASSERT_FALSE(store.monthCache().cachedMonthKeys().contains("2024-12")) << "no document was read";
+         }},
     };
     for (const auto& [way, goThrough] : ways) {
         SCOPED_TRACE(way);
