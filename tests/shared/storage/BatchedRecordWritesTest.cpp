@@ -248,7 +248,8 @@ TEST_F(BatchedRecordWritesTest, MonthsLeftBehindByLongWorkStillHoldTheirRecordsF
         expected.removeAt(9);
         expected[6] = editedNow;
         expected[3] = movedNow;
-        QList<TimeRecord> stored = AutomergeStorageService(data.path(), {}, QTimeZone::utc()).loadAllRecords();
+        const QList<TimeRecord> stored =
+            AutomergeStorageService(data.path(), {}, QTimeZone::utc()).loadAllRecords();
         EXPECT_EQ(byId(stored), byId(expected));
         const auto keysOf = [&](int year, int month) {
             return AutomergeDocument::load(testing::readFile(store.layout().recordDocumentPath(year, month)))
