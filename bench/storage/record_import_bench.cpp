@@ -1,6 +1,8 @@
 // Storing an imported export: 10,000 new records spread over twelve months, into an empty data folder,
 // one record per write (the path every single save takes) and a month at a time (saveRecords). Wall
-// time, as the user waits it: every write ends in a synced file write.
+// time, as the user waits it: every write ends in a synced file write. Then the question saveRecords
+// asks of every new record once the months are known by their summaries' filters (after start-up or
+// an earlier import): which of five years of months may hold it.
 //
 //     record_import_bench [--benchmark_filter=Batched]
 
@@ -12,6 +14,10 @@
 #include <QTimeZone>
 
 #include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/RecordMonthIndex.h"
+
+#include <memory>
+#include <vector>
 
 using namespace quorva;
 
@@ -69,6 +75,28 @@ BENCHMARK(BM_ImportBatched)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+void BM_NewRecordInFilteredMonths(benchmark::State& state) {
+    const auto newIds = [](int count) {
+        std::vector<QUuid> ids(static_cast<size_t>(count));
+        for (QUuid& id : ids)
+            id = QUuid::createUuid();
+        return ids;
+    };
+    RecordMonthIndex index;
+    for (int month = 0; month < 60; ++month)
+        index.indexMonthFiltered(QString::number(month),
+                                 std::make_shared<const RecordIdFilter>(RecordIdFilter::of(newIds(1700))));
+    const std::vector<QUuid> imported = newIds(100000);
+    size_t next = 0;
+    qsizetype maybe = 0;
+    for (auto _ : state) {
+        maybe += index.monthsThatMayHold(imported[next]).size();
+        next = (next + 1) % imported.size();
+    }
+    benchmark::DoNotOptimize(maybe);
+}
+BENCHMARK(BM_NewRecordInFilteredMonths)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "HistoryController.h"
 
+#include <QJSEngine>
 #include <QJsonObject>
 #include <QPromise>
 
@@ -173,9 +174,15 @@ void HistoryController::setRecords(const QList<TimeRecord>& records) {
     const bool shrinking = m_records.size() >= largeRange && records.size() < m_records.size() / 2;
     m_records = records;
     recompute();
-    // Leaving a long range frees its records and, once the views have dropped them, its rows.
+    // Leaving a long range frees its records and, once the views have dropped them, its rows. The
+    // script values the views made of the range stay until the engine collects them, and hold on to
+    // pages all over the heap: collected first, much more of the memory goes back.
     if (shrinking)
-        QTimer::singleShot(std::chrono::seconds(1), this, [] { returnFreedMemory(); });
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] {
+            if (QJSEngine* engine = qjsEngine(this))
+                engine->collectGarbage();
+            returnFreedMemory();
+        });
 }
 
 void HistoryController::recompute() {

@@ -171,6 +171,11 @@ void encodeChangeBodyAfterDeps(const ChangeData& change, Bytes& out) {
     for (std::size_t i = 0; i < n; ++i)
         append(out, *columns[i].second);
     append(out, change.extra);
+    // A large change (an import's month) would leave its buffers on every thread that encoded one,
+    // megabytes for the rest of the process; small ones, as a load meets them, keep theirs.
+    constexpr std::size_t opsWhoseBuffersAreKept = 4096;
+    if (change.ops.size() > opsWhoseBuffersAreKept)
+        enc = Encoders();
 }
 
 ChangeData parseChangeBody(ByteView body) {

@@ -174,6 +174,7 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
                                                         to.addSecs(monthPlacementMarginSeconds), timeZone());
     for (const YearMonth& month : months)
         appendRecordsOfMonth(month, records, std::pair(from, to));
+    m_months.handOverUncachedMonths();
     m_summaries.saveIfChanged();
     sortLatestFirst(records);
     return records;
@@ -184,6 +185,7 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     QList<TimeRecord> records;
     for (const YearMonth& month : m_layout.monthFilesOnDisk())
         appendRecordsOfMonth(month, records);
+    m_months.handOverUncachedMonths();
     m_summaries.saveIfChanged();
     sortLatestFirst(records);
     return records;
@@ -235,6 +237,7 @@ QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
                                      running.append(view.asTimeRecord());
                              });
     }
+    m_months.handOverUncachedMonths();
     m_summaries.saveIfChanged();
     sortLatestFirst(running);
     return running;

@@ -106,7 +106,11 @@ std::optional<QList<TimeRecord>> MonthDocumentCache::recordsInPlaceOfReading(Yea
             ids.running.push_back(record.id());
     }
     std::sort(ids.running.begin(), ids.running.end());
-    indexAndSummarise(key, state, std::move(ids));
+    // No document of the month is in memory: it is known by its summary alone, as once handed over.
+    if (m_summaries)
+        m_summaries->remember(key, MonthSummary::of(state.stamp, ids));
+    if (!indexBySummary(key, state))
+        m_index.indexMonth(key, std::move(ids.all));
     return records;
 }
 
@@ -343,6 +347,24 @@ void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
         else
             document = m_recordDocuments.erase(document);
     }
+    handOverUncachedMonths();
+}
+
+void MonthDocumentCache::handOverUncachedMonths() {
+    for (const auto& [key, state] : m_monthStates) {
+        if (!m_recordDocuments.count(key) && m_index.listsRecordsOf(key))
+            indexBySummary(key, state);
+    }
+}
+
+bool MonthDocumentCache::indexBySummary(const QString& monthKey, const MonthState& state) {
+    if (!m_summaries || !state.isHealthy())
+        return false;
+    const MonthSummary* summary = m_summaries->summary(monthKey, state.stamp);
+    if (!summary)
+        return false;
+    m_index.indexMonthFiltered(monthKey, summary->records);
+    return true;
 }
 
 void MonthDocumentCache::clear() {

@@ -66,7 +66,7 @@ public:
     // The month's records from the month records cache in place of reading its document: when the
     // month document alone holds the month (no recovery copy), no document of it is in memory, and the
     // records were kept for the bytes the file holds now. A month answered so counts as read with
-    // that stamp, and is indexed and summarised from its records.
+    // that stamp, is summarised from its records, and indexed by its summary's filter.
     std::optional<QList<TimeRecord>> recordsInPlaceOfReading(YearMonth month);
     // Whether the month's document in memory came from bytes whose records are not kept yet.
     bool awaitsRecords(YearMonth month) const;
@@ -80,8 +80,13 @@ public:
     void clear();
     // Drops the documents of all months but these, keeping what is known of them: after work that
     // went through many months, memory holds again what it held before, and a later use of another
-    // month reads its file again.
+    // month reads its file again. The months dropped are then indexed as handOverUncachedMonths does.
     void releaseDocumentsExcept(const QStringList& monthKeys);
+    // Healthy months whose document is not in memory are known from then on by their summary's
+    // filter, as at start-up, instead of record by record: the index of a long history read or
+    // imported is most of what such work would keep. A write that may concern one of them reads it
+    // again, as it reads a month to write into it anyway.
+    void handOverUncachedMonths();
 
     MonthStamp currentStamp(YearMonth month) const;
     const std::map<QString, MonthState>& monthStates() const { return m_monthStates; }
@@ -97,6 +102,8 @@ private:
     void rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
                           const automerge::Document& document, const QByteArray& saved);
     void indexAndSummarise(const QString& monthKey, const MonthState& state, MonthRecordIds ids);
+    // Indexes a healthy month by its summary's filter alone; false when it has no summary of its stamp.
+    bool indexBySummary(const QString& monthKey, const MonthState& state);
     // Notes the bytes a healthy month's document in memory stands for, while their records are not kept.
     void notePrimaryBytes(const QString& monthKey, const MonthState& state, const QByteArray& digest,
                           qsizetype recordKeys);

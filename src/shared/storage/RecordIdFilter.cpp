@@ -1,5 +1,7 @@
 #include "shared/storage/RecordIdFilter.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,16 +23,16 @@ quint64 mix(quint64 value) {
     return value ^ (value >> 31);
 }
 
-struct Probe {
-    quint64 first;
-    quint64 step;
-};
+} // namespace
 
-Probe probeOf(const QUuid& id) {
-    // Through a fixed array: the compiler cannot see that the text always holds 16 bytes.
-    const QByteArray bytes = id.toRfc4122();
-    std::array<char, 16> raw{};
-    std::copy_n(bytes.cbegin(), std::min<qsizetype>(bytes.size(), qsizetype(raw.size())), raw.begin());
+RecordIdFilter::Probe RecordIdFilter::probeOf(const QUuid& id) {
+    // The identifier's RFC 4122 bytes, which the filters kept in files were made from, read in two
+    // halves in memory order; made in place, as a lookup in every month must not allocate.
+    std::array<uchar, 16> raw{};
+    qToBigEndian(id.data1, raw.data());
+    qToBigEndian(id.data2, raw.data() + 4);
+    qToBigEndian(id.data3, raw.data() + 6);
+    std::copy_n(id.data4, 8, raw.data() + 8);
     quint64 high = 0;
     quint64 low = 0;
     std::memcpy(&high, raw.data(), sizeof high);
@@ -38,8 +40,6 @@ Probe probeOf(const QUuid& id) {
     const quint64 first = mix(high ^ mix(low));
     return {first, mix(first + 0x9e3779b97f4a7c15ULL) | 1};
 }
-
-} // namespace
 
 RecordIdFilter RecordIdFilter::of(const std::vector<QUuid>& ids) {
     const qsizetype bytes = std::max(minimumBytes, qsizetype(ids.size()) * bitsPerRecord / 8);
@@ -61,9 +61,8 @@ std::optional<RecordIdFilter> RecordIdFilter::fromBytes(QByteArray bits) {
     return RecordIdFilter(std::move(bits));
 }
 
-bool RecordIdFilter::mayContain(const QUuid& id) const {
+bool RecordIdFilter::mayContain(const Probe& probe) const {
     const quint64 bitCount = quint64(m_bits.size()) * 8;
-    const Probe probe = probeOf(id);
     for (int i = 0; i < probes; ++i) {
         const quint64 bit = (probe.first + quint64(i) * probe.step) % bitCount;
         if ((quint8(m_bits[qsizetype(bit / 8)]) & (1u << (bit % 8))) == 0)

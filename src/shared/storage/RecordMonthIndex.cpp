@@ -16,8 +16,15 @@ void RecordMonthIndex::dropMonth(const QUuid& id, const QString& monthKey) {
         return;
     Months& months = found.value();
     months.erase(std::remove(months.begin(), months.end(), monthKey), months.end());
-    if (months.isEmpty())
-        m_recordMonths.erase(found);
+    if (!months.isEmpty())
+        return;
+    m_recordMonths.erase(found);
+    // A hash never shrinks by itself: once months of a large import are handed over to their filters,
+    // the table sized for all their records would stay. Shrinking only well below its capacity keeps
+    // the rehashing at a small part of the removals; a table of one span is as small as it gets.
+    constexpr qsizetype smallestCapacity = 64;
+    if (m_recordMonths.capacity() > smallestCapacity && m_recordMonths.size() < m_recordMonths.capacity() / 8)
+        m_recordMonths.squeeze();
 }
 
 void RecordMonthIndex::indexMonth(const QString& monthKey, const QSet<QUuid>& recordIds) {
@@ -74,8 +81,11 @@ QSet<QString> RecordMonthIndex::monthsOf(const QUuid& recordId) const {
 
 QStringList RecordMonthIndex::monthsThatMayHold(const QUuid& recordId) const {
     QStringList months;
+    if (m_filteredMonths.isEmpty())
+        return months;
+    const RecordIdFilter::Probe probe = RecordIdFilter::probeOf(recordId);
     for (auto it = m_filteredMonths.cbegin(); it != m_filteredMonths.cend(); ++it) {
-        if (it.value()->mayContain(recordId))
+        if (it.value()->mayContain(probe))
             months.append(it.key());
     }
     months.sort();

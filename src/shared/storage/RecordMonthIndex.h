@@ -32,6 +32,8 @@ public:
     bool isIndexed(const QString& monthKey) const {
         return m_monthRecords.contains(monthKey) || m_filteredMonths.contains(monthKey);
     }
+    // Whether the month's records are listed one by one, rather than known from a filter only.
+    bool listsRecordsOf(const QString& monthKey) const { return m_monthRecords.contains(monthKey); }
     QSet<QUuid> recordsOf(const QString& monthKey) const { return m_monthRecords.value(monthKey); }
     bool isEmpty() const {
         return m_monthRecords.isEmpty() && m_recordMonths.isEmpty() && m_filteredMonths.isEmpty();

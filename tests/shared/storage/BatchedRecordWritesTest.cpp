@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageService.h"
@@ -187,6 +189,76 @@ TEST_F(BatchedRecordWritesTest, ManyMonthsWrittenLeaveOnlyTheDocumentsCachedBefo
                   .size(),
               3);
     EXPECT_EQ(onDisk().size(), records.size() + 2);
+}
+
+// Once work has gone through many months, those whose documents left memory are known by their
+// filters only, as at start-up: that is what gives the memory back. An edit or delete of a record in
+// such a month must still find it there, or a moved record would stay behind as a second copy and a
+// deleted one would come back.
+TEST_F(BatchedRecordWritesTest, MonthsLeftBehindByLongWorkStillHoldTheirRecordsForEdits) {
+    QList<TimeRecord> history;
+    for (int month = 0; month < 24; ++month) {
+        for (int day = 1; day <= 3; ++day) {
+            const QDateTime start = utc(2023 + month / 12, 1 + month % 12, day, 9);
+            history << makeRecord(start, start.addSecs(600));
+        }
+    }
+    const TimeRecord& moved = history[3];
+    const TimeRecord& edited = history[6];
+    const TimeRecord& deleted = history[9];
+    const std::vector<std::pair<const char*, std::function<void(AutomergeStorageService&)>>> ways{
+        {"an import", [&](AutomergeStorageService& store) { store.saveRecords(history, {}); }},
+        {"a read of the whole history",
+         [&](AutomergeStorageService& store) {
+             AutomergeStorageService(store.storagePath(), {}, QTimeZone::utc()).saveRecords(history, {});
+             ASSERT_EQ(store.loadRecords(utc(2023, 1, 1, 0), utc(2024, 12, 31, 23)).size(), history.size());
+         }},
+        {"a read of the records an earlier read kept",
+         [&](AutomergeStorageService& store) {
+             AutomergeStorageService earlier(store.storagePath(), {}, QTimeZone::utc());
+             earlier.saveRecords(history, {});
+             earlier.loadAllRecords();
+             ASSERT_EQ(store.loadRecords(utc(2023, 1, 1, 0), utc(2024, 12, 31, 23)).size(), history.size());
+             ASSERT_FALSE(store.monthCache().cachedMonthKeys().contains("2024-12")) << "no document was read";
+         }},
+    };
+    for (const auto& [way, goThrough] : ways) {
+        SCOPED_TRACE(way);
+        QTemporaryDir data;
+        AutomergeStorageService store(data.path(), {}, QTimeZone::utc());
+        goThrough(store);
+        EXPECT_TRUE(store.recordMonthIndex().isIndexed("2023-02"));
+        EXPECT_FALSE(store.recordMonthIndex().listsRecordsOf("2023-02"));
+        EXPECT_TRUE(store.recordMonthIndex().monthsOf(moved.id()).isEmpty());
+
+        TimeRecord movedNow = moved;
+        movedNow.setStartTime(utc(2024, 6, 20, 9));
+        movedNow.setEndTime(utc(2024, 6, 20, 10));
+        store.updateRecord(movedNow);
+        TimeRecord editedNow = edited;
+        editedNow.setComment(QStringLiteral("checked again"));
+        store.updateRecord(editedNow);
+        // Deleted from a sheet where its start was changed but not saved: only the index knows where
+        // the stored copy lies.
+        TimeRecord deletedAsShown = deleted;
+        deletedAsShown.setStartTime(utc(2023, 5, 2, 9));
+        store.deleteRecord(deletedAsShown);
+
+        QList<TimeRecord> expected = history;
+        expected.removeAt(9);
+        expected[6] = editedNow;
+        expected[3] = movedNow;
+        const QList<TimeRecord> stored =
+            AutomergeStorageService(data.path(), {}, QTimeZone::utc()).loadAllRecords();
+        EXPECT_EQ(byId(stored), byId(expected));
+        const auto keysOf = [&](int year, int month) {
+            return AutomergeDocument::load(testing::readFile(store.layout().recordDocumentPath(year, month)))
+                ->keys(automerge::ROOT);
+        };
+        EXPECT_EQ(keysOf(2023, 2).size(), 2u) << "the moved record left February";
+        EXPECT_EQ(keysOf(2023, 4).size(), 2u) << "the deleted record left April";
+        EXPECT_EQ(keysOf(2024, 6).size(), 4u);
+    }
 }
 
 } // namespace

@@ -275,5 +275,14 @@ TEST(RecordIdFilterTest, NeverRulesOutAHeldRecordAndRarelyLetsOthersThrough) {
     EXPECT_FALSE(RecordIdFilter::fromBytes(QByteArray(3, '\xff')));
 }
 
+// The filters are kept in the cache file across versions: one that set other bits for the same
+// identifiers would rule out records that its month holds.
+TEST(RecordIdFilterTest, SetsTheSameBitsAsTheFilesKeptHold) {
+    const RecordIdFilter filter =
+        RecordIdFilter::of({QUuid(QStringLiteral("{6c1f3a2e-9b4d-4e8a-a1f0-3d5c7b9e2f41}")),
+                            QUuid(QStringLiteral("{00000001-0000-0000-0000-000000000000}"))});
+    EXPECT_EQ(filter.bytes().toHex().toStdString(), "e104021c20104300");
+}
+
 } // namespace
 } // namespace quorva
