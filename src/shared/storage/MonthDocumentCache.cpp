@@ -262,6 +262,8 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
         }
         StorageFiles::writeAtomically(path, encoded->bytes);
         stamp = StorageFiles::stamp(path);
+        if (m_siblings)
+            m_siblings->note(path, stamp);
         if (encoded->verified && m_verified && stamp)
             m_verified->remember(path, *stamp, *encoded->verified);
         else if (!encoded->verified)
@@ -288,6 +290,8 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
             try {
                 StorageFiles::removeFile(recoveryPath);
                 state.stamp.recovery.reset();
+                if (m_siblings)
+                    m_siblings->note(recoveryPath, std::nullopt);
                 state.needsConsolidation = false;
                 qCInfo(AppLogger::storage, "month %s: recovery file consolidated", qUtf8Printable(key));
             } catch (const std::exception& error) {

@@ -71,6 +71,8 @@ void TagsDocumentCache::saveTagsDocument() {
         return;
     StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document));
     m_stamp = StorageFiles::stamp(path);
+    if (m_siblings)
+        m_siblings->note(path, m_stamp);
     // Tags are saved under the folder lock, so temporaries old enough are left by writers that died.
     if (const int stale = StorageFiles::removeStaleTemporaries(path); stale > 0)
         qCInfo(AppLogger::storage, "tags: %d stale temporary files removed", stale);
