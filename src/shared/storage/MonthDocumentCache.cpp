@@ -260,10 +260,9 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
             AutomergeDocument::commitNow(*document);
             encoded = EncodedDocument{AutomergeDocument::save(*document), std::nullopt, {}, {}};
         }
-        StorageFiles::writeAtomically(path, encoded->bytes);
+        StorageFiles::writeAtomically(path, encoded->bytes,
+                                      m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote());
         stamp = StorageFiles::stamp(path);
-        if (m_siblings)
-            m_siblings->note(path, stamp);
         if (encoded->verified && m_verified && stamp)
             m_verified->remember(path, *stamp, *encoded->verified);
         else if (!encoded->verified)
@@ -288,10 +287,11 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
         if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
             // Only a recovery copy nobody changed since it was merged may go.
             try {
-                StorageFiles::removeFile(recoveryPath);
-                state.stamp.recovery.reset();
+                // Noted first, as a write is: a reader must never see the copy gone unnoted.
                 if (m_siblings)
                     m_siblings->note(recoveryPath, std::nullopt);
+                StorageFiles::removeFile(recoveryPath);
+                state.stamp.recovery.reset();
                 state.needsConsolidation = false;
                 qCInfo(AppLogger::storage, "month %s: recovery file consolidated", qUtf8Printable(key));
             } catch (const std::exception& error) {

@@ -8,8 +8,10 @@
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/SiblingWrites.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace quorva {
 namespace {
@@ -212,6 +214,27 @@ TEST(SharedWritesTest, OtherWritesBesideASharingStoresWriteAreChanges) {
         write(stores);
         EXPECT_TRUE(stores.window.hasExternalChanges()) << name;
     }
+}
+
+// The window checks for outside changes on a thread of its own while a command writes on another:
+// it must never catch the command's file in its place before its stamp is noted.
+TEST(SharedWritesTest, AWriteIsNotedBeforeAnotherThreadCanSeeIt) {
+    SharingStores stores;
+    stores.window.loadTags();
+    stores.window.loadAllRecords();
+    std::atomic<bool> writing = true;
+    std::atomic<int> changesSeen = 0;
+    std::thread window([&] {
+        while (writing)
+            changesSeen += stores.window.hasExternalChanges() ? 1 : 0;
+    });
+    for (int i = 0; i < 40; ++i) {
+        stores.commands.saveRecord(makeRecord(utc(2025, 3, 2 + i % 20)));
+        stores.commands.mutateTags([i](QList<Tag> tags) { return withTag(tags, i % 2 ? "Home" : "Work"); });
+    }
+    writing = false;
+    window.join();
+    EXPECT_EQ(changesSeen, 0);
 }
 
 TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
