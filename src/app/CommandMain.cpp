@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const IntentCommandLine command = IntentCommandLine::parse(arguments);
     if (command.kind == IntentCommandLine::Kind::intent)
-        return runSubcommandProgram(argc, argv, command.request);
+        runSubcommandProgram(argc, argv, command.request);
     return runApplication(argv);
 }

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         writeCommandOutput(command.exitCode() == 0 ? stdout : stderr, command.output());
         return command.exitCode();
     case IntentCommandLine::Kind::intent:
-        return runSubcommandProgram(argc, argv, command.request);
+        runSubcommandProgram(argc, argv, command.request);
     case IntentCommandLine::Kind::launchApplication:
         break;
     }

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace quorva {
 
 namespace {
@@ -37,7 +39,7 @@ void writeCommandOutput(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-int runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
+void runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
     // The engine hashes with libcrypto, which would otherwise read and apply the system's OpenSSL
     // configuration (providers, engines, policies) at its first use; a SHA-256 of our own documents
     // needs none of it, and reading it costs more than the hashing.
@@ -62,7 +64,9 @@ int runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
         IntentCommandRunner::execute(request, LocalPeer::intentSocketName());
     writeCommandOutput(stdout, result.standardOutput);
     writeCommandOutput(stderr, result.standardError);
-    return result.exitCode;
+    // Every file the command wrote is synced and its output is flushed: tearing down Qt, the
+    // storage objects and the libraries would cost the user a few more milliseconds for nothing.
+    ::_exit(result.exitCode);
 }
 
 } // namespace quorva

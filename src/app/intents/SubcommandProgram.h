@@ -11,9 +11,9 @@ namespace quorva {
 // Writes a command's output as it is (nothing for an empty text) and flushes it at once.
 void writeCommandOutput(std::FILE* stream, const QString& text);
 
-// Carries out one subcommand as the whole of this process's work and returns its exit status:
-// through the running application when there is one, else on the data folder here, with the
-// storage work on the calling thread and the log quiet unless QT_LOGGING_RULES asks for it.
-int runSubcommandProgram(int argc, char** argv, const IntentRequest& request);
+// Carries out one subcommand as the whole of this process's work and ends the process with its exit
+// status: through the running application when there is one, else on the data folder here, with
+// the storage work on the calling thread and the log quiet unless QT_LOGGING_RULES asks for it.
+[[noreturn]] void runSubcommandProgram(int argc, char** argv, const IntentRequest& request);
 
 } // namespace quorva

@@ -55,10 +55,11 @@ public:
     // any graph does, so a start and the stop after it need not read and verify the month twice. A
     // graph notes its folder when it is made: call the factory once while the folder is there. The
     // factory is called on one thread at a time (the intent socket's, once it serves), and `folder`
-    // on that thread.
+    // on that thread. The graphs' stores share their writes with `siblingWrites` when given.
     static Factory
     onFolderKeepingGraph(std::function<QString()> folder, NotificationCenter& notifications,
-                         std::function<std::shared_ptr<QSettings>()> appGroupSettings = openAppGroupSettings);
+                         std::function<std::shared_ptr<QSettings>()> appGroupSettings = openAppGroupSettings,
+                         std::shared_ptr<SiblingWrites> siblingWrites = {});
     // A graph on `folder` without snapshot location or live-activity controller.
     static WidgetIntentService onFolder(const QString& folder, NotificationCenter& notifications,
                                         std::shared_ptr<QSettings> appGroupSettings,

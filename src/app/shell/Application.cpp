@@ -21,6 +21,7 @@
 #include "app/intents/WidgetIntentService.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
+#include "shared/storage/SiblingWrites.h"
 #include "shared/tracking/NotificationCenter.h"
 #include "shared/tracking/StorageLocationManager.h"
 #include "shared/utilities/Logger.h"
@@ -131,7 +132,12 @@ int runApplication(int argc, char** argv) {
     StorageLocationManagerProtocol& location =
         testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation) : StorageLocationManager::shared();
 
-    AppState state(location);
+    // The window's store and the one serving commands tell the window of their own changes: neither
+    // takes the other's writes for an outside change that calls for a reload of everything.
+    auto siblingWrites = std::make_shared<SiblingWrites>();
+    AppStateEnvironment environment;
+    environment.siblingWrites = siblingWrites;
+    AppState state(location, environment);
     AppStateCommands commands(state);
     ShellOptions options;
     options.defaults = std::make_shared<QSettings>();
@@ -149,7 +155,8 @@ int runApplication(int argc, char** argv) {
                          [commandFolder, &location] { commandFolder->set(location.storageURL()); });
     }
     WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
-        [commandFolder] { return commandFolder->get(); }, NotificationCenter::defaultCenter());
+        [commandFolder] { return commandFolder->get(); }, NotificationCenter::defaultCenter(),
+        WidgetIntentService::openAppGroupSettings, siblingWrites);
     // Made now, so that a data folder that disappears before the first command is not made anew by it.
     intents();
     WidgetIntentService::setLiveFactory(std::move(intents));

@@ -23,8 +23,9 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     if (!m_environment.clock)
         m_environment.clock = std::make_shared<SystemClock>();
     if (!m_environment.makeServices) {
-        m_environment.makeServices = [clock = m_environment.clock, zone = m_environment.timeZone](const QString& folder) {
-            return ServiceGraph::forFolder(folder, {nullptr, [clock] { return clock->now(); }, zone});
+        m_environment.makeServices = [clock = m_environment.clock, zone = m_environment.timeZone,
+                                      writes = m_environment.siblingWrites](const QString& folder) {
+            return ServiceGraph::forFolder(folder, {nullptr, [clock] { return clock->now(); }, zone}, writes);
         };
     }
     if (!m_environment.notifications)

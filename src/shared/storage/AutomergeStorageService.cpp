@@ -298,7 +298,11 @@ void AutomergeStorageService::invalidateCache() {
 }
 
 bool AutomergeStorageService::hasExternalChanges() const {
-    if (StorageFiles::stamp(m_layout.tagsDocumentPath()) != m_tags.stamp())
+    const auto changed = [this](const QString& path, const std::optional<FileStamp>& known) {
+        const std::optional<FileStamp> now = StorageFiles::stamp(path);
+        return now != known && !(m_siblings && m_siblings->isAsLeft(path, now));
+    };
+    if (changed(m_layout.tagsDocumentPath(), m_tags.stamp()))
         return true;
     const auto& tagsFailure = m_tags.failure();
     if (tagsFailure && tagsFailure->isTransient && m_tags.checkedAt() &&
@@ -308,14 +312,24 @@ bool AutomergeStorageService::hasExternalChanges() const {
         const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
         if (!month)
             continue;
-        if (m_months.currentStamp(*month) != state.stamp || m_months.isDueForRetry(state))
+        if (changed(m_layout.recordDocumentPath(month->year, month->month), state.stamp.primary) ||
+            changed(m_layout.recoveryDocumentPath(month->year, month->month), state.stamp.recovery) ||
+            m_months.isDueForRetry(state))
             return true;
     }
     for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
-        if (!m_months.state(DataFolderLayout::monthKey(month)))
+        if (!m_months.state(DataFolderLayout::monthKey(month)) &&
+            (changed(m_layout.recordDocumentPath(month.year, month.month), std::nullopt) ||
+             changed(m_layout.recoveryDocumentPath(month.year, month.month), std::nullopt)))
             return true;
     }
     return false;
+}
+
+void AutomergeStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {
+    m_siblings = std::move(siblings);
+    m_months.shareWrites(m_siblings.get());
+    m_tags.shareWrites(m_siblings.get());
 }
 
 } // namespace quorva

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -20,6 +21,7 @@
 #include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordImageFiles.h"
 #include "shared/storage/RecordMonthIndex.h"
+#include "shared/storage/SiblingWrites.h"
 #include "shared/storage/TagsDocumentCache.h"
 #include "shared/storage/UnreadableStorageFile.h"
 
@@ -98,8 +100,13 @@ public:
     // Forgets every document, stamp, failure and index entry; the next operations read the files again.
     void invalidateCache();
     // Whether any file differs from what this store last saw, a transient failure is due for a
-    // retry, or a month file exists that it has not read. Reads attributes only.
+    // retry, or a month file exists that it has not read. A file that another store sharing this
+    // one's writes left as it is does not count: that store tells of its own changes. Reads
+    // attributes only.
     bool hasExternalChanges() const;
+    // Notes this store's writes in `siblings` and disregards theirs in hasExternalChanges, from now
+    // on; null shares with no one.
+    void shareWrites(std::shared_ptr<SiblingWrites> siblings);
 
     // Records lying in more than one month document on disk, with their month keys in ascending order.
     QHash<QUuid, QStringList> recordIdsInMultipleMonths();
@@ -150,6 +157,7 @@ private:
     MonthDocumentCache m_months;
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;
+    std::shared_ptr<SiblingWrites> m_siblings;
     bool m_dataFolderSeen = false;
 };
 

@@ -220,4 +220,8 @@ bool HybridStorageService::hasExternalChanges() const {
     return m_automerge.hasExternalChanges();
 }
 
+void HybridStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {
+    m_automerge.shareWrites(std::move(siblings));
+}
+
 } // namespace quorva

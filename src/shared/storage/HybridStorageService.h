@@ -58,6 +58,8 @@ public:
     QList<UnreadableStorageFile> unreadableFiles() const;
     void invalidateCache();
     bool hasExternalChanges() const;
+    // See AutomergeStorageService::shareWrites.
+    void shareWrites(std::shared_ptr<SiblingWrites> siblings);
 
     // The automerge records, then the legacy records whose identifiers the automerge list lacks,
     // latest start first; equal starts keep that order.

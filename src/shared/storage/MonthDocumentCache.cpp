@@ -264,7 +264,8 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
             AutomergeDocument::commitNow(*document);
             encoded = EncodedDocument{AutomergeDocument::save(*document), std::nullopt, {}, {}};
         }
-        StorageFiles::writeAtomically(path, encoded->bytes);
+        StorageFiles::writeAtomically(path, encoded->bytes,
+                                      m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote());
         stamp = StorageFiles::stamp(path);
         if (encoded->verified && m_verified && stamp)
             m_verified->remember(path, *stamp, *encoded->verified);
@@ -290,6 +291,9 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
         if (state.needsConsolidation && StorageFiles::stamp(recoveryPath) == state.stamp.recovery) {
             // Only a recovery copy nobody changed since it was merged may go.
             try {
+                // Noted first, as a write is: a reader must never see the copy gone unnoted.
+                if (m_siblings)
+                    m_siblings->note(recoveryPath, std::nullopt);
                 StorageFiles::removeFile(recoveryPath);
                 state.stamp.recovery.reset();
                 state.needsConsolidation = false;

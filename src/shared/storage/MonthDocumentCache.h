@@ -13,6 +13,7 @@
 #include "shared/storage/MonthState.h"
 #include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordMonthIndex.h"
+#include "shared/storage/SiblingWrites.h"
 #include "shared/storage/VerifiedChangesCache.h"
 
 namespace quorva {
@@ -41,6 +42,8 @@ public:
     // again. With `fresh` (writers under the lock), a month with any failing file is read again even
     // when its stamps are unchanged, and a transient failure is retried at once rather than after 60 s.
     SharedDocument workingDocument(YearMonth month, bool fresh);
+    // Notes each write and removal of a month's files in `siblings` from now on (null: nowhere).
+    void shareWrites(SiblingWrites* siblings) { m_siblings = siblings; }
     // The same, throwing AutomergeStorageError::monthUnreadable instead of giving null.
     SharedDocument loadRecordDocument(YearMonth month, bool fresh);
     // Commits and writes the document to the file the month's state names, then consolidates.
@@ -122,6 +125,7 @@ private:
     MonthSummaryCache* m_summaries;
     VerifiedChangesCache* m_verified;
     MonthRecordsCache* m_records;
+    SiblingWrites* m_siblings = nullptr;
     std::map<QString, PendingRecords> m_pendingRecords;
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;

@@ -169,6 +169,18 @@ void ensureDirectoryExists(const QString& path) {
         fail(ENOTDIR, "Cannot create folder", path);
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& info) {
+    FileStamp result;
+    result.mtimeNanoseconds = nanoseconds(info.st_mtim);
+    result.size = qint64(info.st_size);
+    result.inode = quint64(info.st_ino);
+    return result;
+}
+
+} // namespace
+
 std::optional<FileStamp> stamp(const QString& path) {
     struct stat info;
     if (::stat(encoded(path).constData(), &info) != 0) {
@@ -176,11 +188,7 @@ std::optional<FileStamp> stamp(const QString& path) {
             return std::nullopt;
         return FileStamp::unexaminable(errno);
     }
-    FileStamp result;
-    result.mtimeNanoseconds = nanoseconds(info.st_mtim);
-    result.size = qint64(info.st_size);
-    result.inode = quint64(info.st_ino);
-    return result;
+    return stampOf(info);
 }
 
 namespace {
@@ -253,7 +261,7 @@ std::optional<QByteArray> readAllIfPresent(const QString& path) {
     return readOpened(fd.get(), path);
 }
 
-void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
+void writeAtomically(const QString& requestedPath, const QByteArray& bytes, const ReplacingNote& beforeReplacing) {
     // A data file that is a symbolic link (into a synced folder, say) keeps being one: the new
     // content replaces the file it points to.
     const QString path = resolvedPath(requestedPath);
@@ -287,6 +295,12 @@ void writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
             const qint64 later = nanoseconds(previous.st_mtim) + 1;
             const struct timespec times[2] = {{0, UTIME_OMIT}, {later / 1000000000LL, later % 1000000000LL}};
             ::futimens(file.get(), times);
+        }
+        if (beforeReplacing) {
+            // The renamed file keeps its inode, size and modification time.
+            struct stat final;
+            if (::fstat(file.get(), &final) == 0)
+                beforeReplacing(stampOf(final));
         }
         if (::close(file.release()) != 0)
             fail(errno, "Cannot write", path);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -56,8 +57,10 @@ std::optional<QByteArray> readAllIfPresent(const QString& path);
 
 // Writes beside the target and renames over it. The new file's modification time is made later than
 // the one it replaces, so that a rewrite of the same size within the file system's timestamp
-// granularity still changes the stamp other readers compare.
-void writeAtomically(const QString& path, const QByteArray& bytes);
+// granularity still changes the stamp other readers compare. `beforeReplacing`, when given, is told
+// the stamp the new file will have just before it takes the path: before any reader can see it.
+using ReplacingNote = std::function<void(const FileStamp&)>;
+void writeAtomically(const QString& path, const QByteArray& bytes, const ReplacingNote& beforeReplacing = {});
 
 // The folder's entries without "." and ".."; absent when it cannot be listed.
 std::optional<std::vector<DirectoryEntry>> list(const QString& path);

@@ -69,7 +69,8 @@ void TagsDocumentCache::saveTagsDocument() {
     const bool edited = m_document->commit(QDateTime::currentSecsSinceEpoch()).has_value();
     if (!edited && m_stamp && StorageFiles::stamp(path) == m_stamp)
         return;
-    StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document));
+    StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document),
+                                  m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote());
     m_stamp = StorageFiles::stamp(path);
     // Tags are saved under the folder lock, so temporaries old enough are left by writers that died.
     if (const int stale = StorageFiles::removeStaleTemporaries(path); stale > 0)

@@ -10,6 +10,7 @@
 #include "shared/models/Tag.h"
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStamp.h"
+#include "shared/storage/SiblingWrites.h"
 #include "shared/storage/StorageFileFailure.h"
 
 namespace quorva {
@@ -38,6 +39,9 @@ public:
     // Forgets everything, the recorded failure included.
     void clear();
 
+    // Notes each write in `siblings` from now on (null: nowhere).
+    void shareWrites(SiblingWrites* siblings) { m_siblings = siblings; }
+
     bool hasDocument() const { return m_document != nullptr; }
     const std::optional<FileStamp>& stamp() const { return m_stamp; }
     const std::optional<StorageFileFailure>& failure() const { return m_failure; }
@@ -52,6 +56,7 @@ private:
     std::optional<FileStamp> m_stamp;
     std::optional<StorageFileFailure> m_failure;
     std::optional<QDateTime> m_checkedAt;
+    SiblingWrites* m_siblings = nullptr;
 };
 
 } // namespace quorva

@@ -26,7 +26,10 @@ struct ServiceGraph {
         std::optional<QTimeZone> timeZone;
     };
 
-    static ServiceGraph forFolder(const QString& folder, const Options& options = {});
+    // With `siblingWrites`, the storage shares its writes with other graphs on the folder
+    // (AutomergeStorageService::shareWrites).
+    static ServiceGraph forFolder(const QString& folder, const Options& options = {},
+                                  std::shared_ptr<SiblingWrites> siblingWrites = {});
     // Over a given facade (a test's, with failures injected).
     static ServiceGraph over(std::shared_ptr<HybridStorageService> storage, const Options& options = {});
 };
