@@ -3,11 +3,8 @@
 #include "automerge/codec/deflate_stream.h"
 #include "automerge/codec/leb128.h"
 
-// SHA256_Init and its kin are deprecated in OpenSSL 3 in favour of EVP, which they avoid on purpose
-// (see sha256 below).
-#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <zlib.h>
 
 #if defined(__linux__)
@@ -31,14 +28,22 @@ constexpr std::size_t kMaxInflateRatio = 1100;
 } // namespace
 
 Sha256 sha256(ByteView a, ByteView b, ByteView c) {
-    // The digest's own functions rather than a digest fetched through EVP: the first fetch sets up
-    // libcrypto's library context and default provider, which costs a command that saves one change
-    // more than all of its hashing. Both run the same processor-specific block code.
-    SHA256_CTX context;
+    // One fetched digest and one context per thread: every loaded change is hashed.
+    struct Hasher {
+        EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ~Hasher() {
+            EVP_MD_CTX_free(ctx);
+            EVP_MD_free(md);
+        }
+    };
+    thread_local Hasher h;
     Sha256 out{};
-    if (SHA256_Init(&context) != 1 || SHA256_Update(&context, a.data(), a.size()) != 1 ||
-        SHA256_Update(&context, b.data(), b.size()) != 1 ||
-        SHA256_Update(&context, c.data(), c.size()) != 1 || SHA256_Final(out.data(), &context) != 1)
+    unsigned int len = 0;
+    if (!h.md || !h.ctx || EVP_DigestInit_ex(h.ctx, h.md, nullptr) != 1 ||
+        EVP_DigestUpdate(h.ctx, a.data(), a.size()) != 1 ||
+        EVP_DigestUpdate(h.ctx, b.data(), b.size()) != 1 ||
+        EVP_DigestUpdate(h.ctx, c.data(), c.size()) != 1 || EVP_DigestFinal_ex(h.ctx, out.data(), &len) != 1)
         throw Error("SHA-256 failed");
     return out;
 }
