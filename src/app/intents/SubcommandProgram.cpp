@@ -18,6 +18,10 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace quorva {
 
 namespace {
@@ -66,6 +70,11 @@ void runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
     writeCommandOutput(stderr, result.standardError);
     // Every file the command wrote is synced and its output is flushed: tearing down Qt, the
     // storage objects and the libraries would cost the user a few more milliseconds for nothing.
+#if defined(__SANITIZE_ADDRESS__)
+    // _exit skips the leak check a sanitized build makes at exit; what is still in use here is not
+    // a leak, what nothing points to is.
+    __lsan_do_leak_check();
+#endif
     ::_exit(result.exitCode);
 }
 
