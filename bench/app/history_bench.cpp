@@ -240,7 +240,7 @@ BENCHMARK(BM_ScrollTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv) {
     // As the program does.
-    allocateFromOneArena();
+    allocateForReturningMemory();
     useOffscreenSoftwareRendering();
     QGuiApplication application(argc, argv);
     return runBenchmarksOnDataFolder(argc, argv);

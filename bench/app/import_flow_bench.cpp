@@ -181,7 +181,7 @@ BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
-    allocateFromOneArena();
+    allocateForReturningMemory();
     QGuiApplication application(argc, argv);
     return runQuietBenchmarks(argc, argv);
 }

@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
         std::fputs(noDisplayMessage, stderr);
         return 1;
     }
-    allocateFromOneArena();
+    allocateForReturningMemory();
     return runApplication(argc, argv);
 }

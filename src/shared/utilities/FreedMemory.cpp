@@ -6,9 +6,10 @@
 
 namespace quorva {
 
-void allocateFromOneArena() {
+void allocateForReturningMemory() {
 #if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
 

@@ -7,11 +7,14 @@ namespace quorva {
 // history the process would otherwise stay at its peak size for the rest of the session.
 void returnFreedMemory();
 
-// For a long-running program, called before its first allocation and before it starts threads:
-// every thread allocates from the one main arena. returnFreedMemory can hand back the free space at
-// the end of that arena only; other threads' arenas kept theirs (their threshold rising with the
-// largest block freed), and after one large import the program stayed at about three times its
-// size. Giving back memory with low fixed thresholds instead cost the import a third more CPU time.
-void allocateFromOneArena();
+// For a long-running program, called before its first allocation and before it starts threads.
+// Each thread keeps an arena of its own: with one arena for all, the import's parsing and encoding
+// threads spent half their time waiting on the allocator's lock. The end of a thread's arena goes
+// back to the system once more than a megabyte of it is free, which returnFreedMemory cannot do for
+// other threads' arenas; left to the C library, that threshold rises with the largest block freed,
+// and after one large import the program stayed at about three times its size. Blocks of up to
+// 4 MB come from the arenas rather than from a mapping of their own each, which the fixed threshold
+// would otherwise make of every block above 128 KB.
+void allocateForReturningMemory();
 
 } // namespace quorva
