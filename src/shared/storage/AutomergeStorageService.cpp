@@ -299,8 +299,20 @@ void AutomergeStorageService::invalidateCache() {
 
 bool AutomergeStorageService::hasExternalChanges() const {
     const auto changed = [this](const QString& path, const std::optional<FileStamp>& known) {
-        const std::optional<FileStamp> now = StorageFiles::stamp(path);
-        return now != known && !(m_siblings && m_siblings->isAsLeft(path, now));
+        for (;;) {
+            const quint64 notes = m_siblings ? m_siblings->notes() : 0;
+            const std::optional<FileStamp> now = StorageFiles::stamp(path);
+            if (now == known)
+                return false;
+            if (!m_siblings)
+                return true;
+            if (m_siblings->isAsLeft(path, now))
+                return false;
+            // Unknown, unless a sibling wrote the file again while its stamp was read: the stamp
+            // may then be one it has already let go of.
+            if (m_siblings->notes() == notes)
+                return true;
+        }
     };
     if (changed(m_layout.tagsDocumentPath(), m_tags.stamp()))
         return true;

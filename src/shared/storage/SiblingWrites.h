@@ -25,6 +25,9 @@ public:
     std::function<void(const FileStamp&)> noteFor(const QString& path);
     // Whether the file at `path`, with `stamp` now, is as one of the objects left it.
     bool isAsLeft(const QString& path, const std::optional<FileStamp>& stamp) const;
+    // How many writes have been noted so far. A stamp read while another write was noted may be
+    // older than the two kept: a reader that finds it unknown reads the file's stamp again.
+    quint64 notes() const;
 
 private:
     // The last two stamps of each file: a write is noted just before its file takes the place of
@@ -36,6 +39,7 @@ private:
 
     mutable std::mutex m_mutex;
     QHash<QString, Left> m_stamps;
+    quint64 m_notes = 0;
 };
 
 } // namespace quorva
