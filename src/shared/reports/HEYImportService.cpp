@@ -3,7 +3,6 @@
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
 #include "shared/reports/ImportRowReader.h"
-#include "shared/reports/NewTagCollector.h"
 #include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UnicodeText.h"
@@ -14,34 +13,27 @@ HEYImportService::HEYImportService(std::optional<QTimeZone> timeZone) : m_timeZo
 
 ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>& existingTags,
                                           const ProgressHandler& progress) const {
-    ImportParseResult result;
     ImportRowReader rows(text, progress);
     // The first record is the header, whatever it holds.
     if (rows.records().empty()) {
         rows.finish();
-        return result;
+        return {};
     }
 
     const FixedDateFormat dates =
         DateFormatters::heyCSV().withTimeZone(m_timeZone.value_or(QTimeZone::systemTimeZone()));
-    // What one run of rows gives; the runs are joined in file order below.
-    struct Run {
-        QList<ParsedRecord> records;
-        int nonBlankRows = 0;
-        int zeroDurationRows = 0;
-        QStringList tagNames; // valid names, in order of appearance in the run
-    };
-    const auto parseRun = [&](std::span<const QStringView> run, Run& parsed) {
+    const auto parseRun = [&](std::span<const QStringView> run, ImportRun& parsed) {
         SharedTexts texts;
+        int nonBlankRows = 0;
         for (const QStringView record : run) {
             if (ImportRowReader::isOverlong(record)) {
-                ++parsed.nonBlankRows;
+                ++nonBlankRows;
                 continue;
             }
             const QStringView row = record.trimmed();
             if (row.isEmpty())
                 continue;
-            ++parsed.nonBlankRows;
+            ++nonBlankRows;
             const QStringList cells = CSVParser::parseLine(row);
             if (cells.size() < 4)
                 continue;
@@ -70,22 +62,10 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
                 parsedRecord.notes = texts.shared(cells[4]);
             parsed.records.append(std::move(parsedRecord));
         }
+        parsed.skippedRows = nonBlankRows - static_cast<int>(parsed.records.size());
     };
-    std::vector<Run> runs = rows.parseRuns<Run>(1, parseRun);
-
-    NewTagCollector collector(existingTags);
-    int nonBlankRows = 0;
-    for (Run& run : runs) {
-        result.records.append(std::move(run.records));
-        nonBlankRows += run.nonBlankRows;
-        result.zeroDurationRows += run.zeroDurationRows;
-        for (const QString& name : run.tagNames)
-            collector.note(name);
-    }
-    result.newTags = collector.newTags();
-    result.skippedRows = nonBlankRows - static_cast<int>(result.records.size());
-    rows.finish();
-    return result;
+    std::vector<ImportRun> runs = rows.parseRuns<ImportRun>(1, parseRun);
+    return rows.join(runs, existingTags);
 }
 
 } // namespace quorva

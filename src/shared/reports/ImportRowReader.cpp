@@ -1,5 +1,7 @@
 #include "shared/reports/ImportRowReader.h"
 
+#include "shared/reports/NewTagCollector.h"
+
 #include "automerge/worker_threads.h"
 
 #include <algorithm>
@@ -54,6 +56,27 @@ void ImportRowReader::forEachRun(const std::vector<std::pair<size_t, size_t>>& r
             nextReport = done + step;
         }
     });
+}
+
+ImportParseResult ImportRowReader::join(std::vector<ImportRun>& runs, const QList<Tag>& existingTags) {
+    ImportParseResult result;
+    NewTagCollector collector(existingTags);
+    qsizetype recordCount = 0;
+    for (const ImportRun& run : runs)
+        recordCount += run.records.size();
+    result.records.reserve(recordCount);
+    for (ImportRun& run : runs) {
+        for (ParsedRecord& record : run.records)
+            result.records.append(std::move(record));
+        run.records = {};
+        result.skippedRows += run.skippedRows;
+        result.zeroDurationRows += run.zeroDurationRows;
+        for (const QString& name : run.tagNames)
+            collector.note(name);
+    }
+    result.newTags = collector.newTags();
+    finish();
+    return result;
 }
 
 void ImportRowReader::finish() {

@@ -10,6 +10,14 @@
 
 namespace quorva {
 
+// What an importer makes of one run of rows; ImportRowReader::join puts the runs together.
+struct ImportRun {
+    QList<ParsedRecord> records;
+    int skippedRows = 0;      // not blank, yet no record
+    int zeroDurationRows = 0; // made one second long
+    QStringList tagNames;     // valid names, in order of first appearance in the run
+};
+
 // What the importers share beyond splitting cells: the text's records, found in one pass, and their
 // parsing in runs of records on the engine's worker threads, joined in file order, with progress
 // reports as runs are done. A long file's rows cost far more to parse than to find.
@@ -44,6 +52,10 @@ public:
         });
         return made;
     }
+
+    // The runs' records, counts and new tags (in order of first appearance in the file), with the
+    // final progress report.
+    ImportParseResult join(std::vector<ImportRun>& runs, const QList<Tag>& existingTags);
 
     // The final report.
     void finish();

@@ -4,7 +4,6 @@
 #include "shared/models/TimeRecord.h"
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/ImportRowReader.h"
-#include "shared/reports/NewTagCollector.h"
 #include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UnicodeText.h"
@@ -130,18 +129,18 @@ bool TogglImportService::isTogglHeader(const QString& text) {
 
 ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags,
                                             const ProgressHandler& progress) const {
-    ImportParseResult result;
     ImportRowReader rows(text, progress, m_runLength);
     const std::vector<QStringView>& records = rows.records();
     // The header is the first record that is not blank.
     const auto header =
         std::find_if(records.begin(), records.end(), [](QStringView record) { return !isBlank(record); });
-    if (header == records.end() || ImportRowReader::isOverlong(*header) ||
-        !hasRequiredColumns(CSVParser::parseLine(*header))) {
+    const QStringList columns = header == records.end() || ImportRowReader::isOverlong(*header)
+                                    ? QStringList()
+                                    : CSVParser::parseLine(*header);
+    if (!hasRequiredColumns(columns)) {
         rows.finish();
-        return result;
+        return {};
     }
-    const QStringList columns = CSVParser::parseLine(*header);
 
     QHash<QString, qsizetype> position;
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -167,14 +166,7 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     const FixedDateFormat& dates = DateFormatters::togglCSV();
     const QTimeZone timeZone = m_timeZone.value_or(QTimeZone::systemTimeZone());
 
-    // What one run of rows gives; the runs are joined in file order below.
-    struct Run {
-        QList<ParsedRecord> records;
-        int skippedRows = 0;
-        int zeroDurationRows = 0;
-        QStringList tagNames; // valid names, in order of first appearance in the run
-    };
-    const auto parseRun = [&](std::span<const QStringView> run, Run& parsed) {
+    const auto parseRun = [&](std::span<const QStringView> run, ImportRun& parsed) {
         // Years of rows in one zone: its offset is looked up once per span between two transitions.
         ZoneDates zone(timeZone);
         // Date and time are read as one text, put together in one buffer for every row.
@@ -262,25 +254,8 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             parsed.records.append(std::move(record));
         }
     };
-    std::vector<Run> runs = rows.parseRuns<Run>(size_t(header - records.begin()) + 1, parseRun);
-
-    NewTagCollector collector(existingTags);
-    qsizetype recordCount = 0;
-    for (const Run& run : runs)
-        recordCount += run.records.size();
-    result.records.reserve(recordCount);
-    for (Run& run : runs) {
-        for (ParsedRecord& record : run.records)
-            result.records.append(std::move(record));
-        run.records = {};
-        result.skippedRows += run.skippedRows;
-        result.zeroDurationRows += run.zeroDurationRows;
-        for (const QString& name : run.tagNames)
-            collector.note(name);
-    }
-    result.newTags = collector.newTags();
-    rows.finish();
-    return result;
+    std::vector<ImportRun> runs = rows.parseRuns<ImportRun>(size_t(header - records.begin()) + 1, parseRun);
+    return rows.join(runs, existingTags);
 }
 
 } // namespace quorva
