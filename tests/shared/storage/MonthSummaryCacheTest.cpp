@@ -24,25 +24,16 @@ using testing::utc;
 // A history of six months of finished records and one running timer in March. Every test command
 // is a store of its own, as every `quorva` command is a process of its own; the summaries live in a
 // cache folder of the test's own.
-class MonthSummaryCacheTest : public ::testing::Test {
+class MonthSummaryCacheTest : public testing::CacheHomeTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(cacheHome.isValid());
-        qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
-        makeHistory();
+        CacheHomeTest::SetUp();
+        if (!HasFatalFailure())
+            makeHistory();
     }
-    // The cache of the test process comes back for the tests after this one.
-    void TearDown() override {
-        if (previousCacheHome.isNull())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", previousCacheHome);
-    }
-
-    const QByteArray previousCacheHome = qgetenv("XDG_CACHE_HOME");
 
     void makeHistory() {
-        folder = std::make_unique<QTemporaryDir>();
+        history = std::make_unique<QTemporaryDir>();
         AutomergeStorageService writer(path(), {}, QTimeZone::utc());
         for (int month = 1; month <= 6; ++month) {
             for (int day = 1; day <= 3; ++day)
@@ -50,15 +41,15 @@ protected:
         }
         writer.saveRecord(running);
     }
-    QString path() const { return folder->path(); }
+    QString path() const { return history->path(); }
     std::unique_ptr<AutomergeStorageService> command() const {
         return std::make_unique<AutomergeStorageService>(path(), clock.function(), QTimeZone::utc());
     }
     QList<QUuid> runningIds() const { return sortedIds(idsOf(command()->loadRunningRecords())); }
     QString monthPath(int month) const { return DataFolderLayout(path()).recordDocumentPath(2024, month); }
 
-    QTemporaryDir cacheHome;
-    std::unique_ptr<QTemporaryDir> folder;
+    // Made anew for each history.
+    std::unique_ptr<QTemporaryDir> history;
     testing::ManualClock clock;
     // Fixed identifiers: a month's summary filters identifiers by probability, and a chance match of
     // the timer's identifier elsewhere would rightly read that month too, now and then.
