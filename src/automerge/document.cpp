@@ -516,6 +516,11 @@ bool Document::hasPendingChanges() const {
     return impl_->hasPending();
 }
 
+void Document::reserveEdits(std::size_t operations) {
+    std::vector<detail::ChangeOp>& edits = impl_->pending.ops;
+    edits.reserve(edits.size() + operations);
+}
+
 void Document::merge(const Document& other) {
     if (&other == this)
         return;

@@ -86,6 +86,9 @@ public:
     // pending edits (then nothing changes).
     std::optional<ChangeHash> commit(std::int64_t timeSeconds, std::optional<std::string> message = {});
     bool hasPendingChanges() const;
+    // Makes room for about `operations` more pending edits at once: a large change otherwise grows
+    // its list of edits step by step, copying it each time.
+    void reserveEdits(std::size_t operations);
 
     // Applies every change of `other` this document lacks, in causal order. Idempotent.
     // Fails if this document has pending edits.

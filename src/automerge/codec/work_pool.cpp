@@ -16,6 +16,11 @@ namespace {
 
 std::atomic<bool> workerThreadsEnabled{true};
 
+// Independent documents (an import's months) keep up to this many threads busy beside the caller;
+// the columns of one save, small jobs that each allocate a column, use at most kColumnHelpers.
+constexpr unsigned kMaxWorkerThreads = 7;
+constexpr std::size_t kColumnHelpers = 3;
+
 class WorkPool {
 public:
     static WorkPool& instance() {
@@ -24,12 +29,12 @@ public:
         return *pool;
     }
 
-    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
+    void run(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t maxHelpers) {
         if (count == 0)
             return;
         Run run(count, job);
         // The calling thread takes jobs too.
-        std::size_t helpers = std::min(count - 1, threads_.size());
+        std::size_t helpers = std::min({count - 1, threads_.size(), maxHelpers});
         if (helpers > 0) {
             {
                 std::lock_guard lock(mutex_);
@@ -82,7 +87,7 @@ private:
     };
 
     WorkPool() {
-        unsigned n = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        unsigned n = std::min(kMaxWorkerThreads, std::max(1u, std::thread::hardware_concurrency()) - 1);
         for (unsigned i = 0; i < n; ++i)
             threads_.emplace_back([this] { loop(); });
         for (auto& t : threads_)
@@ -113,13 +118,22 @@ private:
 
 } // namespace
 
-void runParallel(std::size_t count, const std::function<void(std::size_t)>& work, bool worthThreads) {
+namespace {
+
+void runOnPool(std::size_t count, const std::function<void(std::size_t)>& work, bool worthThreads,
+               std::size_t maxHelpers) {
     if (!worthThreads || !workerThreadsEnabled.load(std::memory_order_relaxed)) {
         for (std::size_t i = 0; i < count; ++i)
             work(i);
         return;
     }
-    WorkPool::instance().run(count, work);
+    WorkPool::instance().run(count, work, maxHelpers);
+}
+
+} // namespace
+
+void runParallel(std::size_t count, const std::function<void(std::size_t)>& work, bool worthThreads) {
+    runOnPool(count, work, worthThreads, kColumnHelpers);
 }
 
 } // namespace automerge::codec
@@ -131,7 +145,7 @@ void setWorkerThreadsEnabled(bool enabled) {
 }
 
 void runOnWorkerThreads(std::size_t count, const std::function<void(std::size_t)>& work) {
-    codec::runParallel(count, work, count > 1);
+    codec::runOnPool(count, work, count > 1, codec::kMaxWorkerThreads);
 }
 
 } // namespace automerge

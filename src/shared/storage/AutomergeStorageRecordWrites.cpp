@@ -8,6 +8,7 @@
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/StorageFileLock.h"
 #include "shared/storage/StorageFiles.h"
+#include "shared/utilities/FreedMemory.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
 #include "shared/utilities/ZoneDates.h"
@@ -104,6 +105,12 @@ void putRecord(const SharedDocument& document, const TimeRecord& record) {
 // Puts the records into the month's document, under their canonical keys only.
 void putRecords(const SharedDocument& document, std::span<const TimeRecord* const> records) {
     NonCanonicalKeys otherKeys(*document);
+    // A new record is a map, its six fields, its list of images and map of metadata, and their
+    // entries.
+    size_t edits = 0;
+    for (const TimeRecord* record : records)
+        edits += 9 + size_t(record->images().size() + record->metadata().size());
+    document->reserveEdits(edits);
     for (const TimeRecord* record : records) {
         putRecord(document, *record);
         otherKeys.removeOtherKeysOf(*document, record->id());
@@ -335,6 +342,8 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         return {std::max<size_t>(count, 1), count > 0};
     };
     try {
+        // Each month's filling and encoding frees what the next one allocates again.
+        const FreedMemoryKeptForReuse reuse;
         for (size_t next = 0; next < batches.size();) {
             StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
                 const auto [count, fresh] = togetherFrom(next);

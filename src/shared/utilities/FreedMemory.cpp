@@ -1,21 +1,56 @@
 #include "shared/utilities/FreedMemory.h"
 
+#include <atomic>
+#include <mutex>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace quorva {
 
+namespace {
+
+constexpr int returnedAbove = 1024 * 1024;
+constexpr int keptWhileReusing = 64 * 1024 * 1024;
+
+std::atomic<bool> returningMemory{false};
+std::mutex reuseMutex;
+int reusers = 0; // guarded by reuseMutex
+
+} // namespace
+
 void allocateForReturningMemory() {
 #if defined(__GLIBC__)
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, returnedAbove);
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    returningMemory = true;
 #endif
 }
 
 void returnFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+FreedMemoryKeptForReuse::FreedMemoryKeptForReuse() {
+#if defined(__GLIBC__)
+    if (!returningMemory)
+        return;
+    std::lock_guard lock(reuseMutex);
+    if (reusers++ == 0)
+        mallopt(M_TRIM_THRESHOLD, keptWhileReusing);
+#endif
+}
+
+FreedMemoryKeptForReuse::~FreedMemoryKeptForReuse() {
+#if defined(__GLIBC__)
+    if (!returningMemory)
+        return;
+    std::lock_guard lock(reuseMutex);
+    if (--reusers == 0)
+        mallopt(M_TRIM_THRESHOLD, returnedAbove);
 #endif
 }
 

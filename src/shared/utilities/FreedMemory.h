@@ -17,4 +17,18 @@ void returnFreedMemory();
 // would otherwise make of every block above 128 KB.
 void allocateForReturningMemory();
 
+// Work that allocates and frees megabytes over and over (an import's months, each filled, encoded and
+// let go on one of several threads) keeps what it frees for its next allocations while one of these
+// lives, rather than handing the end of each arena back to the system and faulting those pages in
+// again a moment later. When the last one ends, freed memory is handed back again as
+// allocateForReturningMemory set it up; the work's own data should be let go after that. Does nothing
+// in a process that did not call allocateForReturningMemory.
+class FreedMemoryKeptForReuse {
+public:
+    FreedMemoryKeptForReuse();
+    ~FreedMemoryKeptForReuse();
+    FreedMemoryKeptForReuse(const FreedMemoryKeptForReuse&) = delete;
+    FreedMemoryKeptForReuse& operator=(const FreedMemoryKeptForReuse&) = delete;
+};
+
 } // namespace quorva
