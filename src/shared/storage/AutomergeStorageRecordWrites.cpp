@@ -190,7 +190,7 @@ void AutomergeStorageService::refuseWhileAMonthIsUnreadable() {
 }
 
 std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRecord& record,
-                                                                   const QDateTime& end) {
+                                                                    const QDateTime& end) {
     requireDataFolder();
     const QString id = UuidText::format(record.id());
     std::optional<TimeRecord> ended;
@@ -269,8 +269,9 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     // Each month's document is needed only for its own write.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
     qsizetype stored = 0;
-    // Writes batches[first, first + count), each month's document filled and encoded beside the
-    // others, then written one after the other in order; the progress counts each once it is on disk.
+    // Writes batches[first, first + count): each month's document is filled, encoded and written beside
+    // its file together with the others, then each is put in place one after the other in order; the
+    // progress counts each once it is on disk.
     // Records known to be stored nowhere else have no older copies to remove.
     const auto writeTogether = [&](size_t first, size_t count, bool fresh) {
         std::vector<SharedDocument> documents;
@@ -291,6 +292,7 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
             try {
                 putRecords(documents[i], batches[first + i].records);
                 encoded[i] = m_months.encodeRecordDocument(*documents[i]);
+                m_months.writeBeside(batches[first + i].month, *encoded[i]);
             } catch (...) {
                 failures[i] = std::current_exception();
             }

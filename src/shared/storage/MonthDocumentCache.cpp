@@ -241,6 +241,17 @@ MonthDocumentCache::encodeRecordDocument(automerge::Document& document) const {
     return encoded;
 }
 
+void MonthDocumentCache::writeBeside(YearMonth month, EncodedDocument& encoded) const {
+    const auto existing = m_monthStates.find(DataFolderLayout::monthKey(month));
+    if (existing != m_monthStates.end() &&
+        (existing->second.writeTarget != MonthRecovery::WriteTarget::primary ||
+         existing->second.needsConsolidation))
+        return;
+    StorageFiles::ensureDirectoryExists(m_layout.yearPath(month.year));
+    encoded.written =
+        StorageFiles::prepareWrite(m_layout.recordDocumentPath(month.year, month.month), encoded.bytes);
+}
+
 void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, YearMonth month,
                                              std::optional<EncodedDocument> encoded) {
     const QString key = DataFolderLayout::monthKey(month);
@@ -262,10 +273,14 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
     const auto write = [&](const QString& path, std::optional<FileStamp>& stamp) -> const QByteArray& {
         if (!encoded) {
             AutomergeDocument::commitNow(*document);
-            encoded = EncodedDocument{AutomergeDocument::save(*document), std::nullopt, {}, {}};
+            encoded = EncodedDocument{AutomergeDocument::save(*document), std::nullopt, {}, {}, std::nullopt};
         }
-        StorageFiles::writeAtomically(path, encoded->bytes,
-                                      m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote());
+        const StorageFiles::ReplacingNote note =
+            m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote();
+        if (encoded->written && encoded->written->requestedPath() == path)
+            StorageFiles::putInPlace(*encoded->written, note);
+        else
+            StorageFiles::writeAtomically(path, encoded->bytes, note);
         stamp = StorageFiles::stamp(path);
         if (encoded->verified && m_verified && stamp)
             m_verified->remember(path, *stamp, *encoded->verified);

@@ -14,6 +14,7 @@
 #include "shared/storage/MonthSummaryCache.h"
 #include "shared/storage/RecordMonthIndex.h"
 #include "shared/storage/SiblingWrites.h"
+#include "shared/storage/StorageFiles.h"
 #include "shared/storage/VerifiedChangesCache.h"
 
 namespace quorva {
@@ -56,10 +57,17 @@ public:
         std::optional<automerge::VerifiedChanges> verified;
         QByteArray digest;
         MonthRecordIds ids;
+        // The bytes written beside the month's file, when writeBeside did so.
+        std::optional<StorageFiles::PreparedWrite> written;
     };
     // Commits and encodes the document. It reads nothing else, so the documents of several months may
     // be encoded on several threads at once, each by one thread.
     EncodedDocument encodeRecordDocument(automerge::Document& document) const;
+    // Writes and syncs the encoded bytes beside the month's file, when the save will put them there
+    // (not when they go to a recovery copy, or the month has one to merge): the slow part of a save,
+    // which several months may do on several threads at once. Reads this cache only, so no save of
+    // another month may run meanwhile.
+    void writeBeside(YearMonth month, EncodedDocument& encoded) const;
     // saveRecordDocument for a document encoded with encodeRecordDocument, nothing changed since.
     void saveRecordDocument(const SharedDocument& document, YearMonth month, EncodedDocument encoded);
     // The month's summary when it still matches the month's files (of the given current stamp) and

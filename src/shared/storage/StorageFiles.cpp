@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quorva::StorageFiles {
 
@@ -261,7 +262,37 @@ std::optional<QByteArray> readAllIfPresent(const QString& path) {
     return readOpened(fd.get(), path);
 }
 
-void writeAtomically(const QString& requestedPath, const QByteArray& bytes, const ReplacingNote& beforeReplacing) {
+PreparedWrite::PreparedWrite(QString requested, QString path, QByteArray temporary, int fd)
+    : m_requested(std::move(requested)), m_path(std::move(path)), m_temporary(std::move(temporary)),
+      m_fd(fd) {}
+
+PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
+    : m_requested(std::move(other.m_requested)), m_path(std::move(other.m_path)),
+      m_temporary(std::move(other.m_temporary)), m_fd(std::exchange(other.m_fd, -1)) {}
+
+PreparedWrite& PreparedWrite::operator=(PreparedWrite&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_requested = std::move(other.m_requested);
+        m_path = std::move(other.m_path);
+        m_temporary = std::move(other.m_temporary);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+PreparedWrite::~PreparedWrite() {
+    discard();
+}
+
+void PreparedWrite::discard() noexcept {
+    if (m_fd < 0)
+        return;
+    ::close(std::exchange(m_fd, -1));
+    ::unlink(m_temporary.constData());
+}
+
+PreparedWrite prepareWrite(const QString& requestedPath, const QByteArray& bytes) {
     // A data file that is a symbolic link (into a synced folder, say) keeps being one: the new
     // content replaces the file it points to.
     const QString path = resolvedPath(requestedPath);
@@ -282,35 +313,44 @@ void writeAtomically(const QString& requestedPath, const QByteArray& bytes, cons
         if (fd < 0 && (errno != EEXIST || attempt > 16))
             fail(errno, "Cannot write", path);
     }
-    Descriptor file(fd);
-    try {
-        writeFully(file.get(), bytes, path);
-        if (replacing)
-            ::fchmod(file.get(), previous.st_mode & 07777);
-        if (::fdatasync(file.get()) != 0)
-            fail(errno, "Cannot write", path);
-        struct stat written;
-        if (replacing && ::fstat(file.get(), &written) == 0 &&
-            nanoseconds(written.st_mtim) <= nanoseconds(previous.st_mtim)) {
-            const qint64 later = nanoseconds(previous.st_mtim) + 1;
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {later / 1000000000LL, later % 1000000000LL}};
-            ::futimens(file.get(), times);
-        }
-        if (beforeReplacing) {
-            // The renamed file keeps its inode, size and modification time.
-            struct stat final;
-            if (::fstat(file.get(), &final) == 0)
-                beforeReplacing(stampOf(final));
-        }
-        if (::close(file.release()) != 0)
-            fail(errno, "Cannot write", path);
-        if (::rename(temporary.constData(), target.constData()) != 0)
-            fail(errno, "Cannot write", path);
-    } catch (...) {
-        ::unlink(temporary.constData());
-        throw;
+    PreparedWrite prepared(requestedPath, path, temporary, fd);
+    writeFully(fd, bytes, path);
+    if (replacing)
+        ::fchmod(fd, previous.st_mode & 07777);
+    if (::fdatasync(fd) != 0)
+        fail(errno, "Cannot write", path);
+    struct stat written;
+    if (replacing && ::fstat(fd, &written) == 0 &&
+        nanoseconds(written.st_mtim) <= nanoseconds(previous.st_mtim)) {
+        const qint64 later = nanoseconds(previous.st_mtim) + 1;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {later / 1000000000LL, later % 1000000000LL}};
+        ::futimens(fd, times);
     }
-    syncFolder(folder, path);
+    return prepared;
+}
+
+void putInPlace(PreparedWrite& write, const ReplacingNote& beforeReplacing) {
+    if (write.m_fd < 0)
+        fail(EBADF, "Cannot write", write.m_path);
+    if (beforeReplacing) {
+        // The renamed file keeps its inode, size and modification time.
+        struct stat final;
+        if (::fstat(write.m_fd, &final) == 0)
+            beforeReplacing(stampOf(final));
+    }
+    const int fd = std::exchange(write.m_fd, -1);
+    if (::close(fd) != 0 || ::rename(write.m_temporary.constData(), encoded(write.m_path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(write.m_temporary.constData());
+        fail(error, "Cannot write", write.m_path);
+    }
+    syncFolder(folderOf(write.m_path), write.m_path);
+}
+
+void writeAtomically(const QString& requestedPath, const QByteArray& bytes,
+                     const ReplacingNote& beforeReplacing) {
+    PreparedWrite prepared = prepareWrite(requestedPath, bytes);
+    putInPlace(prepared, beforeReplacing);
 }
 
 std::optional<std::vector<DirectoryEntry>> list(const QString& path) {

@@ -62,6 +62,36 @@ std::optional<QByteArray> readAllIfPresent(const QString& path);
 using ReplacingNote = std::function<void(const FileStamp&)>;
 void writeAtomically(const QString& path, const QByteArray& bytes, const ReplacingNote& beforeReplacing = {});
 
+// writeAtomically in two steps, so that several files can be written at once and still take their
+// places one by one in a chosen order: prepareWrite writes and syncs the new content beside the target
+// (the slow part; several threads may prepare different paths), putInPlace renames it over the
+// target. A prepared write dropped without being put in place leaves no file behind.
+class PreparedWrite {
+public:
+    PreparedWrite(PreparedWrite&& other) noexcept;
+    PreparedWrite& operator=(PreparedWrite&& other) noexcept;
+    PreparedWrite(const PreparedWrite&) = delete;
+    PreparedWrite& operator=(const PreparedWrite&) = delete;
+    ~PreparedWrite();
+
+    // The path as prepareWrite was given it.
+    const QString& requestedPath() const { return m_requested; }
+
+private:
+    PreparedWrite(QString requested, QString path, QByteArray temporary, int fd);
+    friend PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes);
+    friend void putInPlace(PreparedWrite& write, const ReplacingNote& beforeReplacing);
+    void discard() noexcept;
+
+    QString m_requested;
+    QString m_path; // the target, a symbolic link followed
+    QByteArray m_temporary;
+    int m_fd;
+};
+PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes);
+// Fails when the write was put in place already.
+void putInPlace(PreparedWrite& write, const ReplacingNote& beforeReplacing = {});
+
 // The folder's entries without "." and ".."; absent when it cannot be listed.
 std::optional<std::vector<DirectoryEntry>> list(const QString& path);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -104,6 +105,7 @@ TEST_F(BatchedRecordWritesTest, FailingLaterMonthKeepsEarlierMonthsAndCountsThem
 
     EXPECT_EQ(progress.isEmpty() ? 0 : progress.last(), 3);
     EXPECT_EQ(onDisk(), byId(earlier));
+
     EXPECT_EQ(store.loadAllRecords().size(), 3) << "the failed month left nothing behind in memory";
 }
 
@@ -119,6 +121,9 @@ TEST_F(BatchedRecordWritesTest, MonthsAfterAFailingOneKeepNothingOfTheFailedWrit
                                    makeRecord(utc(2027, 2, 3, 9), utc(2027, 2, 3, 10))};
     EXPECT_ANY_THROW(saveRecords(QList<TimeRecord>{written} << failed));
     EXPECT_EQ(progress.last(), 1);
+    EXPECT_EQ(QDir(folder + "/records/2027").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"02.automerge"})
+        << "the unwritten month's new content is not left beside its file";
 
     const TimeRecord later = makeRecord(utc(2027, 2, 10, 9), utc(2027, 2, 10, 10));
     store.saveRecord(later);

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <vector>
+
 #include "StorageTestSupport.h"
 #include "shared/storage/StorageFiles.h"
 
@@ -103,6 +106,30 @@ TEST(StorageFilesTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(testing::readFile(path), "old");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"a.automerge"});
+}
+
+// Several files prepared at once take their places only when told, in the order chosen; one never put
+// in place leaves its target as it was and nothing beside it.
+TEST(StorageFilesTest, PreparedWritesTakeTheirPlacesOnlyWhenPut) {
+    QTemporaryDir folder;
+    const QString first = folder.filePath("a.automerge");
+    const QString second = folder.filePath("b.automerge");
+    StorageFiles::writeAtomically(second, "old");
+    std::vector<FileStamp> noted;
+    {
+        StorageFiles::PreparedWrite a = StorageFiles::prepareWrite(first, "new a");
+        StorageFiles::PreparedWrite b = StorageFiles::prepareWrite(second, "new b");
+        EXPECT_FALSE(QFile::exists(first));
+        EXPECT_EQ(testing::readFile(second), "old");
+
+        StorageFiles::putInPlace(a, [&](const FileStamp& stamp) { noted.push_back(stamp); });
+        EXPECT_EQ(testing::readFile(first), "new a");
+        EXPECT_EQ(std::optional<FileStamp>(noted.at(0)), StorageFiles::stamp(first));
+        EXPECT_THROW(StorageFiles::putInPlace(a), std::system_error) << "a write goes in place once";
+    }
+    EXPECT_EQ(testing::readFile(second), "old");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.automerge", "b.automerge"}));
 }
 
 TEST(StorageFilesTest, EnsureDirectoryCreatesEveryLevel) {
