@@ -8,7 +8,6 @@
 
 #include "automerge/worker_threads.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -29,17 +28,13 @@ QString readText(const QString& path) {
     if (!QFileInfo::exists(path) || !QFileInfo(path).isReadable())
         throw ImportError(cannotAccessFile);
     // Not a FIFO or device, and not so large that reading it would exhaust memory.
+    QByteArray bytes;
     try {
         ImportFile::checkImportable(path);
+        bytes = ImportFile::readBytes(path);
     } catch (const ImportFileError& error) {
         throw ImportError(error.message());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ImportError(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ImportError(file.errorString());
     std::optional<QString> text = ImportFile::decodeUtf8(bytes);
     if (!text)
         throw ImportError(notUtf8);

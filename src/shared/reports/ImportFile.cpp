@@ -1,6 +1,7 @@
 #include "shared/reports/ImportFile.h"
 
 #include "shared/reports/CSVRecordReader.h"
+#include "shared/utilities/FreedMemory.h"
 
 #include "automerge/worker_threads.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -54,6 +56,37 @@ void ImportFile::checkImportable(const QString& path) {
                                   .toStdString());
     if (info.size() > maximumSize)
         tooLarge(info.size());
+}
+
+QByteArray ImportFile::readBytes(const QString& path) {
+    QFile file(path);
+    const auto cannotRead = [&] {
+        return ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
+                                   .arg(QFileInfo(path).fileName(), file.errorString())
+                                   .toStdString());
+    };
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannotRead();
+    if (file.size() > maximumSize)
+        tooLarge(file.size());
+    // One byte more than the file holds, so that a file that grew since is seen to have.
+    QByteArray bytes(file.size() + 1, Qt::Uninitialized);
+    adviseLargePages(bytes.data(), size_t(bytes.size()));
+    qsizetype filled = 0;
+    for (;;) {
+        const qint64 count = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (count < 0)
+            throw cannotRead();
+        if (count == 0)
+            break;
+        filled += qsizetype(count);
+        if (filled > maximumSize)
+            tooLarge(filled);
+        if (filled == bytes.size())
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, maximumSize + 1));
+    }
+    bytes.truncate(filled);
+    return bytes;
 }
 
 QString ImportFile::read(const QString& path) {
@@ -113,6 +146,7 @@ std::optional<QString> ImportFile::decodeUtf8(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     std::vector<qsizetype> lengths(starts.size() - 1);
     QChar* const pieces = text.data();
+    adviseLargePages(pieces, size_t(text.size()) * sizeof(QChar));
     std::atomic<bool> invalid = false;
     automerge::runOnWorkerThreads(lengths.size(), [&](size_t i) {
         // A byte-order mark is dropped only at the start of the text; further on it is a character.

@@ -26,6 +26,9 @@ public:
 
     // Throws ImportFileError.
     static QString read(const QString& path);
+    // The file's bytes, without decoding them, read at once into one buffer; a file that grows while
+    // it is read past maximumSize is refused too. Throws ImportFileError.
+    static QByteArray readBytes(const QString& path);
     // The checks read() makes before reading: a regular file of at most maximumSize bytes.
     // Throws ImportFileError.
     static void checkImportable(const QString& path);

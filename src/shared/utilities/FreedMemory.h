@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace quorva {
 
 // Hands memory that large work has freed back to the system. The C library keeps freed blocks for
@@ -23,6 +25,12 @@ void allocateForReturningMemory();
 // again a moment later. When the last one ends, freed memory is handed back again as
 // allocateForReturningMemory set it up; the work's own data should be let go after that. Does nothing
 // in a process that did not call allocateForReturningMemory.
+// For a buffer of many megabytes about to be filled at once (an imported file, its text): asks the
+// system to back it with large pages where it gives them on request, so that filling it takes a
+// few page faults rather than one every 4 KB. Only the whole large pages inside the buffer are
+// affected. A hint: nothing fails without it.
+void adviseLargePages(void* data, std::size_t size);
+
 class FreedMemoryKeptForReuse {
 public:
     FreedMemoryKeptForReuse();

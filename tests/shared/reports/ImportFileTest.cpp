@@ -116,6 +116,29 @@ TEST(ImportFile, RefusesWhatItCannotOrShouldNotRead) {
     EXPECT_EQ(errorOf(folder.filePath("gone.csv")), "The file gone.csv does not exist.");
 }
 
+// The bytes as they are, however long, into a buffer of their own size; a file above the limit is
+// refused as the checks refuse it.
+TEST(ImportFile, ReadsBytesWhole) {
+    QTemporaryDir folder;
+    QByteArray large(5 * 1024 * 1024 + 3, 'a');
+    for (qsizetype i = 0; i < large.size(); i += 4093)
+        large[i] = char('0' + i % 10);
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("x"),
+                                    QByteArray("\xEF\xBB\xBF"
+                                               "a,b\r\n"),
+                                    large}) {
+        const QByteArray read = ImportFile::readBytes(write(folder, "a.csv", bytes));
+        EXPECT_TRUE(read == bytes) << bytes.size();
+    }
+
+    const QString big = folder.filePath("big.csv");
+    const int fd = ::open(big.toUtf8().constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, ImportFile::maximumSize + 1), 0);
+    ::close(fd);
+    EXPECT_THROW(ImportFile::readBytes(big), ImportFileError);
+}
+
 TEST(ImportProgress, ReportsAdvanceToTheEnd) {
     const QString text = rows(5000);
     QList<qint64> reports;
