@@ -92,6 +92,7 @@ void ImportFlow::ParsedImport::makeRecords() {
         }
     }
     records.reserve(count);
+    adviseLargePages(records.data(), size_t(count) * sizeof(TimeRecord));
     for (QList<TimeRecord>& made : slices) {
         records.append(std::move(made));
         made = {};

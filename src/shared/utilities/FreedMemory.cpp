@@ -1,14 +1,13 @@
 #include "shared/utilities/FreedMemory.h"
 
+#include "automerge/codec/huge_pages.h"
+
 #include <atomic>
 #include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <sys/mman.h>
-
-#include <cstdint>
 
 namespace quorva {
 
@@ -38,17 +37,7 @@ void returnFreedMemory() {
 }
 
 void adviseLargePages(void* data, std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t largePage = std::uintptr_t(2) * 1024 * 1024;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + largePage - 1) & ~(largePage - 1);
-    const std::uintptr_t end = (start + size) & ~(largePage - 1);
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
+    automerge::codec::adviseHugePages(data, size);
 }
 
 FreedMemoryKeptForReuse::FreedMemoryKeptForReuse() {

@@ -27,8 +27,8 @@ void allocateForReturningMemory();
 // in a process that did not call allocateForReturningMemory.
 // For a buffer of many megabytes about to be filled at once (an imported file, its text): asks the
 // system to back it with large pages where it gives them on request, so that filling it takes a
-// few page faults rather than one every 4 KB. Only the whole large pages inside the buffer are
-// affected. A hint: nothing fails without it.
+// few page faults rather than one every 4 KB. Only the whole large pages inside a buffer of a few of
+// them are affected. A hint: nothing fails without it.
 void adviseLargePages(void* data, std::size_t size);
 
 class FreedMemoryKeptForReuse {
