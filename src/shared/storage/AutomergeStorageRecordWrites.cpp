@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quorva {
@@ -120,6 +121,8 @@ void putRecords(const SharedDocument& document, std::span<const TimeRecord* cons
 struct MonthBatch {
     YearMonth month;
     std::vector<const TimeRecord*> records;
+    // Whether it begins a grouping: its records may repeat those of the batches before it.
+    bool startsGrouping = false;
 };
 
 // The records grouped by their month, months in the order they first appear, each group cut into
@@ -132,16 +135,19 @@ std::vector<MonthBatch> monthBatches(const QList<TimeRecord>& records, const Mon
     std::vector<MonthBatch> batches;
     std::map<YearMonth, size_t> openBatches;
     QSet<QUuid> grouped;
+    grouped.reserve(records.size());
+    bool newGrouping = true;
     for (const TimeRecord& record : records) {
         if (grouped.contains(record.id())) {
             openBatches.clear();
             grouped.clear();
+            newGrouping = true;
         }
         grouped.insert(record.id());
         const YearMonth month = monthOf(record);
         auto open = openBatches.find(month);
         if (open == openBatches.end() || batches[open->second].records.size() >= size_t(maxRecords)) {
-            batches.push_back({month, {}});
+            batches.push_back({month, {}, std::exchange(newGrouping, false)});
             open = openBatches.insert_or_assign(month, batches.size() - 1).first;
         }
         batches[open->second].records.push_back(&record);
@@ -321,23 +327,19 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         }
         return count;
     };
-    // How many batches from `first` on may be written together: each of another month, and none with
-    // a record that is stored anywhere or comes twice, so that no batch's removal of older copies
-    // touches a month written beside it. A single batch that is not such goes alone, and is not fresh.
+    // How many batches from `first` on may be written together: each of another month and of one
+    // grouping (no record comes twice), and none with a record that is stored anywhere, so that no
+    // batch's removal of older copies touches a month written beside it. A single batch that is not
+    // such goes alone, and is not fresh.
     const auto togetherFrom = [&](size_t first) -> std::pair<size_t, bool> {
         std::set<YearMonth> months;
-        QSet<QUuid> ids;
         size_t count = 0;
         for (size_t i = first; i < batches.size() && count < monthsWrittenTogether; ++i, ++count) {
-            if (!months.insert(batches[i].month).second)
+            if (!months.insert(batches[i].month).second || (i > first && batches[i].startsGrouping))
                 break;
-            const bool fresh = std::all_of(batches[i].records.begin(), batches[i].records.end(),
-                                           [&](const TimeRecord* record) {
-                                               if (ids.contains(record->id()))
-                                                   return false;
-                                               ids.insert(record->id());
-                                               return monthsHolding(record->id()).isEmpty();
-                                           });
+            const bool fresh =
+                std::all_of(batches[i].records.begin(), batches[i].records.end(),
+                            [&](const TimeRecord* record) { return monthsHolding(record->id()).isEmpty(); });
             if (!fresh)
                 break;
         }

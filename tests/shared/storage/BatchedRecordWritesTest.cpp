@@ -153,19 +153,26 @@ TEST_F(BatchedRecordWritesTest, RecordStoredInAnotherMonthMoves) {
 }
 
 // Writing month by month reorders records of different months; a record listed twice must still end
-// as its later copy says.
+// as its later copy says, whether that copy goes to a month the list named before or to a new one
+// (which could otherwise be written beside the first copy's month).
 TEST_F(BatchedRecordWritesTest, RecordListedTwiceEndsAsItsLaterCopy) {
-    const TimeRecord other = makeRecord(utc(2025, 1, 5, 9), utc(2025, 1, 5, 10));
-    const TimeRecord first = makeRecord(utc(2025, 2, 5, 9), utc(2025, 2, 5, 10));
-    TimeRecord later = first;
-    later.setStartTime(utc(2025, 1, 6, 9));
-    later.setEndTime(utc(2025, 1, 6, 10));
+    for (const int laterMonth : {1, 3}) {
+        SCOPED_TRACE(laterMonth);
+        const TimeRecord other = makeRecord(utc(2025, 1, 5, 9), utc(2025, 1, 5, 10));
+        const TimeRecord first = makeRecord(utc(2025, 2, 5, 9), utc(2025, 2, 5, 10));
+        TimeRecord later = first;
+        later.setStartTime(utc(2025, laterMonth, 6, 9));
+        later.setEndTime(utc(2025, laterMonth, 6, 10));
 
-    saveRecords({other, first, later});
+        saveRecords({other, first, later});
 
-    EXPECT_EQ(progress.last(), 3);
-    EXPECT_TRUE(keysIn(monthFile(2025, 2)).empty());
-    EXPECT_EQ(onDisk(), byId({other, later}));
+        EXPECT_EQ(progress.last(), 3);
+        EXPECT_TRUE(keysIn(monthFile(2025, 2)).empty());
+        EXPECT_EQ(onDisk(), byId({other, later}));
+        for (const TimeRecord& record : {other, later})
+            store.deleteRecord(record);
+        ASSERT_TRUE(onDisk().isEmpty());
+    }
 }
 
 // A write through many months keeps none of their documents in memory but those it found there;
