@@ -44,18 +44,21 @@ constexpr int rows = 100000;
 const QString& togglFile() {
     static QTemporaryDir folder;
     static const QString path = [] {
-        QByteArray csv = "\xEF\xBB\xBF\"User\",\"Email\",\"Client\",\"Project\",\"Task\",\"Description\",\"Billable\","
-                         "\"Start date\",\"Start time\",\"End date\",\"End time\",\"Duration\",\"Tags\"\n";
+        QByteArray csv =
+            "\xEF\xBB\xBF\"User\",\"Email\",\"Client\",\"Project\",\"Task\",\"Description\",\"Billable\","
+            "\"Start date\",\"Start time\",\"End date\",\"End time\",\"Duration\",\"Tags\"\n";
         const QDate first(2021, 1, 1);
         for (int i = 0; i < rows; ++i) {
             // Fifty-five a day: five years of a small team's entries.
             const QByteArray date = first.addDays(i / 55).toString(Qt::ISODate).toLatin1();
             const int minute = (i % 55) * 10;
-            const QByteArray start = QTime(8, 0).addSecs(minute * 60).toString(QStringLiteral("HH:mm:ss")).toLatin1();
-            const QByteArray end = QTime(8, 9).addSecs(minute * 60).toString(QStringLiteral("HH:mm:ss")).toLatin1();
-            csv += "\"\",\"\",\"Acme\",\"Project " + QByteArray::number(i % 12) + "\",\"\",\"Reviewed the numbers " +
-                   QByteArray::number(i % 97) + "\",\"No\",\"" + date + "\",\"" + start + "\",\"" + date + "\",\"" +
-                   end + "\",\"00:09:00\",\"\"\n";
+            const QByteArray start =
+                QTime(8, 0).addSecs(minute * 60).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+            const QByteArray end =
+                QTime(8, 9).addSecs(minute * 60).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+            csv += "\"\",\"\",\"Acme\",\"Project " + QByteArray::number(i % 12) +
+                   "\",\"\",\"Reviewed the numbers " + QByteArray::number(i % 97) + "\",\"No\",\"" + date +
+                   "\",\"" + start + "\",\"" + date + "\",\"" + end + "\",\"00:09:00\",\"\"\n";
         }
         const QString file = folder.filePath(QStringLiteral("toggl.csv"));
         QFile out(file);
@@ -155,6 +158,8 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         const std::chrono::duration<double> importTime = std::chrono::steady_clock::now() - importStart;
         cpu.push_back(processCpuSeconds() - cpuStart);
         state.PauseTiming();
+        // The import is over for the user; its memory is handed back right after.
+        waitForReturnedMemory();
         ratios.push_back(importTime.count() / parseTime.count());
         kept += residentMegabytes() - before;
         if (!keptByFirst)

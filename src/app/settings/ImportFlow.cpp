@@ -197,8 +197,9 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
     } catch (const ServiceError& error) {
         failure = error.message();
     }
-    // The file's text, the parsed entries and the written months are gone by now.
-    returnFreedMemory();
+    // The file's text, the parsed entries and the written months are gone by now; the import is over
+    // for the user while their memory is handed back.
+    returnFreedMemoryInBackground();
     if (!self)
         co_return;
     if (failure)

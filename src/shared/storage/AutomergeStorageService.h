@@ -49,9 +49,10 @@ public:
     // Large enough that a month's file is written a handful of times rather than once per record,
     // small enough that the lock is released and progress is seen every second or so.
     static constexpr qsizetype maxRecordsPerWrite = 2000;
-    // A long import fills and encodes this many months' documents at once, on the engine's worker
-    // threads, before writing them one after the other.
-    static constexpr size_t monthsWrittenTogether = 8;
+    // A long import fills, encodes and writes this many months' documents at once, on the engine's
+    // worker threads, before putting them in place one after the other: twice as many as there are
+    // threads, so that a slow month leaves few of them idle.
+    static constexpr size_t monthsWrittenTogether = 16;
 
     // Without a folder, "Quorva" in the user's documents folder. The clock is used only for the times
     // at which files were last examined and their 60 s retry; commit times come from the system

@@ -3,7 +3,9 @@
 #include "automerge/codec/huge_pages.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -17,6 +19,10 @@ constexpr int returnedAbove = 1024 * 1024;
 constexpr int keptWhileReusing = 64 * 1024 * 1024;
 
 std::atomic<bool> returningMemory{false};
+
+std::mutex returningMutex;
+std::condition_variable returned;
+int returnsUnderWay = 0; // guarded by returningMutex
 std::mutex reuseMutex;
 int reusers = 0; // guarded by reuseMutex
 
@@ -38,6 +44,24 @@ void returnFreedMemory() {
 
 void adviseLargePages(void* data, std::size_t size) {
     automerge::codec::adviseHugePages(data, size);
+}
+
+void returnFreedMemoryInBackground() {
+    {
+        const std::lock_guard lock(returningMutex);
+        ++returnsUnderWay;
+    }
+    std::thread([] {
+        returnFreedMemory();
+        const std::lock_guard lock(returningMutex);
+        --returnsUnderWay;
+        returned.notify_all();
+    }).detach();
+}
+
+void waitForReturnedMemory() {
+    std::unique_lock lock(returningMutex);
+    returned.wait(lock, [] { return returnsUnderWay == 0; });
 }
 
 FreedMemoryKeptForReuse::FreedMemoryKeptForReuse() {

@@ -8,6 +8,11 @@ namespace quorva {
 // later allocations, in every thread's arena; after a big import, report or read of the whole
 // history the process would otherwise stay at its peak size for the rest of the session.
 void returnFreedMemory();
+// The same on a thread of its own, for work whose end the user waits for: after a large import,
+// handing the freed memory back takes tens of milliseconds. Returns at once.
+void returnFreedMemoryInBackground();
+// Waits until every returnFreedMemoryInBackground call made so far has finished (for measurements).
+void waitForReturnedMemory();
 
 // For a long-running program, called before its first allocation and before it starts threads.
 // Each thread keeps an arena of its own: with one arena for all, the import's parsing and encoding
