@@ -2,6 +2,7 @@
 
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/StorageFiles.h"
+#include "shared/utilities/FreedMemory.h"
 #include "shared/utilities/Logger.h"
 
 #include <QUrl>
@@ -360,12 +361,17 @@ void MonthDocumentCache::forget(const QString& monthKey) {
 }
 
 void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
+    std::vector<SharedDocument> released;
     for (auto document = m_recordDocuments.begin(); document != m_recordDocuments.end();) {
-        if (monthKeys.contains(document->first))
+        if (monthKeys.contains(document->first)) {
             ++document;
-        else
+        } else {
+            released.push_back(std::move(document->second));
             document = m_recordDocuments.erase(document);
+        }
     }
+    // Freeing years of months takes a while; the next read or write need not wait for it.
+    releaseInBackground([released = std::move(released)]() mutable { released.clear(); });
     handOverUncachedMonths();
 }
 

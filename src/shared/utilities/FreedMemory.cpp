@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -20,11 +22,44 @@ constexpr int keptWhileReusing = 64 * 1024 * 1024;
 
 std::atomic<bool> returningMemory{false};
 
-std::mutex returningMutex;
-std::condition_variable returned;
-int returnsUnderWay = 0; // guarded by returningMutex
 std::mutex reuseMutex;
 int reusers = 0; // guarded by reuseMutex
+
+// The jobs of releaseInBackground, run in order by one thread that stays once started. Never
+// destroyed: that thread waits on it until the process ends.
+struct Releases {
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::condition_variable done;
+    std::deque<std::function<void()>> jobs;
+    bool running = false; // a job is under way
+    bool started = false; // the thread is
+
+    static Releases& instance() {
+        static Releases* releases = new Releases;
+        return *releases;
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            queued.wait(lock, [&] { return !jobs.empty(); });
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            running = true;
+            lock.unlock();
+            try {
+                job();
+            } catch (...) {
+                // Letting go of memory has nobody to tell of a failure; the memory stays taken.
+            }
+            job = nullptr;
+            lock.lock();
+            running = false;
+            done.notify_all();
+        }
+    }
+};
 
 } // namespace
 
@@ -46,22 +81,23 @@ void adviseLargePages(void* data, std::size_t size) {
     automerge::codec::adviseHugePages(data, size);
 }
 
+void releaseInBackground(std::function<void()> release) {
+    Releases& releases = Releases::instance();
+    const std::lock_guard lock(releases.mutex);
+    releases.jobs.push_back(std::move(release));
+    if (!std::exchange(releases.started, true))
+        std::thread([&releases] { releases.run(); }).detach();
+    releases.queued.notify_one();
+}
+
 void returnFreedMemoryInBackground() {
-    {
-        const std::lock_guard lock(returningMutex);
-        ++returnsUnderWay;
-    }
-    std::thread([] {
-        returnFreedMemory();
-        const std::lock_guard lock(returningMutex);
-        --returnsUnderWay;
-        returned.notify_all();
-    }).detach();
+    releaseInBackground(returnFreedMemory);
 }
 
 void waitForReturnedMemory() {
-    std::unique_lock lock(returningMutex);
-    returned.wait(lock, [] { return returnsUnderWay == 0; });
+    Releases& releases = Releases::instance();
+    std::unique_lock lock(releases.mutex);
+    releases.done.wait(lock, [&] { return releases.jobs.empty() && !releases.running; });
 }
 
 FreedMemoryKeptForReuse::FreedMemoryKeptForReuse() {

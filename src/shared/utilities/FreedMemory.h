@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace quorva {
 
@@ -8,10 +9,13 @@ namespace quorva {
 // later allocations, in every thread's arena; after a big import, report or read of the whole
 // history the process would otherwise stay at its peak size for the rest of the session.
 void returnFreedMemory();
-// The same on a thread of its own, for work whose end the user waits for: after a large import,
-// handing the freed memory back takes tens of milliseconds. Returns at once.
+// Letting go of large data (the documents of years of months) and handing the freed memory back
+// take tens of milliseconds that nobody need wait for: releaseInBackground runs `release` on a
+// thread of its own, after every job handed over before it, and returns at once.
+void releaseInBackground(std::function<void()> release);
+// returnFreedMemory, in the same order after what is being let go meanwhile.
 void returnFreedMemoryInBackground();
-// Waits until every returnFreedMemoryInBackground call made so far has finished (for measurements).
+// Waits until every job handed over so far has run (for measurements).
 void waitForReturnedMemory();
 
 // For a long-running program, called before its first allocation and before it starts threads.
