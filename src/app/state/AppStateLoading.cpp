@@ -204,8 +204,9 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
             m_tagLastUseFromWholeHistory = true;
         }
         read.reset();
-        // The whole history was read only for these dates.
-        returnFreedMemory();
+        // The whole history was read only for these dates. Its months are being let go in the
+        // background; the memory is handed back there after them.
+        returnFreedMemoryInBackground();
     }
 
     // Only the newest load refreshes the warnings, whatever its outcome.
