@@ -76,9 +76,16 @@ Item {
                 height: grid.dayHeight(modelData)
 
                 property bool onScreen: true
+                // The part of the day on screen, in its own coordinates, while it is on screen.
+                property real shownTop: -Infinity
+                property real shownBottom: Infinity
                 function reveal() {
                     const top = day.mapToItem(grid.flickable, 0, 0).y
                     onScreen = grid.reaches(top, day.height, 0, grid.flickable.height)
+                    if (onScreen) {
+                        shownTop = -top
+                        shownBottom = grid.flickable.height - top
+                    }
                     if (!shown && grid.reaches(top, day.height, grid.flickable.height, 2 * grid.flickable.height))
                         shown = true
                 }
@@ -121,6 +128,8 @@ Item {
                                 y: 4
                                 width: parent.width - 8
                                 rowObjectName: "historyRecordRow"
+                                shownTop: day.shownTop - records.y - y
+                                shownBottom: day.shownBottom - records.y - y
                                 model: HistoryRecordsModel {
                                     // Read again on every change of the records or tags, also
                                     // when the day keeps its place and height.

@@ -101,6 +101,7 @@ void applyViewLook() {
 }
 
 int runApplication(int argc, char** argv) {
+    RendererChoice::prepareWindowSystem();
     QApplication application(argc, argv);
     setApplicationIdentity();
     applyViewLook();

@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <utility>
+
 namespace quorva {
 
 RendererChoice::Facts RendererChoice::ofThisMachine() {
@@ -48,13 +50,31 @@ bool RendererChoice::isSoftwareRasterizer(const QString& renderer) {
     return false;
 }
 
+bool RendererChoice::softwareCertainEarly(const Facts& facts) {
+    return !facts.backendChosenByUser() && (facts.softwareForced() || !facts.hasRenderNode());
+}
+
 bool RendererChoice::useSoftwareRenderer(const Facts& facts) {
     if (facts.backendChosenByUser())
         return false;
-    if (facts.softwareForced() || !facts.hasRenderNode())
+    if (softwareCertainEarly(facts))
         return true;
     // A GPU is there, but the display may still be served in software (a virtual X server).
     return isSoftwareRasterizer(facts.openGLRenderer());
+}
+
+void RendererChoice::prepareWindowSystem(const Facts& facts) {
+    if (!softwareCertainEarly(facts))
+        return;
+    for (const auto& [name, value] :
+         {std::pair{"QT_XCB_NO_MITSHM", "1"}, std::pair{"QT_QPA_UPDATE_IDLE_TIME", "0"}}) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, value);
+    }
+}
+
+void RendererChoice::prepareWindowSystem() {
+    prepareWindowSystem(ofThisMachine());
 }
 
 void RendererChoice::apply() {

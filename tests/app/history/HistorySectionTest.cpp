@@ -457,9 +457,10 @@ TEST_F(HistorySectionOnFolder, ALongRangeMakesTheDaysOfOnlyTheMonthsScrolledTo) 
     }));
 }
 
-// Days scrolled out of the window leave the scene, so that a frame walks only what can be seen;
-// a day the wheel brings back into the window is in it again, at once.
-TEST_F(HistorySectionOnFolder, DaysOutOfTheWindowLeaveTheSceneUntilScrolledBack) {
+// Days and rows scrolled out of the list's view leave the scene, so that a frame walks only what
+// can be seen, also of a day only partly in view; a row the wheel brings back into view is drawn
+// again, at once.
+TEST_F(HistorySectionOnFolder, RowsOutOfViewLeaveTheSceneUntilScrolledBack) {
     for (int day = 1; day <= 28; ++day)
         for (int hour = 9; hour < 12; ++hour)
             addRecord(local(2025, 2, day, hour), 30);
@@ -469,9 +470,14 @@ TEST_F(HistorySectionOnFolder, DaysOutOfTheWindowLeaveTheSceneUntilScrolledBack)
     laidOut();
     auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
     ASSERT_TRUE(list);
-    const QRectF window(0, 0, harness.window()->width(), harness.window()->height());
     const auto sceneRect = [](QQuickItem* item) {
         return item->mapRectToScene({0, 0, item->width(), item->height()});
+    };
+    const QRectF view = sceneRect(list);
+    // A row keeps its place off screen; its texts are what is drawn.
+    const auto drawn = [](QQuickItem* row) {
+        auto* duration = row->findChild<QQuickItem*>(QStringLiteral("historyRecordDuration"));
+        return duration && duration->isVisible();
     };
     // Every row made so far, drawn or not, with the day it belongs to.
     const auto rows = [&] {
@@ -488,21 +494,21 @@ TEST_F(HistorySectionOnFolder, DaysOutOfTheWindowLeaveTheSceneUntilScrolledBack)
         return found;
     };
     const auto checkScene = [&](const char* where) {
-        qsizetype drawn = 0;
+        qsizetype drawnRows = 0;
         const auto made = rows();
         for (const auto& [row, day] : made) {
             ASSERT_TRUE(day) << where;
-            if (sceneRect(row).intersects(window)) {
-                EXPECT_TRUE(row->isVisible()) << where << ": a row in the window is not drawn";
+            if (sceneRect(row).intersects(view)) {
+                EXPECT_TRUE(drawn(row)) << where << ": a row in view is not drawn";
             }
-            if (row->isVisible()) {
-                ++drawn;
-                EXPECT_TRUE(sceneRect(day).intersects(window))
-                    << where << ": a day out of the window is drawn";
+            if (drawn(row)) {
+                ++drawnRows;
+                EXPECT_TRUE(sceneRect(row).intersects(view)) << where << ": a row out of view is drawn";
+                EXPECT_TRUE(sceneRect(day).intersects(view)) << where << ": a day out of view is drawn";
             }
         }
-        EXPECT_GT(drawn, 0) << where;
-        EXPECT_LT(drawn, made.size()) << where;
+        EXPECT_GT(drawnRows, 0) << where;
+        EXPECT_LT(drawnRows, made.size()) << where;
     };
     checkScene("at the top");
 
