@@ -1,13 +1,12 @@
 #include "shared/utilities/FreedMemory.h"
 
+#include "shared/tracking/WorkerThreadExecutor.h"
+
 #include "automerge/codec/huge_pages.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
-#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -25,39 +24,17 @@ std::atomic<bool> returningMemory{false};
 std::mutex reuseMutex;
 int reusers = 0; // guarded by reuseMutex
 
-// The jobs of releaseInBackground, run in order by one thread that stays once started. Never
-// destroyed: that thread waits on it until the process ends.
+// The jobs of releaseInBackground, run in order on a thread of their own, and how many are still to
+// finish. Never destroyed: the thread waits for jobs until the process ends.
 struct Releases {
+    WorkerThreadExecutor executor;
     std::mutex mutex;
-    std::condition_variable queued;
     std::condition_variable done;
-    std::deque<std::function<void()>> jobs;
-    bool running = false; // a job is under way
-    bool started = false; // the thread is
+    int unfinished = 0; // guarded by mutex
 
     static Releases& instance() {
         static Releases* releases = new Releases;
         return *releases;
-    }
-
-    void run() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            queued.wait(lock, [&] { return !jobs.empty(); });
-            std::function<void()> job = std::move(jobs.front());
-            jobs.pop_front();
-            running = true;
-            lock.unlock();
-            try {
-                job();
-            } catch (...) {
-                // Letting go of memory has nobody to tell of a failure; the memory stays taken.
-            }
-            job = nullptr;
-            lock.lock();
-            running = false;
-            done.notify_all();
-        }
     }
 };
 
@@ -83,11 +60,22 @@ void adviseLargePages(void* data, std::size_t size) {
 
 void releaseInBackground(std::function<void()> release) {
     Releases& releases = Releases::instance();
-    const std::lock_guard lock(releases.mutex);
-    releases.jobs.push_back(std::move(release));
-    if (!std::exchange(releases.started, true))
-        std::thread([&releases] { releases.run(); }).detach();
-    releases.queued.notify_one();
+    {
+        const std::lock_guard lock(releases.mutex);
+        ++releases.unfinished;
+    }
+    releases.executor.post([&releases, release = std::move(release)]() mutable {
+        try {
+            release();
+        } catch (...) {
+            // Letting go of memory has nobody to tell of a failure; the memory stays taken.
+        }
+        // What it held goes now, before anyone waiting is told it is done.
+        release = nullptr;
+        const std::lock_guard lock(releases.mutex);
+        --releases.unfinished;
+        releases.done.notify_all();
+    });
 }
 
 void returnFreedMemoryInBackground() {
@@ -97,7 +85,7 @@ void returnFreedMemoryInBackground() {
 void waitForReturnedMemory() {
     Releases& releases = Releases::instance();
     std::unique_lock lock(releases.mutex);
-    releases.done.wait(lock, [&] { return releases.jobs.empty() && !releases.running; });
+    releases.done.wait(lock, [&] { return releases.unfinished == 0; });
 }
 
 FreedMemoryKeptForReuse::FreedMemoryKeptForReuse() {
