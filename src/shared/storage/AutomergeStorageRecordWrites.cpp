@@ -274,6 +274,17 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         maxRecordsPerWrite);
     // Each month's document is needed only for its own write.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
+    const auto storedNowhere = [&](const MonthBatch& batch) {
+        return std::all_of(batch.records.begin(), batch.records.end(),
+                           [&](const TimeRecord* record) { return monthsHolding(record->id()).isEmpty(); });
+    };
+    // Whether every record is new to the folder and listed once, as an import's are: then no record
+    // is looked up again once written, and the months written are kept by their summaries alone, as
+    // they would be after the save. Settled under the lock of the first write.
+    std::optional<bool> allNew;
+    // The documents of the months so kept, freed by the next months' threads before they fill theirs
+    // (which then reuse that memory rather than fault in more), or after the save.
+    std::vector<SharedDocument> written;
     qsizetype stored = 0;
     // Writes batches[first, first + count): each month's document is filled, encoded and written beside
     // its file together with the others, then each is put in place one after the other in order; the
@@ -294,7 +305,12 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         count = documents.size();
         std::vector<std::optional<MonthDocumentCache::EncodedDocument>> encoded(count);
         std::vector<std::exception_ptr> failures(count);
-        automerge::runOnWorkerThreads(count, [&](size_t i) {
+        std::vector<SharedDocument> letGo = std::exchange(written, {});
+        automerge::runOnWorkerThreads(std::max(count, letGo.size()), [&](size_t i) {
+            if (i < letGo.size())
+                letGo[i].reset();
+            if (i >= count)
+                return;
             try {
                 putRecords(documents[i], batches[first + i].records);
                 encoded[i] = m_months.encodeRecordDocument(*documents[i]);
@@ -308,7 +324,13 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
             try {
                 if (failures[i])
                     std::rethrow_exception(failures[i]);
-                m_months.saveRecordDocument(documents[i], batch.month, std::move(*encoded[i]));
+                const bool keepSummary =
+                    *allNew && !cachedBefore.contains(DataFolderLayout::monthKey(batch.month));
+                m_months.saveRecordDocument(documents[i], batch.month, std::move(*encoded[i]),
+                                            keepSummary ? MonthDocumentCache::Keep::summary
+                                                        : MonthDocumentCache::Keep::document);
+                if (keepSummary)
+                    written.push_back(std::move(documents[i]));
             } catch (...) {
                 // This month and the ones after it hold changes that were never written.
                 for (size_t unwritten = i; unwritten < count; ++unwritten)
@@ -337,10 +359,7 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         for (size_t i = first; i < batches.size() && count < monthsWrittenTogether; ++i, ++count) {
             if (!months.insert(batches[i].month).second || (i > first && batches[i].startsGrouping))
                 break;
-            const bool fresh =
-                std::all_of(batches[i].records.begin(), batches[i].records.end(),
-                            [&](const TimeRecord* record) { return monthsHolding(record->id()).isEmpty(); });
-            if (!fresh)
+            if (!*allNew && !storedNowhere(batches[i]))
                 break;
         }
         return {std::max<size_t>(count, 1), count > 0};
@@ -350,6 +369,10 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         const FreedMemoryKeptForReuse reuse;
         for (size_t next = 0; next < batches.size();) {
             StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+                if (!allNew)
+                    allNew = std::none_of(batches.begin() + 1, batches.end(),
+                                          [](const MonthBatch& batch) { return batch.startsGrouping; }) &&
+                             std::all_of(batches.begin(), batches.end(), storedNowhere);
                 const auto [count, fresh] = togetherFrom(next);
                 next += writeTogether(next, count, fresh);
             });
@@ -357,10 +380,12 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
     } catch (...) {
         // The months written so far are summarised, so that the next start need not read them.
         m_summaries.saveIfChanged();
+        releaseInBackground([written = std::move(written)]() mutable { written.clear(); });
         m_months.releaseDocumentsExcept(cachedBefore);
         throw;
     }
     m_summaries.saveIfChanged();
+    releaseInBackground([written = std::move(written)]() mutable { written.clear(); });
     m_months.releaseDocumentsExcept(cachedBefore);
 }
 

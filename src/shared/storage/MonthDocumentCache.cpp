@@ -218,12 +218,12 @@ SharedDocument MonthDocumentCache::loadRecordDocument(YearMonth month, bool fres
 }
 
 void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, YearMonth month) {
-    storeRecordDocument(document, month, std::nullopt);
+    storeRecordDocument(document, month, std::nullopt, Keep::document);
 }
 
 void MonthDocumentCache::saveRecordDocument(const SharedDocument& document, YearMonth month,
-                                            EncodedDocument encoded) {
-    storeRecordDocument(document, month, std::move(encoded));
+                                            EncodedDocument encoded, Keep keep) {
+    storeRecordDocument(document, month, std::move(encoded), keep);
 }
 
 MonthDocumentCache::EncodedDocument
@@ -254,7 +254,7 @@ void MonthDocumentCache::writeBeside(YearMonth month, EncodedDocument& encoded) 
 }
 
 void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, YearMonth month,
-                                             std::optional<EncodedDocument> encoded) {
+                                             std::optional<EncodedDocument> encoded, Keep keep) {
     const QString key = DataFolderLayout::monthKey(month);
     const QString primaryPath = m_layout.recordDocumentPath(month.year, month.month);
     const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
@@ -327,12 +327,20 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
     if (stale > 0)
         qCInfo(AppLogger::storage, "month %s: %d stale temporary files removed", qUtf8Printable(key), stale);
 
-    if (m_recordDocuments.find(key) == m_recordDocuments.end())
-        evictOldDocumentsIfNeeded();
-    m_recordDocuments[key] = document;
     m_monthStates[key] = state;
     MonthRecordIds ids = idsKnown ? std::move(encoded->ids) : MonthRecordIds::of(*document);
     notePrimaryBytes(key, state, primaryDigest, ids.all.size());
+    if (keep == Keep::summary && m_summaries && state.isHealthy()) {
+        // As handOverUncachedMonths leaves it, without listing the records first.
+        m_recordDocuments.erase(key);
+        MonthSummary summary = MonthSummary::of(state.stamp, ids);
+        m_index.indexMonthFiltered(key, summary.records);
+        m_summaries->remember(key, std::move(summary));
+        return;
+    }
+    if (m_recordDocuments.find(key) == m_recordDocuments.end())
+        evictOldDocumentsIfNeeded();
+    m_recordDocuments[key] = document;
     indexAndSummarise(key, state, std::move(ids));
 }
 

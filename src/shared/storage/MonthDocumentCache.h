@@ -68,8 +68,18 @@ public:
     // which several months may do on several threads at once. Reads this cache only, so no save of
     // another month may run meanwhile.
     void writeBeside(YearMonth month, EncodedDocument& encoded) const;
+    // What a save keeps of the month in memory.
+    enum class Keep {
+        // Its document, and its records listed one by one in the index.
+        document,
+        // What releaseDocumentsExcept would keep of a healthy month: its summary, by whose filter the
+        // index knows it. The caller frees the document. For work through many months that looks
+        // none of their records up again.
+        summary,
+    };
     // saveRecordDocument for a document encoded with encodeRecordDocument, nothing changed since.
-    void saveRecordDocument(const SharedDocument& document, YearMonth month, EncodedDocument encoded);
+    void saveRecordDocument(const SharedDocument& document, YearMonth month, EncodedDocument encoded,
+                            Keep keep = Keep::document);
     // The month's summary when it still matches the month's files (of the given current stamp) and
     // nothing this cache learnt since contradicts it; null when the month must be read. A month
     // answered so counts as read with that stamp, and its records are indexed from the summary.
@@ -108,7 +118,7 @@ public:
 private:
     void evictOldDocumentsIfNeeded();
     void storeRecordDocument(const SharedDocument& document, YearMonth month,
-                             std::optional<EncodedDocument> encoded);
+                             std::optional<EncodedDocument> encoded, Keep keep);
     // Keeps the change hashes of bytes just written from the document.
     void rememberVerified(const QString& path, const std::optional<FileStamp>& stamp,
                           const automerge::Document& document, const QByteArray& saved);
