@@ -292,7 +292,8 @@ TEST_F(Subcommand, AMissingChosenFolderIsAnErrorAndNothingIsWrittenAnywhere) {
 }
 
 TEST_F(Subcommand, AnUnreadableMonthIsNamedInAWarningAndTheRecordStillStarts) {
-    const QString month = QDir(folder).filePath(QDateTime::currentDateTimeUtc().toString(u"'records/'yyyy'/'MM'.automerge'"));
+    // The month the timer starts in, as the command sees it: in the local zone.
+    const QString month = QDir(folder).filePath(QDateTime::currentDateTime().toString(u"'records/'yyyy'/'MM'.automerge'"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(month).absolutePath()));
     {
         QFile file(month);
