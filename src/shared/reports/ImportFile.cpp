@@ -42,6 +42,12 @@ qsizetype completeUtf8Prefix(const QByteArray& chunk) {
             .toStdString());
 }
 
+[[noreturn]] void cannotRead(const QString& path, const QFile& file) {
+    throw ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
+                              .arg(QFileInfo(path).fileName(), file.errorString())
+                              .toStdString());
+}
+
 } // namespace
 
 void ImportFile::checkImportable(const QString& path) {
@@ -60,13 +66,8 @@ void ImportFile::checkImportable(const QString& path) {
 
 QByteArray ImportFile::readBytes(const QString& path) {
     QFile file(path);
-    const auto cannotRead = [&] {
-        return ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
-                                   .arg(QFileInfo(path).fileName(), file.errorString())
-                                   .toStdString());
-    };
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw cannotRead();
+        cannotRead(path, file);
     if (file.size() > maximumSize)
         tooLarge(file.size());
     // One byte more than the file holds, so that a file that grew since is seen to have.
@@ -76,7 +77,7 @@ QByteArray ImportFile::readBytes(const QString& path) {
     for (;;) {
         const qint64 count = file.read(bytes.data() + filled, bytes.size() - filled);
         if (count < 0)
-            throw cannotRead();
+            cannotRead(path, file);
         if (count == 0)
             break;
         filled += qsizetype(count);
@@ -94,9 +95,7 @@ QString ImportFile::read(const QString& path) {
     const QFileInfo info(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
-                                  .arg(info.fileName(), file.errorString())
-                                  .toStdString());
+        cannotRead(path, file);
     // Decoded piece by piece into one string, so the bytes are never held whole beside the text.
     QString text;
     text.reserve(qsizetype(info.size()));
@@ -105,9 +104,7 @@ QString ImportFile::read(const QString& path) {
     for (;;) {
         const QByteArray piece = file.read(1024 * 1024);
         if (piece.isEmpty() && file.error() != QFileDevice::NoError)
-            throw ImportFileError(QStringLiteral("The file %1 cannot be read: %2")
-                                      .arg(info.fileName(), file.errorString())
-                                      .toStdString());
+            cannotRead(path, file);
         total += piece.size();
         // It may have grown since its size was looked at.
         if (total > maximumSize)

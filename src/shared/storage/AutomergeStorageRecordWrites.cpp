@@ -364,6 +364,13 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         }
         return {std::max<size_t>(count, 1), count > 0};
     };
+    // Also after a failure: the months written so far are summarised, so that the next start need not
+    // read them, and no document stays in memory that was not there before.
+    const auto finish = [&] {
+        m_summaries.saveIfChanged();
+        freeInBackground(std::move(written));
+        m_months.releaseDocumentsExcept(cachedBefore);
+    };
     try {
         // Each month's filling and encoding frees what the next one allocates again.
         const FreedMemoryKeptForReuse reuse;
@@ -378,15 +385,10 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
             });
         }
     } catch (...) {
-        // The months written so far are summarised, so that the next start need not read them.
-        m_summaries.saveIfChanged();
-        releaseInBackground([written = std::move(written)]() mutable { written.clear(); });
-        m_months.releaseDocumentsExcept(cachedBefore);
+        finish();
         throw;
     }
-    m_summaries.saveIfChanged();
-    releaseInBackground([written = std::move(written)]() mutable { written.clear(); });
-    m_months.releaseDocumentsExcept(cachedBefore);
+    finish();
 }
 
 void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,

@@ -332,11 +332,11 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
     notePrimaryBytes(key, state, primaryDigest, ids.all.size());
     if (keep == Keep::summary && m_summaries && state.isHealthy()) {
         // As handOverUncachedMonths leaves it, without listing the records first.
-        m_recordDocuments.erase(key);
-        MonthSummary summary = MonthSummary::of(state.stamp, ids);
-        m_index.indexMonthFiltered(key, summary.records);
-        m_summaries->remember(key, std::move(summary));
-        return;
+        m_summaries->remember(key, MonthSummary::of(state.stamp, ids));
+        if (indexBySummary(key, state)) {
+            m_recordDocuments.erase(key);
+            return;
+        }
     }
     if (m_recordDocuments.find(key) == m_recordDocuments.end())
         evictOldDocumentsIfNeeded();
@@ -379,7 +379,7 @@ void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
         }
     }
     // Freeing years of months takes a while; the next read or write need not wait for it.
-    releaseInBackground([released = std::move(released)]() mutable { released.clear(); });
+    freeInBackground(std::move(released));
     handOverUncachedMonths();
 }
 

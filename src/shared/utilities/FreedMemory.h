@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 namespace quorva {
 
@@ -11,8 +12,13 @@ namespace quorva {
 void returnFreedMemory();
 // Letting go of large data (the documents of years of months) and handing the freed memory back
 // take tens of milliseconds that nobody need wait for: releaseInBackground runs `release` on a
-// thread of its own, after every job handed over before it, and returns at once.
+// thread of its own, after every job handed over before it, and returns at once. `release` itself
+// is destroyed there too, before the job counts as done.
 void releaseInBackground(std::function<void()> release);
+// Lets go of `held` that way: nothing runs but its destructor, on that thread.
+template <typename Held> void freeInBackground(Held held) {
+    releaseInBackground([held = std::move(held)] {});
+}
 // returnFreedMemory, in the same order after what is being let go meanwhile.
 void returnFreedMemoryInBackground();
 // Waits until every job handed over so far has run (for measurements).
@@ -28,18 +34,18 @@ void waitForReturnedMemory();
 // would otherwise make of every block above 128 KB.
 void allocateForReturningMemory();
 
-// Work that allocates and frees megabytes over and over (an import's months, each filled, encoded and
-// let go on one of several threads) keeps what it frees for its next allocations while one of these
-// lives, rather than handing the end of each arena back to the system and faulting those pages in
-// again a moment later. When the last one ends, freed memory is handed back again as
-// allocateForReturningMemory set it up; the work's own data should be let go after that. Does nothing
-// in a process that did not call allocateForReturningMemory.
 // For a buffer of many megabytes about to be filled at once (an imported file, its text): asks the
 // system to back it with large pages where it gives them on request, so that filling it takes a
 // few page faults rather than one every 4 KB. Only the whole large pages inside a buffer of a few of
 // them are affected. A hint: nothing fails without it.
 void adviseLargePages(void* data, std::size_t size);
 
+// Work that allocates and frees megabytes over and over (an import's months, each filled, encoded and
+// let go on one of several threads) keeps what it frees for its next allocations while one of these
+// lives, rather than handing the end of each arena back to the system and faulting those pages in
+// again a moment later. When the last one ends, freed memory is handed back again as
+// allocateForReturningMemory set it up; the work's own data should be let go after that. Does nothing
+// in a process that did not call allocateForReturningMemory.
 class FreedMemoryKeptForReuse {
 public:
     FreedMemoryKeptForReuse();
