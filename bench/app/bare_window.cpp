@@ -1,14 +1,20 @@
 // The yardstick of the window benchmarks: a bare Qt Quick Controls window (Fusion, a label and a
-// button) in a program of its own, started and drawn as the application's window is. With
-// --ticking the label shows a duration that moves on every second, as one running timer's does.
+// button) in a program of its own, started and drawn as the application's window is: on the scene
+// graph back end the application would choose on this display, so that the two differ only in what
+// the application itself does. With --ticking the label shows a duration that moves on every second,
+// as one running timer's does.
 //
 //     bare_window [--ticking]
+#include "app/shell/RendererChoice.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
 int main(int argc, char** argv) {
+    quorva::RendererChoice::prepareWindowSystem();
     QGuiApplication application(argc, argv);
+    quorva::RendererChoice::apply();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     const bool ticking = application.arguments().contains(QStringLiteral("--ticking"));
     QQmlApplicationEngine engine;

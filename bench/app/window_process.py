@@ -7,7 +7,8 @@ Mesa's software rasteriser, each on a home, runtime and data folder of its own.
     bench/app/window_process.py BUILD_DIR frame [--years 0 5 10] [--rounds 11]
 
 start: from the program's start to its first frame on screen, for the application over histories of
-each size and for a bare Qt Quick Controls window (bin/bare_window), in interleaved rounds (the first
+each size and for a bare Qt Quick Controls window (bin/bare_window, drawn by the scene graph back end
+the application would choose on the same display), in interleaved rounds (the first
 round warms the caches and is not counted); also the application's resident memory once its first
 frame is drawn and its data loaded. Goal: at most 1.3 times the bare window's time at any size.
 
