@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +23,17 @@ namespace {
 QStringList& madeFolders() {
     static QStringList folders;
     return folders;
+}
+
+// The folder made in place of an unfit one at the usual path, for that path.
+struct Replacement {
+    QString usual;
+    QString folder;
+};
+
+Replacement& replacement() {
+    static Replacement made;
+    return made;
 }
 
 [[noreturn]] void fail(const QString& text) {
@@ -64,9 +77,19 @@ QString PrivateTemporaryFiles::root() {
     const QByteArray encoded = QFile::encodeName(path);
     // mkdir fails on anything already there, which is then checked, never changed.
     ::mkdir(encoded.constData(), 0700);
-    if (!isPrivateFolder(encoded))
+    if (isPrivateFolder(encoded))
+        return path;
+    // Something else holds the name: a link, a folder another user made first, or one left open to
+    // others, who may have put links in it. It is neither used nor changed (it may not be ours to
+    // change); a fresh folder beside it that only mkdtemp could have made takes its place.
+    Replacement& made = replacement();
+    if (made.usual == path && isPrivateFolder(QFile::encodeName(made.folder)))
+        return made.folder;
+    QByteArray fresh = encoded + "-XXXXXX";
+    if (!::mkdtemp(fresh.data()) || !isPrivateFolder(fresh))
         fail(QStringLiteral("%1 is not a folder of yours alone, so no temporary file is written there.").arg(path));
-    return path;
+    made = {path, QFile::decodeName(fresh)};
+    return made.folder;
 }
 
 QString PrivateTemporaryFiles::makeFolder() {
@@ -101,6 +124,9 @@ void PrivateTemporaryFiles::removeAll() {
     const QStringList folders = std::exchange(madeFolders(), {});
     for (const QString& folder : folders)
         removeFlatFolder(QFile::encodeName(folder));
+    // A replacement goes too once empty; the next run makes its own.
+    if (const Replacement made = std::exchange(replacement(), {}); !made.folder.isEmpty())
+        ::rmdir(QFile::encodeName(made.folder).constData());
 }
 
 } // namespace quorva

@@ -13,6 +13,10 @@ RowLayout {
     property var locale: Qt.locale()
     property bool showTime: true
     signal edited(date dateTime)
+    // Text typed into the date or the time that is not taken yet (it is on Return or when the
+    // field loses the keys).
+    readonly property bool hasTypedText: dateText.text !== formattedDate(dateTime)
+                                         || (showTime && timeText.text !== formattedTime(dateTime))
 
     spacing: 4
 

@@ -29,7 +29,8 @@ FocusScope {
     readonly property RecordEditorController controller: handle.controller
     readonly property bool running: controller.running
     readonly property bool shouldShowEditMode: running || controller.editing || startInEditMode || alwaysEditing
-    readonly property bool hasUnsavedEdits: controller.hasUnsavedEdits
+    readonly property bool hasUnsavedEdits: controller.hasUnsavedEdits || startField.hasTypedText
+                                            || (endField.visible && endField.hasTypedText)
 
     objectName: "recordEditor"
     implicitWidth: 440
@@ -143,6 +144,7 @@ FocusScope {
             }
             Item { Layout.fillWidth: true }
             EditorDateTimeField {
+                id: startField
                 objectName: "recordStartDatePicker"
                 dateTime: editor.controller.editedStartTime
                 onEdited: (value) => editor.controller.editedStartTime = value
@@ -159,6 +161,7 @@ FocusScope {
             }
             Item { Layout.fillWidth: true }
             EditorDateTimeField {
+                id: endField
                 objectName: "recordEndDatePicker"
                 visible: !editor.running
                 dateTime: editor.controller.editedEndTime

@@ -13,8 +13,13 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/components/PrivateTemporaryFiles.h"
 #include "app/editor/QuickLookPresenter.h"
 #include "app/editor/RecordEditorHandle.h"
 #include "app/shell/AppContext.h"
@@ -573,55 +578,68 @@ Window { width: 300; height: 100; visible: true
 
 // Previews are written where no other user can read them or plant links: a folder of the user's
 // own in the temporary folder, made fresh for each preview and removed when it closes.
-TEST_F(EditorView, ClickingAThumbnailPreviewsFromAPrivateFolderRemovedOnClose) {
+class EditorPreviewFolder : public EditorView {
+protected:
     QTemporaryDir temporary;
-    const QByteArray savedTemporary = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporary); });
+    QByteArray savedTemporary = qgetenv("TMPDIR");
     const QString own = QDir(temporary.path()).filePath(QStringLiteral("quorva-%1").arg(::geteuid()));
+    std::unique_ptr<QuickHarness> shown;
 
-    TimeRecord record = finishedRecord(std::nullopt);
-    TimeTrackingService side = sideService();
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    record = side.addImage(jpegOf(image), record, "jpg");
-    record = side.addImage(jpegOf(image), record, "jpg");
-    run(state->loadData());
-    QuickHarness harness;
-    ASSERT_TRUE(loadEditor(harness, record, true, {500, 470}));
-    ASSERT_TRUE(harness.waitFor([&] {
-        settle();
-        return harness.find("imageGallery")->property("loaded").toList().size() == 2;
-    }));
+    void SetUp() override {
+        EditorView::SetUp();
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    }
+    void TearDown() override {
+        shown.reset();
+        qputenv("TMPDIR", savedTemporary);
+        EditorView::TearDown();
+    }
 
-    // Someone else made the folder's name a link to their own folder: nothing is written there.
-    QTemporaryDir elsewhere;
-    QFile kept(QDir(elsewhere.path()).filePath("kept.txt"));
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-    kept.write("someone's file");
-    kept.close();
-    ASSERT_TRUE(QFile::link(elsewhere.path(), own));
-    harness.click(harness.require("imageThumbnail-1"));
-    ASSERT_TRUE(harness.waitFor([&] {
-        settle();
-        return !state->errorNotices().isEmpty();
-    }));
-    EXPECT_TRUE(state->errorNotices().last().message.contains("not a folder of yours alone"))
-        << state->errorNotices().last().message.toStdString();
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kept.txt"});
-    EXPECT_FALSE(QuickLookPresenter::current());
-    ASSERT_TRUE(QFile::remove(own));
+    // An editor showing a record with two images, both loaded.
+    void showRecordWithImages() {
+        TimeRecord record = finishedRecord(std::nullopt);
+        TimeTrackingService side = sideService();
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        record = side.addImage(jpegOf(image), record, "jpg");
+        record = side.addImage(jpegOf(image), record, "jpg");
+        run(state->loadData());
+        shown = std::make_unique<QuickHarness>();
+        ASSERT_TRUE(loadEditor(*shown, record, true, {500, 470}));
+        ASSERT_TRUE(shown->waitFor([&] {
+            settle();
+            return shown->find("imageGallery")->property("loaded").toList().size() == 2;
+        }));
+    }
 
-    harness.click(harness.require("imageThumbnail-1"));
-    ASSERT_TRUE(harness.waitFor([&] {
-        settle();
-        return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
-    }));
-    QuickLookPresenter* presenter = QuickLookPresenter::current();
+    // The preview of the second image, opened by a click on its thumbnail.
+    QuickLookPresenter* openPreview() {
+        shown->click(shown->require("imageThumbnail-1"));
+        const bool opened = shown->waitFor([&] {
+            settle();
+            return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+        });
+        EXPECT_TRUE(opened) << (state->errorNotices().isEmpty()
+                                    ? std::string("no preview")
+                                    : state->errorNotices().last().message.toStdString());
+        return opened ? QuickLookPresenter::current() : nullptr;
+    }
+
+    static bool isOwnAlone(const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    }
+};
+
+TEST_F(EditorPreviewFolder, ClickingAThumbnailPreviewsFromAPrivateFolderRemovedOnClose) {
+    ASSERT_NO_FATAL_FAILURE(showRecordWithImages());
+    QuickLookPresenter* presenter = openPreview();
+    ASSERT_TRUE(presenter);
     const QString folder = presenter->folder();
     EXPECT_EQ(QFileInfo(folder).absolutePath(), own);
-    EXPECT_EQ(QFileInfo(own).permissions().toInt() & 0x0077, 0) << "nobody else may enter it";
-    EXPECT_EQ(QFileInfo(folder).permissions().toInt() & 0x0077, 0);
+    EXPECT_TRUE(isOwnAlone(own)) << "nobody else may enter it";
+    EXPECT_TRUE(isOwnAlone(folder));
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 2);
     for (const QString& name : files)
@@ -629,11 +647,80 @@ TEST_F(EditorView, ClickingAThumbnailPreviewsFromAPrivateFolderRemovedOnClose) {
     EXPECT_EQ(presenter->window()->property("currentIndex").toInt(), 1) << "the clicked image shows first";
 
     // A link the user left in the folder goes, never what it points to.
+    QTemporaryDir elsewhere;
+    QFile kept(QDir(elsewhere.path()).filePath("kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("someone's file");
+    kept.close();
     ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(folder).filePath("link")));
     presenter->window()->close();
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFileInfo::exists(QDir(elsewhere.path()).filePath("kept.txt")));
     EXPECT_TRUE(QFileInfo(own).isDir()) << "the private folder itself stays for the next preview";
+}
+
+// Whatever held the private folder's name first, a link, a folder another user made or one left
+// open to all, is neither used nor changed: the preview is written into a fresh folder of the
+// user's alone, which the next preview reuses.
+TEST_F(EditorPreviewFolder, AnUnfitPrivateFolderIsReplacedAndLeftAlone) {
+    ASSERT_NO_FATAL_FAILURE(showRecordWithImages());
+    QTemporaryDir elsewhere;
+    const QByteArray planted = QFile::encodeName(own);
+    // Another user's id; only root can give them the folder.
+    constexpr uid_t otherUser = 65534;
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<bool()> plant;
+    } unfit[] = {
+        {"a link to another folder", false, [&] { return QFile::link(elsewhere.path(), own); }},
+        {"a folder another user made first", true,
+         [&] {
+             return ::mkdir(planted.constData(), 0700) == 0 &&
+                    ::chown(planted.constData(), otherUser, otherUser) == 0;
+         }},
+        {"a folder left open to all", false,
+         [&] { return ::mkdir(planted.constData(), 0700) == 0 && ::chmod(planted.constData(), 0777) == 0; }},
+    };
+    for (const auto& c : unfit) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        ASSERT_TRUE(c.plant());
+        struct stat before {};
+        ASSERT_EQ(::lstat(planted.constData(), &before), 0);
+
+        QString replacement;
+        for (int preview = 0; preview < 2; ++preview) {
+            QuickLookPresenter* presenter = openPreview();
+            ASSERT_TRUE(presenter);
+            const QString folder = presenter->folder();
+            const QString parent = QFileInfo(folder).absolutePath();
+            EXPECT_NE(parent, own);
+            EXPECT_TRUE(parent.startsWith(own + u'-')) << parent.toStdString();
+            EXPECT_TRUE(isOwnAlone(parent)) << "the replacement is the user's alone";
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+            if (preview == 1) {
+                EXPECT_EQ(parent, replacement) << "the next preview uses the same replacement";
+            }
+            replacement = parent;
+            presenter->window()->close();
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        }
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(planted.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "what was there is not changed";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+            << "nothing is written into it";
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+
+        // The program quits: the empty replacement goes with it.
+        PrivateTemporaryFiles::removeAll();
+        EXPECT_FALSE(QFileInfo::exists(replacement));
+        ASSERT_TRUE(QFile::remove(own) || QDir().rmdir(own));
+    }
 }
 
 // --- Screenshots --------------------------------------------------------------------------------

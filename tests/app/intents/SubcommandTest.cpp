@@ -122,44 +122,6 @@ TEST_F(Subcommand, StopAllStopsEveryTimerAndSaysHowMany) {
     EXPECT_EQ(again.out, QStringLiteral("No running timers\n"));
 }
 
-// Many stop-alls at once (a shortcut pressed on two machines, a script run twice): each timer is
-// ended once, keeps the end it was given first, and is counted by one command only.
-TEST_F(Subcommand, ConcurrentStopAllsEndEachTimerOnceAndCountItOnce) {
-    constexpr int timers = 3;
-    constexpr int commands = 12;
-    for (int i = 0; i < timers; ++i)
-        ASSERT_EQ(quorva({"timer", "start"}).exitCode, 0);
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (int i = 0; i < commands; ++i) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->setProcessEnvironment(processEnvironment());
-        processes.back()->start(QStringLiteral(QUORVA_EXECUTABLE), {"timer", "stop-all"});
-    }
-    int counted = 0;
-    const QRegularExpression stoppedText(QStringLiteral("^Stopped (\\d+) timer\\(s\\)\\n$"));
-    for (const auto& process : processes) {
-        ASSERT_TRUE(process->waitForFinished(60000));
-        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
-        const QString out = QString::fromUtf8(process->readAllStandardOutput());
-        if (const QRegularExpressionMatch match = stoppedText.match(out); match.hasMatch())
-            counted += match.captured(1).toInt();
-        else
-            EXPECT_EQ(out, QStringLiteral("No running timers\n"));
-    }
-    EXPECT_EQ(counted, timers);
-    const QList<TimeRecord> ended = all();
-    ASSERT_EQ(ended.size(), timers);
-    QHash<QUuid, QDateTime> ends;
-    for (const TimeRecord& record : ended) {
-        ASSERT_TRUE(record.endTime());
-        ends.insert(record.id(), *record.endTime());
-    }
-    // A later stop-all changes no end.
-    EXPECT_EQ(quorva({"timer", "stop-all"}).out, QStringLiteral("No running timers\n"));
-    for (const TimeRecord& record : all())
-        EXPECT_EQ(record.endTime(), std::optional<QDateTime>(ends.value(record.id())));
-}
-
 // The log (the journal, a bug report) never holds what the user typed: the intent's log lines name
 // sizes only.
 TEST_F(Subcommand, TheLogNamesTheSizeOfACommentAndTagButNeverTheirText) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
+#include <QPointer>
 
 #include "MainViewSupport.h"
 
@@ -270,12 +271,14 @@ TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
     EXPECT_EQ(state->todayRecords().first().id(), record.id());
 
     run(state->softDeleteRecord(state->todayRecords().first()));
-    QQuickItem* card = harness.require("deletionToast");
+    // Held guarded: a short pull that wrongly confirms takes the card away.
+    QPointer<QQuickItem> card = harness.require("deletionToast");
     ASSERT_TRUE(card);
     // A short pull springs back and keeps the deletion.
     harness.drag(card, {40, 20}, {40, 50});
     harness.processEvents(400);
     EXPECT_EQ(state->pendingDeletions().size(), 1);
+    ASSERT_TRUE(card) << "the card went away";
     harness.drag(card, {40, 20}, {40, 100});
     EXPECT_TRUE(harness.waitFor([&] {
         settle();

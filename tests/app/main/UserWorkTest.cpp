@@ -3,6 +3,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 
 #include "MainViewSupport.h"
 #include "UserPointer.h"
@@ -13,6 +14,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -101,10 +103,12 @@ protected:
     }
 };
 
-// A click outside the editor sheet closes it only while nothing typed would go with it; Escape
-// is the deliberate way out and closes it either way.
+// A click outside the editor sheet closes it only while nothing typed would go with it, whichever
+// field was changed; Escape is the deliberate way out and closes it either way.
 TEST_F(UserWork, APressOutsideTheSheetKeepsWhatWasTyped) {
-    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("draft"));
+    const Tag work = sideService().createTag(QStringLiteral("Work"));
+    const TimeRecord record =
+        addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("draft"));
     reload();
     ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
@@ -115,19 +119,66 @@ TEST_F(UserWork, APressOutsideTheSheetKeepsWhatWasTyped) {
     EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); })) << "an untouched sheet closes on a click outside";
     settle();
 
-    pointer.click(harness.require("recordRow"));
-    ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
-    pointer.click(harness.require("commentTextArea"));
-    harness.pressKey(Qt::Key_End);
-    harness.typeText(" and more");
-    pointer.clickAt(outsideSheet());
-    harness.processEvents(300);
-    ASSERT_TRUE(sheetOpen()) << "the typed text would be lost";
-    EXPECT_EQ(harness.require("commentTextArea")->property("text").toString(), QStringLiteral("draft and more"));
-    pointer.click(harness.require("saveButton"));
-    settle();
-    EXPECT_EQ(stored(record.id())->comment(), QString("draft and more"));
-    EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); }));
+    // A time typed over the field's own, as the user does: select all, type, Return.
+    const auto typeTime = [&](const char* field, const QString& time) {
+        pointer.click(harness.require(QString::fromLatin1(field)));
+        harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+        harness.typeText(time);
+        harness.pressKey(Qt::Key_Return);
+    };
+    const struct {
+        const char* field;
+        std::function<void()> edit;
+        std::function<bool(const TimeRecord&)> kept;
+    } edits[] = {
+        {"tag",
+         [&] {
+             pointer.click(harness.require("tagNameField"));
+             harness.typeText(QStringLiteral("Work"));
+         },
+         [&](const TimeRecord& stored) { return stored.tagId() == std::optional<QUuid>(work.id()); }},
+        {"comment",
+         [&] {
+             pointer.click(harness.require("commentTextArea"));
+             harness.pressKey(Qt::Key_End);
+             harness.typeText(QStringLiteral(" and more"));
+         },
+         [](const TimeRecord& stored) { return stored.comment() == QString("draft and more"); }},
+        {"start", [&] { typeTime("recordStartDatePicker-time", QStringLiteral("6:45")); },
+         [](const TimeRecord& stored) { return stored.startTime() == local(2025, 3, 7, 6, 45); }},
+        {"start, no Return",
+         [&] {
+             pointer.click(harness.require("recordStartDatePicker-time"));
+             harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+             harness.typeText(QStringLiteral("6:40"));
+         },
+         [](const TimeRecord& stored) { return stored.startTime() == local(2025, 3, 7, 6, 40); }},
+        {"end", [&] { typeTime("recordEndDatePicker-time", QStringLiteral("7:50")); },
+         [](const TimeRecord& stored) {
+             return stored.endTime() == std::optional(local(2025, 3, 7, 7, 50));
+         }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.field);
+        pointer.click(harness.require("recordRow"));
+        ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
+        harness.processEvents(100);
+        e.edit();
+        pointer.clickAt(outsideSheet());
+        harness.processEvents(300);
+        if (!sheetOpen()) {
+            ADD_FAILURE() << "the changed " << e.field << " would be lost";
+            settle();
+            continue;
+        }
+        pointer.click(harness.require("saveButton"));
+        settle();
+        EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); }));
+        const std::optional<TimeRecord> saved = stored(record.id());
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(e.kept(*saved)) << "the saved record lacks the changed " << e.field;
+        settle();
+    }
 
     pointer.click(harness.require("recordRow"));
     ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
@@ -146,7 +197,9 @@ TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
     run(state->startTimer(std::nullopt, QStringLiteral("first")));
     ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
     UserPointer pointer(harness.window());
-    QQuickItem* firstComment = harness.require("commentTextArea");
+    // Held guarded: a fault that rebuilds the first timer's row fails the test instead of crashing it.
+    QPointer<QQuickItem> firstComment = harness.require("commentTextArea");
+    ASSERT_TRUE(firstComment);
     pointer.click(firstComment);
     harness.pressKey(Qt::Key_End);
     harness.typeText(" note");
@@ -176,11 +229,13 @@ TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
         ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == count; })) << s.how;
         harness.processEvents(100);
         QQuickItem* newest = shownItems("runningTimerRow").last();
-        QQuickItem* field = findInside(newest, "tagNameField");
+        QPointer<QQuickItem> field = findInside(newest, "tagNameField");
         ASSERT_TRUE(field) << s.how;
         EXPECT_TRUE(field->hasActiveFocus()) << s.how << ": the keys stayed with " << focusedText().toStdString();
         harness.typeText(s.typed);
+        ASSERT_TRUE(field) << s.how << ": the new timer's row was rebuilt while typing";
         EXPECT_EQ(field->property("text").toString(), s.typed) << s.how;
+        ASSERT_TRUE(firstComment) << s.how << ": the first timer's row was rebuilt";
         EXPECT_EQ(firstComment->property("text").toString(), QStringLiteral("first note")) << s.how;
     }
 
@@ -191,6 +246,7 @@ TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
     ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == count + 1; }));
     harness.processEvents(100);
     harness.typeText(" kept");
+    ASSERT_TRUE(firstComment) << "the first timer's row was rebuilt";
     EXPECT_EQ(firstComment->property("text").toString(), QStringLiteral("first note kept"));
 }
 
@@ -244,15 +300,19 @@ TEST_F(UserWork, ASwipeThatGoesBackAboveItsStartKeepsTheDeletion) {
     reload();
     ASSERT_TRUE(show("ContentView"));
     run(state->softDeleteRecord(state->todayRecords().first()));
-    QQuickItem* card = harness.require("deletionToast");
+    // Held guarded: a swipe that wrongly confirms takes the card away.
+    QPointer<QQuickItem> card = harness.require("deletionToast");
     ASSERT_TRUE(card);
     // The card slides in from the bottom: the pull starts once it has come to rest.
     QPointF start = card->mapToScene({60, card->height() / 2});
     ASSERT_TRUE(harness.waitFor([&] {
         harness.processEvents(50);
+        if (!card)
+            return true;
         const QPointF now = card->mapToScene({60, card->height() / 2});
         return std::exchange(start, now) == now;
     }));
+    ASSERT_TRUE(card);
     UserPointer pointer(harness.window());
     pointer.moveTo(start);
     pointer.press();
@@ -262,7 +322,9 @@ TEST_F(UserWork, ASwipeThatGoesBackAboveItsStartKeepsTheDeletion) {
     harness.processEvents(600);
     settle();
     EXPECT_EQ(state->pendingDeletions().size(), 1) << "the deletion was made final";
-    EXPECT_TRUE(harness.waitFor([&] { return card->property("dragOffset").toDouble() < 1; }));
+    ASSERT_TRUE(card) << "the card went away";
+    EXPECT_TRUE(harness.waitFor([&] { return !card || card->property("dragOffset").toDouble() < 1; }));
+    ASSERT_TRUE(card) << "the card went away";
     EXPECT_TRUE(harness.require("deletionUndoButton"));
 
     // A pull that ends below the threshold confirms.
@@ -283,7 +345,7 @@ TEST_F(UserWork, TheMiniWindowScrollsItsRowsAndKeepsTheStartButton) {
     }
     settle();
     UserPointer pointer(harness.window());
-    QQuickItem* play = harness.require("miniPlayButton");
+    QPointer<QQuickItem> play = harness.require("miniPlayButton");
     ASSERT_TRUE(play);
     EXPECT_LE(play->mapToScene({0, play->height()}).y(), harness.window()->height());
     pointer.click(play);
@@ -291,12 +353,13 @@ TEST_F(UserWork, TheMiniWindowScrollsItsRowsAndKeepsTheStartButton) {
     ASSERT_EQ(state->runningTimers().size(), 15);
     const TimeRecord newest = state->runningTimers().last();
 
-    QQuickItem* list = harness.require("miniTimerList");
+    // Held guarded: a fault that rebuilds the list or its rows fails the test instead of crashing it.
+    QPointer<QQuickItem> list = harness.require("miniTimerList");
     ASSERT_TRUE(list);
     const QList<QQuickItem*> rows = shownItems("miniTimerRowItem");
     ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(rows.last()->property("recordId").toString(), UuidText::format(newest.id()));
-    QQuickItem* stop = findInside(rows.last(), "miniStopButton");
+    QPointer<QQuickItem> stop = findInside(rows.last(), "miniStopButton");
     ASSERT_TRUE(stop);
     const double listBottom = list->mapToScene({0, list->height()}).y();
     EXPECT_LE(listBottom, harness.window()->height());
@@ -304,7 +367,8 @@ TEST_F(UserWork, TheMiniWindowScrollsItsRowsAndKeepsTheStartButton) {
     const QPointF grab = list->mapToScene({list->width() / 3, list->height() - 20});
     for (int pull = 0; pull < 4 && stop->mapToScene({0, stop->height()}).y() > listBottom + 0.5; ++pull) {
         pointer.drag({grab, grab - QPointF(0, 150)});
-        ASSERT_TRUE(harness.waitFor([&] { return !list->property("moving").toBool(); }));
+        ASSERT_TRUE(harness.waitFor([&] { return !list || !list->property("moving").toBool(); }));
+        ASSERT_TRUE(list && stop) << "the list or its last row was rebuilt";
     }
     EXPECT_GT(list->property("contentY").toDouble(), 0) << "the rows did not scroll";
     EXPECT_LE(stop->mapToScene({0, stop->height()}).y(), listBottom + 0.5) << "the last row is out of reach";
@@ -339,11 +403,12 @@ TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
     };
     dropMissingImageWarnings();
     harness.capture(QStringLiteral("editor-missing-image.png"));
-    QQuickItem* tile = harness.require("imageErrorTile");
+    QPointer<QQuickItem> tile = harness.require("imageErrorTile");
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
         return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
     }));
+    ASSERT_TRUE(tile) << "the missing image's tile was rebuilt";
     EXPECT_TRUE(tile->parentItem()->property("failed").toBool());
     pointer.click(tile, Qt::RightButton);
     ASSERT_TRUE(harness.waitFor([&] { return harness.item("imageMenuDelete-0") != nullptr; }));
@@ -497,7 +562,7 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
         return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
     }));
     harness.processEvents(100);
-    QQuickItem* clicked = harness.require(target);
+    QPointer<QQuickItem> clicked = harness.require(target);
     ASSERT_TRUE(clicked);
     const QPointF at = clicked->mapToScene({clicked->width() / 2, clicked->height() / 2});
     QStringList beneath;
@@ -507,6 +572,7 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
                 beneath.append(shown->property("recordId").toString());
     ASSERT_FALSE(beneath.isEmpty()) << "no row lies beneath the thumbnail";
     ASSERT_EQ(shownItems("recordEditor").size(), 1);
+    ASSERT_TRUE(clicked) << "the sheet's content was rebuilt";
 
     pointer.click(clicked);
     const bool thumbnail = target.startsWith(QStringLiteral("imageThumbnail"));
@@ -560,8 +626,10 @@ TEST_F(UserWork, RunningTimersKeepTheirOrderThroughReloads) {
     }
     const auto shownOrder = [&] {
         QStringList names;
-        for (QQuickItem* row : shownItems("runningTimerRow"))
-            names.append(row->property("editor").value<QQuickItem*>()->objectName());
+        for (QQuickItem* row : shownItems("runningTimerRow")) {
+            const QQuickItem* editor = row->property("editor").value<QQuickItem*>();
+            names.append(editor ? editor->objectName() : QStringLiteral("<no editor>"));
+        }
         return names;
     };
     const QStringList expected{"editor-A", "editor-B", "editor-C"};

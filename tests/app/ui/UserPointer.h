@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -57,8 +59,22 @@ public:
             QTest::qWait(stepPauseMs);
         }
     }
-    void moveTo(QQuickItem* item, QPointF local) { moveTo(item->mapToScene(local)); }
-    void moveToCentre(QQuickItem* item) { moveTo(item, {item->width() / 2, item->height() / 2}); }
+    // An item that is missing (a fault removed it, or it was never made) fails the test rather than
+    // crashing its program.
+    void moveTo(QQuickItem* item, QPointF local) {
+        if (!item) {
+            ADD_FAILURE() << "no item to move to";
+            return;
+        }
+        moveTo(item->mapToScene(local));
+    }
+    void moveToCentre(QQuickItem* item) {
+        if (!item) {
+            ADD_FAILURE() << "no item to move to";
+            return;
+        }
+        moveTo(item, {item->width() / 2, item->height() / 2});
+    }
 
     void press(Qt::MouseButton button = Qt::LeftButton) {
         QTest::qWait(restMs);
@@ -71,6 +87,10 @@ public:
         QTest::qWait(stepPauseMs);
     }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+        if (!item) {
+            ADD_FAILURE() << "no item to click";
+            return;
+        }
         moveToCentre(item);
         press(button);
         release(button);

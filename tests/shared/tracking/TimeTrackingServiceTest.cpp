@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <functional>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace quorva;
 using quorva::test::MemoryStorage;
@@ -192,6 +197,70 @@ TEST_F(TrackingOnFolder, TimersStartNowAndStopNowKeepingAnEndAlreadyStored) {
     service.deleteRecord(deleted);
     EXPECT_EQ(service.stopTimer(deleted), std::nullopt);
     EXPECT_EQ(storage->loadAllRecords().size(), 1);
+}
+
+// Many stop-alls at once, each by a program of its own on the same folder (a shortcut pressed on two
+// machines, a script run twice), all of them having read every timer as running before any writes:
+// each timer is still ended once, keeps the end written first, and is counted by one stop-all only.
+TEST_F(TrackingOnFolder, ManyStopAllsAtOnceEndEachTimerOnceAndCountItOnce) {
+    constexpr int timers = 3;
+    constexpr int stopAlls = 12;
+    for (int i = 0; i < timers; ++i)
+        service.startTimer(std::nullopt, std::nullopt);
+    const QDateTime stopped = clock.addSecs(60);
+    std::barrier allRead(stopAlls);
+    std::vector<int> read(stopAlls, 0);
+    std::vector<int> counted(stopAlls, 0);
+    std::vector<std::string> failures(stopAlls);
+    std::vector<std::thread> programs;
+    for (int i = 0; i < stopAlls; ++i) {
+        programs.emplace_back([&, i] {
+            TimeTrackingService own{std::make_shared<HybridStorageService>(dir.path(), QTimeZone::utc()),
+                                    [&stopped, i] { return stopped.addSecs(i); }, QTimeZone::utc()};
+            QList<TimeRecord> running;
+            try {
+                running = own.getRunningTimers();
+            } catch (const std::exception& error) {
+                failures[i] = error.what();
+            }
+            read[i] = int(running.size());
+            allRead.arrive_and_wait();
+            try {
+                for (const TimeRecord& timer : running)
+                    if (own.stopTimer(timer))
+                        ++counted[i];
+            } catch (const std::exception& error) {
+                failures[i] = error.what();
+            }
+        });
+    }
+    for (std::thread& program : programs)
+        program.join();
+    for (int i = 0; i < stopAlls; ++i) {
+        EXPECT_EQ(failures[i], std::string()) << "stop-all " << i;
+        ASSERT_EQ(read[i], timers) << "stop-all " << i << " did not see every timer running";
+    }
+    EXPECT_EQ(std::accumulate(counted.begin(), counted.end(), 0), timers);
+
+    HybridStorageService reader{dir.path(), QTimeZone::utc()};
+    const QList<TimeRecord> ended = reader.loadAllRecords();
+    ASSERT_EQ(ended.size(), timers);
+    QHash<QUuid, QDateTime> ends;
+    for (const TimeRecord& record : ended) {
+        ASSERT_TRUE(record.endTime());
+        EXPECT_GE(*record.endTime(), stopped);
+        EXPECT_LT(*record.endTime(), stopped.addSecs(stopAlls));
+        ends.insert(record.id(), *record.endTime());
+    }
+    // A later stop, from a copy still showing a timer running, changes no end.
+    clock = stopped.addSecs(600);
+    for (const TimeRecord& record : ended) {
+        TimeRecord stale = record;
+        stale.setEndTime(std::nullopt);
+        EXPECT_EQ(service.stopTimer(stale), std::nullopt);
+    }
+    for (const TimeRecord& record : reader.loadAllRecords())
+        EXPECT_EQ(record.endTime(), std::optional<QDateTime>(ends.value(record.id())));
 }
 
 // A running timer's start may be moved later than now in the editor; stopping it then must not store
