@@ -755,13 +755,13 @@ TEST_F(ScreenshotsSettings, SettingsSheet) {
 // Thirteen tags in a window of the main window's height, scrolled to the last of them.
 TEST_F(ScreenshotsSettings, SettingsSheetWithThirteenTags) {
     for (int i = 1; i <= 13; ++i)
-        storedTag(QStringLiteral("Project %1").arg(i));
+        storedTag(QStringLiteral("Project %1").arg(i, 2, 10, QLatin1Char('0')));
     begin();
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness, {820, 640}));
     UserPointer pointer(harness.window());
     QQuickItem* scroll = harness.require("settingsScroll");
-    pointer.wheel(scroll->mapToScene({scroll->width() / 2, scroll->height() / 2}), 3);
+    pointer.wheel(scroll->mapToScene({scroll->width() / 2, scroll->height() / 2}), 1);
     save(harness, "settings-sheet-thirteen-tags.png");
 }
 
