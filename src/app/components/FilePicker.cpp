@@ -1,5 +1,7 @@
 #include "FilePicker.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -99,6 +101,15 @@ QString FilePicker::initialFolder() const {
     return QDir::homePath();
 }
 
+void closeCompletionsWith(QFileDialog* dialog) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            if (QAbstractItemView* list = completer->popup())
+                list->hide();
+        }
+    });
+}
+
 void FilePicker::open() {
     delete m_dialog;
     m_dialog = new QFileDialog(nullptr, m_title, initialFolder());
@@ -132,6 +143,7 @@ void FilePicker::open() {
     m_dialog->winId();
     if (QWindow* owner = ownerWindow(this); owner && m_dialog->windowHandle())
         m_dialog->windowHandle()->setTransientParent(owner);
+    closeCompletionsWith(m_dialog);
     connect(m_dialog, &QFileDialog::filesSelected, this, &FilePicker::finish);
     connect(m_dialog, &QFileDialog::rejected, this, [this] {
         emit rejected();

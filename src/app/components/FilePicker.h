@@ -12,6 +12,10 @@
 
 namespace quorva {
 
+// Qt's own file dialog shows the completions of a typed path in a window of their own, which
+// Return in the path field leaves on screen when it closes the dialog: this closes them with it.
+void closeCompletionsWith(QFileDialog* dialog);
+
 // The desktop's own file dialog for QML: a QFileDialog, which Qt's platform theme turns into the
 // GTK or KDE dialog or the desktop portal's where the desktop has one, and Qt's own widget dialog
 // (with its places and several-file selection) elsewhere. It starts in the folder last used for

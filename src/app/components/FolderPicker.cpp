@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "FilePicker.h"
+
 namespace quorva {
 
 FolderPicker::FolderPicker(QObject* parent) : QObject(parent) {}
@@ -41,6 +43,7 @@ void FolderPicker::open() {
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::ApplicationModal);
+    closeCompletionsWith(dialog);
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& folder) { emit accepted(QUrl::fromLocalFile(folder)); });
     connect(dialog, &QFileDialog::rejected, this, &FolderPicker::rejected);

@@ -82,8 +82,6 @@ QtObject {
     readonly property color overlayDim: Qt.rgba(0, 0, 0, 0.3)
     readonly property int sheetWidth: 560
     readonly property int rowHeight: 40
-    // Tag rows the settings show before their list scrolls.
-    readonly property int settingsTagRowsShown: 12
     readonly property int tagDotSize: 20
 
     // The record editor: input fields, tag chips, round buttons and image attachments.

@@ -99,6 +99,8 @@ FocusScope {
                 Layout.fillWidth: true
                 text: editor.controller.tagInput
                 onTextEdited: (text) => editor.controller.tagInput = text
+                // Also while the editor is being taken down, the controller going first.
+                onEditingFinished: if (editor.controller) editor.controller.applyTypedTag()
             }
             RoundButton {
                 objectName: "closeEditorButton"

@@ -160,9 +160,14 @@ public:
     QCoro::Task<EditorSaveOutcome> saveChanges(bool createTag);
     SerialWriteQueue& writes() { return m_writes; }
     bool hasPendingSave() const { return bool(m_saveTimer); }
-    // The program is quitting: a save still waiting out its delay runs now, so that the last keys
-    // typed are kept.
+    // The program is quitting or the timer is being stopped: a save still waiting out its delay
+    // runs now, so that the last keys typed are kept, and so does a typed tag name that no save has
+    // made the record's tag yet.
     void saveScheduledNow();
+    // The user has left the tag field of a running timer, or pressed Return in it: the name typed
+    // there becomes the timer's tag, created when no tag has that name (as Save and Stop do). The
+    // delayed save never creates one, so a name half typed does not leave tags behind.
+    Q_INVOKABLE void applyTypedTag();
     // Nothing this editor accepted is left to run.
     bool isIdle() const;
     // No edit waits for its save and no save is under way.
@@ -194,8 +199,13 @@ signals:
 private:
     void scheduleSave();
     void cancelScheduledSave();
-    QCoro::Task<> debouncedSave();
-    QCoro::Task<EditorSaveOutcome> performSave(bool createTag);
+    // `applyingTag`: the save of a running record that may create the typed tag.
+    QCoro::Task<> debouncedSave(bool applyingTag = false);
+    void startSaveNow(bool applyingTag);
+    bool typedTagAwaitsSave() const;
+    // `createTag` may create the typed tag; `automatic` writes through the running timer's
+    // autosave, which leaves alone a timer that is leaving the running list.
+    QCoro::Task<EditorSaveOutcome> performSave(bool createTag, bool automatic);
     std::optional<TimeRecord> latestKnownVersion() const;
     void followStateUpdates();
 

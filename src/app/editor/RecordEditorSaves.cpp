@@ -65,23 +65,40 @@ QCoro::Task<> writeEditsOf(QPointer<RecordEditorController> editor) {
         co_await editor->writeEditsNow();
 }
 
-void RecordEditorController::saveScheduledNow() {
-    // When the delay has already run out, the save is queued and about to start by itself.
-    if (!m_saveTimer || !m_saveDue)
-        return;
-    cancelScheduledSave();
-    ++m_debouncedSavesRunning;
-    debouncedSave();
+bool RecordEditorController::typedTagAwaitsSave() const {
+    return isRunning() && m_tagInput != m_tagFieldBaseline;
 }
 
-QCoro::Task<> RecordEditorController::debouncedSave() {
+void RecordEditorController::saveScheduledNow() {
+    const bool tagTyped = typedTagAwaitsSave();
+    // When the delay has already run out, the save is queued and about to start by itself.
+    if ((!m_saveTimer || !m_saveDue) && !tagTyped)
+        return;
+    startSaveNow(tagTyped);
+}
+
+void RecordEditorController::applyTypedTag() {
+    if (typedTagAwaitsSave())
+        startSaveNow(true);
+}
+
+void RecordEditorController::startSaveNow(bool applyingTag) {
+    cancelScheduledSave();
+    ++m_debouncedSavesRunning;
+    debouncedSave(applyingTag);
+}
+
+QCoro::Task<> RecordEditorController::debouncedSave(bool applyingTag) {
     // A button action writes the edits itself. A comment above its limit is not saved, which the
     // editor says under the comment instead of a notice per key.
     if (!m_actionInFlight && m_editedComment.size() <= TimeRecord::maximumCommentLength) {
-        const EditorSaveOutcome outcome = co_await saveChanges(false);
+        std::function<QCoro::Task<EditorSaveOutcome>()> save = [this, applyingTag] {
+            return performSave(applyingTag, true);
+        };
+        const EditorSaveOutcome outcome = co_await m_writes.run<EditorSaveOutcome>(std::move(save));
         // No button waits for this write, so a failure would go unseen and the edit would look
         // kept; the edit stays in the editor for the next save or the stop.
-        if (outcome.kind() == EditorSaveOutcome::Kind::notSaved && !outcome.reason().isEmpty())
+        if (outcome.kind() != EditorSaveOutcome::Kind::saved && !outcome.reason().isEmpty())
             m_state.reportError(outcome.reason());
     }
     --m_debouncedSavesRunning;
@@ -90,7 +107,7 @@ QCoro::Task<> RecordEditorController::debouncedSave() {
 
 QCoro::Task<EditorSaveOutcome> RecordEditorController::saveChanges(bool createTag) {
     std::function<QCoro::Task<EditorSaveOutcome>()> save = [this, createTag] {
-        return performSave(createTag);
+        return performSave(createTag, !createTag);
     };
     co_return co_await m_writes.run<EditorSaveOutcome>(std::move(save));
 }
@@ -125,7 +142,7 @@ void RecordEditorController::followStateUpdates() {
     connect(&m_state, &AppState::todayRecordsChanged, this, follow);
 }
 
-QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTag) {
+QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTag, bool automatic) {
     if (!m_record)
         co_return EditorSaveOutcome::notSaved(QString());
     const QString fieldText = m_tagInput;
@@ -178,7 +195,7 @@ QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTa
         updated.setEndTime(end);
 
     try {
-        if (createTag) {
+        if (!automatic) {
             co_await m_state.updateRecordThrowing(updated);
         } else {
             const bool written = co_await m_state.autoSaveRunningTimer(updated);

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Quorva
 
 // A tag name field over a row of chips of the tags whose name contains the typed text. Down arrow
-// moves from the field to the first chip, Left and Right between chips, Up back to the field;
-// clicking a chip, or Return or Space on it, puts its name into the field. Only the text is edited.
+// moves from the field to the first chip, Left and Right between chips, Up back to the field; Tab
+// passes the chips by. Clicking a chip, or Return or Space on it, puts its name into the field.
+// Only the text is edited.
 FocusScope {
     id: selector
 
@@ -13,6 +14,10 @@ FocusScope {
     // Most recently used first (the record editor), or as stored (the new-timer sheet).
     property bool byLastUse: true
     signal textEdited(string text)
+    // The user is done with the name: Return in the field, or the keys went outside the selector
+    // (Tab, a click elsewhere, another window). Moving between the field and the chips is not it.
+    signal editingFinished()
+    onActiveFocusChanged: if (!activeFocus) editingFinished()
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight
@@ -28,6 +33,12 @@ FocusScope {
     // The keys go to the name field.
     function focusField() {
         nameField.forceActiveFocus()
+    }
+
+    function focusAfterField() {
+        const next = nameField.nextItemInFocusChain(true)
+        if (next && next !== nameField)
+            next.forceActiveFocus(Qt.TabFocusReason)
     }
 
     function focusChip(row) {
@@ -80,9 +91,11 @@ FocusScope {
                     selector.focusFirstTag()
                     event.accepted = true
                 } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    // Ends editing; selects nothing.
-                    nameField.focus = false
+                    // Takes the name as it stands and selects nothing. The keys stay here: Tab goes
+                    // on from this field, where a field without focus would leave it to the first
+                    // control of the window.
                     event.accepted = true
+                    selector.editingFinished()
                 }
             }
         }
@@ -132,7 +145,9 @@ FocusScope {
                 width: label.implicitWidth + 24 + 2
                 height: label.implicitHeight + 12 + 2
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                activeFocusOnTab: true
+                // Reached with Down from the field: Tab goes from the field on to the comment,
+                // not through every tag.
+                activeFocusOnTab: false
 
                 Rectangle {
                     anchors.fill: parent
@@ -170,6 +185,16 @@ FocusScope {
                         event.accepted = true
                         break
                     case Qt.Key_Down:
+                        event.accepted = true
+                        break
+                    // On from the selector as from its field: a chip is no stop of Tab's, and left
+                    // to itself Tab would start again at the top of the window.
+                    case Qt.Key_Tab:
+                    case Qt.Key_Backtab:
+                        if (event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier))
+                            nameField.forceActiveFocus(Qt.BacktabFocusReason)
+                        else
+                            selector.focusAfterField()
                         event.accepted = true
                         break
                     case Qt.Key_Return:

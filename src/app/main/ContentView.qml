@@ -78,6 +78,9 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // Nothing the user may press lies under a toast: while one shows, the list ends above the
+        // toasts, and what it held there scrolls up into sight.
+        anchors.bottomMargin: errors.count > 0 || deletions.count > 0 ? toasts.height + toasts.spacing : 0
         clip: true
         contentWidth: width
         contentHeight: column.height
@@ -105,6 +108,20 @@ FocusScope {
                 return
             list.contentY = Math.max(0, Math.min(targets[event.key], list.contentHeight - list.height))
             event.accepted = true
+        }
+
+        // A click on the list's background (beside and between the cards) gives the list the keys,
+        // which a control pressed before (or one gone with its timer) held. The press goes on to the
+        // list, so a drag there still scrolls it.
+        MouseArea {
+            objectName: "mainListBackground"
+            z: -1
+            width: list.contentWidth
+            height: Math.max(list.contentHeight, list.height)
+            onPressed: (mouse) => {
+                list.forceActiveFocus(Qt.MouseFocusReason)
+                mouse.accepted = false
+            }
         }
 
         Column {

@@ -19,6 +19,8 @@ RowLayout {
 
     Layout.fillWidth: true
     Layout.preferredHeight: Theme.rowHeight
+    // The calendar lies in the window's overlay, outside the sheet: it goes when the sheet does.
+    onVisibleChanged: if (!visible) picker.close()
 
     Label {
         Layout.fillWidth: true
@@ -42,6 +44,8 @@ RowLayout {
             y: parent.height + 4
             x: parent.width - width
             padding: Theme.smallSpacing
+            // Escape closes the calendar first, then the sheet under it.
+            focus: true
             // A popup does not take the window's palette: its ground and every text are named here.
             background: Rectangle {
                 radius: Theme.cornerRadius

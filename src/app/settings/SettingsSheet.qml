@@ -64,6 +64,7 @@ SettingsSheetFrame {
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.objectName: "settingsScrollBar"
 
         ColumnLayout {
             width: scroll.availableWidth - 4 * Theme.spacing
@@ -73,30 +74,44 @@ SettingsSheetFrame {
             Item { Layout.preferredHeight: 4 }
 
             SettingsSection {
+                id: tagsSection
                 objectName: "settingsTagsSection"
                 header: "Tags"
                 footer: sheet.controller.tags.footer
                 footerName: sheet.controller.tags.footerName
 
-                ListView {
-                    id: tagList
-                    objectName: "settingsTagList"
+                // Every tag in place, like the sheet's other rows: the sheet scrolls, never a list
+                // of its own, in which tags past its edge looked lost. Only the rows in sight are
+                // made, so that thousands of tags open as quickly as ten: the list is as tall as the
+                // part of the rows that the sheet shows, lies over that part and scrolls with it.
+                Item {
+                    id: tagRows
                     Layout.fillWidth: true
-                    // Up to a screenful of rows in place; beyond it the list scrolls within the
-                    // section, and only the rows in sight are made, so that thousands of tags open
-                    // as quickly as ten.
-                    Layout.preferredHeight: Math.min(count, Theme.settingsTagRowsShown) * Theme.rowHeight
-                    interactive: count > Theme.settingsTagRowsShown
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    model: sheet.controller.tags
-                    delegate: SettingsTagRow {
-                        width: ListView.view.width
-                        tags: sheet.controller.tags
+                    Layout.preferredHeight: tagList.count * Theme.rowHeight
+
+                    readonly property Flickable sheetList: scroll.contentItem
+                    // Where the rows begin in the sheet's content, once the sheet has laid it out.
+                    readonly property real rowsTop: {
+                        sheetList.contentHeight
+                        tagsSection.y
+                        y
+                        return mapToItem(sheetList.contentItem, 0, 0).y
                     }
-                    ScrollBar.vertical: ScrollBar {
-                        objectName: "settingsTagScrollBar"
-                        policy: tagList.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+
+                    ListView {
+                        id: tagList
+                        objectName: "settingsTagList"
+                        width: parent.width
+                        height: Math.min(parent.height, tagRows.sheetList.height)
+                        y: Math.max(0, Math.min(tagRows.sheetList.contentY - tagRows.rowsTop, parent.height - height))
+                        contentY: originY + y
+                        interactive: false
+                        clip: true
+                        model: sheet.controller.tags
+                        delegate: SettingsTagRow {
+                            width: ListView.view.width
+                            tags: sheet.controller.tags
+                        }
                     }
                 }
                 SettingsRowButton {

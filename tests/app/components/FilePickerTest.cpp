@@ -1,8 +1,11 @@
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +14,7 @@
 
 #include "QuickTestSupport.h"
 #include "app/components/FilePicker.h"
+#include "app/components/FolderPicker.h"
 
 namespace quorva {
 namespace {
@@ -119,6 +123,69 @@ TEST_F(FilePickerDialog, SavingOffersTheSuggestedNameInItsFolder) {
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0], QUrl::fromLocalFile(QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
+}
+
+// A path typed into the dialog raises its list of completions, a window of its own over the
+// one the dialog came from; Return takes the path and the list goes with the dialog, in the file
+// and in the folder dialog alike.
+TEST_F(FilePickerDialog, TheCompletionsOfATypedPathCloseWithTheDialog) {
+    const auto shownCompletions = [](QFileDialog* dialog) {
+        int shown = 0;
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+            shown += completer->popup() && completer->popup()->isVisible() ? 1 : 0;
+        return shown;
+    };
+    // The folder pasted, as users do with paths (typing "/" in a folder dialog goes there at once),
+    // or none for a name in the folder shown, and the last name typed key by key.
+    const auto typeInto = [&](QPointer<QFileDialog> dialog, const QString& folder, const QString& name,
+                              test::QuickHarness& harness) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->setText(folder.isEmpty() ? folder : folder + QLatin1Char('/'));
+        for (const QChar key : name.chopped(1)) {
+            QTest::keyClicks(field, QString(key));
+            harness.processEvents(100);
+        }
+        ASSERT_TRUE(harness.waitFor([&] { return shownCompletions(dialog) > 0; }))
+            << "no completions came up";
+        QTest::keyClicks(field, name.right(1));
+        // The first Return may only close the list, as in any completing field.
+        for (int press = 0; press < 3 && dialog && dialog->isVisible(); ++press) {
+            QTest::keyClick(field, Qt::Key_Return);
+            harness.processEvents(300);
+        }
+    };
+    test::QuickHarness harness;
+    ASSERT_TRUE(
+        harness.load(QString::fromUtf8(kPickerWindow), {{"pictures", QUrl::fromLocalFile(pictures)}}));
+
+    FilePicker files;
+    files.setMode(FilePicker::OpenFile);
+    QList<QUrl> picked;
+    QObject::connect(&files, &FilePicker::accepted, [&](const QList<QUrl>& urls) { picked = urls; });
+    files.open();
+    ASSERT_TRUE(files.dialog());
+    typeInto(files.dialog(), elsewhere, QStringLiteral("harbour.png"), harness);
+    ASSERT_EQ(picked.size(), 1) << "the typed file was not taken";
+    EXPECT_FALSE(files.dialog()->isVisible());
+    EXPECT_EQ(shownCompletions(files.dialog()), 0) << "the file dialog's completions stayed on screen";
+
+    FolderPicker folders;
+    folders.setStartFolder(QUrl::fromLocalFile(home.path()));
+    QUrl chosen;
+    QObject::connect(&folders, &FolderPicker::accepted, [&](const QUrl& folder) { chosen = folder; });
+    folders.open();
+    QPointer<QFileDialog> dialog = folders.dialog();
+    ASSERT_TRUE(dialog);
+    const QList<QCompleter*> completers = dialog->findChildren<QCompleter*>();
+    QList<QPointer<QWidget>> lists;
+    for (QCompleter* completer : completers)
+        lists.append(completer->popup());
+    typeInto(dialog, QString(), QStringLiteral("Trip"), harness);
+    EXPECT_EQ(chosen, QUrl::fromLocalFile(elsewhere)) << "the typed folder was not taken";
+    for (const QPointer<QWidget>& list : lists)
+        EXPECT_FALSE(list && list->isVisible()) << "the folder dialog's completions stayed on screen";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "MainViewSupport.h"
 #include "UserPointer.h"
@@ -11,6 +12,7 @@
 #include "app/editor/QuitAfterEdits.h"
 #include "app/editor/RecordEditorController.h"
 #include "app/editor/RecordEditorHandle.h"
+#include "app/intents/WidgetIntentService.h"
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
@@ -518,6 +520,290 @@ TEST_F(UserWork, AStopRightAfterTypingSavesTheTypedText) {
         EXPECT_EQ(stored(timer.id())->comment(), QString("A notes"));
         EXPECT_TRUE(stored(timer.id())->endTime());
         EXPECT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").isEmpty(); }));
+    }
+}
+
+// A tag name typed into a running timer's field that no tag has yet becomes the timer's tag, made
+// as the record sheet's Save makes it, once the user leaves the field (Tab) or presses Return,
+// and whichever way the timer stops while the keys are still in the field: its button, Stop All,
+// the tray, the command line, Quit. The program's next start shows it. The editor's clock never
+// moves here, so no delayed save writes anything: what is kept, the leaving and the stops wrote.
+TEST_F(UserWork, ATagTypedIntoARunningTimerBecomesItsTagHoweverTheTimerStops) {
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    // As the program wires them: Quit and a stop from another process first write what was typed.
+    bool quit = false;
+    QObject::connect(&harness.engine(), &QQmlEngine::quit, &harness.engine(),
+                     [&] { quitAfterPendingEdits(*state, [&] { quit = true; }); });
+    WidgetIntentService::setPendingEditsWriter([this] { return state->writePendingEdits(); });
+    const auto forgetWriter = qScopeGuard([] { WidgetIntentService::setPendingEditsWriter({}); });
+    const auto commandLineStop = [&] {
+        const std::shared_ptr<QSettings> group =
+            std::make_shared<QSettings>(root.filePath("commands.conf"), QSettings::IniFormat);
+        WidgetIntentService service = WidgetIntentService::onFolder(folder, notifications, group);
+        bool done = false;
+        [](WidgetIntentService& service, bool& done) -> QCoro::Task<> {
+            co_await service.stopAll();
+            done = true;
+        }(service, done);
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return done;
+        }));
+        run(state->loadData());
+    };
+
+    enum class Leave { tab, returnKey, stay };
+    const struct {
+        const char* how;
+        const char* tag;
+        Leave leave;
+        std::function<void()> stop;
+        bool stopsTheTimer;
+    } cases[] = {
+        {"Tab, then the command line", "Beta", Leave::tab, commandLineStop, true},
+        {"Return, then Stop All (Ctrl+.)", "Gamma", Leave::returnKey,
+         [&] { harness.pressKey(Qt::Key_Period, Qt::ControlModifier); }, true},
+        {"Tab, then the timer's Stop button", "Delta", Leave::tab,
+         [&] { pointer.click(harness.require("stopTimerButton")); }, true},
+        {"in the field, the tray's Stop All", "Epsilon", Leave::stay, [&] { run(state->stopAllTimers()); },
+         true},
+        {"in the field, the command line", "Zeta", Leave::stay, commandLineStop, true},
+        {"in the field, Quit (Ctrl+Q)", "Eta", Leave::stay,
+         [&] {
+             harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
+             EXPECT_TRUE(harness.waitFor([&] {
+                 settle();
+                 return quit;
+             }));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+        const TimeRecord timer = state->runningTimers().first();
+        QQuickItem* row = shownItems("runningTimerRow").first();
+        QQuickItem* field = findInside(row, "tagNameField");
+        ASSERT_TRUE(harness.waitFor([&] { return field->hasActiveFocus(); }));
+        harness.typeText(QString::fromLatin1(c.tag));
+        if (c.leave == Leave::tab) {
+            harness.pressKey(Qt::Key_Tab);
+            settle();
+            ASSERT_TRUE(findInside(row, "commentTextArea")->hasActiveFocus()) << focusedText().toStdString();
+            harness.typeText(QStringLiteral("notes"));
+        } else if (c.leave == Leave::returnKey) {
+            harness.pressKey(Qt::Key_Return);
+            settle();
+        }
+        c.stop();
+        if (c.stopsTheTimer) {
+            EXPECT_TRUE(harness.waitFor([&] {
+                settle();
+                return state->runningTimers().isEmpty();
+            })) << "the stop never completed";
+        }
+        settle();
+        const std::optional<TimeRecord> kept = stored(timer.id());
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->endTime().has_value(), c.stopsTheTimer);
+        const QList<Tag> tags = sideService().getAllTags();
+        const auto named = std::count_if(tags.begin(), tags.end(),
+                                         [&](const Tag& tag) { return tag.name() == QLatin1String(c.tag); });
+        EXPECT_EQ(named, 1) << "the typed tag was not made, or made twice";
+        const auto tag = std::find_if(tags.begin(), tags.end(),
+                                      [&](const Tag& tag) { return tag.name() == QLatin1String(c.tag); });
+        EXPECT_TRUE(tag != tags.end() && kept->tagId() == tag->id()) << "the record lost the typed tag";
+        if (c.leave == Leave::tab) {
+            EXPECT_EQ(kept->comment(), QString("notes"));
+        }
+    }
+
+    // The next start of the program, with a state and views of its own: the still running timer's
+    // field shows the name typed before Quit.
+    harness.unload();
+    settle();
+    const std::unique_ptr<AppState> before = std::move(state);
+    const std::unique_ptr<AppStateCommands> commandsBefore = std::move(commands);
+    const std::unique_ptr<AppContext> contextBefore = std::move(context);
+    start();
+    commands = std::make_unique<AppStateCommands>(*state);
+    context = std::make_unique<AppContext>(*state, *commands);
+    AppContext::install(context.get());
+    QuickHarness restarted;
+    ASSERT_TRUE(restarted.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    EXPECT_TRUE(restarted.waitFor([&] {
+        settle();
+        QQuickItem* field = restarted.item("tagNameField");
+        return field && field->property("text").toString() == QStringLiteral("Eta");
+    })) << "the field does not show the tag after a restart";
+    restarted.unload();
+    settle();
+}
+
+// Tab goes through the controls of the timer the keys are in (its tag, its comment, its own
+// fields and buttons) and then on to the next timer down the window, never back up to the first;
+// Shift+Tab goes the other way. Also right after Return has taken the typed tag.
+TEST_F(UserWork, TabStaysInTheTimerAndGoesOnDownTheWindow) {
+    ASSERT_TRUE(showMainWindow());
+    for (int i = 0; i < 3; ++i) {
+        harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == i + 1; }));
+    }
+    const QList<QQuickItem*> rows = shownItems("runningTimerRow");
+    const auto rowOf = [&](QQuickItem* item) {
+        for (; item; item = item->parentItem())
+            if (const auto found = rows.indexOf(item); found >= 0)
+                return int(found);
+        return -1;
+    };
+    const auto focused = [&] { return harness.window()->activeFocusItem(); };
+    QQuickItem* newestField = findInside(rows[2], "tagNameField");
+    ASSERT_TRUE(harness.waitFor([&] { return newestField->hasActiveFocus(); }));
+
+    harness.typeText(QStringLiteral("Beta"));
+    harness.pressKey(Qt::Key_Return);
+    settle();
+    harness.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), findInside(rows[2], "commentTextArea"))
+        << focused()->objectName().toStdString() << " in timer " << rowOf(focused()) << ": "
+        << focused()->metaObject()->className();
+    harness.typeText(QStringLiteral("next words"));
+    EXPECT_EQ(findInside(rows[2], "commentTextArea")->property("text").toString(),
+              QStringLiteral("next words"));
+    for (QQuickItem* row : {rows[0], rows[1]})
+        EXPECT_EQ(findInside(row, "tagNameField")->property("text").toString(), QString())
+            << "typed into another timer";
+    // From the chip of the tag (Down from the field), Tab goes on to the comment as well.
+    newestField->forceActiveFocus();
+    harness.pressKey(Qt::Key_Down);
+    QQuickItem* chip = findInside(rows[2], "tagChip-Beta");
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(harness.waitFor([&] { return chip->hasActiveFocus(); }));
+    harness.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), findInside(rows[2], "commentTextArea")) << focusedText().toStdString();
+
+    // Onwards from each timer's tag field: its own controls, then the next timer's tag field (for
+    // the last one, whatever follows it further down, but none of the timers above).
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        findInside(rows[start], "tagNameField")->forceActiveFocus();
+        int presses = 0;
+        while (rowOf(focused()) == start && ++presses < 40)
+            harness.pressKey(Qt::Key_Tab);
+        ASSERT_GT(presses, 2) << "Tab left the timer before its comment and buttons";
+        if (start < 2) {
+            EXPECT_EQ(focused(), findInside(rows[start + 1], "tagNameField")) << focusedText().toStdString();
+        } else {
+            EXPECT_EQ(rowOf(focused()), -1) << "Tab went back up to timer " << rowOf(focused());
+        }
+    }
+    // Back from the second timer's tag field: into the first timer, at its last control.
+    findInside(rows[1], "tagNameField")->forceActiveFocus();
+    harness.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(rowOf(focused()), 0) << focusedText().toStdString();
+    EXPECT_EQ(focused(), findInside(rows[0], "stopTimerButton"));
+    harness.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), findInside(rows[1], "tagNameField"));
+}
+
+// While a deletion card shows, every Stop and Discard of the running timers that the list shows
+// can be pressed, wherever the list is scrolled: the card lies over none of them. A press is let
+// go off the button, so it clicks nothing.
+TEST_F(UserWork, TheDeletionCardLeavesTheTimersStopAndDiscardPressable) {
+    for (int i = 0; i < 10; ++i)
+        addFinished(local(2025, 3, 7, 1, 0).addSecs(i * 600), local(2025, 3, 7, 1, 5).addSecs(i * 600),
+                    QStringLiteral("done %1").arg(i));
+    reload();
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    for (int i = 0; i < 3; ++i) {
+        run(state->startTimer(std::nullopt, QStringLiteral("timer %1").arg(i)));
+        clock->advance(std::chrono::minutes(1));
+    }
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 3; }));
+    pointer.click(findInside(shownItems("runningTimerRow").first(), "cancelTimerButton"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return shownItems("runningTimerRow").size() == 2 && harness.item("deletionToast");
+    }));
+    QQuickItem* card = harness.require("deletionToast");
+    ASSERT_TRUE(harness.waitFor([&] { return card->opacity() > 0.99; }));
+    harness.processEvents(400);
+    QQuickItem* list = harness.require("mainList");
+    const auto sceneRect = [](QQuickItem* item) { return QRectF(item->mapToScene({0, 0}), item->size()); };
+    const QRectF window(QPointF(0, 0), QSizeF(harness.window()->size()));
+
+    int probed = 0;
+    for (int notch = 0; notch < 80; ++notch) {
+        const QRectF inList = sceneRect(list).intersected(window);
+        for (const char* name : {"stopTimerButton", "cancelTimerButton"}) {
+            for (QQuickItem* button : shownItems(QString::fromLatin1(name))) {
+                const QRectF inSight = sceneRect(button).intersected(inList);
+                if (inSight.height() < 8)
+                    continue;
+                EXPECT_FALSE(inSight.intersects(sceneRect(card)))
+                    << name << " lies under the card with the list at "
+                    << list->property("contentY").toDouble();
+                QTest::mousePress(harness.window(), Qt::LeftButton, Qt::NoModifier,
+                                  inSight.center().toPoint());
+                EXPECT_TRUE(button->property("down").toBool())
+                    << "a press on " << name << " did not reach it with the list at "
+                    << list->property("contentY").toDouble();
+                QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+                harness.processEvents(20);
+                ++probed;
+            }
+        }
+        const double contentY = list->property("contentY").toDouble();
+        if (contentY >= list->property("contentHeight").toDouble() - list->height() - 0.5)
+            break;
+        pointer.wheel(sceneRect(list).center() + QPointF(-list->width() / 2 + 6, 0), 1);
+        ASSERT_TRUE(harness.waitFor([&] { return !list->property("moving").toBool(); }));
+    }
+    EXPECT_GT(probed, 4);
+    EXPECT_EQ(state->runningTimers().size(), 2) << "a probe clicked a button";
+    EXPECT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_TRUE(card->isVisible());
+}
+
+// After a click on the list's background the keys scroll the list, also when the control that had
+// them has gone with its timer (stopped with its own button).
+TEST_F(UserWork, AClickOnTheListsBackgroundLetsTheKeysScrollIt) {
+    for (int i = 0; i < 12; ++i)
+        addFinished(local(2025, 3, 7, 1, 0).addSecs(i * 600), local(2025, 3, 7, 1, 5).addSecs(i * 600),
+                    QStringLiteral("done %1").arg(i));
+    reload();
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return shownItems("runningTimerRow").size() == 1;
+    }));
+    pointer.click(harness.require("stopTimerButton"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return shownItems("runningTimerRow").isEmpty();
+    }));
+    QQuickItem* list = harness.require("mainList");
+    const double end = list->property("contentHeight").toDouble() - list->height();
+    ASSERT_GT(end, list->height() + 40) << "the list is too short to scroll a page";
+    pointer.clickAt(list->mapToScene({6, list->height() / 2}));
+    EXPECT_TRUE(list->hasActiveFocus()) << focusedText().toStdString();
+
+    const double page = list->height() - 40;
+    const struct {
+        Qt::Key key;
+        double contentY;
+    } keys[] = {{Qt::Key_PageDown, page}, {Qt::Key_Down, page + 40},    {Qt::Key_Up, page},
+                {Qt::Key_End, end},       {Qt::Key_PageUp, end - page}, {Qt::Key_Home, 0}};
+    for (const auto& k : keys) {
+        harness.pressKey(k.key);
+        EXPECT_NEAR(list->property("contentY").toDouble(), k.contentY, 0.5) << "key " << int(k.key);
     }
 }
 

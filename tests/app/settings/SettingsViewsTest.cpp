@@ -1,5 +1,6 @@
 #include "QuickTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "UserPointer.h"
 #include "shared/storage/HybridStorageService.h"
 
 #include "app/components/FolderPicker.h"
@@ -262,9 +263,17 @@ TEST_F(SettingsViews, TheUpdateSwitchTurnsTheCheckOnAndOffAndShowsWhatItFound) {
     }
 }
 
+// The part of an item that the sheet shows: inside every clipping item around it.
+QRectF shownPart(QQuickItem* item) {
+    QRectF shown(item->mapToScene({0, 0}), item->size());
+    for (QQuickItem* around = item->parentItem(); around; around = around->parentItem())
+        if (around->clip())
+            shown &= QRectF(around->mapToScene({0, 0}), around->size());
+    return shown;
+}
+
 // Thousands of tags: the sheet makes only the rows in sight (the main window holds the sheet from its
-// start, so every row made costs memory at once), and the list scrolls within its section to the
-// last tag.
+// start, so every row made costs memory at once), and scrolls as a whole to the last tag.
 TEST_F(SettingsViews, ThousandsOfTagsMakeOnlyTheRowsInSightAndScrollToTheLast) {
     begin();
     QList<Tag> many;
@@ -284,12 +293,60 @@ TEST_F(SettingsViews, ThousandsOfTagsMakeOnlyTheRowsInSightAndScrollToTheLast) {
     EXPECT_LE(rowsMade(), 40);
     EXPECT_TRUE(harness.require("addTagButton")->isVisible()) << "the rest of the sheet follows the list";
 
-    // The list's own scroll bar, dragged from top to bottom as a user would.
-    QQuickItem* bar = harness.require("settingsTagScrollBar");
+    // The sheet's scroll bar, dragged from top to bottom as a user would, then the wheel back up
+    // to the last tag.
+    QQuickItem* bar = harness.require("settingsScrollBar");
     harness.drag(bar, QPointF(bar->width() / 2, 2), QPointF(bar->width() / 2, bar->height() + 20), 20);
-    ASSERT_TRUE(harness.waitFor([&] { return harness.item("tagRow-Project 4999"); }));
-    EXPECT_TRUE(harness.item("tagRow-Project 4999")->isVisible());
+    harness.processEvents(100);
+    UserPointer pointer(harness.window());
+    QQuickItem* scroll = harness.require("settingsScroll");
+    const QPointF over = scroll->mapToScene({scroll->width() / 2, scroll->height() / 2});
+    const auto lastInSight = [&] {
+        QQuickItem* last = harness.item("tagRow-Project 4999");
+        return last && shownPart(last).height() >= last->height() - 0.5;
+    };
+    for (int notch = 0; notch < 40 && !lastInSight(); ++notch) {
+        pointer.wheel(over, -1);
+        harness.processEvents(50);
+    }
+    EXPECT_TRUE(lastInSight());
     EXPECT_LE(rowsMade(), 40);
+}
+
+// Thirteen tags: the thirteenth shows whole between the twelfth and "Add Tag" wherever the user
+// scrolls the sheet to find it, in a tall window and in a short one, and again after a reload.
+TEST_F(SettingsViews, EveryTagShowsInPlaceBetweenTheOthersAndAddTag) {
+    begin();
+    for (int i = 1; i <= 13; ++i)
+        storedTag(QStringLiteral("Tag %1").arg(i, 2, 10, QLatin1Char('0')));
+    run(state->loadData());
+    for (const QSize size : {QSize(820, 900), QSize(820, 460)}) {
+        SCOPED_TRACE(size.height());
+        QuickHarness harness;
+        ASSERT_TRUE(openSettings(harness, size));
+        UserPointer pointer(harness.window());
+        QQuickItem* scroll = harness.require("settingsScroll");
+        const QPointF over = scroll->mapToScene({scroll->width() / 2, scroll->height() / 2});
+        for (int pass = 0; pass < 2; ++pass) {
+            QQuickItem* addTag = harness.require("addTagButton");
+            QQuickItem* sheetList = QQmlProperty::read(scroll, "contentItem").value<QQuickItem*>();
+            for (int notch = 0; notch < 40 && shownPart(addTag).height() < addTag->height() - 0.5; ++notch) {
+                const bool below = addTag->mapToScene({0, 0}).y() > scroll->mapToScene({0, 0}).y();
+                pointer.wheel(over, below ? 1 : -1);
+                harness.waitFor([&] { return !sheetList->property("moving").toBool(); });
+            }
+            ASSERT_GE(shownPart(addTag).height(), addTag->height() - 0.5) << "Add Tag never came into sight";
+            QQuickItem* last = harness.item("tagRow-Tag 13");
+            ASSERT_TRUE(last) << "the thirteenth tag has no row";
+            EXPECT_GE(shownPart(last).height(), last->height() - 0.5) << "the thirteenth tag is hidden";
+            EXPECT_NEAR(last->mapToScene({0, last->height()}).y(), addTag->mapToScene({0, 0}).y(), 6);
+            QQuickItem* twelfth = harness.item("tagRow-Tag 12");
+            ASSERT_TRUE(twelfth);
+            EXPECT_NEAR(twelfth->mapToScene({0, twelfth->height()}).y(), last->mapToScene({0, 0}).y(), 0.5);
+            run(state->loadData());
+            harness.processEvents(200);
+        }
+    }
 }
 
 TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {
@@ -628,6 +685,42 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     EXPECT_EQ(textOf(harness, "exportFromDateButton"), longDate(2, 8));
 }
 
+// The CSV form's calendar belongs to the form: Escape closes the calendar first, then the form,
+// then the settings, and no calendar is left over the window once the form has gone.
+TEST_F(SettingsViews, TheCsvFormsCalendarClosesWithTheForm) {
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    harness.click("exportButton");
+    ASSERT_TRUE(waitVisible(harness, "exportFromDateButton"));
+    harness.processEvents(300);
+    harness.click("exportFromDateButton");
+    const auto opened = [&](const char* name) {
+        QObject* popup = harness.find(name);
+        return popup && popup->property("visible").toBool();
+    };
+    ASSERT_TRUE(harness.waitFor([&] { return opened("exportFromDateCalendar"); }));
+    harness.processEvents(300);
+    QStringList order;
+    for (int press = 0; press < 5 && opened("settingsSheet"); ++press) {
+        const bool calendar = opened("exportFromDateCalendar");
+        const bool form = opened("exportForm");
+        harness.pressKey(Qt::Key_Escape);
+        harness.processEvents(400);
+        if (calendar && !opened("exportFromDateCalendar"))
+            order.append("calendar");
+        if (form && !opened("exportForm"))
+            order.append("form");
+        if (!opened("exportForm")) {
+            EXPECT_FALSE(opened("exportFromDateCalendar")) << "the calendar stayed after its form closed";
+        }
+    }
+    if (!opened("settingsSheet"))
+        order.append("settings");
+    EXPECT_EQ(order, (QStringList{"calendar", "form", "settings"}));
+    EXPECT_FALSE(opened("exportFromDateCalendar"));
+}
+
 // Each showing of the report sheet starts at PDF, whatever format the last one ended on.
 TEST_F(SettingsViews, TheReportSheetStartsAtPdfEachTime) {
     someData();
@@ -657,6 +750,19 @@ TEST_F(ScreenshotsSettings, SettingsSheet) {
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness));
     save(harness, "settings-sheet.png");
+}
+
+// Thirteen tags in a window of the main window's height, scrolled to the last of them.
+TEST_F(ScreenshotsSettings, SettingsSheetWithThirteenTags) {
+    for (int i = 1; i <= 13; ++i)
+        storedTag(QStringLiteral("Project %1").arg(i, 2, 10, QLatin1Char('0')));
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, {820, 640}));
+    UserPointer pointer(harness.window());
+    QQuickItem* scroll = harness.require("settingsScroll");
+    pointer.wheel(scroll->mapToScene({scroll->width() / 2, scroll->height() / 2}), 1);
+    save(harness, "settings-sheet-thirteen-tags.png");
 }
 
 TEST_F(ScreenshotsSettings, SettingsSheetWithStorageProblems) {

@@ -57,9 +57,14 @@ QObject* findIn(QObject* object, const QString& name) {
 } // namespace
 
 QuickHarness::QuickHarness() : m_engine(std::make_unique<QQmlEngine>()) {
+    // A harness made while another lives (a test that starts the program again) takes the
+    // warnings until it goes; the handler that was there before the first still sees them all.
+    m_outer = g_active;
+    m_outerSink = g_sink;
     g_active = this;
     g_sink = &m_warnings;
-    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    if (!m_outer)
+        g_previousHandler = qInstallMessageHandler(recordingHandler);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setOutputWarningsToStandardError(true);
     QObject::connect(m_engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& errors) {
@@ -72,9 +77,10 @@ QuickHarness::~QuickHarness() {
     delete m_root;
     m_root = nullptr;
     m_engine.reset();
-    qInstallMessageHandler(g_previousHandler);
-    g_sink = nullptr;
-    g_active = nullptr;
+    if (!m_outer)
+        qInstallMessageHandler(g_previousHandler);
+    g_sink = m_outerSink;
+    g_active = m_outer;
     EXPECT_TRUE(m_warnings.isEmpty()) << "QML warnings:\n" << m_warnings.join(QLatin1Char('\n')).toStdString();
 }
 

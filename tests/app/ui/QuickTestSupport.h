@@ -66,6 +66,8 @@ private:
     QObject* m_root = nullptr;
     QQuickWindow* m_window = nullptr;
     QStringList m_warnings;
+    QuickHarness* m_outer = nullptr;
+    QStringList* m_outerSink = nullptr;
 };
 
 } // namespace quorva::test
