@@ -27,23 +27,36 @@ std::string loadError(const Bytes& file) {
     return "<loaded>";
 }
 
-// A document chunk body from raw pieces: actors, heads, then (spec, data) op columns.
+// A document chunk body from raw pieces: actors, heads, then (spec, data) op columns and
+// change columns.
 Bytes documentBody(const std::vector<ActorId>& actors,
-                   const std::vector<std::pair<std::uint32_t, Bytes>>& opColumns) {
+                   const std::vector<std::pair<std::uint32_t, Bytes>>& opColumns,
+                   const std::vector<std::pair<std::uint32_t, Bytes>>& changeColumns = {}) {
     Bytes body;
     writeUleb(body, actors.size());
     for (const auto& a : actors)
         writeLengthPrefixed(body, a.bytes());
     writeUleb(body, 0); // heads
-    writeUleb(body, 0); // change columns
-    writeUleb(body, opColumns.size());
-    for (const auto& [spec, data] : opColumns) {
-        writeUleb(body, spec);
-        writeUleb(body, data.size());
+    for (const auto* columns : {&changeColumns, &opColumns}) {
+        writeUleb(body, columns->size());
+        for (const auto& [spec, data] : *columns) {
+            writeUleb(body, spec);
+            writeUleb(body, data.size());
+        }
     }
-    for (const auto& [spec, data] : opColumns)
-        append(body, data);
+    for (const auto* columns : {&changeColumns, &opColumns})
+        for (const auto& [spec, data] : *columns)
+            append(body, data);
     return body;
+}
+
+// A literal run of the given values.
+Bytes literals(std::vector<std::function<void(Bytes&)>> values) {
+    Bytes out;
+    writeSleb(out, -static_cast<std::int64_t>(values.size()));
+    for (const auto& value : values)
+        value(out);
+    return out;
 }
 
 Bytes repeat(std::int64_t count, std::function<void(Bytes&)> value) {
@@ -123,6 +136,19 @@ TEST(Malformed, CraftedDocumentsFailWithTheirReason) {
                                                     {35, repeat(-1, s(1))},
                                                     {66, repeat(-1, u(1))},
                                                     {86, repeat(-1, u(0))}});
+    // The op of actor aa at counter 3 lies below the only change of aa, which follows a change
+    // of bb up to counter 5 and so holds counters 6 on.
+    Bytes opBelowItsChange = documentBody({kActor, ActorId::fromHex("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")},
+                                          {{21, repeat(-1, str("a"))},
+                                           {33, repeat(-1, u(0))},
+                                           {35, repeat(-1, s(3))},
+                                           {66, repeat(-1, u(1))},
+                                           {86, repeat(-1, u(0))}},
+                                          {{1, literals({u(1), u(0)})},
+                                           {3, literals({s(1), s(0)})},
+                                           {19, literals({s(5), s(1)})},
+                                           {64, literals({u(0), u(1)})},
+                                           {67, repeat(-1, s(0))}});
     Bytes unsortedActors = documentBody({ActorId::fromHex("bb"), ActorId::fromHex("aa")}, {});
     // Two rows in every column but one.
     Bytes shortColumn = documentBody({kActor}, {{21, repeat(2, str("a"))},
@@ -145,6 +171,7 @@ TEST(Malformed, CraftedDocumentsFailWithTheirReason) {
         {unknownColumn, "unsupported column 2033"},
         {badActorNumber, "invalid actor number in a document"},
         {opWithoutChange, "operations that belong to no change"},
+        {opBelowItsChange, "operations that belong to no change"},
         {unsortedActors, "actor table not sorted"},
         {shortColumn, "operation columns have different lengths"},
         {repeatOfOne, "repeat run with count < 2"},

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 
 namespace automerge::format {
 
@@ -336,69 +336,172 @@ bool OpRowReader::next(OpRow& row) {
 SaveCache::SaveCache() : changeColumns_(std::size(kChangeColumns)), opColumns_(std::size(kOpColumns)) {}
 SaveCache::~SaveCache() = default;
 
-Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
-                          detail::PendingRange pending, std::size_t compressThreshold, SaveCache* cache) {
-    const auto& changes = history.changes();
-    // The actor table holds exactly the authors of the changes, sorted by bytes.
-    std::vector<std::uint32_t> authors;
-    std::vector<bool> seen(ops.actors.size(), false);
-    for (const auto& c : changes)
-        if (!seen[c.actor]) {
-            seen[c.actor] = true;
-            authors.push_back(c.actor);
-        }
-    std::sort(authors.begin(), authors.end(), [&](auto a, auto b) { return ops.actors[a] < ops.actors[b]; });
-    std::vector<std::uint32_t> docNum(ops.actors.size(), detail::kNone);
-    for (std::uint32_t i = 0; i < authors.size(); ++i)
-        docNum[authors[i]] = i;
-    auto num = [&](std::uint32_t actor) -> std::uint64_t {
-        if (docNum[actor] == detail::kNone)
+namespace {
+
+// The actor table of a saved document: exactly the authors of the changes, sorted by bytes.
+// Rows name their actors by position in it.
+class DocumentActors {
+public:
+    DocumentActors(const detail::ActorTable& actors, const detail::ChangeRecords& changes) {
+        std::vector<bool> seen(actors.size(), false);
+        for (const auto& c : changes)
+            if (!seen[c.actor]) {
+                seen[c.actor] = true;
+                authors_.push_back(c.actor);
+            }
+        std::sort(authors_.begin(), authors_.end(), [&](auto a, auto b) { return actors[a] < actors[b]; });
+        number_.assign(actors.size(), detail::kNone);
+        for (std::uint32_t i = 0; i < authors_.size(); ++i)
+            number_[authors_[i]] = i;
+    }
+
+    // Op set actor numbers, in table order.
+    const std::vector<std::uint32_t>& authors() const { return authors_; }
+
+    // The position in the table of an op set actor.
+    std::uint64_t number(std::uint32_t actor) const {
+        if (number_[actor] == detail::kNone)
             throw Error("operation by an actor without changes");
-        return docNum[actor];
-    };
+        return number_[actor];
+    }
 
-    Bytes out;
-    writeUleb(out, authors.size());
-    for (std::uint32_t a : authors)
-        writeLengthPrefixed(out, ops.actors[a].bytes());
-    std::vector<std::uint32_t> heads = history.headIndexes();
-    writeUleb(out, heads.size());
-    for (std::uint32_t h : heads)
-        out.insert(out.end(), changes[h].hash.bytes.begin(), changes[h].hash.bytes.end());
+private:
+    std::vector<std::uint32_t> authors_;
+    std::vector<std::uint32_t> number_; // by op set actor number
+};
 
-    // Each job encodes a few columns in its own pass over the rows and compresses them at once,
-    // so compression starts as soon as a column is whole and the large columns are compressed
-    // side by side. A job only adds to its own list; the lists are merged in order afterwards.
-    // Every column has its own compressor in the cache, so the jobs never share one.
-    std::unique_lock<std::mutex> cacheLock;
-    if (cache && compressThreshold > 0)
-        cacheLock = std::unique_lock(cache->mutex_, std::try_to_lock);
-    auto compressor = [&](bool changeTable, ColumnSpec spec) -> ResumableDeflate* {
-        if (!cacheLock.owns_lock())
-            return nullptr;
-        std::span<const ColumnSpec> table = changeTable ? std::span<const ColumnSpec>(kChangeColumns) : kOpColumns;
-        std::vector<ResumableDeflate>& slots = changeTable ? cache->changeColumns_ : cache->opColumns_;
-        auto it = std::find(table.begin(), table.end(), spec);
-        return it == table.end() ? nullptr : &slots[static_cast<std::size_t>(it - table.begin())];
-    };
-    using Encoded = std::vector<std::pair<ColumnSpec, Bytes>>;
-    auto finishColumn = [&](Encoded& into, ResumableDeflate* slot, ColumnSpec spec, Bytes data) {
+using EncodedColumns = std::vector<std::pair<ColumnSpec, Bytes>>;
+
+// Takes the finished columns of one table (the change columns or the op columns) and compresses
+// those of the threshold's size or more: with the column's own compressor kept from the last
+// save when there is one, else afresh.
+class ColumnCompressor {
+public:
+    ColumnCompressor(std::span<const ColumnSpec> table, std::span<ResumableDeflate> kept,
+                     std::size_t threshold)
+        : table_(table), kept_(kept), threshold_(threshold) {}
+
+    // Adds a non-empty column to `into`, compressed or not.
+    void add(EncodedColumns& into, ColumnSpec spec, Bytes data) const {
         if (data.empty())
             return;
-        if (compressThreshold > 0 && data.size() >= compressThreshold) {
+        if (threshold_ > 0 && data.size() >= threshold_) {
+            ResumableDeflate* slot = keptCompressor(spec);
             data = slot && data.size() >= kKeepCompressorFrom ? slot->run(std::move(data)) : deflateRaw(data);
             spec = ColumnSpec::fromRaw(spec.raw | ColumnSpec::kDeflate);
         }
         into.emplace_back(spec, std::move(data));
-    };
-    auto finish = [&](Encoded& into, ColumnSpec spec, Bytes data) {
-        finishColumn(into, compressor(false, spec), spec, std::move(data));
-    };
-    auto finishChange = [&](Encoded& into, ColumnSpec spec, Bytes data) {
-        finishColumn(into, compressor(true, spec), spec, std::move(data));
-    };
+    }
 
-    auto encodeChangeColumns = [&](Encoded& into) {
+private:
+    ResumableDeflate* keptCompressor(ColumnSpec spec) const {
+        if (kept_.empty())
+            return nullptr;
+        auto it = std::find(table_.begin(), table_.end(), spec);
+        return it == table_.end() ? nullptr : &kept_[static_cast<std::size_t>(it - table_.begin())];
+    }
+
+    std::span<const ColumnSpec> table_;
+    std::span<ResumableDeflate> kept_; // by position in table_; empty when none is kept
+    std::size_t threshold_;            // 0 = no compression
+};
+
+struct DocumentColumns {
+    ColumnWriter changes;
+    ColumnWriter ops;
+};
+
+// The chunk's framing around its body, assembled once at its final size without zero-filling it
+// first: the column data is the bulk of it, and every extra pass over it (into a body, then into
+// the chunk) costs as much as encoding.
+Bytes documentChunk(const Bytes& bodyStart, const DocumentColumns& columns, const Bytes& bodyEnd) {
+    const std::size_t bodySize =
+        bodyStart.size() + columns.changes.dataSize() + columns.ops.dataSize() + bodyEnd.size();
+    Bytes header;
+    header.push_back(static_cast<std::uint8_t>(ChunkType::Document));
+    writeUleb(header, bodySize);
+    static constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
+    Bytes chunk;
+    chunk.reserve(8 + header.size() + bodySize);
+    chunk.insert(chunk.end(), std::begin(kMagic), std::end(kMagic));
+    chunk.insert(chunk.end(), 4, 0); // the checksum, once the body is there
+    append(chunk, header);
+    append(chunk, bodyStart);
+    columns.changes.writeData(chunk);
+    columns.ops.writeData(chunk);
+    append(chunk, bodyEnd);
+    Sha256 hash = sha256(ByteView(chunk).subspan(8), {}, {});
+    std::memcpy(chunk.data() + 4, hash.data(), 4);
+    return chunk;
+}
+
+// Writes the committed state of an op set and its history as one document chunk: the actor
+// table and the heads, the change columns, the op columns of every saved op in document order,
+// the head indexes.
+//
+// The columns come from a few jobs, each encoding a few columns in its own pass over the rows
+// and compressing them at once, so compression starts as soon as a column is whole and the large
+// columns are compressed side by side. A job only adds to its own list; the lists are merged in
+// order afterwards. Every column has its own kept compressor, so the jobs never share one.
+class DocumentChunkWriter {
+public:
+    DocumentChunkWriter(const detail::OpSet& ops, const detail::History& history,
+                        detail::PendingRange pending, ColumnCompressor changeColumns,
+                        ColumnCompressor opColumns)
+        : ops_(ops), history_(history), pending_(pending), changeCompressor_(changeColumns),
+          opCompressor_(opColumns), actors_(ops.actors, history.changes()),
+          // The object order is cached inside the op set: it is settled here, before the jobs
+          // read it from several threads.
+          objectOrder_(ops.objectsInOrder()) {}
+
+    Bytes write() const {
+        const std::vector<std::uint32_t> heads = history_.headIndexes();
+        Bytes bodyStart = actorTableAndHeads(heads);
+        const DocumentColumns columns = encodeColumns();
+        columns.changes.writeDirectory(bodyStart);
+        columns.ops.writeDirectory(bodyStart);
+        Bytes headIndexes;
+        for (std::uint32_t h : heads)
+            writeUleb(headIndexes, h);
+        return documentChunk(bodyStart, columns, headIndexes);
+    }
+
+private:
+    Bytes actorTableAndHeads(const std::vector<std::uint32_t>& heads) const {
+        Bytes out;
+        writeUleb(out, actors_.authors().size());
+        for (std::uint32_t a : actors_.authors())
+            writeLengthPrefixed(out, ops_.actors[a].bytes());
+        writeUleb(out, heads.size());
+        const auto& changes = history_.changes();
+        for (std::uint32_t h : heads)
+            out.insert(out.end(), changes[h].hash.bytes.begin(), changes[h].hash.bytes.end());
+        return out;
+    }
+
+    DocumentColumns encodeColumns() const {
+        using Job = void (DocumentChunkWriter::*)(EncodedColumns&) const;
+        // The longest jobs first: the values and key strings are most of the data.
+        constexpr Job jobs[] = {&DocumentChunkWriter::valueColumns,   &DocumentChunkWriter::keyStringColumn,
+                                &DocumentChunkWriter::objectColumns,  &DocumentChunkWriter::keyAndIdColumns,
+                                &DocumentChunkWriter::opStateColumns, &DocumentChunkWriter::changeColumns};
+        constexpr std::size_t kChangeJob = std::size(jobs) - 1;
+        EncodedColumns encoded[std::size(jobs)];
+        // A small document is done before the pool's threads would wake.
+        constexpr std::size_t kParallelFromOps = 2048;
+        runParallel(
+            std::size(jobs), [&](std::size_t i) { (this->*jobs[i])(encoded[i]); },
+            ops_.ops().size() >= kParallelFromOps);
+        DocumentColumns columns;
+        for (std::size_t i = 0; i < std::size(jobs); ++i)
+            for (auto& [spec, data] : encoded[i])
+                (i == kChangeJob ? columns.changes : columns.ops).add(spec, std::move(data));
+        return columns;
+    }
+
+    // The change metadata: one row per change, in history order.
+    void changeColumns(EncodedColumns& into) const {
+        const auto& changes = history_.changes();
         if (changes.empty())
             return;
         UintEncoder actor, depCount;
@@ -406,7 +509,7 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
         StringEncoder message;
         ValueEncoder extra;
         for (const auto& c : changes) {
-            actor.append(num(c.actor));
+            actor.append(actors_.number(c.actor));
             seq.append(c.seq);
             maxOp.append(c.maxOp);
             time.append(static_cast<std::uint64_t>(c.time));
@@ -419,185 +522,177 @@ Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& histo
                 deps.append(d);
             extra.append(RawValue{c.extra.data(), static_cast<std::uint32_t>(c.extra.size()), kBytes});
         }
-        finishChange(into, changecol::kActor, actor.finish());
-        finishChange(into, changecol::kSeq, seq.finish());
-        finishChange(into, changecol::kMaxOp, maxOp.finish());
-        finishChange(into, changecol::kTime, time.finish());
+        const ColumnCompressor& out = changeCompressor_;
+        out.add(into, changecol::kActor, actor.finish());
+        out.add(into, changecol::kSeq, seq.finish());
+        out.add(into, changecol::kMaxOp, maxOp.finish());
+        out.add(into, changecol::kTime, time.finish());
         if (message.hasValues())
-            finishChange(into, changecol::kMessage, message.finish());
-        finishChange(into, changecol::kDepCount, depCount.finish());
-        finishChange(into, changecol::kDeps, deps.finish());
-        finishChange(into, changecol::kExtraMeta, extra.finishMeta());
-        finishChange(into, changecol::kExtraRaw, extra.finishRaw());
-    };
+            out.add(into, changecol::kMessage, message.finish());
+        out.add(into, changecol::kDepCount, depCount.finish());
+        out.add(into, changecol::kDeps, deps.finish());
+        out.add(into, changecol::kExtraMeta, extra.finishMeta());
+        out.add(into, changecol::kExtraRaw, extra.finishRaw());
+    }
 
-    // The object order is cached inside the op set: it is settled here, before the jobs read it
-    // from several threads.
-    const std::vector<std::uint32_t>& objectOrder = ops.objectsInOrder();
-    // Visits the ops that are saved, in document order; returns how many there were.
-    auto forEachRow = [&](auto&& visit) {
+    // Visits the ops that are saved, in document order, as
+    // visit(object index, object, op index, op); returns how many there were.
+    template <class Visit> std::size_t forEachSavedOp(Visit&& visit) const {
         std::size_t rows = 0;
-        for (std::uint32_t objIdx : objectOrder) {
-            const detail::Object& object = ops.object(objIdx);
+        for (std::uint32_t objIdx : objectOrder_) {
+            const detail::Object& object = ops_.object(objIdx);
             for (std::uint32_t opIdx : object.ops) {
-                const detail::Op& op = ops.op(opIdx);
-                if (!pending.contains(op.idCounter, op.idActor)) {
+                const detail::Op& op = ops_.op(opIdx);
+                if (!pending_.contains(op.idCounter, op.idActor)) {
                     ++rows;
                     visit(objIdx, object, opIdx, op);
                 }
             }
         }
         return rows;
-    };
+    }
 
-    auto encodeValues = [&](Encoded& into) {
+    void valueColumns(EncodedColumns& into) const {
         ValueEncoder value;
         // Untouched reserved memory costs nothing; growing this large column copies it. Values
         // of up to eight bytes are kept in the op, longer ones in the arena.
-        value.reserveRaw(ops.arena.bytesUsed() + ops.ops().size() * detail::Op::kInlineValue);
-        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t,
-                                          const detail::Op& op) { value.append(op.value()); });
+        value.reserveRaw(ops_.arena.bytesUsed() + ops_.ops().size() * detail::Op::kInlineValue);
+        std::size_t rows = forEachSavedOp([&](std::uint32_t, const detail::Object&, std::uint32_t,
+                                              const detail::Op& op) { value.append(op.value()); });
         if (rows == 0)
             return;
-        finish(into, opcol::kValueMeta, value.finishMeta());
-        finish(into, opcol::kValueRaw, value.finishRaw());
-    };
-    auto encodeKeyStrings = [&](Encoded& into) {
+        opCompressor_.add(into, opcol::kValueMeta, value.finishMeta());
+        opCompressor_.add(into, opcol::kValueRaw, value.finishRaw());
+    }
+
+    void keyStringColumn(EncodedColumns& into) const {
         StringEncoder keyString;
         // Every map op repeats its key: a guess from the ops' count rather than from the keys.
-        keyString.reserve(ops.arena.bytesUsed() + ops.ops().size() * 16);
-        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
-            if (op.isMapOp())
-                keyString.append(ops.keys[static_cast<std::uint32_t>(op.keyCounter)]);
-            else
-                keyString.appendNull();
-        });
+        keyString.reserve(ops_.arena.bytesUsed() + ops_.ops().size() * 16);
+        std::size_t rows =
+            forEachSavedOp([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
+                if (op.isMapOp())
+                    keyString.append(ops_.keys[static_cast<std::uint32_t>(op.keyCounter)]);
+                else
+                    keyString.appendNull();
+            });
         if (rows > 0 && keyString.hasValues())
-            finish(into, opcol::kKeyString, keyString.finish());
-    };
-    auto encodeObjects = [&](Encoded& into) {
+            opCompressor_.add(into, opcol::kKeyString, keyString.finish());
+    }
+
+    void objectColumns(EncodedColumns& into) const {
         UintEncoder objActor, objCounter;
-        std::size_t rows = forEachRow([&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t,
-                                          const detail::Op&) {
-            if (objIdx == 0) {
-                objActor.appendNull();
-                objCounter.appendNull();
-            } else {
-                objActor.append(num(object.id.actor));
-                objCounter.append(object.id.counter);
-            }
-        });
+        std::size_t rows = forEachSavedOp(
+            [&](std::uint32_t objIdx, const detail::Object& object, std::uint32_t, const detail::Op&) {
+                if (objIdx == 0) {
+                    objActor.appendNull();
+                    objCounter.appendNull();
+                } else {
+                    objActor.append(actors_.number(object.id.actor));
+                    objCounter.append(object.id.counter);
+                }
+            });
         if (rows > 0 && objActor.hasValues()) {
-            finish(into, opcol::kObjActor, objActor.finish());
-            finish(into, opcol::kObjCounter, objCounter.finish());
+            opCompressor_.add(into, opcol::kObjActor, objActor.finish());
+            opCompressor_.add(into, opcol::kObjCounter, objCounter.finish());
         }
-    };
-    auto encodeKeysAndIds = [&](Encoded& into) {
+    }
+
+    // The element keys (map keys have their own column) and the op ids.
+    void keyAndIdColumns(EncodedColumns& into) const {
         UintEncoder keyActor, idActor;
         DeltaEncoder keyCounter, idCounter;
-        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
-            if (op.isMapOp()) {
-                keyActor.appendNull();
-                keyCounter.appendNull();
-            } else {
-                if (op.keyCounter == 0)
+        std::size_t rows =
+            forEachSavedOp([&](std::uint32_t, const detail::Object&, std::uint32_t, const detail::Op& op) {
+                if (op.isMapOp()) {
                     keyActor.appendNull();
-                else
-                    keyActor.append(num(op.keyActor));
-                keyCounter.append(op.keyCounter);
-            }
-            idActor.append(num(op.idActor));
-            idCounter.append(op.idCounter);
-        });
+                    keyCounter.appendNull();
+                } else {
+                    if (op.keyCounter == 0)
+                        keyActor.appendNull();
+                    else
+                        keyActor.append(actors_.number(op.keyActor));
+                    keyCounter.append(op.keyCounter);
+                }
+                idActor.append(actors_.number(op.idActor));
+                idCounter.append(op.idCounter);
+            });
         if (rows == 0)
             return;
         if (keyActor.hasValues())
-            finish(into, opcol::kKeyActor, keyActor.finish());
+            opCompressor_.add(into, opcol::kKeyActor, keyActor.finish());
         if (keyCounter.hasValues())
-            finish(into, opcol::kKeyCounter, keyCounter.finish());
-        finish(into, opcol::kIdActor, idActor.finish());
-        finish(into, opcol::kIdCounter, idCounter.finish());
-    };
-    auto encodeRest = [&](Encoded& into) {
+            opCompressor_.add(into, opcol::kKeyCounter, keyCounter.finish());
+        opCompressor_.add(into, opcol::kIdActor, idActor.finish());
+        opCompressor_.add(into, opcol::kIdCounter, idCounter.finish());
+    }
+
+    // What each op does and what became of it: insert, action, the saved successors, expand and
+    // mark name.
+    void opStateColumns(EncodedColumns& into) const {
         UintEncoder action, succCount, succActor;
         DeltaEncoder succCounter;
         StringEncoder markName;
         BooleanEncoder insert, expand;
         std::vector<Id> succ;
-        std::size_t rows = forEachRow([&](std::uint32_t, const detail::Object&, std::uint32_t opIdx,
-                                          const detail::Op& op) {
-            insert.append(op.insert);
-            action.append(op.action);
-            ops.successors(opIdx, succ);
-            std::uint64_t n = 0;
-            for (const Id& s : succ) {
-                if (pending.contains(s.counter, s.actor))
-                    continue;
-                ++n;
-                succActor.append(num(s.actor));
-                succCounter.append(s.counter);
-            }
-            succCount.append(n);
-            expand.append(op.expand);
-            if (op.hasMarkName)
-                markName.append(ops.keys[ops.markName(opIdx)]);
-            else
-                markName.appendNull();
-        });
+        std::size_t rows = forEachSavedOp(
+            [&](std::uint32_t, const detail::Object&, std::uint32_t opIdx, const detail::Op& op) {
+                insert.append(op.insert);
+                action.append(op.action);
+                ops_.successors(opIdx, succ);
+                std::uint64_t n = 0;
+                for (const Id& s : succ) {
+                    if (pending_.contains(s.counter, s.actor))
+                        continue;
+                    ++n;
+                    succActor.append(actors_.number(s.actor));
+                    succCounter.append(s.counter);
+                }
+                succCount.append(n);
+                expand.append(op.expand);
+                if (op.hasMarkName)
+                    markName.append(ops_.keys[ops_.markName(opIdx)]);
+                else
+                    markName.appendNull();
+            });
         if (rows == 0)
             return;
-        finish(into, opcol::kInsert, insert.finish());
-        finish(into, opcol::kAction, action.finish());
-        finish(into, opcol::kSuccCount, succCount.finish());
-        finish(into, opcol::kSuccActor, succActor.finish());
-        finish(into, opcol::kSuccCounter, succCounter.finish());
+        opCompressor_.add(into, opcol::kInsert, insert.finish());
+        opCompressor_.add(into, opcol::kAction, action.finish());
+        opCompressor_.add(into, opcol::kSuccCount, succCount.finish());
+        opCompressor_.add(into, opcol::kSuccActor, succActor.finish());
+        opCompressor_.add(into, opcol::kSuccCounter, succCounter.finish());
         if (expand.hasTrue())
-            finish(into, opcol::kExpand, expand.finish());
+            opCompressor_.add(into, opcol::kExpand, expand.finish());
         if (markName.hasValues())
-            finish(into, opcol::kMarkName, markName.finish());
-    };
+            opCompressor_.add(into, opcol::kMarkName, markName.finish());
+    }
 
-    // The longest jobs first: the values and key strings are most of the data.
-    const std::function<void(Encoded&)> jobs[] = {encodeValues,     encodeKeyStrings, encodeObjects,
-                                                  encodeKeysAndIds, encodeRest,       encodeChangeColumns};
-    constexpr std::size_t kChangeJob = std::size(jobs) - 1;
-    Encoded encoded[std::size(jobs)];
-    // A small document is done before the pool's threads would wake.
-    constexpr std::size_t kParallelFromOps = 2048;
-    runParallel(std::size(jobs), [&](std::size_t i) { jobs[i](encoded[i]); }, ops.ops().size() >= kParallelFromOps);
+    const detail::OpSet& ops_;
+    const detail::History& history_;
+    const detail::PendingRange pending_;
+    const ColumnCompressor changeCompressor_;
+    const ColumnCompressor opCompressor_;
+    const DocumentActors actors_;
+    const std::vector<std::uint32_t>& objectOrder_;
+};
 
-    ColumnWriter changeCols;
-    ColumnWriter opCols;
-    for (std::size_t i = 0; i < std::size(jobs); ++i)
-        for (auto& [spec, data] : encoded[i])
-            (i == kChangeJob ? changeCols : opCols).add(spec, std::move(data));
+} // namespace
 
-    changeCols.writeDirectory(out);
-    opCols.writeDirectory(out);
-    Bytes headIndexes;
-    for (std::uint32_t h : heads)
-        writeUleb(headIndexes, h);
-
-    // The chunk is assembled once at its final size, without zero-filling it first: the column
-    // data is the bulk of it, and every extra pass over it (into a body, then into the chunk)
-    // costs as much as encoding.
-    std::size_t bodySize = out.size() + changeCols.dataSize() + opCols.dataSize() + headIndexes.size();
-    Bytes header;
-    header.push_back(static_cast<std::uint8_t>(ChunkType::Document));
-    writeUleb(header, bodySize);
-    static constexpr std::uint8_t kMagic[4] = {0x85, 0x6f, 0x4a, 0x83};
-    Bytes chunk;
-    chunk.reserve(8 + header.size() + bodySize);
-    chunk.insert(chunk.end(), std::begin(kMagic), std::end(kMagic));
-    chunk.insert(chunk.end(), 4, 0); // the checksum, once the body is there
-    append(chunk, header);
-    append(chunk, out);
-    changeCols.writeData(chunk);
-    opCols.writeData(chunk);
-    append(chunk, headIndexes);
-    Sha256 hash = sha256(ByteView(chunk).subspan(8), {}, {});
-    std::memcpy(chunk.data() + 4, hash.data(), 4);
-    return chunk;
+Bytes encodeDocumentChunk(const detail::OpSet& ops, const detail::History& history,
+                          detail::PendingRange pending, std::size_t compressThreshold, SaveCache* cache) {
+    std::unique_lock<std::mutex> cacheLock;
+    if (cache && compressThreshold > 0)
+        cacheLock = std::unique_lock(cache->mutex_, std::try_to_lock);
+    std::span<ResumableDeflate> keptChangeColumns, keptOpColumns;
+    if (cacheLock.owns_lock()) {
+        keptChangeColumns = cache->changeColumns_;
+        keptOpColumns = cache->opColumns_;
+    }
+    const DocumentChunkWriter writer(ops, history, pending,
+                                     ColumnCompressor(kChangeColumns, keptChangeColumns, compressThreshold),
+                                     ColumnCompressor(kOpColumns, keptOpColumns, compressThreshold));
+    return writer.write();
 }
 
 } // namespace automerge::format

@@ -46,161 +46,250 @@ struct ChangeLayout {
 
 namespace {
 
-ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
-    const ActorTable& actors = ops.actors;
-    ChangeLayout layout;
-    codec::LargeVector<OpRef>& refs = layout.refs;
-    codec::LargeVector<Delete>& deletes = layout.deletes;
-    codec::LargeVector<Id>& predPool = layout.predPool;
-    codec::reserveLarge(refs, ops.ops().size() + ops.ops().size() / 4);
-    codec::reserveLarge(predPool, ops.ops().size());
+// The map key of an op's group, or kNone on sequences.
+std::uint32_t groupKeyOf(const Op& op) {
+    return op.isMapOp() ? static_cast<std::uint32_t>(op.keyCounter) : kNone;
+}
 
-    // Within one (object, key) group the ops are in ascending OpId order: each op's
-    // predecessors are the earlier ops naming it as successor, and successors that are no op
-    // of the group were deletes.
-    std::vector<std::uint32_t> group;
-    std::vector<Edge> edges;
-    std::vector<Id> succ;
-    auto idLess = [&](const Id& a, const Id& b) { return actors.less(a, b); };
-    auto flushGroup = [&](std::uint32_t objIdx) {
-        if (group.empty())
-            return;
-        edges.clear();
-        for (std::uint32_t opIdx : group) {
-            ops.successors(opIdx, succ);
-            for (const Id& s : succ)
-                if (!pending.contains(s.counter, s.actor))
-                    edges.push_back({s, ops.op(opIdx).id()});
-        }
-        // Insertion sort for the usual small group (std::stable_sort allocates on every call).
-        auto byTarget = [&](const Edge& a, const Edge& b) { return idLess(a.target, b.target); };
-        if (edges.size() > 32)
-            std::stable_sort(edges.begin(), edges.end(), byTarget);
-        for (std::size_t i = 1; i < edges.size() && edges.size() <= 32; ++i) {
-            Edge moving = edges[i];
-            std::size_t j = i;
-            for (; j > 0 && idLess(moving.target, edges[j - 1].target); --j)
-                edges[j] = edges[j - 1];
-            edges[j] = moving;
-        }
-        const Op& first = ops.op(group.front());
-        std::uint32_t keyIdx = first.isMapOp() ? static_cast<std::uint32_t>(first.keyCounter) : kNone;
-        Id elem = first.isMapOp() ? Id{} : (first.insert ? first.id() : first.elem());
-        std::size_t e = 0;
-        auto emitDeletesBefore = [&](const Id* limit) {
-            while (e < edges.size() && (!limit || idLess(edges[e].target, *limit))) {
-                Id target = edges[e].target;
-                auto begin = static_cast<std::uint32_t>(predPool.size());
-                for (; e < edges.size() && edges[e].target == target; ++e)
-                    predPool.push_back(edges[e].pred);
-                refs.push_back({target.counter, target.actor,
-                                static_cast<std::uint32_t>(deletes.size()) | kDeleteBit, begin,
-                                static_cast<std::uint32_t>(predPool.size()) - begin});
-                deletes.push_back({objIdx, keyIdx, elem});
+// The list element of an op's group: the element an insert creates, the one other ops name.
+Id groupElementOf(const Op& op) {
+    return op.isMapOp() ? Id{} : (op.insert ? op.id() : op.elem());
+}
+
+// Lays out every saved op as a ref with its predecessors, and recreates the deletes, group by
+// group: a group is the ops of one object on one key (map key or list element). Within a group
+// the ops are in ascending OpId order: each op's predecessors are the earlier ops naming it as
+// successor, and successors that are no op of the group were deletes.
+class OpRefCollector {
+public:
+    OpRefCollector(const OpSet& ops, PendingRange pending, ChangeLayout& layout)
+        : ops_(ops), actors_(ops.actors), pending_(pending), refs_(layout.refs), deletes_(layout.deletes),
+          predPool_(layout.predPool) {
+        codec::reserveLarge(refs_, ops.ops().size() + ops.ops().size() / 4);
+        codec::reserveLarge(predPool_, ops.ops().size());
+    }
+
+    void collect() {
+        for (std::uint32_t objIdx : ops_.objectsInOrder()) {
+            const Object& object = ops_.object(objIdx);
+            std::uint32_t groupKey = kNone;
+            Id groupElem;
+            for (std::uint32_t opIdx : object.ops) {
+                const Op& op = ops_.op(opIdx);
+                if (pending_.contains(op.idCounter, op.idActor))
+                    continue;
+                std::uint32_t key = groupKeyOf(op);
+                Id elem = groupElementOf(op);
+                if (!group_.empty() && (key != groupKey || !(elem == groupElem)))
+                    addGroup(objIdx);
+                groupKey = key;
+                groupElem = elem;
+                group_.push_back(opIdx);
             }
-        };
-        for (std::uint32_t opIdx : group) {
-            Id id = ops.op(opIdx).id();
-            emitDeletesBefore(&id);
-            auto begin = static_cast<std::uint32_t>(predPool.size());
-            for (; e < edges.size() && edges[e].target == id; ++e)
-                predPool.push_back(edges[e].pred);
-            refs.push_back(
-                {id.counter, id.actor, opIdx, begin, static_cast<std::uint32_t>(predPool.size()) - begin});
+            addGroup(objIdx);
         }
-        emitDeletesBefore(nullptr);
-        group.clear();
-    };
+        if (refs_.size() >= kDeleteBit)
+            throw Error("too many operations");
+    }
 
-    for (std::uint32_t objIdx : ops.objectsInOrder()) {
-        const Object& object = ops.object(objIdx);
-        std::uint32_t groupKey = kNone;
-        Id groupElem;
-        for (std::uint32_t opIdx : object.ops) {
-            const Op& op = ops.op(opIdx);
-            if (pending.contains(op.idCounter, op.idActor))
-                continue;
-            std::uint32_t key = op.isMapOp() ? static_cast<std::uint32_t>(op.keyCounter) : kNone;
-            Id elem = op.isMapOp() ? Id{} : (op.insert ? op.id() : op.elem());
-            if (!group.empty() && (key != groupKey || !(elem == groupElem)))
-                flushGroup(objIdx);
-            groupKey = key;
-            groupElem = elem;
-            group.push_back(opIdx);
+private:
+    // The refs of the group's ops and of the deletes among them, in OpId order.
+    void addGroup(std::uint32_t objIdx) {
+        if (group_.empty())
+            return;
+        collectEdges();
+        sortEdgesByTarget();
+        const Op& first = ops_.op(group_.front());
+        const Delete del{objIdx, groupKeyOf(first), groupElementOf(first)};
+        std::size_t e = 0;
+        for (std::uint32_t opIdx : group_) {
+            Id id = ops_.op(opIdx).id();
+            addDeletesBefore(&id, del, e);
+            const std::uint32_t begin = takePredecessors(id, e);
+            refs_.push_back({id.counter, id.actor, opIdx, begin, predCountFrom(begin)});
         }
-        flushGroup(objIdx);
+        addDeletesBefore(nullptr, del, e);
+        group_.clear();
     }
-    if (refs.size() >= kDeleteBit)
-        throw Error("too many operations");
 
-    // Each op belongs to the first change of its author whose max op is not below its counter;
-    // the change's ops then fill [startOp, maxOp] exactly once each.
-    // Per author, its changes and their max ops side by side (the search for an op's change
-    // then reads a small dense array instead of a record per step), and an index of counter
-    // ranges: bucket b holds the position of the first change whose max op reaches b << shift,
-    // so the search only looks within one bucket.
-    struct AuthorChanges {
-        std::vector<std::uint32_t> changes;
-        std::vector<std::uint64_t> maxOps;
-        std::vector<std::uint32_t> buckets; // one more than there are buckets
-        unsigned shift = 0;
-    };
-    std::vector<AuthorChanges> byAuthor(actors.size());
-    {
-        std::vector<std::uint32_t> changeCount(actors.size(), 0);
-        for (const ChangeRecord& rec : records)
-            if (rec.actor < actors.size()) // others fail below
-                ++changeCount[rec.actor];
-        for (std::size_t a = 0; a < actors.size(); ++a) {
-            byAuthor[a].changes.reserve(changeCount[a]);
-            byAuthor[a].maxOps.reserve(changeCount[a]);
+    // Every saved successor of the group's ops, with the op it overwrote.
+    void collectEdges() {
+        edges_.clear();
+        for (std::uint32_t opIdx : group_) {
+            ops_.successors(opIdx, succ_);
+            for (const Id& s : succ_)
+                if (!pending_.contains(s.counter, s.actor))
+                    edges_.push_back({s, ops_.op(opIdx).id()});
         }
     }
-    // Counters a change may hold: from `low` to its max op.
-    struct Range {
-        std::uint64_t low;
-        std::uint64_t maxOp;
-    };
-    codec::LargeVector<Range> ranges(records.size());
-    std::vector<std::uint64_t> actorMaxOp(actors.size(), 0);
-    for (std::uint32_t c = 0; c < records.size(); ++c) {
-        const ChangeRecord& rec = records[c];
-        if (rec.actor >= actors.size())
-            throw Error("change by an unknown actor");
-        std::uint64_t lo = 1;
-        for (std::uint32_t d : rec.deps) {
-            if (d >= c)
-                throw Error("change depends on a change that comes after it");
-            lo = std::max(lo, ranges[d].maxOp + 1);
+
+    // By target, edges of one target in the order they were found. Insertion sort for the usual
+    // small group (std::stable_sort allocates on every call).
+    void sortEdgesByTarget() {
+        auto byTarget = [&](const Edge& a, const Edge& b) { return actors_.less(a.target, b.target); };
+        if (edges_.size() > 32) {
+            std::stable_sort(edges_.begin(), edges_.end(), byTarget);
+            return;
         }
-        if (rec.maxOp < actorMaxOp[rec.actor])
-            throw Error("changes out of order: max op decreases");
-        // A change never reuses the counters of its author's earlier changes.
-        lo = std::max(lo, actorMaxOp[rec.actor] + 1);
-        actorMaxOp[rec.actor] = rec.maxOp;
-        ranges[c] = {lo, rec.maxOp};
-        byAuthor[rec.actor].changes.push_back(c);
-        byAuthor[rec.actor].maxOps.push_back(rec.maxOp);
+        for (std::size_t i = 1; i < edges_.size(); ++i) {
+            Edge moving = edges_[i];
+            std::size_t j = i;
+            for (; j > 0 && byTarget(moving, edges_[j - 1]); --j)
+                edges_[j] = edges_[j - 1];
+            edges_[j] = moving;
+        }
     }
-    for (AuthorChanges& a : byAuthor) {
-        if (a.maxOps.empty())
-            continue;
+
+    // A delete for each target of the edges from `e` on that comes before `limit` (all of them
+    // without one): targets that are no op of the group.
+    void addDeletesBefore(const Id* limit, const Delete& del, std::size_t& e) {
+        while (e < edges_.size() && (!limit || actors_.less(edges_[e].target, *limit))) {
+            Id target = edges_[e].target;
+            const std::uint32_t begin = takePredecessors(target, e);
+            refs_.push_back({target.counter, target.actor,
+                             static_cast<std::uint32_t>(deletes_.size()) | kDeleteBit, begin,
+                             predCountFrom(begin)});
+            deletes_.push_back(del);
+        }
+    }
+
+    // Moves the predecessors of `target` (the edges from `e` on that name it) into the pool;
+    // returns where they begin there. Inlined: it runs for every op.
+    [[gnu::always_inline]] std::uint32_t takePredecessors(const Id& target, std::size_t& e) {
+        auto begin = static_cast<std::uint32_t>(predPool_.size());
+        for (; e < edges_.size() && edges_[e].target == target; ++e)
+            predPool_.push_back(edges_[e].pred);
+        return begin;
+    }
+
+    std::uint32_t predCountFrom(std::uint32_t begin) const {
+        return static_cast<std::uint32_t>(predPool_.size()) - begin;
+    }
+
+    const OpSet& ops_;
+    const ActorTable& actors_;
+    const PendingRange pending_;
+    codec::LargeVector<OpRef>& refs_;
+    codec::LargeVector<Delete>& deletes_;
+    codec::LargeVector<Id>& predPool_;
+    // Reused from group to group.
+    std::vector<std::uint32_t> group_;
+    std::vector<Edge> edges_;
+    std::vector<Id> succ_;
+};
+
+// Counters a change may hold: from `low` to its max op.
+struct CounterRange {
+    std::uint64_t low;
+    std::uint64_t maxOp;
+};
+
+// One author's changes and their max ops side by side (the search for an op's change then reads
+// a small dense array instead of a record per step), and an index of counter ranges: bucket b
+// holds the position of the first change whose max op reaches b << shift, so the search only
+// looks within one bucket.
+struct AuthorChanges {
+    std::vector<std::uint32_t> changes;
+    std::vector<std::uint64_t> maxOps;
+    std::vector<std::uint32_t> buckets; // one more than there are buckets
+    unsigned shift = 0;
+
+    void indexCounters() {
+        if (maxOps.empty())
+            return;
         // About as many buckets as changes.
-        const std::uint64_t last = a.maxOps.back();
-        while ((last >> a.shift) + 1 > a.maxOps.size())
-            ++a.shift;
-        const std::uint64_t bucketCount = (last >> a.shift) + 1;
-        a.buckets.resize(bucketCount + 1);
+        const std::uint64_t last = maxOps.back();
+        while ((last >> shift) + 1 > maxOps.size())
+            ++shift;
+        const std::uint64_t bucketCount = (last >> shift) + 1;
+        buckets.resize(bucketCount + 1);
         std::uint32_t i = 0;
         for (std::uint64_t b = 0; b <= bucketCount; ++b) {
-            while (i < a.maxOps.size() && a.maxOps[i] < (b << a.shift))
+            while (i < maxOps.size() && maxOps[i] < (b << shift))
                 ++i;
-            a.buckets[b] = i;
+            buckets[b] = i;
         }
     }
+};
+
+// Which change holds an op: each op belongs to the first change of its author whose max op is
+// not below its counter; the change's ops then fill [startOp, maxOp] exactly once each.
+class ChangeIndex {
+public:
+    // Checks that every change has a known author, depends only on earlier changes and that its
+    // author's max ops never decrease.
+    ChangeIndex(std::size_t actorCount, std::span<const ChangeRecord> records)
+        : ranges_(records.size()), byAuthor_(actorCount) {
+        reserveAuthors(records);
+        addChanges(records);
+        for (AuthorChanges& a : byAuthor_)
+            a.indexCounters();
+    }
+
+    std::size_t changeCount() const { return ranges_.size(); }
+    const CounterRange& range(std::uint32_t c) const { return ranges_[c]; }
+
+    // The change that holds an op (throws Error when none does).
+    std::uint32_t findChange(std::uint64_t counter, std::uint32_t actor) const {
+        const AuthorChanges& a = byAuthor_[actor];
+        const std::uint64_t b = counter >> a.shift;
+        if (a.maxOps.empty() || b + 1 >= a.buckets.size())
+            throw Error("operations that belong to no change");
+        const auto first = a.maxOps.begin() + a.buckets[b];
+        const auto at = std::lower_bound(first, a.maxOps.begin() + a.buckets[b + 1], counter);
+        if (at == a.maxOps.end())
+            throw Error("operations that belong to no change");
+        const std::uint32_t c = a.changes[static_cast<std::size_t>(at - a.maxOps.begin())];
+        if (counter < ranges_[c].low)
+            throw Error("operations that belong to no change");
+        return c;
+    }
+
+private:
+    void reserveAuthors(std::span<const ChangeRecord> records) {
+        std::vector<std::uint32_t> changeCount(byAuthor_.size(), 0);
+        for (const ChangeRecord& rec : records)
+            if (rec.actor < byAuthor_.size()) // others fail in addChanges()
+                ++changeCount[rec.actor];
+        for (std::size_t a = 0; a < byAuthor_.size(); ++a) {
+            byAuthor_[a].changes.reserve(changeCount[a]);
+            byAuthor_[a].maxOps.reserve(changeCount[a]);
+        }
+    }
+
+    void addChanges(std::span<const ChangeRecord> records) {
+        std::vector<std::uint64_t> actorMaxOp(byAuthor_.size(), 0);
+        for (std::uint32_t c = 0; c < records.size(); ++c) {
+            const ChangeRecord& rec = records[c];
+            if (rec.actor >= byAuthor_.size())
+                throw Error("change by an unknown actor");
+            std::uint64_t lo = 1;
+            for (std::uint32_t d : rec.deps) {
+                if (d >= c)
+                    throw Error("change depends on a change that comes after it");
+                lo = std::max(lo, ranges_[d].maxOp + 1);
+            }
+            if (rec.maxOp < actorMaxOp[rec.actor])
+                throw Error("changes out of order: max op decreases");
+            // A change never reuses the counters of its author's earlier changes.
+            lo = std::max(lo, actorMaxOp[rec.actor] + 1);
+            actorMaxOp[rec.actor] = rec.maxOp;
+            ranges_[c] = {lo, rec.maxOp};
+            byAuthor_[rec.actor].changes.push_back(c);
+            byAuthor_[rec.actor].maxOps.push_back(rec.maxOp);
+        }
+    }
+
+    codec::LargeVector<CounterRange> ranges_; // by change
+    std::vector<AuthorChanges> byAuthor_;
+};
+
+// The change of each ref; each change's number of refs into `count`.
+codec::LargeVector<std::uint32_t> assignRefsToChanges(const ChangeIndex& index,
+                                                      const codec::LargeVector<OpRef>& refs,
+                                                      codec::LargeVector<std::uint32_t>& count) {
     codec::LargeVector<std::uint32_t> changeOfRef(refs.size());
-    codec::LargeVector<std::uint32_t>& count = layout.count;
-    count.assign(records.size() + 1, 0);
+    count.assign(index.changeCount() + 1, 0);
     // Neighbouring refs mostly belong to one change (an object's ops are usually made together),
     // so the last match is tried before searching.
     std::uint32_t lastActor = kNone;
@@ -209,35 +298,36 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
         const std::uint64_t counter = refs[r].counter;
         const std::uint32_t actor = refs[r].actor;
         std::uint32_t c;
-        if (actor == lastActor && counter >= ranges[lastChange].low && counter <= ranges[lastChange].maxOp) {
+        if (actor == lastActor && counter >= index.range(lastChange).low &&
+            counter <= index.range(lastChange).maxOp) {
             c = lastChange;
         } else {
-            const AuthorChanges& a = byAuthor[actor];
-            const std::uint64_t b = counter >> a.shift;
-            if (a.maxOps.empty() || b + 1 >= a.buckets.size())
-                throw Error("operations that belong to no change");
-            const auto first = a.maxOps.begin() + a.buckets[b];
-            const auto at = std::lower_bound(first, a.maxOps.begin() + a.buckets[b + 1], counter);
-            if (at == a.maxOps.end())
-                throw Error("operations that belong to no change");
-            c = a.changes[static_cast<std::size_t>(at - a.maxOps.begin())];
-            if (counter < ranges[c].low)
-                throw Error("operations that belong to no change");
+            c = index.findChange(counter, actor);
             lastActor = actor;
             lastChange = c;
         }
         changeOfRef[r] = c;
         ++count[c];
     }
+    return changeOfRef;
+}
+
+// Each change's refs in counter order, from its start op on: offset and slots of the layout.
+// Checks that each counter of a change has exactly one op.
+void placeRefsInCounterOrder(const ChangeIndex& index, const codec::LargeVector<std::uint32_t>& changeOfRef,
+                             ChangeLayout& layout) {
+    const codec::LargeVector<OpRef>& refs = layout.refs;
+    const codec::LargeVector<std::uint32_t>& count = layout.count;
     codec::LargeVector<std::uint32_t>& offset = layout.offset;
-    offset.assign(records.size() + 1, 0);
-    for (std::size_t c = 0; c < records.size(); ++c)
-        offset[c + 1] = offset[c] + count[c];
     codec::LargeVector<std::uint32_t>& slots = layout.slots;
+    const std::size_t changeCount = index.changeCount();
+    offset.assign(changeCount + 1, 0);
+    for (std::size_t c = 0; c < changeCount; ++c)
+        offset[c + 1] = offset[c] + count[c];
     slots.assign(refs.size(), kNone);
     for (std::size_t r = 0; r < refs.size(); ++r) {
         std::uint32_t c = changeOfRef[r];
-        std::uint64_t startOp = ranges[c].maxOp + 1 - count[c];
+        std::uint64_t startOp = index.range(c).maxOp + 1 - count[c];
         if (refs[r].counter < startOp)
             throw Error("operations of a change are missing");
         std::uint32_t& slot = slots[offset[c] + (refs[r].counter - startOp)];
@@ -245,7 +335,15 @@ ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> recor
             throw Error("two operations with the same id");
         slot = static_cast<std::uint32_t>(r);
     }
+}
 
+ChangeLayout layOutChanges(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending) {
+    ChangeLayout layout;
+    OpRefCollector(ops, pending, layout).collect();
+    const ChangeIndex index(ops.actors.size(), records);
+    const codec::LargeVector<std::uint32_t> changeOfRef =
+        assignRefsToChanges(index, layout.refs, layout.count);
+    placeRefsInCounterOrder(index, changeOfRef, layout);
     return layout;
 }
 
