@@ -615,9 +615,13 @@ protected:
     // The preview of the second image, opened by a click on its thumbnail.
     QuickLookPresenter* openPreview() {
         shown->click(shown->require("imageThumbnail-1"));
+        // Open once the user sees the picture: the window reads it in the background, and closing
+        // before then would leave a read of a file already gone.
         const bool opened = shown->waitFor([&] {
             settle();
-            return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+            QQuickWindow* window = QuickLookPresenter::current() ? QuickLookPresenter::current()->window() : nullptr;
+            auto* image = window ? window->findChild<QQuickItem*>("previewImage") : nullptr;
+            return image && image->property("status").toInt() == 1;
         });
         EXPECT_TRUE(opened) << (state->errorNotices().isEmpty()
                                     ? std::string("no preview")
