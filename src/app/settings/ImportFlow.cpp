@@ -1,6 +1,7 @@
 #include "app/settings/ImportFlow.h"
 
 #include "app/settings/BackgroundWork.h"
+#include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/HEYImportService.h"
 #include "shared/reports/ImportFile.h"
 #include "shared/reports/TogglImportService.h"
@@ -9,6 +10,7 @@
 #include "automerge/worker_threads.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -39,6 +41,11 @@ QString readText(const QString& path) {
     if (!text)
         throw ImportError(notUtf8);
     return *std::move(text);
+}
+
+// The longest row an importer reads, in characters, as the messages write it ("1,048,576").
+QString rowLimitText() {
+    return QLocale(QLocale::English).toString(qlonglong(CSVRecordReader::maximumRecordLength));
 }
 
 QString withoutFinalStop(const QString& message) {
@@ -235,8 +242,11 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     });
     const std::shared_ptr<ParsedImport> parsedImport = co_await awaitOn(this, parsing);
     const ImportParseResult& result = parsedImport->result;
-    if (result.records.isEmpty() && result.newTags.isEmpty())
-        throw ImportError(noEntriesMessage(format));
+    if (result.records.isEmpty() && result.newTags.isEmpty()) {
+        // A file of one huge line (a wrong pick) would otherwise be "empty" with no word why.
+        throw ImportError(result.overlongRows > 0 ? overlongRowMessage(format, result.firstOverlongRow)
+                                                  : noEntriesMessage(format));
+    }
     // Every entry is checked before the first write, so a file with a bad entry adds nothing.
     if (parsedImport->invalid)
         throw ImportError(*parsedImport->invalid);
@@ -301,7 +311,7 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     }
     m_state.noteStoredRecords(records);
     co_return ImportSummary{int(result.records.size()), int(result.newTags.size()), result.skippedRows,
-                            result.zeroDurationRows};
+                            result.zeroDurationRows,    result.overlongRows,        result.firstOverlongRow};
 }
 
 QString ImportFlow::importSummary(const ImportSummary& summary) {
@@ -317,11 +327,28 @@ QString ImportFlow::importSummary(const ImportSummary& summary) {
     if (summary.skippedRowCount > 0)
         text += QStringLiteral(". Skipped %1 with an unreadable time or ending before they start")
                     .arg(counted(summary.skippedRowCount, "row", "rows"));
+    if (summary.overlongRowCount == 1)
+        text += QStringLiteral(". Row %1 was skipped: it is longer than %2 characters")
+                    .arg(summary.firstOverlongRow)
+                    .arg(rowLimitText());
+    else if (summary.overlongRowCount > 1)
+        text += QStringLiteral(". Row %1 and %2 were skipped: they are longer than %3 characters")
+                    .arg(summary.firstOverlongRow)
+                    .arg(counted(summary.overlongRowCount - 1, "other row", "other rows"))
+                    .arg(rowLimitText());
     return text;
 }
 
 QString ImportFlow::noEntriesMessage(Format format) {
     return QStringLiteral("No entries found. Is it a ") + label(format) + QStringLiteral(" CSV export?");
+}
+
+QString ImportFlow::overlongRowMessage(Format format, qsizetype row) {
+    return QStringLiteral(
+               "Row %1 is too long to import: Quorva reads rows of up to %2 characters. Is it a %3 CSV "
+               "export?")
+        .arg(row)
+        .arg(rowLimitText(), label(format));
 }
 
 } // namespace quorva

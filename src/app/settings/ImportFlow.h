@@ -23,6 +23,9 @@ struct ImportSummary {
     int newTagCount = 0;
     int skippedRowCount = 0;
     int zeroDurationRowCount = 0;
+    // Rows too long to read, and the file's line on which the first begins.
+    int overlongRowCount = 0;
+    qsizetype firstOverlongRow = 0;
 };
 
 // Why an import stopped; what() is the text of the red line.
@@ -73,6 +76,8 @@ public:
     static QString label(Format format);
     static QString importSummary(const ImportSummary& summary);
     static QString noEntriesMessage(Format format);
+    // Why nothing was found in a file whose row on that line is too long to read.
+    static QString overlongRowMessage(Format format, qsizetype row);
 
 signals:
     void runningChanged();

@@ -2,6 +2,7 @@
 
 #include "app/settings/ImportFlow.h"
 #include "app/settings/SettingsMessages.h"
+#include "shared/reports/CSVRecordReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,10 +176,20 @@ TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
         QByteArray bytes;
         QString message;
     };
+    // One line just over the longest row read, as a file of one huge line (a wrong pick) begins.
+    const QByteArray oneLongLine(CSVRecordReader::maximumRecordLength + 1, 'x');
     const QList<Case> cases = {
         {"empty HEY file", "hey", "", "No entries found. Is it a HEY CSV export?"},
+        {"Toggl file of one long line", "toggl", oneLongLine,
+         "Row 1 is too long to import: Quorva reads rows of up to 1,048,576 characters. Is it a Toggl CSV "
+         "export?"},
+        {"HEY file with a long row after its header", "hey",
+         "start,end,duration,category,notes\r\n\r\n" + oneLongLine,
+         "Row 3 is too long to import: Quorva reads rows of up to 1,048,576 characters. Is it a HEY CSV "
+         "export?"},
         {"empty Toggl file", "toggl", "", "No entries found. Is it a Toggl CSV export?"},
-        {"header only", "hey", "start,end,duration,category,notes\n", "No entries found. Is it a HEY CSV export?"},
+        {"header only", "hey", "start,end,duration,category,notes\n",
+         "No entries found. Is it a HEY CSV export?"},
         {"not UTF-8", "hey", "start,end\n2025-03-03 09:00,2025-03-03 10:00,1,caf\xE9\n",
          "The file is not valid UTF-8 text"},
     };
@@ -205,6 +216,22 @@ TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
     flow->importFiles({});
     EXPECT_EQ(messages.errorText(), "") << "an empty choice clears both lines";
     EXPECT_EQ(messages.importText(), "");
+}
+
+// The rows that can be read are imported; the summary names the long one by its line in the file.
+TEST_F(ImportOnFolder, ALongRowIsSkippedAndNamed) {
+    begin();
+    const QByteArray longRow = "Garden,\"" + QByteArray(CSVRecordReader::maximumRecordLength, 'x') +
+                               "\",2025-03-03,12:00:00,2025-03-03,13:00:00\n";
+    importFile("toggl", writeFile("long.csv",
+                                  "Project,Description,Start date,Start time,End date,End time\n"
+                                  "Garden,\"weeding\nand mowing\",2025-03-03,09:00:00,2025-03-03,10:00:00\n" +
+                                      longRow + "Garden,pruning,2025-03-04,09:00:00,2025-03-04,10:00:00\n"));
+    EXPECT_EQ(messages.errorText(), "");
+    EXPECT_EQ(messages.importText(),
+              "Imported 2 records, 1 new tag. Row 4 was skipped: it is longer than 1,048,576 "
+              "characters");
+    EXPECT_EQ(allRecords().size(), 2);
 }
 
 TEST_F(ImportOnFolder, RefusesWhileTagsCannotBeRead) {
@@ -326,6 +353,14 @@ TEST(ImportSummaryText, CountsInTheRightNumberAndAddsClausesOnlyForCountsAboveZe
     EXPECT_EQ(ImportFlow::importSummary({0, 1, 2, 0}),
               "Imported 0 records, 1 new tag. Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({5, 0, 0, 0}), "Imported 5 records, 0 new tags");
+    EXPECT_EQ(
+        ImportFlow::importSummary({5, 0, 1, 0, 1, 7}),
+        "Imported 5 records, 0 new tags. Skipped 1 row with an unreadable time or ending before they start. "
+        "Row 7 was skipped: it is longer than 1,048,576 characters");
+    EXPECT_EQ(
+        ImportFlow::importSummary({5, 0, 0, 0, 3, 2}),
+        "Imported 5 records, 0 new tags. Row 2 and 2 other rows were skipped: they are longer than 1,048,576 "
+        "characters");
 }
 
 TEST_F(ImportOnFolder, AFileThatIsNoRegularFileIsRefusedWithoutReading) {
