@@ -308,11 +308,17 @@ TEST_F(ImportOnFolder, TheOverlaySaysWhatTheImportIsDoing) {
     importFile("hey", writeFile("hey.csv", heyFile));
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(), "Importing...");
+    // Reading, then the file's three new tags, then its records.
+    const qsizetype tags = texts.indexOf("Saving 3 new tags...");
+    ASSERT_GE(tags, 0) << texts.join(" | ").toStdString();
     qsizetype stored = -1;
     for (qsizetype i = 0; i < texts.size(); ++i)
-        if (texts[i].endsWith(" of 4 records..."))
+        if (texts[i].startsWith("Saving records... ") && texts[i].endsWith(" of 4"))
             stored = i;
-    ASSERT_GE(stored, 0) << texts.join(" | ").toStdString();
+    ASSERT_GT(stored, tags) << texts.join(" | ").toStdString();
+    for (qsizetype i = 0; i < tags; ++i)
+        EXPECT_TRUE(texts[i] == "Importing..." || texts[i].startsWith("Reading entries... "))
+            << texts.join(" | ").toStdString();
     // Once the records are stored the state is loaded again: the overlay does not go back to reading.
     for (qsizetype i = stored + 1; i < texts.size(); ++i)
         EXPECT_FALSE(texts[i].startsWith("Reading entries")) << texts.join(" | ").toStdString();
@@ -323,6 +329,43 @@ TEST_F(ImportOnFolder, TheOverlaySaysWhatTheImportIsDoing) {
     flow->importFiles({QUrl::fromLocalFile(writeFile("second.csv", heyFile))});
     EXPECT_EQ(flow->progressText(), "Importing...");
     ASSERT_TRUE(settleUntil([this] { return !flow->isRunning(); }));
+}
+
+// Many projects, some named twice in other cases, some stored already by another process while the
+// window still shows the tags without them: each name ends on one tag, and the new ones are written
+// at once.
+TEST_F(ImportOnFolder, EachProjectEndsOnOneTagAndTheNewOnesAreWrittenTogether) {
+    storedTag("Work");
+    begin();
+    // Stored behind the state's back, as a command-line start with a new tag does.
+    sideService().createTag("Garden");
+    QByteArray file = "Project,Description,Start date,Start time,End date,End time\n";
+    const QStringList projects = {"garden",   "Client 2", "work",     "client 2",
+                                  "Client 1", "GARDEN",   "Client 10"};
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        file += projects[i].toUtf8() + ",entry " + QByteArray::number(i) + ",2025-03-03,0" +
+                QByteArray::number(i) + ":00:00,2025-03-03,0" + QByteArray::number(i) + ":30:00\n";
+    const int tagWritesBefore = disk().tagWrites;
+
+    importFile("toggl", writeFile("projects.csv", file));
+
+    EXPECT_EQ(messages.errorText(), "");
+    EXPECT_EQ(disk().tagWrites - tagWritesBefore, 1) << "the new tags are written at once";
+    QStringList names;
+    for (const Tag& tag : sideService().getAllTags())
+        names.append(tag.name());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Client 1", "Client 10", "Client 2", "Garden", "Work"}));
+    const QList<TimeRecord> records = allRecords();
+    ASSERT_EQ(records.size(), projects.size());
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        SCOPED_TRACE(projects[i].toStdString());
+        const std::optional<Tag> tag = findByName(state->tags(), projects[i]);
+        ASSERT_TRUE(tag);
+        EXPECT_EQ(tagOf(records, "entry " + QString::number(i)), tag->id());
+    }
+    // Each shows the colour the list gives it, as one created alone would.
+    EXPECT_EQ(state->tags(), sideService().getAllTags());
 }
 
 TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
