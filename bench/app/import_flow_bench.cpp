@@ -8,6 +8,10 @@
 // first import's alone, as a session meets it (later ones reuse what earlier ones kept). The
 // allocator is set up as the app sets it up.
 //
+// BM_ImportNamingNewTags imports 5,000 rows of which each names a project of its own, so that the
+// import creates 5,000 tags: tags_s and records_s say how far into the import the tags and the
+// records were written (once the overlay shows the next phase), cpu_ms is as above.
+//
 //     import_flow_bench [--benchmark_repetitions=N]
 
 #include <benchmark/benchmark.h>
@@ -61,6 +65,29 @@ const QString& togglFile() {
                    "\",\"" + start + "\",\"" + date + "\",\"" + end + "\",\"00:09:00\",\"\"\n";
         }
         const QString file = folder.filePath(QStringLiteral("toggl.csv"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size())
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+constexpr int taggedRows = 5000;
+
+// A Toggl export whose every row names a project of its own.
+const QString& togglFileOfNewProjects() {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        QByteArray csv = "Client,Project,Description,Start date,Start time,End date,End time\n";
+        const QDate first(2024, 1, 1);
+        for (int i = 0; i < taggedRows; ++i) {
+            const QByteArray date = first.addDays(i / 8).toString(Qt::ISODate).toLatin1();
+            const QByteArray hour = QByteArray::number(8 + i % 8).rightJustified(2, '0');
+            csv += "Acme,Client project " + QByteArray::number(i) + ",Planning," + date + "," + hour +
+                   ":00:00," + date + "," + hour + ":45:00\n";
+        }
+        const QString file = folder.filePath(QStringLiteral("projects.csv"));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size())
             std::abort();
@@ -180,10 +207,77 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
     }
 }
 
+void BM_ImportNamingNewTags(benchmark::State& state) {
+    const QString& path = togglFileOfNewProjects();
+    std::vector<double> cpu;
+    std::vector<double> tagsWritten;
+    std::vector<double> recordsWritten;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        BenchLocation location(folder.path());
+        AppState appState(location, benchEnvironment());
+        SettingsMessages messages;
+        ImportFlow flow(appState, messages);
+        flow.setTimeZone(QTimeZone("Europe/Berlin"));
+        bool loaded = false;
+        auto load = [&]() -> QCoro::Task<> {
+            co_await appState.loadData();
+            loaded = true;
+        };
+        load();
+        while (!loaded || appState.isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        bool done = false;
+        QObject::connect(&flow, &ImportFlow::finished, [&] { done = true; });
+        const auto importStart = std::chrono::steady_clock::now();
+        std::optional<double> tagsAt;
+        std::optional<double> recordsAt;
+        // A phase's work is done once the overlay names the next one.
+        QObject::connect(&flow, &ImportFlow::progressChanged, [&] {
+            const QString text = flow.progressText();
+            const double at =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - importStart).count();
+            if (!tagsAt && text.startsWith(QStringLiteral("Saving records")))
+                tagsAt = at;
+            if (!recordsAt && text.startsWith(QStringLiteral("Showing")))
+                recordsAt = at;
+        });
+        state.ResumeTiming();
+        const double cpuStart = processCpuSeconds();
+
+        flow.startImport(QStringLiteral("toggl"));
+        flow.importFiles({QUrl::fromLocalFile(path)});
+        while (!done || appState.isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+
+        cpu.push_back(processCpuSeconds() - cpuStart);
+        state.PauseTiming();
+        tagsWritten.push_back(tagsAt.value_or(0));
+        recordsWritten.push_back(recordsAt.value_or(0));
+        waitForReturnedMemory();
+        if (messages.errorMessage()) {
+            state.SkipWithError(qPrintable(*messages.errorMessage()));
+            break;
+        }
+        if (appState.tags().size() != taggedRows) {
+            state.SkipWithError("the import did not create a tag per project");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    if (!cpu.empty()) {
+        state.counters["cpu_ms"] = median(cpu) * 1000;
+        state.counters["tags_s"] = median(tagsWritten);
+        state.counters["records_s"] = median(recordsWritten);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ImportIntoEmptyFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImportNamingNewTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     allocateForReturningMemory();

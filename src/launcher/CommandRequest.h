@@ -52,5 +52,14 @@ inline constexpr std::string_view noHostNotice =
     "Quorva is not running: widget actions only act on the running app, so nothing was done.";
 inline constexpr std::string_view lostReplyMessage =
     "Quorva took the request but gave no answer; it may or may not have been carried out.";
+// The running application's answer to a connection beyond the number it keeps open at once; it reads
+// no request from it.
+inline constexpr std::string_view busyRefusalMessage = "Quorva is busy with too many connections at once and "
+                                                       "refused this one, so nothing was done. Try again in "
+                                                       "a moment.";
+// What a subcommand prints when the application closed the connection before taking the whole
+// request, without a word.
+inline constexpr std::string_view refusedConnectionMessage =
+    "Quorva refused the connection before taking the request, so nothing was done. Try again in a moment.";
 
 } // namespace quorva::launcher

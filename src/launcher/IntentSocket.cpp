@@ -130,12 +130,15 @@ Exchange exchange(const std::string& path, std::string_view request, int replyTi
     // listener is treated like none, so the command runs here.
     if (!isOwnUser(socket.get()))
         return Exchange{Exchange::Outcome::noHost, {}, true};
-    if (!writeAll(socket.get(), request, connectTimeoutMs))
-        return Exchange{Exchange::Outcome::lost, {}, false};
-    std::string received = readLine(socket.get(), replyTimeout);
+    // A listener that refuses the connection answers at once and closes it, maybe before all of the
+    // request was sent: its answer still waits to be read.
+    const bool sent = writeAll(socket.get(), request, connectTimeoutMs);
+    std::string received = readLine(socket.get(), sent ? replyTimeout : connectTimeoutMs);
     const std::size_t end = received.find('\n');
-    if (end == std::string::npos)
-        return Exchange{Exchange::Outcome::lost, {}, false};
+    if (end == std::string::npos) {
+        // Without its line feed the request was never whole there, so it was not carried out.
+        return Exchange{sent ? Exchange::Outcome::lost : Exchange::Outcome::refused, {}, false};
+    }
     received.resize(end);
     return Exchange{Exchange::Outcome::answered, std::move(received), false};
 }

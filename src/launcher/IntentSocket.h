@@ -25,6 +25,9 @@ struct Exchange {
         noHost,
         // The listener took the request but gave no whole line back; it may or may not have acted.
         lost,
+        // The listener closed the connection before the whole request reached it, without a word:
+        // it cannot have acted.
+        refused,
     };
     Outcome outcome = Outcome::noHost;
     std::string reply;
@@ -33,7 +36,8 @@ struct Exchange {
 };
 
 // Connects to the socket at `path`, checks that its listener runs as this user, sends `request`
-// (one line) and reads one line back.
+// (one line) and reads one line back. A listener that refuses the connection may answer before it
+// has read the request, and close it: that answer is read even when sending failed.
 Exchange exchange(const std::string& path, std::string_view request, int replyTimeout = replyTimeoutMs);
 
 // The user id of the process at the other end of a connected local socket; nothing when the

@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     case IntentSocket::Exchange::Outcome::lost:
         write(stderr, failureLine(lostReplyMessage));
         return 1;
+    case IntentSocket::Exchange::Outcome::refused:
+        write(stderr, failureLine(refusedConnectionMessage));
+        return 1;
     case IntentSocket::Exchange::Outcome::noHost:
         break;
     }

@@ -2,6 +2,7 @@
 // and prints the answer itself, whatever the answer is, without handing anything to a Qt program.
 
 #include "launcher/CommandRequest.h"
+#include "launcher/IntentSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,14 @@ namespace quorva {
 namespace {
 
 // Listens at the path, takes each connection's request line and answers it with `reply` (sent as
-// it is; empty closes the connection without a word).
+// it is; empty closes the connection without a word). A listener that refuses answers without
+// reading the request, and closes the connection.
 class Listener {
 public:
-    Listener(const std::string& path, std::string reply) : m_reply(std::move(reply)) {
+    enum class Mode { reads, refuses };
+
+    Listener(const std::string& path, std::string reply, Mode mode = Mode::reads)
+        : m_reply(std::move(reply)), m_mode(mode) {
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -56,7 +61,7 @@ private:
             ++m_connections;
             std::string received;
             char buffer[512];
-            while (received.find('\n') == std::string::npos) {
+            while (m_mode == Mode::reads && received.find('\n') == std::string::npos) {
                 const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
                 if (n <= 0)
                     break;
@@ -71,6 +76,7 @@ private:
 
     int m_fd = -1;
     std::string m_reply;
+    Mode m_mode;
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_connections = 0;
@@ -134,6 +140,33 @@ TEST_F(Launcher, PrintsWhatTheApplicationAnswersAndStartsNoOtherProgram) {
         request.tagName = "Work";
         request.comment = "a \"quoted\" note";
         EXPECT_EQ(listener.request(), request.encoded());
+    }
+}
+
+// A listener that refuses the connection may close it before the request was all sent: its answer is
+// still read, and without one the request never arrived whole, so nothing can have been done. A
+// request far longer than the socket's buffers is still being sent when the listener closes.
+TEST_F(Launcher, AConnectionRefusedBeforeTheRequestWasSentIsNoLostRequest) {
+    const std::string longRequest = std::string(8 << 20, 'x') + "\n";
+    struct Case {
+        const char* label;
+        std::string reply;
+        launcher::IntentSocket::Exchange::Outcome outcome;
+        std::string received;
+    };
+    const Case cases[] = {
+        {"refused with a reason", "{\"error\":\"busy\"}\n",
+         launcher::IntentSocket::Exchange::Outcome::answered, "{\"error\":\"busy\"}"},
+        {"refused without a word", "", launcher::IntentSocket::Exchange::Outcome::refused, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::unlink(socketPath().c_str());
+        const Listener listener(socketPath(), c.reply, Listener::Mode::refuses);
+        const launcher::IntentSocket::Exchange exchange =
+            launcher::IntentSocket::exchange(socketPath(), longRequest);
+        EXPECT_EQ(exchange.outcome, c.outcome);
+        EXPECT_EQ(exchange.reply, c.received);
     }
 }
 

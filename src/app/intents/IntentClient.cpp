@@ -40,6 +40,8 @@ IntentClient::Outcome IntentClient::send(const IntentRequest& request, const QSt
         return Outcome{Outcome::Kind::noHost, {}};
     case Exchange::Outcome::lost:
         return Outcome{Outcome::Kind::lost, {}};
+    case Exchange::Outcome::refused:
+        return Outcome{Outcome::Kind::refused, {}};
     case Exchange::Outcome::answered:
         break;
     }

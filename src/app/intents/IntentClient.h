@@ -18,6 +18,8 @@ public:
             noHost,
             // The application took the request but gave no answer; it may or may not have acted.
             lost,
+            // The application closed the connection before taking the request: it did nothing.
+            refused,
         };
         Kind kind = Kind::noHost;
         IntentReply reply;

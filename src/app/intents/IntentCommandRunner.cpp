@@ -59,6 +59,8 @@ IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& re
         return fromReply(outcome.reply);
     case IntentClient::Outcome::Kind::lost:
         return {1, {}, failureLine(lostReplyMessage)};
+    case IntentClient::Outcome::Kind::refused:
+        return {1, {}, failureLine(QString::fromUtf8(launcher::refusedConnectionMessage))};
     case IntentClient::Outcome::Kind::noHost:
         break;
     }

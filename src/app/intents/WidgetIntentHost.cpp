@@ -4,6 +4,7 @@
 #include "app/intents/IntentRunner.h"
 #include "app/intents/LocalPeer.h"
 #include "app/state/FutureAwaiter.h"
+#include "launcher/CommandRequest.h"
 #include "shared/storage/DirectoryWatch.h"
 #include "shared/utilities/Logger.h"
 
@@ -29,6 +30,7 @@ QString WidgetIntentHost::defaultSocketName() {
 }
 
 const QByteArray WidgetIntentHost::showMainWindowRequest = QByteArrayLiteral("{\"kind\":\"showMainWindow\"}");
+const QString WidgetIntentHost::busyMessage = QString::fromUtf8(launcher::busyRefusalMessage);
 
 WidgetIntentHost::WidgetIntentHost(QString socketName, QObject* parent)
     : QObject(parent), m_socketName(std::move(socketName)) {
@@ -159,8 +161,8 @@ void WidgetIntentHost::accept() {
         }
         if (m_openConnections >= maxConnections) {
             qCWarning(AppLogger::intents, "Intent connection refused: %d already open", m_openConnections);
-            socket->abort();
-            socket->deleteLater();
+            // Closed without a word, the client could not tell this from a request taken and lost.
+            refuse(socket, busyMessage);
             continue;
         }
         ++m_openConnections;
@@ -229,6 +231,16 @@ QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray
     // A client that gave up still had its intent performed; there is just nobody to tell.
     if (self && socket)
         self->reply(socket, result.encoded());
+}
+
+void WidgetIntentHost::refuse(QLocalSocket* socket, const QString& reason) {
+    // A short line goes whole into the empty buffer of a new connection, and stays readable there
+    // after the close; waiting for the client to read it would keep the descriptor the refusal
+    // spares.
+    socket->write(IntentReply{false, reason}.encoded());
+    socket->flush();
+    socket->abort();
+    socket->deleteLater();
 }
 
 void WidgetIntentHost::reply(QLocalSocket* socket, const QByteArray& line) {

@@ -32,8 +32,9 @@ public:
     static constexpr qint64 maxRequestBytes = 64 * 1024;
     // A client that sends no full request in this time is dropped.
     static constexpr int requestTimeoutMs = 10000;
-    // Connections open at once; more are closed at once. Each holds a file descriptor, and a process
-    // out of descriptors can accept nothing: Qt then closes the listener for good.
+    // Connections open at once; more are refused at once (told so, their request unread, and
+    // closed). Each holds a file descriptor, and a process out of descriptors can accept nothing: Qt
+    // then closes the listener for good.
     static constexpr int maxConnections = 64;
     // The listener is checked, and opened again when it closed or its file went away, as its
     // folder announces a change there; this often while it is broken or its folder cannot be watched.
@@ -61,6 +62,8 @@ public:
     // The one request that is no intent: a second launch of the application asking this one to
     // show its main window instead of starting again.
     static const QByteArray showMainWindowRequest;
+    // The answer to a connection beyond maxConnections.
+    static const QString busyMessage;
 
 signals:
     void showMainWindowRequested();
@@ -78,6 +81,8 @@ private:
     void readRequest(QLocalSocket* socket);
     QCoro::Task<> answer(QPointer<QLocalSocket> socket, QByteArray line);
     void reply(QLocalSocket* socket, const QByteArray& line);
+    // Answers with the reason, reads nothing and closes the connection at once.
+    static void refuse(QLocalSocket* socket, const QString& reason);
 
     QString m_socketName;
     QLocalServer m_server;

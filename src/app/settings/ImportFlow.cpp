@@ -1,6 +1,7 @@
 #include "app/settings/ImportFlow.h"
 
 #include "app/settings/BackgroundWork.h"
+#include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/HEYImportService.h"
 #include "shared/reports/ImportFile.h"
 #include "shared/reports/TogglImportService.h"
@@ -9,6 +10,7 @@
 #include "automerge/worker_threads.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -39,6 +41,11 @@ QString readText(const QString& path) {
     if (!text)
         throw ImportError(notUtf8);
     return *std::move(text);
+}
+
+// The longest row an importer reads, in characters, as the messages write it ("1,048,576").
+QString rowLimitText() {
+    return QLocale(QLocale::English).toString(qlonglong(CSVRecordReader::maximumRecordLength));
 }
 
 QString withoutFinalStop(const QString& message) {
@@ -111,14 +118,20 @@ QString ImportFlow::label(Format format) {
 }
 
 QString ImportFlow::progressText() const {
-    if (m_reloading)
+    switch (m_phase) {
+    case Phase::reading:
+        break;
+    case Phase::savingTags:
+        return m_total == 1 ? QStringLiteral("Saving 1 new tag...")
+                            : QStringLiteral("Saving %1 new tags...").arg(m_total);
+    case Phase::savingRecords:
+        return QStringLiteral("Saving records... %1 of %2").arg(m_stored->load()).arg(m_total);
+    case Phase::showing:
         return QStringLiteral("Showing the imported records...");
-    if (m_total == 0) {
-        const int percent = m_parsedPercent->load();
-        return percent > 0 ? QStringLiteral("Reading entries... %1%").arg(percent)
-                           : QStringLiteral("Importing...");
     }
-    return QStringLiteral("Importing %1 of %2 records...").arg(m_stored->load()).arg(m_total);
+    const int percent = m_parsedPercent->load();
+    return percent > 0 ? QStringLiteral("Reading entries... %1%").arg(percent)
+                       : QStringLiteral("Importing...");
 }
 
 void ImportFlow::setRunning(bool running) {
@@ -133,10 +146,11 @@ void ImportFlow::setRunning(bool running) {
     emit progressChanged();
 }
 
-void ImportFlow::setReloading(bool reloading) {
-    if (m_reloading == reloading)
+void ImportFlow::setPhase(Phase phase, int total) {
+    if (m_phase == phase && m_total == total)
         return;
-    m_reloading = reloading;
+    m_phase = phase;
+    m_total = total;
     emit progressChanged();
 }
 
@@ -177,8 +191,7 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
 
     QPointer<ImportFlow> self(this);
     m_parsedPercent->store(0);
-    m_total = 0;
-    setReloading(false);
+    setPhase(Phase::reading);
     setRunning(true);
     std::optional<QString> failure;
     try {
@@ -188,7 +201,7 @@ QCoro::Task<> ImportFlow::handleImport(QList<QUrl> files) {
         const QString text = co_await awaitOn(this, reading);
         const ImportSummary summary = co_await parseAndImport(text, m_format);
         m_messages.setImportMessage(importSummary(summary));
-        setReloading(true);
+        setPhase(Phase::showing);
         // The stored records have told the state their tags' last uses: the reload needs no
         // second read of the whole history for them.
         co_await m_state.loadData(AppState::HistoryRead::recent);
@@ -235,8 +248,11 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     });
     const std::shared_ptr<ParsedImport> parsedImport = co_await awaitOn(this, parsing);
     const ImportParseResult& result = parsedImport->result;
-    if (result.records.isEmpty() && result.newTags.isEmpty())
-        throw ImportError(noEntriesMessage(format));
+    if (result.records.isEmpty() && result.newTags.isEmpty()) {
+        // A file of one huge line (a wrong pick) would otherwise be "empty" with no word why.
+        throw ImportError(result.overlongRows > 0 ? overlongRowMessage(format, result.firstOverlongRow)
+                                                  : noEntriesMessage(format));
+    }
     // Every entry is checked before the first write, so a file with a bad entry adds nothing.
     if (parsedImport->invalid)
         throw ImportError(*parsedImport->invalid);
@@ -246,13 +262,16 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     for (const Tag& tag : m_state.tags())
         tagIdsByName.insert(tag.name().toLower(), tag.id());
     // One write for all new tags: a long file may name thousands of projects, and the tag list would
-    // otherwise be written again for each.
+    // otherwise be written again for each. A name another process stored meanwhile takes its tag.
     QStringList newNames;
     for (const Tag& wanted : result.newTags)
         newNames.append(wanted.name());
-    const QList<Tag> createdTags = co_await m_state.createTagsThrowing(newNames);
-    for (const Tag& created : createdTags)
-        tagIdsByName.insert(created.name().toLower(), created.id());
+    if (!newNames.isEmpty()) {
+        setPhase(Phase::savingTags, int(newNames.size()));
+        const QList<Tag> settledTags = co_await m_state.getOrCreateTagsThrowing(newNames);
+        for (qsizetype i = 0; i < settledTags.size(); ++i)
+            tagIdsByName.insert(newNames[i].toLower(), settledTags[i].id());
+    }
     // A file names few projects over many rows: each is looked up once.
     QHash<QString, std::optional<QUuid>> tagOfCategory;
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -271,9 +290,8 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
 
     // One job on the folder's worker stores them, a month's records in one write, and says how far it
     // got: the count moves only once a write has reached the disk, so it is true after a failure too.
-    m_total = int(records.size());
     m_stored->store(0);
-    emit progressChanged();
+    setPhase(Phase::savingRecords, int(records.size()));
     const std::shared_ptr<std::atomic<int>> stored = m_stored;
     QFuture<StoreOutcome> storing =
         m_state.trackingService()->run([records, stored](TimeTrackingService& service) {
@@ -289,10 +307,9 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
             return done;
         });
     const StoreOutcome outcome = co_await awaitOn(this, storing);
-    m_total = 0;
     if (outcome.error) {
         // The records stored so far are real: show them rather than leave the state behind the folder.
-        setReloading(true);
+        setPhase(Phase::showing);
         co_await m_state.loadData();
         throw ImportError(QStringLiteral("%1. %2 of %3 records were stored before the failure.")
                               .arg(withoutFinalStop(*outcome.error))
@@ -301,7 +318,7 @@ QCoro::Task<ImportSummary> ImportFlow::parseAndImport(QString content, Format fo
     }
     m_state.noteStoredRecords(records);
     co_return ImportSummary{int(result.records.size()), int(result.newTags.size()), result.skippedRows,
-                            result.zeroDurationRows};
+                            result.zeroDurationRows,    result.overlongRows,        result.firstOverlongRow};
 }
 
 QString ImportFlow::importSummary(const ImportSummary& summary) {
@@ -317,11 +334,28 @@ QString ImportFlow::importSummary(const ImportSummary& summary) {
     if (summary.skippedRowCount > 0)
         text += QStringLiteral(". Skipped %1 with an unreadable time or ending before they start")
                     .arg(counted(summary.skippedRowCount, "row", "rows"));
+    if (summary.overlongRowCount == 1)
+        text += QStringLiteral(". Row %1 was skipped: it is longer than %2 characters")
+                    .arg(summary.firstOverlongRow)
+                    .arg(rowLimitText());
+    else if (summary.overlongRowCount > 1)
+        text += QStringLiteral(". Row %1 and %2 were skipped: they are longer than %3 characters")
+                    .arg(summary.firstOverlongRow)
+                    .arg(counted(summary.overlongRowCount - 1, "other row", "other rows"))
+                    .arg(rowLimitText());
     return text;
 }
 
 QString ImportFlow::noEntriesMessage(Format format) {
     return QStringLiteral("No entries found. Is it a ") + label(format) + QStringLiteral(" CSV export?");
+}
+
+QString ImportFlow::overlongRowMessage(Format format, qsizetype row) {
+    return QStringLiteral(
+               "Row %1 is too long to import: Quorva reads rows of up to %2 characters. Is it a %3 CSV "
+               "export?")
+        .arg(row)
+        .arg(rowLimitText(), label(format));
 }
 
 } // namespace quorva

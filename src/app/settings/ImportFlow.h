@@ -23,6 +23,9 @@ struct ImportSummary {
     int newTagCount = 0;
     int skippedRowCount = 0;
     int zeroDurationRowCount = 0;
+    // Rows too long to read, and the file's line on which the first begins.
+    int overlongRowCount = 0;
+    qsizetype firstOverlongRow = 0;
 };
 
 // Why an import stopped; what() is the text of the red line.
@@ -73,6 +76,8 @@ public:
     static QString label(Format format);
     static QString importSummary(const ImportSummary& summary);
     static QString noEntriesMessage(Format format);
+    // Why nothing was found in a file whose row on that line is too long to read.
+    static QString overlongRowMessage(Format format, qsizetype row);
 
 signals:
     void runningChanged();
@@ -94,8 +99,12 @@ private:
         std::optional<QString> error;
     };
 
+    // What the overlay says the import is doing.
+    enum class Phase { reading, savingTags, savingRecords, showing };
+
     void setRunning(bool running);
-    void setReloading(bool reloading);
+    // `total`: the tags or records the phase saves.
+    void setPhase(Phase phase, int total = 0);
     std::unique_ptr<ImportServiceProtocol> importer(Format format) const;
 
     AppState& m_state;
@@ -104,9 +113,8 @@ private:
     std::optional<QTimeZone> m_timeZone;
     Format m_format = Format::hey;
     bool m_running = false;
+    Phase m_phase = Phase::reading;
     int m_total = 0;
-    // The records are stored and the state is loading them.
-    bool m_reloading = false;
     std::shared_ptr<std::atomic<int>> m_stored = std::make_shared<std::atomic<int>>(0);
     // How far parsing has read the file, in percent; the overlay shows it before records are stored.
     std::shared_ptr<std::atomic<int>> m_parsedPercent = std::make_shared<std::atomic<int>>(0);

@@ -166,8 +166,9 @@ public:
     // --- Tag commands ---------------------------------------------------------------------------
     QCoro::Task<std::optional<Tag>> createTag(QString name);
     QCoro::Task<Tag> createTagThrowing(QString name);
-    // Many tags in one write, as the tags list shows them.
-    QCoro::Task<QList<Tag>> createTagsThrowing(QStringList names);
+    // The tag of each name, stored or created in one write (TimeTrackingService::getOrCreateTags), as
+    // the tags list shows them.
+    QCoro::Task<QList<Tag>> getOrCreateTagsThrowing(QStringList names);
     QCoro::Task<std::optional<QString>> deleteTag(Tag tag);
     QCoro::Task<> archiveTag(Tag tag);
     QCoro::Task<> unarchiveTag(Tag tag);

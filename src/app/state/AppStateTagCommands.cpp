@@ -2,6 +2,8 @@
 
 #include "app/state/AppState.h"
 
+#include <QSet>
+
 namespace quorva {
 
 namespace {
@@ -42,14 +44,26 @@ QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
     co_return m_tagsByID.value(created.id(), created);
 }
 
-QCoro::Task<QList<Tag>> AppState::createTagsThrowing(QStringList names) {
-    const QList<Tag> created = co_await await(m_services.tracking->createTags(names));
-    if (created.isEmpty())
-        co_return created;
+QCoro::Task<QList<Tag>> AppState::getOrCreateTagsThrowing(QStringList names) {
+    const QList<Tag> settled = co_await await(m_services.tracking->getOrCreateTags(names));
+    // Tags this list did not show yet: the ones created, and any another process created meanwhile.
+    QList<Tag> tags = m_tags;
+    QSet<QUuid> listed;
+    for (const Tag& tag : tags)
+        listed.insert(tag.id());
+    for (const Tag& tag : settled) {
+        if (!listed.contains(tag.id())) {
+            listed.insert(tag.id());
+            tags.append(tag);
+        }
+    }
+    if (tags.size() == m_tags.size())
+        co_return settled;
     markLocalChange();
-    recolorTags(m_tags + created);
+    recolorTags(tags);
     QList<Tag> shown;
-    for (const Tag& tag : created)
+    shown.reserve(settled.size());
+    for (const Tag& tag : settled)
         shown.append(m_tagsByID.value(tag.id(), tag));
     co_return shown;
 }

@@ -26,10 +26,9 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
         SharedTexts texts;
         int nonBlankRows = 0;
         for (const QStringView record : run) {
-            if (ImportRowReader::isOverlong(record)) {
-                ++nonBlankRows;
+            // Counted apart, by ImportRowReader::noteOverlong.
+            if (ImportRowReader::isOverlong(record))
                 continue;
-            }
             const QStringView row = record.trimmed();
             if (row.isEmpty())
                 continue;
@@ -65,7 +64,10 @@ ImportParseResult HEYImportService::parse(const QString& text, const QList<Tag>&
         parsed.skippedRows = nonBlankRows - static_cast<int>(parsed.records.size());
     };
     std::vector<ImportRun> runs = rows.parseRuns<ImportRun>(1, parseRun);
-    return rows.join(runs, existingTags);
+    ImportParseResult result = rows.join(runs, existingTags);
+    // An overlong header too: a file of one long line is no export at all, and is named as such.
+    rows.noteOverlong(0, result);
+    return result;
 }
 
 } // namespace quorva

@@ -81,6 +81,28 @@ ImportParseResult ImportRowReader::join(std::vector<ImportRun>& runs, const QLis
     return result;
 }
 
+void ImportRowReader::noteOverlong(size_t from, ImportParseResult& result) const {
+    for (size_t i = from; i < m_records.size(); ++i) {
+        if (!isOverlong(m_records[i]))
+            continue;
+        if (result.overlongRows++ == 0)
+            result.firstOverlongRow = lineOf(i);
+    }
+}
+
+qsizetype ImportRowReader::lineOf(size_t record) const {
+    const qsizetype start = startOf(record);
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < start; ++i) {
+        // A CR LF pair ends one line.
+        if (m_text[i] == QLatin1Char('\n') ||
+            (m_text[i] == QLatin1Char('\r') &&
+             (i + 1 >= m_text.size() || m_text[i + 1] != QLatin1Char('\n'))))
+            ++line;
+    }
+    return line;
+}
+
 void ImportRowReader::finish() {
     if (m_progress)
         m_progress(m_text.size(), m_text.size());

@@ -13,7 +13,7 @@ namespace quorva {
 // What an importer makes of one run of rows; ImportRowReader::join puts the runs together.
 struct ImportRun {
     QList<ParsedRecord> records;
-    int skippedRows = 0;      // not blank, yet no record
+    int skippedRows = 0;      // not blank nor overlong, yet no record
     int zeroDurationRows = 0; // made one second long
     QStringList tagNames;     // valid names, in order of first appearance in the run
 };
@@ -59,6 +59,13 @@ public:
 
     // The final report.
     void finish();
+
+    // Counts the overlong records of records()[from, end) into the result, with the line on which
+    // the first begins.
+    void noteOverlong(size_t from, ImportParseResult& result) const;
+    // The line of the file on which the record begins, from 1; line breaks inside quoted cells
+    // count, as the file shows them.
+    qsizetype lineOf(size_t record) const;
 
 private:
     // The runs' [first, end) record indexes.

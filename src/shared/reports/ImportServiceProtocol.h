@@ -24,8 +24,12 @@ struct ParsedRecord {
 struct ImportParseResult {
     QList<ParsedRecord> records; // file order
     QList<Tag> newTags;          // to be created, in order of first appearance
-    int skippedRows = 0;         // rows that were not blank but gave no record
+    int skippedRows = 0;         // rows that were not blank nor too long but gave no record
     int zeroDurationRows = 0;    // rows that ended as they started, made one second long
+    // Rows longer than CSVRecordReader::maximumRecordLength, a header among them, left unread, and
+    // the line of the file on which the first begins, counted from 1 as an editor counts (0: none).
+    int overlongRows = 0;
+    qsizetype firstOverlongRow = 0;
 };
 
 // Reads another time tracker's CSV export. Never fails: what cannot be read is counted.

@@ -134,9 +134,15 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
     // The header is the first record that is not blank.
     const auto header =
         std::find_if(records.begin(), records.end(), [](QStringView record) { return !isBlank(record); });
-    const QStringList columns = header == records.end() || ImportRowReader::isOverlong(*header)
-                                    ? QStringList()
-                                    : CSVParser::parseLine(*header);
+    const size_t headerIndex = size_t(header - records.begin());
+    if (header != records.end() && ImportRowReader::isOverlong(*header)) {
+        // Not even the columns can be read: the row is named, as no entry will be found.
+        ImportParseResult unread;
+        rows.noteOverlong(headerIndex, unread);
+        rows.finish();
+        return unread;
+    }
+    const QStringList columns = header == records.end() ? QStringList() : CSVParser::parseLine(*header);
     if (!hasRequiredColumns(columns)) {
         rows.finish();
         return {};
@@ -186,11 +192,8 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
         QString metadataKey;
         parsed.records.reserve(qsizetype(run.size()));
         for (const QStringView row : run) {
-            if (ImportRowReader::isOverlong(row)) {
-                ++parsed.skippedRows;
-                continue;
-            }
-            if (isBlank(row))
+            // Counted apart, by ImportRowReader::noteOverlong.
+            if (ImportRowReader::isOverlong(row) || isBlank(row))
                 continue;
             const QStringList cells = CSVParser::parseLine(row);
             const auto cell = [&](qsizetype index) {
@@ -254,8 +257,10 @@ ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag
             parsed.records.append(std::move(record));
         }
     };
-    std::vector<ImportRun> runs = rows.parseRuns<ImportRun>(size_t(header - records.begin()) + 1, parseRun);
-    return rows.join(runs, existingTags);
+    std::vector<ImportRun> runs = rows.parseRuns<ImportRun>(headerIndex + 1, parseRun);
+    ImportParseResult result = rows.join(runs, existingTags);
+    rows.noteOverlong(headerIndex + 1, result);
+    return result;
 }
 
 } // namespace quorva

@@ -85,23 +85,90 @@ QList<Tag> TimeTrackingService::createTags(const QStringList& names) {
     if (created.isEmpty())
         return created;
     m_storage->mutateTags([&created](const QList<Tag>& stored) {
+        QStringList names;
+        names.reserve(created.size());
+        for (const Tag& tag : created)
+            names.append(tag.name());
+        // Each takes the colour it would have had if the ones before it had been created first;
+        // asked tag by tag, thousands of new tags took minutes.
+        const QStringList colors = TagColorGenerator::colorsAddedInTurn(names, stored);
         QList<Tag> result = stored;
         result.reserve(stored.size() + created.size());
-        // Each takes the colour it would have had if the ones before it had been created first.
-        for (Tag& tag : created) {
-            tag.setColor(TagColorGenerator::color(tag.name(), result));
-            result.append(tag);
+        for (qsizetype i = 0; i < created.size(); ++i) {
+            created[i].setColor(colors[i]);
+            result.append(created[i]);
         }
         return result;
     });
+    return shownAsListed(created);
+}
+
+QList<Tag> TimeTrackingService::shownAsListed(QList<Tag> tags) {
     QHash<QUuid, Tag> shown;
     for (const Tag& tag : getAllTags()) {
         if (!shown.contains(tag.id()))
             shown.insert(tag.id(), tag);
     }
-    for (Tag& tag : created)
+    for (Tag& tag : tags)
         tag = shown.value(tag.id(), tag);
-    return created;
+    return tags;
+}
+
+QList<Tag> TimeTrackingService::getOrCreateTags(const QStringList& names) {
+    const QDateTime createdAt = now();
+    for (const QString& name : names) {
+        if (const std::optional<TagError> error = Tag::validateName(name))
+            throw ServiceError::tagName(*error);
+    }
+    // Names compare as getOrCreateTag compares them; the first tag of a name is the one taken.
+    const auto settle = [&names, &createdAt](const QList<Tag>& stored, QList<Tag>& settled,
+                                             QList<Tag>& added) {
+        QHash<QString, Tag> byName;
+        for (const Tag& tag : stored) {
+            const QString key = tag.name().toCaseFolded();
+            if (!byName.contains(key))
+                byName.insert(key, tag);
+        }
+        settled.clear();
+        added.clear();
+        for (const QString& name : names) {
+            const QString key = name.toCaseFolded();
+            auto found = byName.constFind(key);
+            if (found == byName.cend()) {
+                added.append(Tag(QUuid::createUuid(), name, QString(), createdAt, false));
+                found = byName.insert(key, added.last());
+            }
+            settled.append(*found);
+        }
+    };
+    QList<Tag> settled;
+    QList<Tag> added;
+    // Most imports name tags that are there already: found in the tags as read, without the lock.
+    settle(getAllTags(), settled, added);
+    if (added.isEmpty())
+        return settled;
+    m_storage->mutateTags([&](const QList<Tag>& stored) {
+        settle(stored, settled, added);
+        QStringList addedNames;
+        addedNames.reserve(added.size());
+        for (const Tag& tag : added)
+            addedNames.append(tag.name());
+        const QStringList colors = TagColorGenerator::colorsAddedInTurn(addedNames, stored);
+        QHash<QUuid, QString> colorOf;
+        QList<Tag> result = stored;
+        result.reserve(stored.size() + added.size());
+        for (qsizetype i = 0; i < added.size(); ++i) {
+            added[i].setColor(colors[i]);
+            colorOf.insert(added[i].id(), colors[i]);
+            result.append(added[i]);
+        }
+        for (Tag& tag : settled) {
+            if (const auto color = colorOf.constFind(tag.id()); color != colorOf.cend())
+                tag.setColor(*color);
+        }
+        return result;
+    });
+    return shownAsListed(settled);
 }
 
 Tag TimeTrackingService::getOrCreateTag(const QString& name) {

@@ -32,6 +32,11 @@ public:
     // write of the tag list: all are stored, or, when a name is refused or the write fails, none.
     QList<Tag> createTags(const QStringList& names);
     Tag getOrCreateTag(const QString& name) override;
+    // The tag of each name, in their order, as getOrCreateTag would give them one after another: a
+    // name already stored (without regard to case), or met before in the list, takes that tag; the
+    // others are created, validated and coloured as createTag does, in one write of the tag list.
+    // When a name is refused or the write fails, nothing is stored.
+    QList<Tag> getOrCreateTags(const QStringList& names);
     void updateTag(const Tag& tag) override;
     void deleteTag(const Tag& tag) override;
     void archiveTag(const Tag& tag) override;
@@ -73,6 +78,8 @@ private:
     // The time range and the comment's length.
     static void validateRecord(const TimeRecord& record);
     void storeTag(const Tag& tag);
+    // The tags as getAllTags shows them (their display colours), in the given order.
+    QList<Tag> shownAsListed(QList<Tag> tags);
 
     std::shared_ptr<FileStorageServiceProtocol> m_storage;
     Now m_now;

@@ -17,6 +17,10 @@ QFuture<QList<Tag>> TrackingActor::createTags(const QStringList& names) {
     return run([names](TimeTrackingService& service) { return service.createTags(names); });
 }
 
+QFuture<QList<Tag>> TrackingActor::getOrCreateTags(const QStringList& names) {
+    return run([names](TimeTrackingService& service) { return service.getOrCreateTags(names); });
+}
+
 QFuture<Tag> TrackingActor::getOrCreateTag(const QString& name) {
     return run([name](TimeTrackingService& service) { return service.getOrCreateTag(name); });
 }

@@ -7,6 +7,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -306,6 +307,36 @@ TEST_F(Subcommand, AFailureExitsWithOneAndTheReasonOnStandardError) {
     EXPECT_TRUE(run.err.endsWith(u'\n'));
     EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(all().isEmpty());
+}
+
+// The application holds as many connections as it keeps at once (a burst of commands, or clients
+// that hang): a command is told that it was refused and that nothing was done, not that its fate is
+// unknown, and nothing is done.
+TEST_F(Subcommand, ACommandRefusedWhileTheApplicationIsBusyFailsAndSaysSo) {
+    startApplication(runtime + QStringLiteral("/quorva-intents"));
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int i = 0; i < WidgetIntentHost::maxConnections; ++i) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(host->socketName());
+    }
+    ASSERT_TRUE(spinUntil([&] { return host->openConnections() == WidgetIntentHost::maxConnections; }));
+
+    for (const QStringList& command :
+         {QStringList{"timer", "start", "--tag", "Work"}, QStringList{"widget", "start"}}) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        const Run refused = quorva(command);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.out, QString());
+        EXPECT_EQ(refused.err, QStringLiteral("quorva: %1\n").arg(WidgetIntentHost::busyMessage));
+    }
+    EXPECT_TRUE(all().isEmpty());
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    EXPECT_TRUE(direct().getAllTags().isEmpty()) << "not even the tag was made";
+
+    held.clear();
+    ASSERT_TRUE(spinUntil([&] { return host->openConnections() == 0; }));
+    EXPECT_EQ(quorva({"timer", "start"}).exitCode, 0);
+    EXPECT_TRUE(waitForRunning(1));
 }
 
 TEST_F(Subcommand, WithTheApplicationRunningTheCommandsRunInsideIt) {

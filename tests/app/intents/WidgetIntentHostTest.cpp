@@ -307,6 +307,11 @@ TEST_F(WidgetIntentHostTest, ConnectionsBeyondTheBoundAreClosedAndCommandsArrive
                closed() == 200 - WidgetIntentHost::maxConnections;
     })) << host->openConnections() << " open, " << closed() << " closed";
     EXPECT_TRUE(host->isListening());
+    // A command meanwhile is told it was refused, and is not carried out.
+    const IntentClient::Outcome refused = send(startRequest());
+    ASSERT_EQ(refused.kind, IntentClient::Outcome::Kind::answered);
+    EXPECT_EQ(refused.reply, (IntentReply{false, WidgetIntentHost::busyMessage}));
+    EXPECT_TRUE(running().isEmpty());
 
     held.clear();
     ASSERT_TRUE(spinUntil([&] { return host->openConnections() == 0; }));

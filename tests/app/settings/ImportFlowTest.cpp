@@ -2,6 +2,7 @@
 
 #include "app/settings/ImportFlow.h"
 #include "app/settings/SettingsMessages.h"
+#include "shared/reports/CSVRecordReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,10 +176,20 @@ TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
         QByteArray bytes;
         QString message;
     };
+    // One line just over the longest row read, as a file of one huge line (a wrong pick) begins.
+    const QByteArray oneLongLine(CSVRecordReader::maximumRecordLength + 1, 'x');
     const QList<Case> cases = {
         {"empty HEY file", "hey", "", "No entries found. Is it a HEY CSV export?"},
+        {"Toggl file of one long line", "toggl", oneLongLine,
+         "Row 1 is too long to import: Quorva reads rows of up to 1,048,576 characters. Is it a Toggl CSV "
+         "export?"},
+        {"HEY file with a long row after its header", "hey",
+         "start,end,duration,category,notes\r\n\r\n" + oneLongLine,
+         "Row 3 is too long to import: Quorva reads rows of up to 1,048,576 characters. Is it a HEY CSV "
+         "export?"},
         {"empty Toggl file", "toggl", "", "No entries found. Is it a Toggl CSV export?"},
-        {"header only", "hey", "start,end,duration,category,notes\n", "No entries found. Is it a HEY CSV export?"},
+        {"header only", "hey", "start,end,duration,category,notes\n",
+         "No entries found. Is it a HEY CSV export?"},
         {"not UTF-8", "hey", "start,end\n2025-03-03 09:00,2025-03-03 10:00,1,caf\xE9\n",
          "The file is not valid UTF-8 text"},
     };
@@ -205,6 +216,22 @@ TEST_F(ImportOnFolder, ReportsWhatCouldNotBeImported) {
     flow->importFiles({});
     EXPECT_EQ(messages.errorText(), "") << "an empty choice clears both lines";
     EXPECT_EQ(messages.importText(), "");
+}
+
+// The rows that can be read are imported; the summary names the long one by its line in the file.
+TEST_F(ImportOnFolder, ALongRowIsSkippedAndNamed) {
+    begin();
+    const QByteArray longRow = "Garden,\"" + QByteArray(CSVRecordReader::maximumRecordLength, 'x') +
+                               "\",2025-03-03,12:00:00,2025-03-03,13:00:00\n";
+    importFile("toggl", writeFile("long.csv",
+                                  "Project,Description,Start date,Start time,End date,End time\n"
+                                  "Garden,\"weeding\nand mowing\",2025-03-03,09:00:00,2025-03-03,10:00:00\n" +
+                                      longRow + "Garden,pruning,2025-03-04,09:00:00,2025-03-04,10:00:00\n"));
+    EXPECT_EQ(messages.errorText(), "");
+    EXPECT_EQ(messages.importText(),
+              "Imported 2 records, 1 new tag. Row 4 was skipped: it is longer than 1,048,576 "
+              "characters");
+    EXPECT_EQ(allRecords().size(), 2);
 }
 
 TEST_F(ImportOnFolder, RefusesWhileTagsCannotBeRead) {
@@ -281,11 +308,17 @@ TEST_F(ImportOnFolder, TheOverlaySaysWhatTheImportIsDoing) {
     importFile("hey", writeFile("hey.csv", heyFile));
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(), "Importing...");
+    // Reading, then the file's three new tags, then its records.
+    const qsizetype tags = texts.indexOf("Saving 3 new tags...");
+    ASSERT_GE(tags, 0) << texts.join(" | ").toStdString();
     qsizetype stored = -1;
     for (qsizetype i = 0; i < texts.size(); ++i)
-        if (texts[i].endsWith(" of 4 records..."))
+        if (texts[i].startsWith("Saving records... ") && texts[i].endsWith(" of 4"))
             stored = i;
-    ASSERT_GE(stored, 0) << texts.join(" | ").toStdString();
+    ASSERT_GT(stored, tags) << texts.join(" | ").toStdString();
+    for (qsizetype i = 0; i < tags; ++i)
+        EXPECT_TRUE(texts[i] == "Importing..." || texts[i].startsWith("Reading entries... "))
+            << texts.join(" | ").toStdString();
     // Once the records are stored the state is loaded again: the overlay does not go back to reading.
     for (qsizetype i = stored + 1; i < texts.size(); ++i)
         EXPECT_FALSE(texts[i].startsWith("Reading entries")) << texts.join(" | ").toStdString();
@@ -296,6 +329,43 @@ TEST_F(ImportOnFolder, TheOverlaySaysWhatTheImportIsDoing) {
     flow->importFiles({QUrl::fromLocalFile(writeFile("second.csv", heyFile))});
     EXPECT_EQ(flow->progressText(), "Importing...");
     ASSERT_TRUE(settleUntil([this] { return !flow->isRunning(); }));
+}
+
+// Many projects, some named twice in other cases, some stored already by another process while the
+// window still shows the tags without them: each name ends on one tag, and the new ones are written
+// at once.
+TEST_F(ImportOnFolder, EachProjectEndsOnOneTagAndTheNewOnesAreWrittenTogether) {
+    storedTag("Work");
+    begin();
+    // Stored behind the state's back, as a command-line start with a new tag does.
+    sideService().createTag("Garden");
+    QByteArray file = "Project,Description,Start date,Start time,End date,End time\n";
+    const QStringList projects = {"garden",   "Client 2", "work",     "client 2",
+                                  "Client 1", "GARDEN",   "Client 10"};
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        file += projects[i].toUtf8() + ",entry " + QByteArray::number(i) + ",2025-03-03,0" +
+                QByteArray::number(i) + ":00:00,2025-03-03,0" + QByteArray::number(i) + ":30:00\n";
+    const int tagWritesBefore = disk().tagWrites;
+
+    importFile("toggl", writeFile("projects.csv", file));
+
+    EXPECT_EQ(messages.errorText(), "");
+    EXPECT_EQ(disk().tagWrites - tagWritesBefore, 1) << "the new tags are written at once";
+    QStringList names;
+    for (const Tag& tag : sideService().getAllTags())
+        names.append(tag.name());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Client 1", "Client 10", "Client 2", "Garden", "Work"}));
+    const QList<TimeRecord> records = allRecords();
+    ASSERT_EQ(records.size(), projects.size());
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        SCOPED_TRACE(projects[i].toStdString());
+        const std::optional<Tag> tag = findByName(state->tags(), projects[i]);
+        ASSERT_TRUE(tag);
+        EXPECT_EQ(tagOf(records, "entry " + QString::number(i)), tag->id());
+    }
+    // Each shows the colour the list gives it, as one created alone would.
+    EXPECT_EQ(state->tags(), sideService().getAllTags());
 }
 
 TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
@@ -326,6 +396,14 @@ TEST(ImportSummaryText, CountsInTheRightNumberAndAddsClausesOnlyForCountsAboveZe
     EXPECT_EQ(ImportFlow::importSummary({0, 1, 2, 0}),
               "Imported 0 records, 1 new tag. Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({5, 0, 0, 0}), "Imported 5 records, 0 new tags");
+    EXPECT_EQ(
+        ImportFlow::importSummary({5, 0, 1, 0, 1, 7}),
+        "Imported 5 records, 0 new tags. Skipped 1 row with an unreadable time or ending before they start. "
+        "Row 7 was skipped: it is longer than 1,048,576 characters");
+    EXPECT_EQ(
+        ImportFlow::importSummary({5, 0, 0, 0, 3, 2}),
+        "Imported 5 records, 0 new tags. Row 2 and 2 other rows were skipped: they are longer than 1,048,576 "
+        "characters");
 }
 
 TEST_F(ImportOnFolder, AFileThatIsNoRegularFileIsRefusedWithoutReading) {

@@ -22,6 +22,13 @@ public:
 
     int failSavesFrom = 0;
     int saves = 0;
+    // Writes of the tag list.
+    int tagWrites = 0;
+
+    void mutateTags(const TagsTransform& transform) override {
+        ++tagWrites;
+        FaultyFacade::mutateTags(transform);
+    }
 
     void saveRecord(const TimeRecord& record) override {
         ++saves;

@@ -235,8 +235,8 @@ TEST(CSVImport, HostileInputImportsWhatItCan) {
         {"ragged rows", kTogglHeader + "\n" + good + "\n2025-03-07\n" + good + ",extra,cells,\n", 2, 1},
         {"unterminated quote", kTogglHeader + "\n\"2025-03-07,09:00:00\n" + good + "\n" + good + "\n", 2, 1},
         // A row longer than 1 MiB is skipped unsplit, whatever it holds.
-        {"1 MB cell", kTogglHeader + "\n" + row + "\"" + hugeCell + "\"\n" + good, 1, 1},
-        {"16 MB line", kTogglHeader + "\n" + row + QString(16 << 20, 'x') + "\n" + good, 1, 1},
+        {"1 MB cell", kTogglHeader + "\n" + row + "\"" + hugeCell + "\"\n" + good, 1, 0},
+        {"16 MB line", kTogglHeader + "\n" + row + QString(16 << 20, 'x') + "\n" + good, 1, 0},
         {"1 MB header", kTogglHeader + "," + hugeCell + "\n" + good, 0, 0},
         // A description is stored as the record's comment, whose limit it must keep.
         {"description at the comment limit", kTogglHeader + "\n" + row + QString(20000, 'x'), 1, 0},
@@ -270,11 +270,50 @@ TEST(CSVImport, HostileInputImportsWhatItCan) {
     const ImportParseResult heyOverlong =
         hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,\"" + hugeCell + "\",n\n");
     EXPECT_TRUE(heyOverlong.records.isEmpty());
-    EXPECT_EQ(heyOverlong.skippedRows, 1);
+    EXPECT_EQ(heyOverlong.skippedRows, 0);
+    EXPECT_EQ(heyOverlong.overlongRows, 1);
     const ImportParseResult heyLongNote =
         hey("h\n2025-03-07 09:00,2025-03-07 10:00,x,Work," + QString(20001, 'n') + "\n");
     EXPECT_TRUE(heyLongNote.records.isEmpty());
     EXPECT_EQ(heyLongNote.skippedRows, 1);
+}
+
+// A row longer than the limit is left unread, and the line of the file it begins on is named (as an
+// editor counts lines: a quoted cell's line breaks and blank lines count), whichever importer reads it.
+TEST(CSVImport, RowsAboveTheLengthLimitAreCountedWithTheLineTheyBeginOn) {
+    const QString tooLong(CSVRecordReader::maximumRecordLength + 1, 'x');
+    const QString good = "2025-03-07,09:00:00,2025-03-07,10:00:00,Work,ok";
+    // A cell beyond the header's columns, read and dropped.
+    const QString atLimit = good + "," + QString(CSVRecordReader::maximumRecordLength - good.size() - 1, 'y');
+    ASSERT_EQ(atLimit.size(), CSVRecordReader::maximumRecordLength);
+    const QString heyGood = "2025-03-07 09:00,2025-03-07 10:00,1:00,Work,ok";
+    const QString bom(QChar(0xFEFF));
+    const struct {
+        const char* name;
+        bool toggl;
+        QString text;
+        int records;
+        int overlong;
+        qsizetype firstRow;
+    } cases[] = {
+        {"Toggl file of one long line", true, tooLong, 0, 1, 1},
+        {"Toggl header after blank lines", true, bom + "\n\r\n \n" + tooLong + "\n" + good, 0, 1, 4},
+        {"Toggl row after a cell over two lines", true,
+         kTogglHeader + "\r\n" + good + ",\"two\r\nlines\"\r\n\r" + tooLong + "\n" + good + "\n" + tooLong, 2,
+         2, 5},
+        {"Toggl row at the limit", true, kTogglHeader + "\n" + atLimit, 1, 0, 0},
+        {"HEY file of one long line", false, bom + tooLong, 0, 1, 1},
+        {"HEY row", false, "start,end,duration,category,notes\n" + heyGood + "\n" + tooLong + "\n" + heyGood,
+         2, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportParseResult result = c.toggl ? toggl(c.text) : hey(c.text);
+        EXPECT_EQ(result.records.size(), c.records);
+        EXPECT_EQ(result.skippedRows, 0) << "a long row is no row with a bad time";
+        EXPECT_EQ(result.overlongRows, c.overlong);
+        EXPECT_EQ(result.firstOverlongRow, c.firstRow);
+    }
 }
 
 // A project or category that no tag may be named keeps its row, without a tag.
@@ -307,7 +346,11 @@ QStringList described(const ImportParseResult& result) {
             line += " " + it.key() + "=" + it.value();
         lines.append(line);
     }
-    lines.append(QString("skipped %1, zero-length %2").arg(result.skippedRows).arg(result.zeroDurationRows));
+    lines.append(QString("skipped %1, zero-length %2, overlong %3 from row %4")
+                     .arg(result.skippedRows)
+                     .arg(result.zeroDurationRows)
+                     .arg(result.overlongRows)
+                     .arg(result.firstOverlongRow));
     for (const Tag& tag : result.newTags)
         lines.append("new tag " + tag.name() + " " + tag.color());
     return lines;
@@ -339,7 +382,8 @@ TEST(TogglImport, RunsOnWorkerThreadsParseAsOneRunDoes) {
     }
     const ImportParseResult whole = TogglImportService(berlin(), text.size()).parse(text, {kWork});
     ASSERT_EQ(whole.records.size(), 40 * 3);
-    ASSERT_EQ(whole.skippedRows, 40 * 2 + 40 + 1);
+    ASSERT_EQ(whole.skippedRows, 40 * 2 + 40);
+    ASSERT_EQ(whole.overlongRows, 1);
     QStringList newNames;
     for (const Tag& tag : whole.newTags)
         newNames.append(tag.name());

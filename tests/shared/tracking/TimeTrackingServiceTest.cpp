@@ -502,6 +502,67 @@ TEST_F(TrackingOnFolder, ManyTagsAreCreatedInOneWriteAsOneByOneWould) {
     }
 }
 
+// An import's tags: a name stored already, in any case, or met earlier in the list takes that tag;
+// the others are created in one write, coloured and stored as getOrCreateTag would one by one.
+TEST_F(TrackingOnFolder, ManyNamesFindTheirTagsOrCreateThemInOneWrite) {
+    const Tag existing = service.createTag("Work");
+    const Tag archived = service.createTag("Old client");
+    service.archiveTag(archived);
+    const QStringList names = {"Garden", "work", "Reading", "GARDEN", "old client", "Client 10", "Client 9"};
+    const QList<Tag> settled = service.getOrCreateTags(names);
+
+    QTemporaryDir otherDir;
+    auto otherStorage = std::make_shared<HybridStorageService>(otherDir.path(), QTimeZone::utc());
+    TimeTrackingService oneByOne{otherStorage, [this] { return clock; }, QTimeZone::utc()};
+    oneByOne.createTag("Work");
+    oneByOne.archiveTag(oneByOne.createTag("Old client"));
+    QList<Tag> alone;
+    for (const QString& name : names)
+        alone.append(oneByOne.getOrCreateTag(name));
+
+    ASSERT_EQ(settled.size(), names.size());
+    const QStringList expectedNames = {"Garden",     "Work",      "Reading", "Garden",
+                                       "Old client", "Client 10", "Client 9"};
+    const QList<Tag> stored = storage->loadTags();
+    ASSERT_EQ(stored.size(), 6) << "Garden, Reading and the two clients are new";
+    QHash<QUuid, Tag> storedById;
+    for (const Tag& tag : stored)
+        storedById.insert(tag.id(), tag);
+    const QList<Tag> shown = service.getAllTags();
+    const QList<Tag> shownOneByOne = oneByOne.getAllTags();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(settled[i].name(), expectedNames[i]);
+        EXPECT_EQ(alone[i].name(), expectedNames[i]);
+        EXPECT_EQ(settled[i].color(), findByName(shownOneByOne, expectedNames[i])->color())
+            << "the colour the list shows";
+        const auto kept = storedById.constFind(settled[i].id());
+        ASSERT_NE(kept, storedById.cend());
+        EXPECT_EQ(kept->color(), findByName(otherStorage->loadTags(), expectedNames[i])->color())
+            << "the colour stored with it";
+        EXPECT_EQ(settled[i].color(), findByName(shown, expectedNames[i])->color());
+    }
+    EXPECT_EQ(settled[1].id(), existing.id());
+    EXPECT_EQ(settled[4].id(), archived.id());
+    EXPECT_EQ(settled[3].id(), settled[0].id());
+    EXPECT_EQ(storedById.value(settled[0].id(), existing).createdAt(), clock);
+}
+
+TEST_F(TrackingOnMemory, ManyNamesAreOneWriteOrNone) {
+    service.getOrCreateTags({"Client A", "client a", "Client B"});
+    EXPECT_EQ(storage->calls.count("mutateTags"), 1);
+    EXPECT_EQ(storage->loadTags().size(), 2);
+    service.getOrCreateTags({"CLIENT B", "Client A"});
+    EXPECT_EQ(storage->calls.count("mutateTags"), 1) << "names all stored need no write";
+
+    const ServiceError refused = errorOf([&] { service.getOrCreateTags({"Client D", "Bad\nname"}); });
+    EXPECT_EQ(refused.kind(), ServiceError::Kind::invalidTagName);
+    storage->failing.insert("mutateTags");
+    errorOf([&] { service.getOrCreateTags({"Client F", "Client G"}); });
+    EXPECT_EQ(storage->loadTags().size(), 2) << "nothing of a refused or failed batch is stored";
+    EXPECT_TRUE(service.getOrCreateTags({}).isEmpty());
+}
+
 TEST_F(TrackingOnMemory, ManyTagsAreAllOrNothing) {
     service.createTags({"Client A", "Client B", "Client C"});
     EXPECT_EQ(storage->calls.count("mutateTags"), 1);
