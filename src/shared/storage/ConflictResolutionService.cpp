@@ -56,24 +56,26 @@ struct LoadedCopy {
 } // namespace
 
 ConflictResolutionService::ConflictResolutionService(const QString& storageURL)
-    : m_storageURL(storageURL), m_conflictPatterns{
-                                    QRegularExpression(QStringLiteral("\\s*\\(conflicted copy[^)]*\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption),
-                                    QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption),
-                                    QRegularExpression(QStringLiteral("\\s+\\d+$"),
-                                                       QRegularExpression::UseUnicodePropertiesOption),
-                                    QRegularExpression(QStringLiteral("\\s*\\(conflict[^)]*\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption)},
+    : m_storageURL(storageURL),
+      m_conflictPatterns{
+          QRegularExpression(QStringLiteral("\\s*\\(conflicted copy[^)]*\\)"),
+                             QRegularExpression::UseUnicodePropertiesOption),
+          QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)"),
+                             QRegularExpression::UseUnicodePropertiesOption),
+          QRegularExpression(QStringLiteral("\\s+\\d+$"), QRegularExpression::UseUnicodePropertiesOption),
+          QRegularExpression(QStringLiteral("\\s*\\(conflict[^)]*\\)"),
+                             QRegularExpression::UseUnicodePropertiesOption)},
       // The store's own names (a month, its recovery copy, the tags) followed by the mark one of
       // the sync tools common on Linux adds: Syncthing ".sync-conflict-20261213-024500-ABCDEFG",
       // Dropbox " (Jane's conflicted copy 2026-12-13)", OneDrive "-DESKTOP-AB12CD" and Seafile
       // " (SFConflict user 2026-12-13-02-45-00)". Anchored on those names, since nothing else
-      // lives beside them, so that a device or user name in the mark can be anything.
+      // lives beside them, so that a device or user name in the mark can be anything. OneDrive's
+      // machine name may hold whatever a host name does: letters, digits, "-" and ".", and what
+      // Windows allows in a computer name besides ("_" above all).
       m_syncToolCopy(QStringLiteral("^(tags|[0-9]{2}(?:\\.recovery)?)"
                                     "(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+"
                                     "|\\s*\\([^()]*conflicted copy[^()]*\\)"
-                                    "|-[A-Za-z0-9][A-Za-z0-9-]*"
+                                    "|-[\\w!@#$%^&'(){}~][\\w.!@#$%^&'(){}~-]*"
                                     "|\\s*\\(SFConflict [^()]*\\))$"),
                      QRegularExpression::UseUnicodePropertiesOption) {}
 
