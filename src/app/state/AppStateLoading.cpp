@@ -239,7 +239,7 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
         qCInfo(AppLogger::storage, "Resolved %ld sync conflicts", long(result.conflictsResolved));
         ++m_loadGeneration;
         try {
-            co_await await(m_services.storage->invalidateCache());
+            co_await await(m_services.storage->mergeExternalChanges());
         } catch (const ServiceError&) {
         }
     }
@@ -250,8 +250,10 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
 QCoro::Task<> AppState::reloadFromExternalChanges() {
     qCInfo(AppLogger::storage, "external change detected - reloading");
     ++m_loadGeneration;
+    // Merged into what the store holds, not dropped for the files: an older copy put in place must
+    // not take away what was written since.
     try {
-        co_await await(m_services.storage->invalidateCache());
+        co_await await(m_services.storage->mergeExternalChanges());
     } catch (const ServiceError&) {
     }
     co_await resolveConflictsIfNeeded();

@@ -84,7 +84,6 @@ QList<Tag> AutomergeStorageService::loadTags() {
 void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-        m_tags.dropDocument();
         try {
             m_tags.applyTagsToDocument(tags);
         } catch (...) {
@@ -99,7 +98,6 @@ void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
 void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-        m_tags.dropDocument();
         const QList<Tag> changed = transform(m_tags.loadTagsFromDocument());
         try {
             m_tags.applyTagsToDocument(changed);
@@ -297,6 +295,32 @@ void AutomergeStorageService::invalidateCache() {
     qCInfo(AppLogger::storage, "invalidateCache: automerge cache cleared");
 }
 
+void AutomergeStorageService::mergeExternalChanges() {
+    // Without its folder there is nothing to merge with, nor anywhere to write.
+    if (!StorageFiles::isDirectory(m_layout.basePath())) {
+        invalidateCache();
+        return;
+    }
+    // Another writer's files nearly always hold all this store has: merged without the lock, nothing
+    // is left to write.
+    m_tags.mergeFileChanges(false);
+    m_months.mergeFileChanges(false);
+    if (m_tags.isAheadOfFile() || m_months.hasDocumentsAheadOfFiles()) {
+        try {
+            StorageFileLock::withExclusiveLock(m_layout.basePath(), [this] {
+                m_tags.mergeFileChanges(true);
+                m_months.mergeFileChanges(true);
+            });
+        } catch (const std::exception& error) {
+            // What the files lack stays in memory, for the next write that can take the lock.
+            qCCritical(AppLogger::storage, "mergeExternalChanges: the folder lock could not be taken - %s",
+                       error.what());
+        }
+    }
+    m_summaries.saveIfChanged();
+    qCInfo(AppLogger::storage, "mergeExternalChanges: documents in memory merged with the files");
+}
+
 bool AutomergeStorageService::hasExternalChanges() const {
     const auto changed = [this](const QString& path, const std::optional<FileStamp>& known) {
         for (;;) {
@@ -316,9 +340,7 @@ bool AutomergeStorageService::hasExternalChanges() const {
     };
     if (changed(m_layout.tagsDocumentPath(), m_tags.stamp()))
         return true;
-    const auto& tagsFailure = m_tags.failure();
-    if (tagsFailure && tagsFailure->isTransient && m_tags.checkedAt() &&
-        m_tags.checkedAt()->msecsTo(m_now()) >= MonthDocumentCache::transientRetrySeconds * 1000)
+    if (m_tags.isDueForRetry())
         return true;
     for (const auto& [key, state] : m_months.monthStates()) {
         const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);

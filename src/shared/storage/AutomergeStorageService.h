@@ -100,10 +100,16 @@ public:
     QList<UnreadableStorageFile> unreadableFiles() const;
     // Forgets every document, stamp, failure and index entry; the next operations read the files again.
     void invalidateCache();
+    // After other writers changed the folder: every document held in memory is merged with its file
+    // as it is now and, under the folder lock, written back when the file lacked some of its changes
+    // (it was put back to an older state), so that nothing either side stored is lost; whatever else
+    // was known is read again at its next use. Nothing is written, and no lock taken, when the union
+    // is what the files hold.
+    void mergeExternalChanges();
     // Whether any file differs from what this store last saw, a transient failure is due for a
-    // retry, or a month file exists that it has not read. A file that another store sharing this
-    // one's writes left as it is does not count: that store tells of its own changes. Reads
-    // attributes only.
+    // retry, changes a file lacks are due to be written back, or a month file exists that it has not
+    // read. A file that another store sharing this one's writes left as it is does not count: that
+    // store tells of its own changes. Reads attributes only.
     bool hasExternalChanges() const;
     // Notes this store's writes in `siblings` and disregards theirs in hasExternalChanges, from now
     // on; null shares with no one.

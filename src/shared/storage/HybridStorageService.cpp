@@ -216,6 +216,11 @@ void HybridStorageService::invalidateCache() {
     m_legacy.invalidateCache();
 }
 
+void HybridStorageService::mergeExternalChanges() {
+    m_automerge.mergeExternalChanges();
+    m_legacy.invalidateCache();
+}
+
 bool HybridStorageService::hasExternalChanges() const {
     return m_automerge.hasExternalChanges();
 }

@@ -57,6 +57,8 @@ public:
 
     QList<UnreadableStorageFile> unreadableFiles() const;
     void invalidateCache();
+    // See AutomergeStorageService::mergeExternalChanges; the legacy store's cache is dropped.
+    void mergeExternalChanges();
     bool hasExternalChanges() const;
     // See AutomergeStorageService::shareWrites.
     void shareWrites(std::shared_ptr<SiblingWrites> siblings);
