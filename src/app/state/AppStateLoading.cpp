@@ -227,8 +227,14 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     const QString folder = storage->storagePath();
     ConflictResolutionService::ResolutionResult result;
     // Named, not a temporary of the await expression: the compiler destroys such temporaries twice.
-    auto repair = [folder] { return ConflictResolutionService(folder).resolveConflicts(); };
-    QFuture<ConflictResolutionService::ResolutionResult> repaired = runOn(*storage->executor(), std::move(repair));
+    auto repair = [folder](HybridStorageService& facade) {
+        ConflictResolutionService::ResolutionResult done =
+            ConflictResolutionService(folder).resolveConflicts();
+        // A copy that cannot be merged is no news to the next change checks; a new copy is.
+        facade.noteConflictCopiesLeft(done.copiesLeft);
+        return done;
+    };
+    QFuture<ConflictResolutionService::ResolutionResult> repaired = storage->run(std::move(repair));
     try {
         result = co_await await(repaired);
     } catch (const ServiceError& error) {

@@ -3,6 +3,7 @@
 #include "shared/automerge/AutomergeProperty.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/storage/AutomergeStorageError.h"
+#include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/StorageFileLock.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/Logger.h"
@@ -351,13 +352,40 @@ bool AutomergeStorageService::hasExternalChanges() const {
             m_months.isDueForRetry(state))
             return true;
     }
-    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+    QStringList otherFiles;
+    for (const YearMonth& month : m_layout.monthFilesOnDisk(&otherFiles)) {
         if (!m_months.state(DataFolderLayout::monthKey(month)) &&
             (changed(m_layout.recordDocumentPath(month.year, month.month), std::nullopt) ||
              changed(m_layout.recoveryDocumentPath(month.year, month.month), std::nullopt)))
             return true;
     }
+    return hasConflictCopiesToMerge(std::move(otherFiles));
+}
+
+bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFiles) const {
+    // A copy appears beside a file that did not change: no stamp this store keeps shows it.
+    if (const auto entries = StorageFiles::list(m_layout.basePath())) {
+        for (const StorageFiles::DirectoryEntry& entry : *entries) {
+            if (!entry.isDirectory && !entry.name.startsWith(QLatin1Char('.')))
+                yearFolderFiles.append(StorageFiles::join(m_layout.basePath(), entry.name));
+        }
+    }
+    for (const QString& path : std::as_const(yearFolderFiles)) {
+        const QString name = StorageFiles::fileName(path);
+        if (!name.endsWith(QLatin1String(".automerge")) ||
+            !ConflictResolutionService::isConflictCopyName(name))
+            continue;
+        const auto left = m_conflictCopiesLeft.constFind(path);
+        if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))
+            return true;
+    }
     return false;
+}
+
+void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies) {
+    m_conflictCopiesLeft.clear();
+    for (const QString& copy : copies)
+        m_conflictCopiesLeft.insert(copy, StorageFiles::stamp(copy));
 }
 
 void AutomergeStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {

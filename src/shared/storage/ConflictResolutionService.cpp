@@ -95,6 +95,11 @@ bool ConflictResolutionService::isConflictCopy(const QString& path) const {
     return name != canonicalName(name);
 }
 
+bool ConflictResolutionService::isConflictCopyName(const QString& fileName) {
+    static const ConflictResolutionService names{QString()};
+    return fileName != names.canonicalName(fileName);
+}
+
 QStringList ConflictResolutionService::findAutomergeFiles(const QString& folder) const {
     QStringList result;
     collectAutomergeFiles(folder, result);
@@ -137,6 +142,10 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
             result.errors.append(outcome.errors);
         } catch (const std::exception& error) {
             result.errors.append(QStringLiteral("Merge failed: ") + describe(error));
+        }
+        for (const QString& copy : std::as_const(copies)) {
+            if (StorageFiles::itemExists(copy))
+                result.copiesLeft.append(copy);
         }
     }
     qCInfo(AppLogger::storage(), "ConflictResolution: %ld conflicts resolved",

@@ -399,3 +399,18 @@ TEST_F(Loading, ANewerCopyOfTheMonthFromAnotherMachineBringsItsRecords) {
     EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(there.id()); }));
     EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
 }
+
+// A conflict copy that a sync service leaves beside a month nobody changed here is merged within
+// moments, with the window behind others and the clock standing still (no poll).
+TEST_F(Loading, AConflictCopyBesideAnUnchangedMonthIsMergedAtOnceWithTheWindowBehind) {
+    startWatching();
+    state->updateChangeMonitorCadence(AppState::ScenePhase::inactive);
+    settle();
+    const QString other = otherMachine();
+    const TimeRecord there = sideService(other).startTimer(std::nullopt, QString("on the laptop"));
+    const QString copy = folder + "/records/2025/03 (conflicted copy 2025-03-07).automerge";
+    QFile::copy(DataFolderLayout(other).recordDocumentPath(2025, 3), copy);
+    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(there.id()); }));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
+}

@@ -6,6 +6,7 @@
 
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/SiblingWrites.h"
 
 #include <atomic>
@@ -398,6 +399,49 @@ TEST(OutsideChangesTest, ACopyFromAnotherMachineIsMergedAndWrittenOnlyWhenItLack
     EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())), all);
     EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
               all);
+}
+
+// A copy a sync service leaves beside files nobody changed is a change to check for, until a repair
+// has merged it or left it in place; one left in place is news again once it changes.
+TEST(OutsideChangesTest, ConflictCopiesAreChangesUntilARepairHasDealtWithThem) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    store.saveTags({makeTag("Work")});
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QByteArray monthBytes = testing::readFile(month);
+    const QByteArray tagsBytes = testing::readFile(store.layout().tagsDocumentPath());
+    ASSERT_FALSE(store.hasExternalChanges());
+    const auto repair = [&] {
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        store.noteConflictCopiesLeft(result.copiesLeft);
+        store.mergeExternalChanges();
+        return result;
+    };
+
+    const std::pair<QString, QByteArray> copies[] = {
+        {"records/2025/03 (conflicted copy 2025-03-09).automerge", monthBytes},
+        {"records/2025/03-my_pc.automerge", monthBytes},
+        {"records/2025/03.recovery 2.automerge", monthBytes},
+        {"tags (1).automerge", tagsBytes},
+    };
+    for (const auto& [name, bytes] : copies) {
+        SCOPED_TRACE(name.toStdString());
+        testing::writeFile(folder.filePath(name), bytes);
+        EXPECT_TRUE(store.hasExternalChanges());
+        EXPECT_EQ(repair().conflictsResolved, 1);
+        EXPECT_FALSE(QFile::exists(folder.filePath(name)));
+        EXPECT_FALSE(store.hasExternalChanges());
+    }
+
+    // An empty copy cannot be merged: after the repair that left it, it is no change, until it changes.
+    const QString empty = folder.filePath("records/2025/03 (1).automerge");
+    testing::writeFile(empty, {});
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(repair().copiesLeft, QStringList{empty});
+    EXPECT_FALSE(store.hasExternalChanges());
+    replaceFile(empty, monthBytes);
+    EXPECT_TRUE(store.hasExternalChanges());
 }
 
 TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
