@@ -213,8 +213,10 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     QByteArray primaryDigest;
     const MonthRecovery::Resolution resolution = MonthRecovery::resolve(
         primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
+    // Files that cannot be read are left to the recovery copy, as when nothing was held.
+    const bool readable = !resolution.primaryFailure && !resolution.recoveryFailure;
     const bool aheadOfFiles =
-        held && resolution.document && mergeHeldChanges(key, *resolution.document, *held);
+        held && resolution.document && readable && mergeHeldChanges(key, *resolution.document, *held);
     m_monthStates[key] = MonthState{stamp,
                                     resolution.writeTarget,
                                     resolution.needsConsolidation,
@@ -330,9 +332,8 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
         throw AutomergeStorageError::monthUnreadable(key, QUrl::fromLocalFile(primaryPath),
                                                      QUrl::fromLocalFile(recoveryPath));
     case MonthRecovery::WriteTarget::recovery:
-        // An empty document while no recovery copy exists holds nothing worth a file, unless it holds
-        // deletions the files lack.
-        if (state.stamp.recovery || state.aheadOfFiles || !document->keys(automerge::ROOT).empty())
+        // An empty document while no recovery copy exists holds nothing worth a file.
+        if (state.stamp.recovery || !document->keys(automerge::ROOT).empty())
             write(recoveryPath, state.stamp.recovery);
         break;
     case MonthRecovery::WriteTarget::primary:

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -60,6 +61,13 @@ TEST_F(ChangeDetectionTest, WriteByAnotherProcessIsSeen) {
     EXPECT_FALSE(store.hasExternalChanges());
     ASSERT_TRUE(testing::runWriterProcess(folder.path(), 0, 1));
     EXPECT_TRUE(store.hasExternalChanges());
+    // What the other process wrote holds everything this store had: merging it writes nothing.
+    std::map<QString, std::optional<FileStamp>> written;
+    for (const QString& file : testing::automergeFilesIn(folder.path()))
+        written[file] = StorageFiles::stamp(file);
+    store.mergeExternalChanges();
+    for (const auto& [file, stamp] : written)
+        EXPECT_EQ(StorageFiles::stamp(file), stamp) << file.toStdString();
     EXPECT_EQ(store.loadTags().size(), 1);
     EXPECT_EQ(store.loadAllRecords().size(), 2);
     EXPECT_FALSE(store.hasExternalChanges());
