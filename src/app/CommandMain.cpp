@@ -5,6 +5,7 @@
 
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/SubcommandProgram.h"
+#include "shared/utilities/UnicodeText.h"
 
 #include <QStringList>
 
@@ -34,7 +35,7 @@ int runApplication(char** argv) {
 int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(UnicodeText::fromUtf8(argv[i]));
     const IntentCommandLine command = IntentCommandLine::parse(arguments);
     if (command.kind == IntentCommandLine::Kind::intent)
         runSubcommandProgram(argc, argv, command.request);

@@ -7,6 +7,7 @@
 #include "app/intents/SubcommandProgram.h"
 #include "app/shell/Application.h"
 #include "shared/utilities/FreedMemory.h"
+#include "shared/utilities/UnicodeText.h"
 
 #include <QStringList>
 #include <QtQml/QQmlExtensionPlugin>
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     using namespace quorva;
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(UnicodeText::fromUtf8(argv[i]));
 
     const IntentCommandLine command = IntentCommandLine::parse(arguments);
     switch (command.kind) {

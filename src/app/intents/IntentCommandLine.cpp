@@ -1,13 +1,14 @@
 #include "app/intents/IntentCommandLine.h"
 
 #include "launcher/CommandLine.h"
+#include "shared/utilities/UnicodeText.h"
 
 namespace quorva {
 
 namespace {
 
 std::optional<QString> textOf(const std::optional<std::string>& text) {
-    return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
+    return text ? std::optional(UnicodeText::fromUtf8(*text)) : std::nullopt;
 }
 
 IntentRequest requestOf(const launcher::CommandRequest& plain) {

@@ -19,8 +19,15 @@ constexpr std::array<std::pair<IntentRequest::Kind, const char*>, 5> kindNames{{
 }};
 
 std::optional<QJsonObject> parseObject(const QByteArray& line) {
+    // Qt's reader drops a U+FEFF that begins a text, as a byte-order mark, which would turn a tag
+    // named only that into no tag at all; escaped, it stays. Outside texts a line is ASCII.
+    static const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    QByteArray text = line.trimmed();
+    if (text.startsWith(mark))
+        text.remove(0, mark.size());
+    text.replace(mark, QByteArrayLiteral("\\ufeff"));
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();

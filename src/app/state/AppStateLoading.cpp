@@ -227,8 +227,14 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     const QString folder = storage->storagePath();
     ConflictResolutionService::ResolutionResult result;
     // Named, not a temporary of the await expression: the compiler destroys such temporaries twice.
-    auto repair = [folder] { return ConflictResolutionService(folder).resolveConflicts(); };
-    QFuture<ConflictResolutionService::ResolutionResult> repaired = runOn(*storage->executor(), std::move(repair));
+    auto repair = [folder](HybridStorageService& facade) {
+        ConflictResolutionService::ResolutionResult done =
+            ConflictResolutionService(folder).resolveConflicts();
+        // A copy that cannot be merged is no news to the next change checks; a new copy is.
+        facade.noteConflictCopiesLeft(done.copiesLeft);
+        return done;
+    };
+    QFuture<ConflictResolutionService::ResolutionResult> repaired = storage->run(std::move(repair));
     try {
         result = co_await await(repaired);
     } catch (const ServiceError& error) {
@@ -239,7 +245,7 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
         qCInfo(AppLogger::storage, "Resolved %ld sync conflicts", long(result.conflictsResolved));
         ++m_loadGeneration;
         try {
-            co_await await(m_services.storage->invalidateCache());
+            co_await await(m_services.storage->mergeExternalChanges());
         } catch (const ServiceError&) {
         }
     }
@@ -250,8 +256,10 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
 QCoro::Task<> AppState::reloadFromExternalChanges() {
     qCInfo(AppLogger::storage, "external change detected - reloading");
     ++m_loadGeneration;
+    // Merged into what the store holds, not dropped for the files: an older copy put in place must
+    // not take away what was written since.
     try {
-        co_await await(m_services.storage->invalidateCache());
+        co_await await(m_services.storage->mergeExternalChanges());
     } catch (const ServiceError&) {
     }
     co_await resolveConflictsIfNeeded();

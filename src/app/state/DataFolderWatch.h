@@ -11,8 +11,9 @@
 namespace quorva {
 
 // Announces that the data files of one folder changed on disk: the tags document, the month
-// documents and their recovery copies, whoever wrote them. It watches the folder, its records folder
-// and each year's folder (not the image folders), and follows year folders as they come.
+// documents and their recovery copies, whoever wrote them, and the copies of them that sync
+// services leave beside them. It watches the folder, its records folder and each year's folder (not
+// the image folders), and follows year folders as they come.
 //
 // A burst of events (a file written and renamed into place) is announced once, a moment after it
 // began. Where the folder lies on a file system that does not report what other machines write to

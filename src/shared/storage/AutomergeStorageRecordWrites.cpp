@@ -497,14 +497,15 @@ void AutomergeStorageService::refreshIndexLocked() {
         const MonthStamp stamp = m_months.currentStamp(month);
         if (const MonthState* state = m_months.state(key)) {
             const bool unchanged = stamp == state->stamp;
-            if (unchanged && !m_months.isDueForRetry(*state) && !state->needsConsolidation)
+            if (unchanged && !m_months.isDueForRetry(*state) && !state->needsConsolidation &&
+                !state->aheadOfFiles)
                 continue;
         }
         if (m_months.summaryInPlaceOfReading(month, stamp))
             continue;
         const SharedDocument document = m_months.workingDocument(month, true);
         const MonthState* state = m_months.state(key);
-        if (document && state && state->needsConsolidation) {
+        if (document && state && (state->needsConsolidation || state->aheadOfFiles)) {
             try {
                 m_months.saveRecordDocument(document, month);
             } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "shared/automerge/AutomergeProperty.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/storage/AutomergeStorageError.h"
+#include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/StorageFileLock.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/Logger.h"
@@ -84,7 +85,6 @@ QList<Tag> AutomergeStorageService::loadTags() {
 void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-        m_tags.dropDocument();
         try {
             m_tags.applyTagsToDocument(tags);
         } catch (...) {
@@ -99,7 +99,6 @@ void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
 void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-        m_tags.dropDocument();
         const QList<Tag> changed = transform(m_tags.loadTagsFromDocument());
         try {
             m_tags.applyTagsToDocument(changed);
@@ -297,6 +296,32 @@ void AutomergeStorageService::invalidateCache() {
     qCInfo(AppLogger::storage, "invalidateCache: automerge cache cleared");
 }
 
+void AutomergeStorageService::mergeExternalChanges() {
+    // Without its folder there is nothing to merge with, nor anywhere to write.
+    if (!StorageFiles::isDirectory(m_layout.basePath())) {
+        invalidateCache();
+        return;
+    }
+    // Another writer's files nearly always hold all this store has: merged without the lock, nothing
+    // is left to write.
+    m_tags.mergeFileChanges(false);
+    m_months.mergeFileChanges(false);
+    if (m_tags.isAheadOfFile() || m_months.hasDocumentsAheadOfFiles()) {
+        try {
+            StorageFileLock::withExclusiveLock(m_layout.basePath(), [this] {
+                m_tags.mergeFileChanges(true);
+                m_months.mergeFileChanges(true);
+            });
+        } catch (const std::exception& error) {
+            // What the files lack stays in memory, for the next write that can take the lock.
+            qCCritical(AppLogger::storage, "mergeExternalChanges: the folder lock could not be taken - %s",
+                       error.what());
+        }
+    }
+    m_summaries.saveIfChanged();
+    qCInfo(AppLogger::storage, "mergeExternalChanges: documents in memory merged with the files");
+}
+
 bool AutomergeStorageService::hasExternalChanges() const {
     const auto changed = [this](const QString& path, const std::optional<FileStamp>& known) {
         for (;;) {
@@ -316,9 +341,7 @@ bool AutomergeStorageService::hasExternalChanges() const {
     };
     if (changed(m_layout.tagsDocumentPath(), m_tags.stamp()))
         return true;
-    const auto& tagsFailure = m_tags.failure();
-    if (tagsFailure && tagsFailure->isTransient && m_tags.checkedAt() &&
-        m_tags.checkedAt()->msecsTo(m_now()) >= MonthDocumentCache::transientRetrySeconds * 1000)
+    if (m_tags.isDueForRetry())
         return true;
     for (const auto& [key, state] : m_months.monthStates()) {
         const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
@@ -329,13 +352,40 @@ bool AutomergeStorageService::hasExternalChanges() const {
             m_months.isDueForRetry(state))
             return true;
     }
-    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+    QStringList otherFiles;
+    for (const YearMonth& month : m_layout.monthFilesOnDisk(&otherFiles)) {
         if (!m_months.state(DataFolderLayout::monthKey(month)) &&
             (changed(m_layout.recordDocumentPath(month.year, month.month), std::nullopt) ||
              changed(m_layout.recoveryDocumentPath(month.year, month.month), std::nullopt)))
             return true;
     }
+    return hasConflictCopiesToMerge(std::move(otherFiles));
+}
+
+bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFiles) const {
+    // A copy appears beside a file that did not change: no stamp this store keeps shows it.
+    if (const auto entries = StorageFiles::list(m_layout.basePath())) {
+        for (const StorageFiles::DirectoryEntry& entry : *entries) {
+            if (!entry.isDirectory && !entry.name.startsWith(QLatin1Char('.')))
+                yearFolderFiles.append(StorageFiles::join(m_layout.basePath(), entry.name));
+        }
+    }
+    for (const QString& path : std::as_const(yearFolderFiles)) {
+        const QString name = StorageFiles::fileName(path);
+        if (!name.endsWith(QLatin1String(".automerge")) ||
+            !ConflictResolutionService::isConflictCopyName(name))
+            continue;
+        const auto left = m_conflictCopiesLeft.constFind(path);
+        if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))
+            return true;
+    }
     return false;
+}
+
+void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies) {
+    m_conflictCopiesLeft.clear();
+    for (const QString& copy : copies)
+        m_conflictCopiesLeft.insert(copy, StorageFiles::stamp(copy));
 }
 
 void AutomergeStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {

@@ -100,11 +100,21 @@ public:
     QList<UnreadableStorageFile> unreadableFiles() const;
     // Forgets every document, stamp, failure and index entry; the next operations read the files again.
     void invalidateCache();
+    // After other writers changed the folder: every document held in memory is merged with its file
+    // as it is now and, under the folder lock, written back when the file lacked some of its changes
+    // (it was put back to an older state), so that nothing either side stored is lost; whatever else
+    // was known is read again at its next use. Nothing is written, and no lock taken, when the union
+    // is what the files hold.
+    void mergeExternalChanges();
     // Whether any file differs from what this store last saw, a transient failure is due for a
-    // retry, or a month file exists that it has not read. A file that another store sharing this
-    // one's writes left as it is does not count: that store tells of its own changes. Reads
-    // attributes only.
+    // retry, changes a file lacks are due to be written back, a month file exists that it has not
+    // read, or a sync service left a copy of a data file to be merged. A file that another store
+    // sharing this one's writes left as it is does not count: that store tells of its own changes.
+    // Reads attributes and listings only.
     bool hasExternalChanges() const;
+    // The copies of data files that a sync service left and the last repair left in place, as they
+    // are now: hasExternalChanges counts only other copies, or these changed since.
+    void noteConflictCopiesLeft(const QStringList& copies);
     // Notes this store's writes in `siblings` and disregards theirs in hasExternalChanges, from now
     // on; null shares with no one.
     void shareWrites(std::shared_ptr<SiblingWrites> siblings);
@@ -147,6 +157,9 @@ private:
     // For a record found in no month: refuses to go on while some month cannot be read, since the
     // record may be in it and a write elsewhere would leave two diverging copies.
     void refuseWhileAMonthIsUnreadable();
+    // Whether a copy of a data file lies beside the tags document or among `yearFolderFiles` that the
+    // last repair did not leave in place as it is now.
+    bool hasConflictCopiesToMerge(QStringList yearFolderFiles) const;
 
     DataFolderLayout m_layout;
     Clock m_now;
@@ -159,6 +172,7 @@ private:
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;
     std::shared_ptr<SiblingWrites> m_siblings;
+    QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
     bool m_dataFolderSeen = false;
 };
 

@@ -56,24 +56,26 @@ struct LoadedCopy {
 } // namespace
 
 ConflictResolutionService::ConflictResolutionService(const QString& storageURL)
-    : m_storageURL(storageURL), m_conflictPatterns{
-                                    QRegularExpression(QStringLiteral("\\s*\\(conflicted copy[^)]*\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption),
-                                    QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption),
-                                    QRegularExpression(QStringLiteral("\\s+\\d+$"),
-                                                       QRegularExpression::UseUnicodePropertiesOption),
-                                    QRegularExpression(QStringLiteral("\\s*\\(conflict[^)]*\\)"),
-                                                       QRegularExpression::UseUnicodePropertiesOption)},
+    : m_storageURL(storageURL),
+      m_conflictPatterns{
+          QRegularExpression(QStringLiteral("\\s*\\(conflicted copy[^)]*\\)"),
+                             QRegularExpression::UseUnicodePropertiesOption),
+          QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)"),
+                             QRegularExpression::UseUnicodePropertiesOption),
+          QRegularExpression(QStringLiteral("\\s+\\d+$"), QRegularExpression::UseUnicodePropertiesOption),
+          QRegularExpression(QStringLiteral("\\s*\\(conflict[^)]*\\)"),
+                             QRegularExpression::UseUnicodePropertiesOption)},
       // The store's own names (a month, its recovery copy, the tags) followed by the mark one of
       // the sync tools common on Linux adds: Syncthing ".sync-conflict-20261213-024500-ABCDEFG",
       // Dropbox " (Jane's conflicted copy 2026-12-13)", OneDrive "-DESKTOP-AB12CD" and Seafile
       // " (SFConflict user 2026-12-13-02-45-00)". Anchored on those names, since nothing else
-      // lives beside them, so that a device or user name in the mark can be anything.
+      // lives beside them, so that a device or user name in the mark can be anything. OneDrive's
+      // machine name may hold whatever a host name does: letters, digits, "-" and ".", and what
+      // Windows allows in a computer name besides ("_" above all).
       m_syncToolCopy(QStringLiteral("^(tags|[0-9]{2}(?:\\.recovery)?)"
                                     "(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+"
                                     "|\\s*\\([^()]*conflicted copy[^()]*\\)"
-                                    "|-[A-Za-z0-9][A-Za-z0-9-]*"
+                                    "|-[\\w!@#$%^&'(){}~][\\w.!@#$%^&'(){}~-]*"
                                     "|\\s*\\(SFConflict [^()]*\\))$"),
                      QRegularExpression::UseUnicodePropertiesOption) {}
 
@@ -91,6 +93,11 @@ QString ConflictResolutionService::canonicalName(const QString& fileName) const 
 bool ConflictResolutionService::isConflictCopy(const QString& path) const {
     const QString name = StorageFiles::fileName(path);
     return name != canonicalName(name);
+}
+
+bool ConflictResolutionService::isConflictCopyName(const QString& fileName) {
+    static const ConflictResolutionService names{QString()};
+    return fileName != names.canonicalName(fileName);
 }
 
 QStringList ConflictResolutionService::findAutomergeFiles(const QString& folder) const {
@@ -135,6 +142,10 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
             result.errors.append(outcome.errors);
         } catch (const std::exception& error) {
             result.errors.append(QStringLiteral("Merge failed: ") + describe(error));
+        }
+        for (const QString& copy : std::as_const(copies)) {
+            if (StorageFiles::itemExists(copy))
+                result.copiesLeft.append(copy);
         }
     }
     qCInfo(AppLogger::storage(), "ConflictResolution: %ld conflicts resolved",

@@ -21,6 +21,8 @@ public:
         int filesProcessed = 0;
         int conflictsResolved = 0;
         QStringList errors;
+        // The copies still in place afterwards (unreadable, or not removable), by path.
+        QStringList copiesLeft;
     };
 
     struct ConflictGroup {
@@ -39,6 +41,8 @@ public:
     // The name of the file a copy belongs to; a file that is no copy keeps its own name.
     QString canonicalName(const QString& fileName) const;
     bool isConflictCopy(const QString& path) const;
+    // The same for a file name, without a service at hand.
+    static bool isConflictCopyName(const QString& fileName);
 
 private:
     struct MergeOutcome {

@@ -70,7 +70,7 @@ QString DataFolderLayout::imageDirectoryPath(int year, int month) const {
     return StorageFiles::join(yearPath(year), QString::asprintf("%02d", month));
 }
 
-std::vector<YearMonth> DataFolderLayout::monthFilesOnDisk() const {
+std::vector<YearMonth> DataFolderLayout::monthFilesOnDisk(QStringList* otherFiles) const {
     std::vector<YearMonth> result;
     const QString records = recordsPath();
     if (!StorageFiles::itemExists(records))
@@ -84,7 +84,8 @@ std::vector<YearMonth> DataFolderLayout::monthFilesOnDisk() const {
         const std::optional<int> year = parseFolderNumber(yearEntry.name);
         if (!year)
             continue;
-        const auto files = StorageFiles::list(StorageFiles::join(records, yearEntry.name));
+        const QString yearFolder = StorageFiles::join(records, yearEntry.name);
+        const auto files = StorageFiles::list(yearFolder);
         if (!files)
             continue;
         std::set<int> seen;
@@ -102,6 +103,8 @@ std::vector<YearMonth> DataFolderLayout::monthFilesOnDisk() const {
             const std::optional<int> month = parseFolderNumber(stem);
             if (month && seen.insert(*month).second)
                 result.push_back({*year, *month});
+            else if (!month && otherFiles && !file.name.startsWith(QLatin1Char('.')))
+                otherFiles->append(StorageFiles::join(yearFolder, file.name));
         }
     }
     return result;

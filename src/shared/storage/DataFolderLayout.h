@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <compare>
@@ -37,8 +38,10 @@ public:
     QString imageDirectoryPath(int year, int month) const;
 
     // Every (year, month) with a month document or recovery copy, in listing order, each once per
-    // year folder. A missing or unlistable folder gives fewer entries, never an error.
-    std::vector<YearMonth> monthFilesOnDisk() const;
+    // year folder. A missing or unlistable folder gives fewer entries, never an error. `otherFiles`,
+    // when given, receives the paths of the year folders' other (not hidden) automerge files: the
+    // copies sync services leave.
+    std::vector<YearMonth> monthFilesOnDisk(QStringList* otherFiles = nullptr) const;
 
     // "%04d-%02d": 2025-03, and 0987-12 for year 987.
     static QString monthKey(int year, int month);

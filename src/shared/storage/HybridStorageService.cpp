@@ -216,6 +216,15 @@ void HybridStorageService::invalidateCache() {
     m_legacy.invalidateCache();
 }
 
+void HybridStorageService::noteConflictCopiesLeft(const QStringList& copies) {
+    m_automerge.noteConflictCopiesLeft(copies);
+}
+
+void HybridStorageService::mergeExternalChanges() {
+    m_automerge.mergeExternalChanges();
+    m_legacy.invalidateCache();
+}
+
 bool HybridStorageService::hasExternalChanges() const {
     return m_automerge.hasExternalChanges();
 }

@@ -57,6 +57,10 @@ public:
 
     QList<UnreadableStorageFile> unreadableFiles() const;
     void invalidateCache();
+    // See AutomergeStorageService::noteConflictCopiesLeft.
+    void noteConflictCopiesLeft(const QStringList& copies);
+    // See AutomergeStorageService::mergeExternalChanges; the legacy store's cache is dropped.
+    void mergeExternalChanges();
     bool hasExternalChanges() const;
     // See AutomergeStorageService::shareWrites.
     void shareWrites(std::shared_ptr<SiblingWrites> siblings);

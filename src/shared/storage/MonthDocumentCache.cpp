@@ -11,6 +11,32 @@
 
 namespace quorva {
 
+namespace {
+
+// Merges what the document held in memory has into the one just read from the month's files;
+// whether the files lacked any of it. A file put back to an older state (a sync tool's older copy,
+// a backup restored) must not take away what was written since: the documents are CRDTs, so the
+// union holds every change of both, deletions included.
+bool mergeHeldChanges(const QString& monthKey, automerge::Document& read, const automerge::Document& held) {
+    const std::vector<automerge::ChangeHash> before = read.heads();
+    try {
+        read.merge(held);
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::storage,
+                   "month %s: the document in memory could not be merged with the files - %s",
+                   qUtf8Printable(monthKey), error.what());
+        return false;
+    }
+    if (read.heads() == before)
+        return false;
+    qCWarning(AppLogger::storage,
+              "month %s: the files lack changes held in memory; they are kept and written back",
+              qUtf8Printable(monthKey));
+    return true;
+}
+
+} // namespace
+
 MonthDocumentCache::MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
                                        MonthSummaryCache* summaries, VerifiedChangesCache* verified,
                                        MonthRecordsCache* records)
@@ -35,7 +61,8 @@ QStringList MonthDocumentCache::cachedMonthKeys() const {
 }
 
 bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {
-    return state.hasTransientFailure() && state.checkedAt.msecsTo(m_now()) >= transientRetrySeconds * 1000;
+    return (state.hasTransientFailure() || state.aheadOfFiles) &&
+           state.checkedAt.msecsTo(m_now()) >= transientRetrySeconds * 1000;
 }
 
 void MonthDocumentCache::indexAndSummarise(const QString& monthKey, const MonthState& state,
@@ -60,7 +87,9 @@ const MonthSummary* MonthDocumentCache::summaryInPlaceOfReading(YearMonth month,
     if (const auto found = m_monthStates.find(key);
         found != m_monthStates.end() && found->second.stamp == stamp)
         return found->second.isHealthy() ? summary : nullptr;
-    m_recordDocuments.erase(key);
+    // The document in memory may hold what the files no longer do: it is merged with them when read.
+    if (m_recordDocuments.count(key))
+        return nullptr;
     m_pendingRecords.erase(key);
     m_monthStates[key] =
         MonthState{stamp, MonthRecovery::WriteTarget::primary, false, std::nullopt, std::nullopt, m_now()};
@@ -76,12 +105,13 @@ std::optional<QList<TimeRecord>> MonthDocumentCache::recordsInPlaceOfReading(Yea
     const MonthStamp stamp = currentStamp(month);
     if (!stamp.primary || stamp.recovery || !stamp.primary->isExaminable())
         return std::nullopt;
+    // The document in memory answers, or is merged with the files when they changed.
+    if (m_recordDocuments.count(key))
+        return std::nullopt;
+    // A month found unusable keeps its decision.
     if (const auto found = m_monthStates.find(key);
-        found != m_monthStates.end() && found->second.stamp == stamp) {
-        // The document in memory answers; a month found unusable keeps its decision.
-        if (m_recordDocuments.count(key) || !found->second.isHealthy())
-            return std::nullopt;
-    }
+        found != m_monthStates.end() && found->second.stamp == stamp && !found->second.isHealthy())
+        return std::nullopt;
     const QString path = m_layout.recordDocumentPath(month.year, month.month);
     std::optional<QByteArray> bytes;
     try {
@@ -162,7 +192,9 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
             return nullptr;
     }
 
-    if (cached == m_recordDocuments.end())
+    // Kept until the files' document has been merged with it.
+    const SharedDocument held = cached == m_recordDocuments.end() ? SharedDocument() : cached->second;
+    if (!held)
         evictOldDocumentsIfNeeded();
 
     m_pendingRecords.erase(key);
@@ -181,12 +213,17 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     QByteArray primaryDigest;
     const MonthRecovery::Resolution resolution = MonthRecovery::resolve(
         primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
+    // Files that cannot be read are left to the recovery copy, as when nothing was held.
+    const bool readable = !resolution.primaryFailure && !resolution.recoveryFailure;
+    const bool aheadOfFiles =
+        held && resolution.document && readable && mergeHeldChanges(key, *resolution.document, *held);
     m_monthStates[key] = MonthState{stamp,
                                     resolution.writeTarget,
                                     resolution.needsConsolidation,
                                     resolution.primaryFailure,
                                     resolution.recoveryFailure,
-                                    m_now()};
+                                    m_now(),
+                                    aheadOfFiles};
     for (const auto& failure : {resolution.primaryFailure, resolution.recoveryFailure}) {
         if (failure)
             qCCritical(AppLogger::storage, "month %s: unreadable file - %s", qUtf8Printable(key),
@@ -321,6 +358,7 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
         }
         break;
     }
+    state.aheadOfFiles = false;
     // Saves run under the folder lock, so temporaries old enough are left by writers that died.
     const int stale = StorageFiles::removeStaleTemporaries(primaryPath) +
                       StorageFiles::removeStaleTemporaries(recoveryPath);
@@ -371,7 +409,7 @@ void MonthDocumentCache::forget(const QString& monthKey) {
 void MonthDocumentCache::releaseDocumentsExcept(const QStringList& monthKeys) {
     std::vector<SharedDocument> released;
     for (auto document = m_recordDocuments.begin(); document != m_recordDocuments.end();) {
-        if (monthKeys.contains(document->first)) {
+        if (monthKeys.contains(document->first) || isAheadOfFiles(document->first)) {
             ++document;
         } else {
             released.push_back(std::move(document->second));
@@ -406,11 +444,58 @@ void MonthDocumentCache::clear() {
     m_monthStates.clear();
 }
 
+bool MonthDocumentCache::isAheadOfFiles(const QString& monthKey) const {
+    const MonthState* found = state(monthKey);
+    return found && found->aheadOfFiles;
+}
+
+bool MonthDocumentCache::hasDocumentsAheadOfFiles() const {
+    return std::any_of(m_monthStates.begin(), m_monthStates.end(),
+                       [](const auto& entry) { return entry.second.aheadOfFiles; });
+}
+
 void MonthDocumentCache::evictOldDocumentsIfNeeded() {
-    // Oldest months by key go first, whatever was used last: the recent months are the busy ones.
+    // Oldest months by key go first, whatever was used last: the recent months are the busy ones. A
+    // document holding what its files lack stays until it is written.
     while (m_recordDocuments.size() >= size_t(maxCachedDocuments)) {
-        m_pendingRecords.erase(m_recordDocuments.begin()->first);
-        m_recordDocuments.erase(m_recordDocuments.begin());
+        const auto evicted = std::find_if(m_recordDocuments.begin(), m_recordDocuments.end(),
+                                          [this](const auto& entry) { return !isAheadOfFiles(entry.first); });
+        if (evicted == m_recordDocuments.end())
+            return;
+        m_pendingRecords.erase(evicted->first);
+        m_recordDocuments.erase(evicted);
+    }
+}
+
+void MonthDocumentCache::mergeFileChanges(bool writeBack) {
+    // Months known without a document in memory are read again at their next use, as after clear().
+    for (auto state = m_monthStates.begin(); state != m_monthStates.end();) {
+        if (m_recordDocuments.count(state->first)) {
+            ++state;
+            continue;
+        }
+        m_pendingRecords.erase(state->first);
+        m_index.removeMonth(state->first);
+        state = m_monthStates.erase(state);
+    }
+    for (const QString& key : cachedMonthKeys()) {
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (!month)
+            continue;
+        const SharedDocument document = workingDocument(*month, true);
+        if (!writeBack || !document || !isAheadOfFiles(key))
+            continue;
+        try {
+            saveRecordDocument(document, *month);
+            qCInfo(AppLogger::storage, "month %s: written back with the changes its files lacked",
+                   qUtf8Printable(key));
+        } catch (const std::exception& error) {
+            // Tried again at the next write of the month, or once due (isDueForRetry).
+            if (const auto found = m_monthStates.find(key); found != m_monthStates.end())
+                found->second.checkedAt = m_now();
+            qCCritical(AppLogger::storage, "month %s: could not be written back - %s", qUtf8Printable(key),
+                       error.what());
+        }
     }
 }
 

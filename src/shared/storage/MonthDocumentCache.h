@@ -20,7 +20,9 @@
 namespace quorva {
 
 // Hands out one working document per month and writes it back. Up to twelve documents stay in
-// memory; file stamps decide whether a cached one still matches the month's files. A month whose
+// memory; file stamps decide whether a cached one still matches the month's files. When the files
+// changed, what they hold is merged with the cached document, never put in its place, so that files
+// put back to an older state lose nothing written since. A month whose
 // files cannot be used is resolved through MonthRecovery, and the outcome is kept per month so that a
 // broken file is not read again at every access. Every document that enters the cache from disk or
 // from a save is indexed in the record-month index, and summarised in the month summaries when given;
@@ -99,6 +101,10 @@ public:
     // The same by month key, for a key whose months numbers are already known to be valid.
     void forget(const QString& monthKey);
     void clear();
+    // Under the folder lock, once other writers changed the folder: each month whose document is in
+    // memory is merged with its files as they are now, and, with `writeBack`, written back when the
+    // files lacked some of its changes; every other month is read again at its next use.
+    void mergeFileChanges(bool writeBack);
     // Drops the documents of all months but these, keeping what is known of them: after work that
     // went through many months, memory holds again what it held before, and a later use of another
     // month reads its file again. The months dropped are then indexed as handOverUncachedMonths does.
@@ -113,7 +119,11 @@ public:
     const std::map<QString, MonthState>& monthStates() const { return m_monthStates; }
     const MonthState* state(const QString& monthKey) const;
     QStringList cachedMonthKeys() const;
+    // Whether a failing month is due to be read again, or a month whose files lack changes held in
+    // memory due to be written back.
     bool isDueForRetry(const MonthState& state) const;
+    bool isAheadOfFiles(const QString& monthKey) const;
+    bool hasDocumentsAheadOfFiles() const;
 
 private:
     void evictOldDocumentsIfNeeded();

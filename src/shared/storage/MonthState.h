@@ -11,7 +11,8 @@
 namespace quorva {
 
 // The store's last decision about one month: the stamps its files had, where the next save goes,
-// whether the recovery copy waits to be folded into the month document, and what failed.
+// whether the recovery copy waits to be folded into the month document, whether the document in
+// memory holds changes the files lack, and what failed.
 struct MonthState {
     MonthStamp stamp;
     MonthRecovery::WriteTarget writeTarget = MonthRecovery::WriteTarget::primary;
@@ -19,10 +20,13 @@ struct MonthState {
     std::optional<StorageFileFailure> primaryFailure;
     std::optional<StorageFileFailure> recoveryFailure;
     QDateTime checkedAt;
+    // The files were put back to an older state (a restore, a sync tool's older copy) while the
+    // document in memory held newer changes: the two were merged, and the next save writes the union.
+    bool aheadOfFiles = false;
 
     // Both files as they should be: the month document holds everything and nothing waits to be merged.
     bool isHealthy() const {
-        return !primaryFailure && !recoveryFailure && !needsConsolidation &&
+        return !primaryFailure && !recoveryFailure && !needsConsolidation && !aheadOfFiles &&
                writeTarget == MonthRecovery::WriteTarget::primary;
     }
     bool hasTransientFailure() const {

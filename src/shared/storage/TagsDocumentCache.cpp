@@ -3,6 +3,7 @@
 #include "shared/automerge/AutomergeProperty.h"
 #include "shared/automerge/AutomergeTag.h"
 #include "shared/storage/AutomergeStorageError.h"
+#include "shared/storage/MonthDocumentCache.h"
 #include "shared/storage/MonthRecovery.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/Logger.h"
@@ -11,6 +12,8 @@
 #include <QDateTime>
 #include <QSet>
 #include <QUrl>
+
+#include <utility>
 
 namespace quorva {
 
@@ -28,7 +31,10 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
     if (m_document && m_stamp == stamp)
         return m_document;
 
-    m_document.reset();
+    // Merged with what the file holds now rather than dropped: a file put back to an older state
+    // (a sync tool's older copy, a backup restored) must not take away the tags written since.
+    const SharedDocument held = std::exchange(m_document, nullptr);
+    m_aheadOfFile = false;
     m_failure.reset();
     m_checkedAt = m_now();
     m_stamp = stamp;
@@ -56,6 +62,19 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
     } catch (const std::exception& error) {
         fail(QString::fromUtf8(error.what()), false);
     }
+    if (held) {
+        const std::vector<automerge::ChangeHash> before = m_document->heads();
+        try {
+            m_document->merge(*held);
+        } catch (const std::exception& error) {
+            qCCritical(AppLogger::storage,
+                       "tags: the document in memory could not be merged with the file - %s", error.what());
+        }
+        m_aheadOfFile = m_document->heads() != before;
+        if (m_aheadOfFile)
+            qCWarning(AppLogger::storage,
+                      "tags: the file lacks changes held in memory; they are kept and written back");
+    }
     return m_document;
 }
 
@@ -67,11 +86,12 @@ void TagsDocumentCache::saveTagsDocument() {
     // Without an edit (the tag asked for was there already) the file still holds this document;
     // writing and syncing it again would cost a short command more than all else it does.
     const bool edited = m_document->commit(QDateTime::currentSecsSinceEpoch()).has_value();
-    if (!edited && m_stamp && StorageFiles::stamp(path) == m_stamp)
+    if (!edited && !m_aheadOfFile && m_stamp && StorageFiles::stamp(path) == m_stamp)
         return;
     StorageFiles::writeAtomically(path, AutomergeDocument::save(*m_document),
                                   m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote());
     m_stamp = StorageFiles::stamp(path);
+    m_aheadOfFile = false;
     // Tags are saved under the folder lock, so temporaries old enough are left by writers that died.
     if (const int stale = StorageFiles::removeStaleTemporaries(path); stale > 0)
         qCInfo(AppLogger::storage, "tags: %d stale temporary files removed", stale);
@@ -111,9 +131,33 @@ void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
     saveTagsDocument();
 }
 
+void TagsDocumentCache::mergeFileChanges(bool writeBack) {
+    // Without a document in memory, the next read reads the file anyway.
+    if (!m_document)
+        return;
+    try {
+        loadTagsDocument();
+        if (writeBack && m_aheadOfFile) {
+            saveTagsDocument();
+            qCInfo(AppLogger::storage, "tags: written back with the changes the file lacked");
+        }
+    } catch (const std::exception& error) {
+        // Tried again at the next write of the tags, or once due.
+        m_checkedAt = m_now();
+        qCCritical(AppLogger::storage, "tags: could not be merged with the file - %s", error.what());
+    }
+}
+
+bool TagsDocumentCache::isDueForRetry() const {
+    const bool retried = (m_failure && m_failure->isTransient) || (m_document && m_aheadOfFile);
+    return retried && m_checkedAt &&
+           m_checkedAt->msecsTo(m_now()) >= MonthDocumentCache::transientRetrySeconds * 1000;
+}
+
 void TagsDocumentCache::dropDocument() {
     m_document.reset();
     m_stamp.reset();
+    m_aheadOfFile = false;
 }
 
 void TagsDocumentCache::clear() {

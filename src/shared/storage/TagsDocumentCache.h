@@ -24,8 +24,9 @@ public:
 
     TagsDocumentCache(const DataFolderLayout& layout, Clock now);
 
-    // The cached document while the file's stamp is unchanged, else the file read again; a new empty
-    // document when there is no file. Throws AutomergeStorageError::tagsFileUnreadable.
+    // The cached document while the file's stamp is unchanged, else the file read again and merged
+    // with the cached document; a new empty document when there is no file. Throws
+    // AutomergeStorageError::tagsFileUnreadable.
     SharedDocument loadTagsDocument();
     // Commits and writes the cached document atomically; nothing without a cached document.
     void saveTagsDocument();
@@ -33,6 +34,13 @@ public:
     QList<Tag> loadTagsFromDocument();
     // Makes the document hold exactly the given tags (keeping stored creation times) and saves it.
     void applyTagsToDocument(const QList<Tag>& tags);
+
+    // Under the folder lock, once other writers changed the folder: the document in memory is merged
+    // with the file as it is now and, with `writeBack`, written back when the file lacked some of
+    // its changes. Failures are logged; they stay for the next read or write.
+    void mergeFileChanges(bool writeBack);
+    // Whether a transient failure is due to be read again, or changes the file lacks to be written.
+    bool isDueForRetry() const;
 
     // Forgets the document and its stamp, so the next load reads the file.
     void dropDocument();
@@ -43,6 +51,8 @@ public:
     void shareWrites(SiblingWrites* siblings) { m_siblings = siblings; }
 
     bool hasDocument() const { return m_document != nullptr; }
+    // Whether the document in memory holds changes the file lacks (it was put back to an older state).
+    bool isAheadOfFile() const { return m_document && m_aheadOfFile; }
     const std::optional<FileStamp>& stamp() const { return m_stamp; }
     const std::optional<StorageFileFailure>& failure() const { return m_failure; }
     const std::optional<QDateTime>& checkedAt() const { return m_checkedAt; }
@@ -56,6 +66,7 @@ private:
     std::optional<FileStamp> m_stamp;
     std::optional<StorageFileFailure> m_failure;
     std::optional<QDateTime> m_checkedAt;
+    bool m_aheadOfFile = false;
     SiblingWrites* m_siblings = nullptr;
 };
 

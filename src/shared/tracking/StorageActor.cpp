@@ -27,6 +27,10 @@ QFuture<void> StorageActor::invalidateCache() {
     return run([](HybridStorageService& storage) { storage.invalidateCache(); });
 }
 
+QFuture<void> StorageActor::mergeExternalChanges() {
+    return run([](HybridStorageService& storage) { storage.mergeExternalChanges(); });
+}
+
 QFuture<bool> StorageActor::hasExternalChanges() {
     return run([](HybridStorageService& storage) { return storage.hasExternalChanges(); });
 }

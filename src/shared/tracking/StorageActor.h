@@ -27,6 +27,7 @@ public:
     QFuture<QHash<QUuid, QDateTime>> tagLastUse();
     QFuture<QList<UnreadableStorageFile>> unreadableFiles();
     QFuture<void> invalidateCache();
+    QFuture<void> mergeExternalChanges();
     QFuture<bool> hasExternalChanges();
 
     // For work that needs the facade itself (conflict repair, tests).

@@ -1,5 +1,6 @@
 #include "shared/utilities/UnicodeText.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace quorva {
@@ -73,6 +74,11 @@ bool UnicodeText::canonicallyEqual(const QString& a, const QString& b) {
 
 QString UnicodeText::lowercased(const QString& text) {
     return text.toLower();
+}
+
+QString UnicodeText::fromUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
 }
 
 } // namespace quorva

@@ -27,6 +27,12 @@ public:
     static bool canonicallyEqual(const QString& a, const QString& b);
     // Unicode default full lower-case mapping; never depends on the user's language.
     static QString lowercased(const QString& text);
+
+    // UTF-8 decoded keeping every U+FEFF. Qt's own decoding drops one that begins the bytes as a
+    // byte-order mark, which makes a name of only that invisible character no name at all (for a tag:
+    // an untagged timer instead of the refusal every other invisible name gets). For user input:
+    // command-line arguments and the texts of requests.
+    static QString fromUtf8(QByteArrayView bytes);
 };
 
 } // namespace quorva

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"widget_help", {"widget", "-h"}, Kind::help},
         ParseCase{"help_topic", {"help", "widget"}, Kind::help},
         ParseCase{"qt_option_then_help", {"-platform", "offscreen", "--help"}, Kind::help},
-        ParseCase{"qt_options_other_forms", {"--platform", "offscreen", "-style=fusion", "-reverse"},
+        ParseCase{"qt_options_other_forms",
+                  {"--platform", "offscreen", "-style=fusion", "-reverse"},
                   Kind::launchApplication},
         ParseCase{"version", {"--version"}, Kind::version}, ParseCase{"version_short", {"-v"}, Kind::version},
         ParseCase{"start_plain", {"timer", "start"}, Kind::intent, startTimer({}, {})},
@@ -78,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"timer", "start", "--tag", "work", "--comment", "Fix the -v flag"},
                   Kind::intent,
                   startTimer(QStringLiteral("work"), QStringLiteral("Fix the -v flag"))},
+        // Kept for the tag-name rule to refuse, not dropped as a byte-order mark.
+        ParseCase{
+            "start_tag_only_a_zero_width_no_break_space",
+            {"timer", "start", "--tag", QString(QChar(0xFEFF)), "--comment", QString(QChar(0xFEFF)) + "x"},
+            Kind::intent,
+            startTimer(QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "x")},
         ParseCase{"start_equals_forms",
                   {"timer", "start", "--comment=a=b", "--tag="},
                   Kind::intent,
@@ -141,7 +148,8 @@ TEST(CommandLineHelp, EachCommandHasItsOwnHelp) {
 TEST(IntentRequestCodec, RoundTripsEveryKind) {
     for (const IntentRequest& request :
          {startTimer(QStringLiteral("Wörk \"q\""), QStringLiteral("line\nbreak")), startTimer({}, QString()),
-          of(Request::stopTimer), widgetStart(someId), widgetStart({}), widgetStop(QString()),
+          startTimer(QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "x"), of(Request::stopTimer),
+          widgetStart(someId), widgetStart({}), widgetStop(QString()),
           of(Request::stopAllTimersFromWidget)}) {
         const QByteArray line = request.encoded();
         EXPECT_TRUE(line.endsWith('\n'));

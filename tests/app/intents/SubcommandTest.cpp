@@ -143,9 +143,11 @@ TEST_F(Subcommand, ACommentAboveItsLimitOrAnInvisibleTagNameIsRefused) {
     const Run longComment = quorva({"timer", "start", "--comment", QString(20001, u'x')});
     EXPECT_EQ(longComment.exitCode, 1);
     EXPECT_EQ(longComment.err, QStringLiteral("quorva: Comments are limited to 20,000 characters\n"));
-    const Run invisibleTag = quorva({"timer", "start", "--tag", QString::fromUtf8("\u200B\u200B")});
-    EXPECT_EQ(invisibleTag.exitCode, 1);
-    EXPECT_EQ(invisibleTag.err, QStringLiteral("quorva: Tag name cannot be empty\n"));
+    for (const QString& invisible : {QString::fromUtf8("\u200B\u200B"), QString(QChar(0xFEFF))}) {
+        const Run invisibleTag = quorva({"timer", "start", "--tag", invisible});
+        EXPECT_EQ(invisibleTag.exitCode, 1) << invisible.size();
+        EXPECT_EQ(invisibleTag.err, QStringLiteral("quorva: Tag name cannot be empty\n"));
+    }
     EXPECT_TRUE(all().isEmpty());
     EXPECT_TRUE(tags().isEmpty());
     EXPECT_EQ(quorva({"timer", "start", "--comment", QString(20000, u'x')}).exitCode, 0);

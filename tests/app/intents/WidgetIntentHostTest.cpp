@@ -52,6 +52,23 @@ TEST_F(WidgetIntentHostTest, CommandsArriveOverTheSocketAndTheStateFollows) {
     EXPECT_EQ(log.entries.first(), QStringLiteral("dataChanged"));
 }
 
+// A tag name showing nothing is refused as the window refuses it, U+FEFF alone too: a reader that
+// takes it for a byte-order mark would make it no name at all, and the timer silently untagged.
+TEST_F(WidgetIntentHostTest, AStartWithAnInvisibleTagNameIsRefused) {
+    startApplication(socketName());
+    for (const QString& name :
+         {QString::fromUtf8("\u200B"), QString(QChar(0xFEFF)), QString(2, QChar(0xFEFF))}) {
+        IntentRequest start;
+        start.tagName = name;
+        const IntentClient::Outcome outcome = send(start);
+        ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
+        EXPECT_EQ(outcome.reply, (IntentReply{false, QStringLiteral("Tag name cannot be empty")}))
+            << name.size();
+    }
+    EXPECT_TRUE(running().isEmpty());
+    EXPECT_TRUE(direct().getAllTags().isEmpty());
+}
+
 TEST_F(WidgetIntentHostTest, StopAllIsAnnouncedBeforeItsWritesAndTheStateHidesTheTimersAtOnce) {
     direct().startTimer(std::nullopt, std::nullopt);
     direct().startTimer(std::nullopt, std::nullopt);

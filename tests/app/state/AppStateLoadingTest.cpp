@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdio>
+
 using namespace quorva;
 using namespace quorva::test;
 
@@ -22,7 +25,70 @@ protected:
         seed.saveRecord(running);
         start();
     }
+
+    // Whether the condition holds within a few seconds, everything ready run meanwhile: for what the
+    // kernel's file events start.
+    bool within(const std::function<bool()>& condition) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 3000) {
+            settle();
+            if (condition())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    // The window's state on a folder whose changes it hears of as they happen.
+    void startWatching() {
+        state.reset();
+        watchFolder = true;
+        start();
+        run(state->loadData());
+        ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
+    }
+
+    QString monthPath() const { return DataFolderLayout(folder).recordDocumentPath(2025, 3); }
+
+    // The records in the folder, as a program started now would read them.
+    QList<QUuid> onDisk() const {
+        return sortedIds(HybridStorageService(folder, testZone()).loadAllRecords());
+    }
+
+    static QList<QUuid> sortedIds(const QList<TimeRecord>& records) {
+        QList<QUuid> result = ids(records);
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    // A copy of the data folder's month and tags files on another machine.
+    QString otherMachine() {
+        const QString other = root.filePath("OtherMachine");
+        const DataFolderLayout there(other);
+        QDir().mkpath(there.yearPath(2025));
+        QFile::copy(monthPath(), there.recordDocumentPath(2025, 3));
+        QFile::copy(DataFolderLayout(folder).tagsDocumentPath(), there.tagsDocumentPath());
+        return other;
+    }
 };
+
+// Puts `bytes` in place of the file at `path` as a sync tool or a restore does: written beside it,
+// then moved over it.
+void replaceFile(const QString& path, const QByteArray& bytes) {
+    QFile beside(path + ".incoming");
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.write(bytes);
+    beside.close();
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(beside.fileName()).constData(), QFile::encodeName(path).constData()),
+        0);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -283,22 +349,7 @@ TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
 // Another program's write reaches the window as soon as the folder announces it, with the clock
 // standing still (no poll), and so does the folder going away.
 TEST_F(Loading, ChangesOnDiskAreLoadedAsTheFolderAnnouncesThem) {
-    state.reset();
-    watchFolder = true;
-    start();
-    run(state->loadData());
-    ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
-    const auto within = [this](const std::function<bool()>& condition) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < 3000) {
-            settle();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    };
+    startWatching();
     const TimeRecord started = sideService().startTimer(std::nullopt, QString("from a shortcut"));
     EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(started.id()); }));
 
@@ -314,4 +365,52 @@ TEST_F(Loading, ChangesOnDiskAreLoadedAsTheFolderAnnouncesThem) {
     EXPECT_TRUE(within([&] { return state->runningTimers().size() == 2; }));
     EXPECT_TRUE(state->errorNotices().isEmpty());
     EXPECT_TRUE(state->changeMonitor()->changesAnnounced());
+}
+
+// A copy of the month from before the latest records, moved into place while the window is open (a
+// sync tool that lets the newest file win, a backup restored), takes none of them away: the window
+// keeps showing them, the folder has them again, and a stop-all stops every timer that runs.
+TEST_F(Loading, AnOlderCopyOfTheMonthMovedIntoPlaceTakesNothingAway) {
+    startWatching();
+    const QByteArray older = contents(monthPath());
+    run(state->startTimer(std::nullopt, QString("newest")));
+    run(state->stopAllTimers());
+    run(state->startTimer(std::nullopt, QString("running")));
+    const QList<QUuid> today = sortedIds(state->todayRecords());
+    const QList<QUuid> runningNow = ids(state->runningTimers());
+    ASSERT_EQ(runningNow.size(), 1);
+    ASSERT_EQ(onDisk().size(), 4);
+
+    replaceFile(monthPath(), older);
+    EXPECT_TRUE(within([&] { return onDisk().size() == 4; })) << "written back";
+    EXPECT_EQ(sortedIds(state->todayRecords()), today);
+    EXPECT_EQ(ids(state->runningTimers()), runningNow);
+    run(state->stopAllTimers());
+    EXPECT_TRUE(HybridStorageService(folder, testZone()).loadRunningRecords().isEmpty());
+    EXPECT_EQ(onDisk().size(), 4);
+}
+
+// The other way round: a newer copy of the month from another machine brings its records.
+TEST_F(Loading, ANewerCopyOfTheMonthFromAnotherMachineBringsItsRecords) {
+    startWatching();
+    const QString other = otherMachine();
+    const TimeRecord there = sideService(other).startTimer(std::nullopt, QString("on the laptop"));
+    replaceFile(monthPath(), contents(DataFolderLayout(other).recordDocumentPath(2025, 3)));
+    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(there.id()); }));
+    EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
+}
+
+// A conflict copy that a sync service leaves beside a month nobody changed here is merged within
+// moments, with the window behind others and the clock standing still (no poll).
+TEST_F(Loading, AConflictCopyBesideAnUnchangedMonthIsMergedAtOnceWithTheWindowBehind) {
+    startWatching();
+    state->updateChangeMonitorCadence(AppState::ScenePhase::inactive);
+    settle();
+    const QString other = otherMachine();
+    const TimeRecord there = sideService(other).startTimer(std::nullopt, QString("on the laptop"));
+    const QString copy = folder + "/records/2025/03 (conflicted copy 2025-03-07).automerge";
+    QFile::copy(DataFolderLayout(other).recordDocumentPath(2025, 3), copy);
+    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(there.id()); }));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
 }

@@ -124,6 +124,11 @@ TEST(ConflictCopyNames, CanonicalNameTable) {
         {"tags (DESKTOP-7 conflicted copy 2026-12-13).automerge", "tags.automerge"},
         {"12-DESKTOP-AB12CD.automerge", "12.automerge"},
         {"12.recovery-laptop.automerge", "12.recovery.automerge"},
+        // Host names may carry underscores and dots.
+        {"12-my_pc.automerge", "12.automerge"},
+        {"12-jane.home.lan.automerge", "12.automerge"},
+        {"12.recovery-my_pc.automerge", "12.recovery.automerge"},
+        {"tags-Build_Box.example.org.automerge", "tags.automerge"},
         {"12 (SFConflict user 2026-12-13-02-45-00).automerge", "12.automerge"},
         {"tags (SFConflict jane@example.org 2026-12-13-02-45-00).automerge", "tags.automerge"},
         // Marks of the sync tools only count after the store's own names.
@@ -185,13 +190,19 @@ TEST_F(ConflictRepair, CopiesLeftBySyncToolsAreMergedAndRemoved) {
         const char* copy;
     };
     const std::vector<Fixture> fixtures{
-        {"Syncthing", "records/2026/12.automerge", "records/2026/12.sync-conflict-20261213-024500-ABCDEFG.automerge"},
+        {"Syncthing", "records/2026/12.automerge",
+         "records/2026/12.sync-conflict-20261213-024500-ABCDEFG.automerge"},
         {"Syncthing", "tags.automerge", "tags.sync-conflict-20261213-024500-ABCDEFG.automerge"},
-        {"Dropbox", "records/2026/12.automerge", "records/2026/12 (Jane's conflicted copy 2026-12-13).automerge"},
+        {"Dropbox", "records/2026/12.automerge",
+         "records/2026/12 (Jane's conflicted copy 2026-12-13).automerge"},
         {"Dropbox", "tags.automerge", "tags (jane-laptop's conflicted copy 2026-12-13).automerge"},
         {"OneDrive", "records/2026/12.automerge", "records/2026/12-DESKTOP-AB12CD.automerge"},
-        {"OneDrive", "records/2026/12.recovery.automerge", "records/2026/12.recovery-DESKTOP-AB12CD.automerge"},
-        {"Seafile", "records/2026/12.automerge", "records/2026/12 (SFConflict user 2026-12-13-02-45-00).automerge"},
+        {"OneDrive", "records/2026/12.recovery.automerge",
+         "records/2026/12.recovery-DESKTOP-AB12CD.automerge"},
+        {"OneDrive", "records/2026/12.automerge", "records/2026/12-my_pc.automerge"},
+        {"OneDrive", "tags.automerge", "tags-jane.home.lan.automerge"},
+        {"Seafile", "records/2026/12.automerge",
+         "records/2026/12 (SFConflict user 2026-12-13-02-45-00).automerge"},
         {"Seafile", "tags.automerge", "tags (SFConflict jane@example.org 2026-12-13-02-45-00).automerge"},
     };
     for (const Fixture& fixture : fixtures) {

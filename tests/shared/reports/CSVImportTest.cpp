@@ -318,8 +318,8 @@ TEST(CSVImport, RowsAboveTheLengthLimitAreCountedWithTheLineTheyBeginOn) {
 
 // A project or category that no tag may be named keeps its row, without a tag.
 TEST(CSVImport, NamesNoTagMayHaveLeaveTheirRecordsUntagged) {
-    for (const QString& name : {QString(" \t "), QString::fromUtf8("\u200B\u200B"), QString("Wo\x01rk"),
-                                QStringLiteral("Work") + QChar(0)}) {
+    for (const QString& name : {QString(" \t "), QString::fromUtf8("\u200B\u200B"), QString(QChar(0xFEFF)),
+                                QString("Wo\x01rk"), QStringLiteral("Work") + QChar(0)}) {
         SCOPED_TRACE(name.toStdString());
         const ImportParseResult fromToggl =
             toggl(kTogglHeader + "\n2025-03-07,09:00:00,2025-03-07,10:00:00,\"" + name + "\",note");

@@ -6,10 +6,13 @@
 
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/SiblingWrites.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -58,6 +61,13 @@ TEST_F(ChangeDetectionTest, WriteByAnotherProcessIsSeen) {
     EXPECT_FALSE(store.hasExternalChanges());
     ASSERT_TRUE(testing::runWriterProcess(folder.path(), 0, 1));
     EXPECT_TRUE(store.hasExternalChanges());
+    // What the other process wrote holds everything this store had: merging it writes nothing.
+    std::map<QString, std::optional<FileStamp>> written;
+    for (const QString& file : testing::automergeFilesIn(folder.path()))
+        written[file] = StorageFiles::stamp(file);
+    store.mergeExternalChanges();
+    for (const auto& [file, stamp] : written)
+        EXPECT_EQ(StorageFiles::stamp(file), stamp) << file.toStdString();
     EXPECT_EQ(store.loadTags().size(), 1);
     EXPECT_EQ(store.loadAllRecords().size(), 2);
     EXPECT_FALSE(store.hasExternalChanges());
@@ -235,6 +245,211 @@ TEST(SharedWritesTest, AWriteIsNotedBeforeAnotherThreadCanSeeIt) {
     writing = false;
     window.join();
     EXPECT_EQ(changesSeen, 0);
+}
+
+// Puts `bytes` in place of the file at `path` as a sync tool or a restore does: written beside it,
+// then renamed over it.
+void replaceFile(const QString& path, const QByteArray& bytes) {
+    const QString beside = path + ".incoming";
+    testing::writeFile(beside, bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+QStringList sortedNames(const QList<Tag>& tags) {
+    QStringList names;
+    for (const Tag& tag : tags)
+        names.append(tag.name());
+    names.sort();
+    return names;
+}
+
+// A month file put back to a copy from before the latest writes (a sync tool that lets the newest
+// file win, a backup restored) takes none of them away: the copy is merged into what the store
+// holds and the union written back, and a record deleted since stays deleted. Reads before the
+// merge show the union too, and so does a write made before it.
+TEST(OutsideChangesTest, AMonthPutBackToAnOlderCopyLosesNothingWrittenSince) {
+    using Next = std::function<QList<QUuid>(AutomergeStorageService&)>;
+    const std::pair<const char*, Next> cases[] = {
+        {"merged as the change is noticed",
+         [](AutomergeStorageService& store) {
+             store.mergeExternalChanges();
+             return QList<QUuid>{};
+         }},
+        {"read before the merge",
+         [](AutomergeStorageService& store) {
+             store.loadAllRecords();
+             store.mergeExternalChanges();
+             return QList<QUuid>{};
+         }},
+        {"another record written before the merge",
+         [](AutomergeStorageService& store) {
+             const TimeRecord later = makeRecord(utc(2025, 3, 9), utc(2025, 3, 9, 13));
+             store.saveRecord(later);
+             return QList<QUuid>{later.id()};
+         }},
+    };
+    for (const auto& [what, next] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+        const TimeRecord deletedSince = makeRecord(utc(2025, 3, 1), utc(2025, 3, 1, 13));
+        const TimeRecord kept = makeRecord(utc(2025, 3, 2), utc(2025, 3, 2, 13));
+        store.saveRecord(deletedSince);
+        store.saveRecord(kept);
+        const QString month = store.layout().recordDocumentPath(2025, 3);
+        const QByteArray older = testing::readFile(month);
+        const TimeRecord finished = makeRecord(utc(2025, 3, 3), utc(2025, 3, 3, 13));
+        const TimeRecord running = makeRecord(utc(2025, 3, 4));
+        store.saveRecord(finished);
+        store.saveRecord(running);
+        store.deleteRecord(deletedSince);
+
+        replaceFile(month, older);
+        EXPECT_TRUE(store.hasExternalChanges());
+        const QList<QUuid> expected =
+            testing::sortedIds(QList<QUuid>{kept.id(), finished.id(), running.id()} + next(store));
+
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())), expected);
+        EXPECT_EQ(testing::idsOf(store.loadRunningRecords()), QList<QUuid>{running.id()});
+        AutomergeStorageService onDisk(folder.path(), {}, QTimeZone::utc());
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(onDisk.loadAllRecords())), expected) << "on disk";
+        // Written back once: the file is no change any more, and another merge writes nothing.
+        EXPECT_FALSE(store.hasExternalChanges());
+        const std::optional<FileStamp> written = StorageFiles::stamp(month);
+        store.mergeExternalChanges();
+        EXPECT_EQ(StorageFiles::stamp(month), written);
+    }
+}
+
+// The same for the tags: a tag added since stays, one removed since stays removed.
+TEST(OutsideChangesTest, TagsPutBackToAnOlderCopyLoseNothingWrittenSince) {
+    using Next = std::function<QStringList(AutomergeStorageService&)>;
+    const std::pair<const char*, Next> cases[] = {
+        {"merged as the change is noticed",
+         [](AutomergeStorageService& store) {
+             store.mergeExternalChanges();
+             return QStringList{};
+         }},
+        {"read before the merge",
+         [](AutomergeStorageService& store) {
+             store.loadTags();
+             store.mergeExternalChanges();
+             return QStringList{};
+         }},
+        {"another tag written before the merge",
+         [](AutomergeStorageService& store) {
+             store.mutateTags([](QList<Tag> tags) { return withTag(tags, "Travel"); });
+             return QStringList{"Travel"};
+         }},
+    };
+    for (const auto& [what, next] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+        const Tag work = makeTag("Work");
+        store.saveTags({work, makeTag("Old")});
+        const QString path = store.layout().tagsDocumentPath();
+        const QByteArray older = testing::readFile(path);
+        store.saveTags({work, makeTag("Home")});
+
+        replaceFile(path, older);
+        EXPECT_TRUE(store.hasExternalChanges());
+        QStringList expected = QStringList{"Home", "Work"} + next(store);
+        expected.sort();
+
+        EXPECT_EQ(sortedNames(store.loadTags()), expected);
+        EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), expected) << "on disk";
+        EXPECT_FALSE(store.hasExternalChanges());
+        const std::optional<FileStamp> written = StorageFiles::stamp(path);
+        store.mergeExternalChanges();
+        EXPECT_EQ(StorageFiles::stamp(path), written);
+    }
+}
+
+// A copy from another machine that holds everything this store had brings its records and tags
+// without a write; one that missed this store's latest change is merged with it and written back.
+TEST(OutsideChangesTest, ACopyFromAnotherMachineIsMergedAndWrittenOnlyWhenItLacksSomething) {
+    QTemporaryDir folder;
+    QTemporaryDir machine;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    AutomergeStorageService elsewhere(machine.path(), {}, QTimeZone::utc());
+    const TimeRecord first = makeRecord(utc(2025, 3, 1), utc(2025, 3, 1, 13));
+    store.saveRecord(first);
+    store.saveTags({makeTag("Work")});
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QString tags = store.layout().tagsDocumentPath();
+    testing::writeFile(elsewhere.layout().recordDocumentPath(2025, 3), testing::readFile(month));
+    testing::writeFile(elsewhere.layout().tagsDocumentPath(), testing::readFile(tags));
+
+    const TimeRecord there = makeRecord(utc(2025, 3, 2));
+    elsewhere.saveRecord(there);
+    elsewhere.mutateTags([](QList<Tag> tags) { return withTag(tags, "Home"); });
+    replaceFile(month, testing::readFile(elsewhere.layout().recordDocumentPath(2025, 3)));
+    replaceFile(tags, testing::readFile(elsewhere.layout().tagsDocumentPath()));
+    const MonthStamp monthBefore = store.monthCache().currentStamp({2025, 3});
+    const std::optional<FileStamp> tagsBefore = StorageFiles::stamp(tags);
+    store.mergeExternalChanges();
+    EXPECT_EQ(store.monthCache().currentStamp({2025, 3}), monthBefore) << "nothing to write back";
+    EXPECT_EQ(StorageFiles::stamp(tags), tagsBefore) << "nothing to write back";
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())),
+              testing::sortedIds({first.id(), there.id()}));
+    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
+    EXPECT_FALSE(store.hasExternalChanges());
+
+    // Both sides write at once: each copy lacks the other's record.
+    const TimeRecord here = makeRecord(utc(2025, 3, 3));
+    const TimeRecord alsoThere = makeRecord(utc(2025, 3, 4));
+    store.saveRecord(here);
+    elsewhere.saveRecord(alsoThere);
+    replaceFile(month, testing::readFile(elsewhere.layout().recordDocumentPath(2025, 3)));
+    store.mergeExternalChanges();
+    const QList<QUuid> all = testing::sortedIds({first.id(), there.id(), here.id(), alsoThere.id()});
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())), all);
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+              all);
+}
+
+// A copy a sync service leaves beside files nobody changed is a change to check for, until a repair
+// has merged it or left it in place; one left in place is news again once it changes.
+TEST(OutsideChangesTest, ConflictCopiesAreChangesUntilARepairHasDealtWithThem) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    store.saveTags({makeTag("Work")});
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QByteArray monthBytes = testing::readFile(month);
+    const QByteArray tagsBytes = testing::readFile(store.layout().tagsDocumentPath());
+    ASSERT_FALSE(store.hasExternalChanges());
+    const auto repair = [&] {
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        store.noteConflictCopiesLeft(result.copiesLeft);
+        store.mergeExternalChanges();
+        return result;
+    };
+
+    const std::pair<QString, QByteArray> copies[] = {
+        {"records/2025/03 (conflicted copy 2025-03-09).automerge", monthBytes},
+        {"records/2025/03-my_pc.automerge", monthBytes},
+        {"records/2025/03.recovery 2.automerge", monthBytes},
+        {"tags (1).automerge", tagsBytes},
+    };
+    for (const auto& [name, bytes] : copies) {
+        SCOPED_TRACE(name.toStdString());
+        testing::writeFile(folder.filePath(name), bytes);
+        EXPECT_TRUE(store.hasExternalChanges());
+        EXPECT_EQ(repair().conflictsResolved, 1);
+        EXPECT_FALSE(QFile::exists(folder.filePath(name)));
+        EXPECT_FALSE(store.hasExternalChanges());
+    }
+
+    // An empty copy cannot be merged: after the repair that left it, it is no change, until it changes.
+    const QString empty = folder.filePath("records/2025/03 (1).automerge");
+    testing::writeFile(empty, {});
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(repair().copiesLeft, QStringList{empty});
+    EXPECT_FALSE(store.hasExternalChanges());
+    replaceFile(empty, monthBytes);
+    EXPECT_TRUE(store.hasExternalChanges());
 }
 
 TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
