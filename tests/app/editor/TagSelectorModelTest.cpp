@@ -1,12 +1,11 @@
 #include "EditorTestSupport.h"
 
-#include <QAbstractItemModelTester>
-
 #include "app/editor/AddTagSheetController.h"
 #include "app/editor/TagSelectorModel.h"
 #include "app/main/MainModels.h"
 #include "shared/utilities/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
+#include "support/RowSignalChecks.h"
 
 using namespace quorva;
 using namespace quorva::test;
@@ -28,7 +27,7 @@ TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
     const Tag archived = createTag("Workshop");
     run(state->archiveTag(archived));
     TagSelectorModel model(state.get());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     model.setByLastUse(false);
 
     EXPECT_EQ(names(model), (QStringList{"Work", "Homework"})) << "archived tags are not offered";
@@ -70,7 +69,7 @@ TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
 
 TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
     RunningTimersModel model(state.get());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     const TimeRecord first = startTimer(std::nullopt, "first");
     const TimeRecord second = startTimer(std::nullopt, "second");
     ASSERT_EQ(model.rowCount(), 2);
