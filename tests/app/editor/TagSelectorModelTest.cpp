@@ -23,7 +23,7 @@ QStringList names(const TagSelectorModel& model) {
 
 TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
     createTag("Work");
-    createTag("Homework");
+    const Tag homework = createTag("Homework");
     const Tag archived = createTag("Workshop");
     run(state->archiveTag(archived));
     TagSelectorModel model(state.get());
@@ -37,8 +37,10 @@ TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
     EXPECT_TRUE(model.data(model.index(0), TagSelectorModel::SelectedRole).toBool())
         << "selection ignores case";
     EXPECT_FALSE(model.data(model.index(1), TagSelectorModel::SelectedRole).toBool());
+    run(state->renameTag(homework, "Homework club"));
+    EXPECT_EQ(names(model), (QStringList{"Work", "Homework club"})) << "a renamed tag keeps its chip";
     model.setText("home");
-    EXPECT_EQ(names(model), QStringList{"Homework"});
+    EXPECT_EQ(names(model), QStringList{"Homework club"});
     model.setText("zzz");
     EXPECT_EQ(model.rowCount(), 0);
     createTag("Zzz sleep");
