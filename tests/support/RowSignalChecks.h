@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quorva::test {
 
 // A copy of the model's rows kept only from what the model announces, as a view keeps its
