@@ -1,4 +1,3 @@
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include "../AppTestSupport.h"
 #include "app/components/KeyedEdits.h"
 #include "app/components/KeyedListModel.h"
+#include "support/RowSignalChecks.h"
 
 namespace quorva::test {
 namespace {
@@ -73,7 +73,7 @@ QVariantMap row(const QString& key, const QString& text) {
 
 TEST(KeyedListModel, RowsThatStayAreNeitherRemovedNorReinserted) {
     KeyedListModel model(QStringLiteral("key"), {QStringLiteral("key"), QStringLiteral("text")});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     model.setRows(QList<QVariantMap>{row("A", "a"), row("B", "b"), row("C", "c")});
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -89,7 +89,7 @@ TEST(KeyedListModel, RowsThatStayAreNeitherRemovedNorReinserted) {
 
 TEST(KeyedListModel, ADuplicateKeyShowsOnce) {
     KeyedListModel model(QStringLiteral("key"), {QStringLiteral("key"), QStringLiteral("text")});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     model.setRows(QList<QVariantMap>{row("A", "first"), row("B", "b"), row("A", "stale")});
     ASSERT_EQ(model.count(), 2);
     EXPECT_EQ(model.get(0).value("text").toString(), QStringLiteral("first"));

@@ -1,4 +1,3 @@
-#include <QAbstractItemModelTester>
 #include <QQmlProperty>
 #include <QSignalSpy>
 
@@ -6,6 +5,7 @@
 
 #include "QuickTestSupport.h"
 #include "app/components/KeyedListModel.h"
+#include "support/RowSignalChecks.h"
 
 namespace quorva {
 namespace {
@@ -35,7 +35,7 @@ class KeyedDiff : public testing::TestWithParam<DiffCase> {};
 
 TEST_P(KeyedDiff, TouchesOnlyTheRowsThatChanged) {
     KeyedListModel model(QStringLiteral("id"), {QStringLiteral("id"), QStringLiteral("title")});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    test::checkRowSignals(model);
     model.setRows(GetParam().before);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyedListModel, TakesItsRolesFromTheFirstRowsWhenNotGiven) {
     KeyedListModel model;
+    test::checkRowSignals(model);
     model.setRows(QVariantList{QVariantMap{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("x")}}});
     const QHash<int, QByteArray> names = model.roleNames();
     EXPECT_EQ(names.size(), 2);
@@ -91,6 +92,7 @@ TEST(KeyedListModel, TakesItsRolesFromTheFirstRowsWhenNotGiven) {
 
 TEST(KeyedListModel, RowsThatStayKeepTheirDelegates) {
     KeyedListModel model(QStringLiteral("id"), {QStringLiteral("id"), QStringLiteral("title")});
+    test::checkRowSignals(model);
     model.setRows(rows({{"a", "A"}, {"b", "B"}}));
     test::QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral(R"(

@@ -1,12 +1,11 @@
 #include "EditorTestSupport.h"
 
-#include <QAbstractItemModelTester>
-
 #include "app/editor/AddTagSheetController.h"
 #include "app/editor/TagSelectorModel.h"
 #include "app/main/MainModels.h"
 #include "shared/utilities/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
+#include "support/RowSignalChecks.h"
 
 using namespace quorva;
 using namespace quorva::test;
@@ -24,11 +23,11 @@ QStringList names(const TagSelectorModel& model) {
 
 TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
     createTag("Work");
-    createTag("Homework");
+    const Tag homework = createTag("Homework");
     const Tag archived = createTag("Workshop");
     run(state->archiveTag(archived));
     TagSelectorModel model(state.get());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     model.setByLastUse(false);
 
     EXPECT_EQ(names(model), (QStringList{"Work", "Homework"})) << "archived tags are not offered";
@@ -38,8 +37,10 @@ TEST_F(TagChoices, ChipsFollowTheTextAndTheTagList) {
     EXPECT_TRUE(model.data(model.index(0), TagSelectorModel::SelectedRole).toBool())
         << "selection ignores case";
     EXPECT_FALSE(model.data(model.index(1), TagSelectorModel::SelectedRole).toBool());
+    run(state->renameTag(homework, "Homework club"));
+    EXPECT_EQ(names(model), (QStringList{"Work", "Homework club"})) << "a renamed tag keeps its chip";
     model.setText("home");
-    EXPECT_EQ(names(model), QStringList{"Homework"});
+    EXPECT_EQ(names(model), QStringList{"Homework club"});
     model.setText("zzz");
     EXPECT_EQ(model.rowCount(), 0);
     createTag("Zzz sleep");
@@ -70,7 +71,7 @@ TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
 
 TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
     RunningTimersModel model(state.get());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     const TimeRecord first = startTimer(std::nullopt, "first");
     const TimeRecord second = startTimer(std::nullopt, "second");
     ASSERT_EQ(model.rowCount(), 2);

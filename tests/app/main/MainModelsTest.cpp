@@ -1,8 +1,8 @@
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "MainViewSupport.h"
 #include "app/main/MainModels.h"
+#include "support/RowSignalChecks.h"
 
 namespace quorva::test {
 namespace {
@@ -18,7 +18,7 @@ QStringList comments(const KeyedListModel& model) {
 
 TEST_F(MainModelsOnFolder, RunningTimersFollowTheStateRowByRow) {
     RunningTimersModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     const TimeRecord a = startTimerNow("A");
     const TimeRecord b = startTimerNow("B");
     const TimeRecord c = startTimerNow("C");
@@ -38,7 +38,7 @@ TEST_F(MainModelsOnFolder, RunningTimersFollowTheStateRowByRow) {
 
 TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningOnesInTheTotal) {
     TodayRecordsModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(model);
     const TimeRecord early(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), {}, "early", {},
                            {});
     const TimeRecord sameStart(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 7, 20), {}, "same",
@@ -65,8 +65,8 @@ TEST_F(MainModelsOnFolder, RowsShowARenamedTagAtOnce) {
     ASSERT_TRUE(tag);
     RunningTimersModel running;
     TodayRecordsModel today;
-    QAbstractItemModelTester runningTester(&running, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester todayTester(&today, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(running);
+    checkRowSignals(today);
     startTimerNow("live", tag->id());
     const TimeRecord done(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), tag->id(), "done", {}, {});
     state->setTodayRecords(state->todayRecords() + QList<TimeRecord>{done});
@@ -81,6 +81,75 @@ TEST_F(MainModelsOnFolder, RowsShowARenamedTagAtOnce) {
     run(state->renameTag(*tag, QStringLiteral("Studies")));
     EXPECT_EQ(tagNames(running), QStringList{"Studies"});
     EXPECT_EQ(tagNames(today), QStringList{"Studies"});
+}
+
+QStringList deletedComments(const PendingDeletionsModel& model) {
+    QStringList texts;
+    for (const QVariant& row : model.rows())
+        texts.append(row.toMap().value("record").toMap().value("comment").toString());
+    return texts;
+}
+
+// Each deletion adds its row at the end; an undo takes its row out from where it stands, and the
+// end of each undo window takes that row alone.
+TEST_F(MainModelsOnFolder, PendingDeletionsFollowDeleteUndoAndTheUndoWindow) {
+    PendingDeletionsModel model;
+    checkRowSignals(model);
+    const TimeRecord a = startTimerNow("A");
+    const TimeRecord b = startTimerNow("B");
+    const TimeRecord c = startTimerNow("C");
+    for (const TimeRecord& record : {a, b, c}) {
+        run(state->softDeleteRecord(record));
+        clock->advance(std::chrono::seconds(10));
+        settle();
+    }
+    ASSERT_EQ(deletedComments(model), (QStringList{"A", "B", "C"}));
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    run(state->undoDelete(state->pendingDeletions()[1]));
+    EXPECT_EQ(deletedComments(model), (QStringList{"A", "C"}));
+
+    // A's window closes 60 s after its deletion, 30 s from now; C's 20 s later.
+    clock->advance(std::chrono::seconds(31));
+    settle();
+    EXPECT_EQ(deletedComments(model), QStringList{"C"});
+    clock->advance(std::chrono::seconds(20));
+    settle();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+QStringList messages(const ErrorNoticesModel& model) {
+    QStringList texts;
+    for (const QVariant& row : model.rows())
+        texts.append(row.toMap().value("message").toString());
+    return texts;
+}
+
+// Notices come at the end, push the oldest out beyond three, move to the end when repeated, and
+// leave when dismissed or when their time is up.
+TEST_F(MainModelsOnFolder, ErrorNoticesFollowReportsDismissalsAndExpiry) {
+    ErrorNoticesModel model;
+    checkRowSignals(model);
+    for (const char* message : {"one", "two", "three", "four"}) {
+        state->reportError(message);
+        clock->advance(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(messages(model), (QStringList{"two", "three", "four"}));
+    state->reportError("two");
+    EXPECT_EQ(messages(model), (QStringList{"three", "four", "two"}));
+    state->dismissError(state->errorNotices()[1]);
+    EXPECT_EQ(messages(model), (QStringList{"three", "two"}));
+
+    // Each goes 10 s after it was reported: "three" 2 s before the repeated "two".
+    clock->advance(std::chrono::seconds(8));
+    settle();
+    EXPECT_EQ(messages(model), QStringList{"two"});
+    clock->advance(std::chrono::seconds(3));
+    settle();
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 } // namespace

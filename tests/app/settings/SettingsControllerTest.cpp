@@ -5,8 +5,8 @@
 #include "app/settings/StorageProblemText.h"
 #include "app/shell/UpdateCheckService.h"
 #include "app/shell/UpdateSettingsServices.h"
+#include "support/RowSignalChecks.h"
 
-#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -101,7 +101,7 @@ TEST_F(SettingsSheetOnFolder, TagsListActiveOnesFirstEachGroupInNameOrder) {
     storedTag("Work");
     storedTag("work");
     begin();
-    QAbstractItemModelTester tester(controller->tags(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(*controller->tags());
 
     // Names equal but for case keep the state's order.
     QStringList sameName;
@@ -124,7 +124,7 @@ TEST_F(SettingsSheetOnFolder, TagsListActiveOnesFirstEachGroupInNameOrder) {
 TEST_F(SettingsSheetOnFolder, UnreadableMonthsBlockDeletionAndNameTheMonths) {
     const Tag work = storedTag("Work");
     begin();
-    QAbstractItemModelTester tester(controller->tags(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    checkRowSignals(*controller->tags());
     EXPECT_EQ(controller->tags()->footer(), "");
     EXPECT_EQ(controller->tags()->footerName(), "");
 
@@ -157,6 +157,7 @@ TEST_F(SettingsSheetOnFolder, UnreadableMonthsBlockDeletionAndNameTheMonths) {
 TEST_F(SettingsSheetOnFolder, UnreadableTagsTakeEveryActionAway) {
     storedTag("Work");
     begin();
+    checkRowSignals(*controller->tags());
     damageTags();
 
     EXPECT_EQ(controller->tags()->footerName(), "tagsUnavailableNote");
@@ -169,6 +170,7 @@ TEST_F(SettingsSheetOnFolder, ADeletedTagLeavesTheListAndBothLinesAlone) {
     const Tag work = storedTag("Work");
     storedTag("Rest");
     begin();
+    checkRowSignals(*controller->tags());
     controller->messages()->setImportMessage("Imported 3 records, 0 new tags");
     controller->tags()->deleteTag(work.id().toString(QUuid::WithoutBraces));
     settle();
