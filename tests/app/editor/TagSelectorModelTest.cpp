@@ -5,7 +5,7 @@
 #include "app/editor/AddTagSheetController.h"
 #include "app/editor/TagSelectorModel.h"
 #include "app/main/MainModels.h"
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
 
 using namespace quorva;
