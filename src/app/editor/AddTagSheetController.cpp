@@ -1,7 +1,7 @@
 #include "AddTagSheetController.h"
 
 #include "app/shell/AppContext.h"
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 
 namespace quorva {
 

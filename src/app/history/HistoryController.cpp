@@ -8,11 +8,11 @@
 #include "app/main/MainFormat.h"
 #include "app/main/MainRecordRow.h"
 #include "HistoryLayout.h"
+#include "shared/models/HistoryGrouping.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/DurationFormatter.h"
 #include "shared/utilities/FreedMemory.h"
-#include "shared/utilities/HistoryGrouping.h"
 #include "shared/utilities/UuidText.h"
 
 namespace quorva {

@@ -15,8 +15,8 @@
 #include "TagFilterController.h"
 #include "app/state/AppState.h"
 #include "app/state/CommandResult.h"
+#include "shared/models/MonthGroup.h"
 #include "shared/models/Tag.h"
-#include "shared/utilities/MonthGroup.h"
 #include "shared/models/TimeRecord.h"
 
 namespace quorva {

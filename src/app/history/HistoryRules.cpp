@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/models/HistoryGrouping.h"
 #include "shared/utilities/DateFormatters.h"
-#include "shared/utilities/HistoryGrouping.h"
 #include "shared/utilities/ZoneDates.h"
 
 namespace quorva {

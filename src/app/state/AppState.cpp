@@ -1,9 +1,9 @@
 #include "app/state/AppState.h"
 
 #include "app/state/TagRemovalMessage.h"
+#include "shared/models/TagColorGenerator.h"
 #include "shared/tracking/SystemClock.h"
 #include "shared/widgets/WidgetDataConstants.h"
-#include "shared/utilities/TagColorGenerator.h"
 
 #include <QCollator>
 

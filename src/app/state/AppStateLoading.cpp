@@ -2,10 +2,10 @@
 
 #include "app/state/AppState.h"
 
+#include "shared/models/TagColorGenerator.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/utilities/FreedMemory.h"
 #include "shared/utilities/Logger.h"
-#include "shared/utilities/TagColorGenerator.h"
 
 #include <QDir>
 #include <QFileInfo>

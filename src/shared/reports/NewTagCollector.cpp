@@ -1,6 +1,6 @@
 #include "shared/reports/NewTagCollector.h"
 
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 #include "shared/utilities/UnicodeText.h"
 
 namespace quorva {

@@ -1,8 +1,8 @@
 #include "shared/tracking/TimeTrackingService.h"
 
+#include "shared/models/TagColorGenerator.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/Logger.h"
-#include "shared/utilities/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QHash>

@@ -24,8 +24,8 @@
 #include "app/editor/RecordEditorHandle.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
+#include "shared/models/TagColorGenerator.h"
 #include "shared/storage/HybridStorageService.h"
-#include "shared/utilities/TagColorGenerator.h"
 
 using namespace quorva;
 using namespace quorva::test;

@@ -3,7 +3,7 @@
 #include "app/editor/AddTagSheetController.h"
 #include "app/editor/TagSelectorModel.h"
 #include "app/main/MainModels.h"
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
 #include "support/RowSignalChecks.h"
 

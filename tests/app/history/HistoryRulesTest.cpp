@@ -9,8 +9,8 @@
 #include "../AppTestSupport.h"
 #include "app/history/CalendarPickerModel.h"
 #include "app/history/HistoryRules.h"
+#include "shared/models/MonthGroup.h"
 #include "shared/utilities/DateFormatters.h"
-#include "shared/utilities/MonthGroup.h"
 
 namespace quorva::test {
 namespace {

@@ -6,11 +6,11 @@
 #include "app/components/FolderPicker.h"
 #include "app/settings/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
-#include "app/settings/SettingsTagList.h"
 #include "app/settings/SettingsServices.h"
+#include "app/settings/SettingsTagList.h"
 #include "app/shell/AppContext.h"
 #include "app/state/AppStateCommands.h"
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "shared/tracking/TimeTrackingService.h"
 
 #include "TrackingTestSupport.h"
+#include "shared/models/TagColorGenerator.h"
 #include "shared/storage/HybridStorageService.h"
 #include "shared/tracking/ServiceError.h"
-#include "shared/utilities/TagColorGenerator.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QDir>

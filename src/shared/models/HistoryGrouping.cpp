@@ -1,4 +1,4 @@
-#include "shared/utilities/HistoryGrouping.h"
+#include "shared/models/HistoryGrouping.h"
 
 #include "shared/utilities/ZoneDates.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "shared/models/MonthGroup.h"
 #include "shared/models/TimeRecord.h"
-#include "shared/utilities/MonthGroup.h"
 
 #include <QList>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 
 #include "shared/utilities/OKLCH.h"
 #include "shared/utilities/UnicodeText.h"

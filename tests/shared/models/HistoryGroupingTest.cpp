@@ -1,8 +1,8 @@
-#include "shared/utilities/HistoryGrouping.h"
+#include "shared/models/HistoryGrouping.h"
 
 #include "shared/utilities/DateFormatters.h"
 
-#include "TestSupport.h"
+#include "../utilities/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "shared/models/DayGroup.h"
 #include "shared/models/TimeRecord.h"
-#include "shared/utilities/DayGroup.h"
 #include "shared/utilities/LocaleDateFormat.h"
 
 #include <QList>

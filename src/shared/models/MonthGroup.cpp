@@ -1,7 +1,7 @@
-#include "shared/utilities/MonthGroup.h"
+#include "shared/models/MonthGroup.h"
 
+#include "shared/models/HistoryGrouping.h"
 #include "shared/utilities/DateFormatters.h"
-#include "shared/utilities/HistoryGrouping.h"
 #include "shared/utilities/ZoneDates.h"
 
 #include <algorithm>

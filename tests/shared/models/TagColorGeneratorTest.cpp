@@ -1,8 +1,8 @@
-#include "shared/utilities/TagColorGenerator.h"
+#include "shared/models/TagColorGenerator.h"
 
 #include "shared/utilities/OKLCH.h"
 
-#include "TestSupport.h"
+#include "../utilities/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/utilities/DayGroup.h"
+#include "shared/models/DayGroup.h"
 
 #include "shared/utilities/DateFormatters.h"
 
