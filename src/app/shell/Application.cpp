@@ -15,12 +15,13 @@
 #include "WindowRaising.h"
 #include "WindowSnapshots.h"
 #include "app/editor/QuitAfterEdits.h"
-#include "app/settings/SettingsServices.h"
-#include "app/tray/TrayIconManager.h"
+#include "app/intents/CommandFolder.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
+#include "app/settings/SettingsServices.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
+#include "app/tray/TrayIconManager.h"
 #include "shared/storage/SiblingWrites.h"
 #include "shared/tracking/NotificationCenter.h"
 #include "shared/tracking/StorageLocationManager.h"
@@ -28,7 +29,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -48,24 +48,6 @@ namespace quorva {
 namespace {
 
 constexpr int pinDelayMs = 100;
-
-// A text one thread writes and another reads.
-class LockedText {
-public:
-    explicit LockedText(QString text) : m_text(std::move(text)) {}
-    QString get() const {
-        const QMutexLocker lock(&m_mutex);
-        return m_text;
-    }
-    void set(QString text) {
-        const QMutexLocker lock(&m_mutex);
-        m_text = std::move(text);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QString m_text;
-};
 
 // How long quitting waits for work on the shared threads.
 constexpr int quitGraceMs = 3000;
@@ -149,18 +131,25 @@ int runApplication(int argc, char** argv) {
     // Widget actions arriving on the socket act through this performer, inside this process, on
     // the folder this window shows (a --test-storage launch must never touch the user's own data).
     // They run on the socket's thread, which reads the folder from a copy this thread keeps.
-    auto commandFolder = std::make_shared<LockedText>(location.storageURL());
+    auto commandFolder = std::make_shared<CommandFolder>(location);
     if (!testLocation) {
+        const auto update = [commandFolder, &location] { commandFolder->update(location); };
         QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
-                         &application,
-                         [commandFolder, &location] { commandFolder->set(location.storageURL()); });
+                         &application, update);
+        QObject::connect(&StorageLocationManager::shared(),
+                         &StorageLocationManager::hasSelectedLocationChanged, &application, update);
     }
     WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
-        [commandFolder] { return commandFolder->get(); }, NotificationCenter::defaultCenter(),
+        [commandFolder] { return commandFolder->folder(); }, NotificationCenter::defaultCenter(),
         WidgetIntentService::openAppGroupSettings, siblingWrites);
     // Made now, so that a data folder that disappears before the first command is not made anew by it.
     intents();
-    WidgetIntentService::setLiveFactory(std::move(intents));
+    // Before a folder is chosen, and while the chosen one is gone, a command is refused as the
+    // windows refuse it, and as the command line refuses it without the application.
+    WidgetIntentService::setLiveFactory([intents = std::move(intents), commandFolder] {
+        commandFolder->requireUsable();
+        return intents();
+    });
     // A stop arriving that way first writes what was just typed into this window's editors.
     WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
     const auto forgetFolder = qScopeGuard([] {
