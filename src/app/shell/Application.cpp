@@ -28,6 +28,7 @@
 #include "shared/utilities/Logger.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -35,12 +36,13 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include <optional>
 #include <utility>
 
 namespace quorva {
@@ -49,8 +51,22 @@ namespace {
 
 constexpr int pinDelayMs = 100;
 
-// How long quitting waits for work on the shared threads.
+// How long quitting waits for the storage work queued before it.
 constexpr int quitGraceMs = 3000;
+
+// Waits until the storage work queued for the state's folder has run: its executor runs one job
+// after another, so a job queued now runs last. False when that took longer than `limitMs` (a disk
+// that hangs).
+bool finishQueuedStorageWork(AppState& state, int limitMs) {
+    const QFuture<void> last = state.storage()->run([](HybridStorageService&) {});
+    const QDeadlineTimer deadline(limitMs);
+    while (!last.isFinished()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QQmlComponent component(&engine);
@@ -157,9 +173,9 @@ int runApplication(int argc, char** argv) {
         WidgetIntentService::setPendingEditsWriter({});
     });
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    IntentHostThread intentHost(socketName);
-    WidgetIntentHost& host = *intentHost.host();
-    if (!intentHost.listen())
+    std::optional<IntentHostThread> intentHost(std::in_place, socketName);
+    WidgetIntentHost& host = *intentHost->host();
+    if (!intentHost->listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
     // The settings read these as they are made, and follow them from then on.
@@ -225,16 +241,23 @@ int runApplication(int argc, char** argv) {
     std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
 
     const int exitCode = application.exec();
-    // Work left on the shared threads (a report, a file that never ends being read) would keep the
-    // process alive once its windows are gone, and the next launch would find it still answering:
-    // it gets a moment to finish, then the process ends without it. Edits were saved before quitting.
-    if (!QThreadPool::globalInstance()->waitForDone(quitGraceMs)) {
-        qCWarning(AppLogger::app, "Background work still running %d ms after quitting; ending without it",
+    // The process ends here rather than taking down its windows, views, tray plug-in and caches one
+    // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
+    // made safe first: the edits typed into the windows were written before quitting
+    // (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
+    // the program ends under it, its client told by the lost connection; the storage work already
+    // queued (a stop chosen just before quitting, the commands' last writes) is let finish; the
+    // settings go to disk. Work on the shared threads (a report, an import file being read) writes
+    // nothing of the user's and ends with the process.
+    intentHost.reset();
+    WidgetIntentService::setLiveFactory({});
+    if (!finishQueuedStorageWork(state, quitGraceMs))
+        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
                   quitGraceMs);
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
-    return exitCode;
+    mainWindowPlace.keepSettlingChange();
+    context.defaults()->sync();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 } // namespace quorva
