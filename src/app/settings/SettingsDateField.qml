@@ -81,6 +81,7 @@ RowLayout {
                     }
                 }
                 DayOfWeekRow {
+                    objectName: field.objectName + "Weekdays"
                     Layout.fillWidth: true
                     locale: calendar.locale
                     delegate: Label {
@@ -93,6 +94,9 @@ RowLayout {
                 }
                 MonthGrid {
                     id: calendar
+                    objectName: field.objectName + "Grid"
+                    // Weeks start where the history's do.
+                    locale: CalendarContext.gridLocale
                     Layout.fillWidth: true
                     Layout.preferredWidth: 240
                     delegate: Label {
