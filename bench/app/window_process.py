@@ -5,6 +5,7 @@ Mesa's software rasteriser, each on a home, runtime and data folder of its own.
     bench/app/window_process.py BUILD_DIR start [--years 0 5 10] [--rounds 11]
     bench/app/window_process.py BUILD_DIR idle  [--timers 1 20] [--seconds 60] [--rounds 3] [--baseline BUILD_DIR]
     bench/app/window_process.py BUILD_DIR frame [--years 0 5 10] [--rounds 11]
+    bench/app/window_process.py BUILD_DIR quit  [--years 0 5] [--rounds 11]
 
 start: from the program's start to its first frame on screen, for the application over histories of
 each size and for a bare Qt Quick Controls window (bin/bare_window, drawn by the scene graph back end
@@ -29,6 +30,11 @@ frame: the in-process first frame with data (bin/main_window_bench's BM_FirstFra
 software renderer) over histories of each size, in interleaved rounds, wall and CPU time (the whole
 process's); the ratio to the empty folder is the median of each round's. Goal: at 10 years at most
 1.2 times the empty folder's.
+
+quit: from Ctrl+Q pressed in the main window to the end of the process, for the application as the
+user runs it (its data folder chosen in its settings, no --test-storage, so the tray plug-in is
+loaded too) over histories of each size, with --quit-timers timers running (1 unless told) and
+nothing left to save, in interleaved rounds (the first is not counted). Goal: at most 0.3 s.
 
 Histories are written once by bin/timer_history (ten records a day, about 18,000 in five years, up
 to yesterday) into --work and kept. QT_QUICK_BACKEND in the environment reaches the programs, so the
@@ -377,13 +383,51 @@ def run_frame(args):
         print(f"{years:5d} {statistics.median(real[years]):15.1f} {statistics.median(cpu[years]):7.1f} {ratio:8.2f}")
 
 
+def run_quit(args, display):
+    times = {years: [] for years in args.years}
+    for round_number in range(args.rounds + 1):
+        for years in args.years:
+            template = history_folder(args.build_dir, args.work, years)
+            with tempfile.TemporaryDirectory() as root:
+                env = isolated_environment(root, display, log_frames=False)
+                folder = os.path.join(root, "Quorva")
+                shutil.copytree(template, folder)
+                settings = os.path.join(env["XDG_CONFIG_HOME"], "Quorva")
+                os.makedirs(settings, exist_ok=True)
+                with open(os.path.join(settings, "Quorva.conf"), "w") as conf:
+                    conf.write(f"[General]\nstorageLocationBookmark={folder}\nhasSelectedStorageLocation=true\n")
+                program = Program([os.path.join(args.build_dir, "libexec", "quorva", "quorva-app")], env)
+                try:
+                    program.wait_for_window(env)
+                    program.drain()
+                    start_timers(args.build_dir, env, args.quit_timers)
+                    # Focused first: coming to the front reloads the data, as it does for the user
+                    # who clicks the window before pressing the keys.
+                    window = window_ids(env, program.process.pid)[0]
+                    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+                    settle(program.process.pid)
+                    pressed = time.perf_counter()
+                    subprocess.run(["xdotool", "key", "ctrl+q"], env=env, check=True)
+                    program.process.wait(30)
+                    seconds = time.perf_counter() - pressed
+                finally:
+                    program.stop()
+            if round_number > 0:
+                times[years].append(seconds)
+                print(f"round: {years} years, quit in {seconds:.3f} s", file=sys.stderr)
+    print(f"{'years':>5} {'Ctrl+Q to exit median s':>24} {'max s':>7}")
+    for years in args.years:
+        print(f"{years:5d} {statistics.median(times[years]):24.3f} {max(times[years]):7.3f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
-    parser.add_argument("mode", choices=["start", "idle", "frame"])
+    parser.add_argument("mode", choices=["start", "idle", "frame", "quit"])
     parser.add_argument("--years", type=int, nargs="+", default=[0, 5, 10])
     parser.add_argument("--timers", type=int, nargs="+", default=[1, 20])
     parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--quit-timers", type=int, default=1, help="quit: timers running when Ctrl+Q is pressed")
     parser.add_argument("--rounds", type=int, default=None)
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "quorva-window-bench"))
     parser.add_argument("--baseline", help="idle: another build, measured at the same time")
@@ -400,6 +444,8 @@ def main():
     try:
         if args.mode == "start":
             run_start(args, displays[0])
+        elif args.mode == "quit":
+            run_quit(args, displays[0])
         else:
             # The baseline's and the bare window's.
             displays.append(Display())

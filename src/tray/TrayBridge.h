@@ -21,6 +21,9 @@ public:
     virtual void uninstall() = 0;
     // Whether at least one timer runs; drives the icon and the menu. Works before install.
     virtual void setRunning(bool running) = 0;
+    // Whether a timer can be started now (not before a data folder is chosen); "Start Timer" is
+    // disabled while it cannot. Works before install; true until told otherwise.
+    virtual void setCanStart(bool canStart) = 0;
 };
 
 // Implemented by the application, called by the plug-in on the main thread.
@@ -36,7 +39,7 @@ public:
     virtual void trayOpenMainWindow() = 0;
 };
 
-#define QuorvaTrayPlugin_iid "dev.quorva.QuorvaTrayPlugin/1.0"
+#define QuorvaTrayPlugin_iid "dev.quorva.QuorvaTrayPlugin/1.1"
 #define QuorvaTrayDelegate_iid "dev.quorva.QuorvaTrayDelegate/1.0"
 Q_DECLARE_INTERFACE(QuorvaTrayPlugin, QuorvaTrayPlugin_iid)
 Q_DECLARE_INTERFACE(QuorvaTrayDelegate, QuorvaTrayDelegate_iid)

@@ -38,7 +38,7 @@ TrayController::TrayController() : m_menu(std::make_unique<QMenu>()) {
         if (QuorvaTrayDelegate* target = delegate())
             target->trayOpenMainWindow();
     });
-    // The menu reflects the running flag at the moment it opens, whatever changed it.
+    // The menu reflects the flags at the moment it opens, whatever changed them.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayController::updateMenu);
     updateMenu();
 }
@@ -72,6 +72,11 @@ void TrayController::setRunning(bool running) {
     updateMenu();
 }
 
+void TrayController::setCanStart(bool canStart) {
+    m_canStart = canStart;
+    updateMenu();
+}
+
 QuorvaTrayDelegate* TrayController::delegate() const { return qobject_cast<QuorvaTrayDelegate*>(m_delegate.data()); }
 
 void TrayController::statusItemActivated(int reason) {
@@ -90,4 +95,7 @@ void TrayController::updateIcon() {
     m_statusItem->setToolTip(m_running ? QStringLiteral("Quorva: timers running") : QStringLiteral("Quorva"));
 }
 
-void TrayController::updateMenu() { m_stopAllAction->setEnabled(m_running); }
+void TrayController::updateMenu() {
+    m_startAction->setEnabled(m_canStart);
+    m_stopAllAction->setEnabled(m_running);
+}

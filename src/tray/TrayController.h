@@ -26,6 +26,7 @@ public:
     void install(QObject* delegate) override;
     void uninstall() override;
     void setRunning(bool running) override;
+    void setCanStart(bool canStart) override;
 
 private:
     QuorvaTrayDelegate* delegate() const;
@@ -41,4 +42,5 @@ private:
     QAction* m_openAction = nullptr;
     QPointer<QObject> m_delegate;
     bool m_running = false;
+    bool m_canStart = true;
 };

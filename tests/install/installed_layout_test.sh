@@ -27,6 +27,10 @@ grep -q '^Actions=StartTimer;StopTimer;$' "$prefix/share/applications/quorva.des
 
 mkdir -p "$work/home"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+# A user past the first-run setup: the data folder is chosen (no command starts a timer before it is).
+mkdir -p "$work/data" "$XDG_CONFIG_HOME/Quorva"
+printf '[General]\nhasSelectedStorageLocation=true\nstorageLocationBookmark=%s\n' "$work/data" \
+  >"$XDG_CONFIG_HOME/Quorva/Quorva.conf"
 QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='dev.quorva.app.app.info=true;dev.quorva.app.intents.info=true' \
   "$prefix/bin/quorva" >"$work/log" 2>&1 &
 app=$!

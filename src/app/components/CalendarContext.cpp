@@ -16,7 +16,12 @@ std::optional<CalendarSettings>& overridden() {
     return settings;
 }
 
-icu::Locale icuLocale(const QLocale& locale) { return icu::Locale(locale.name().toLatin1().constData()); }
+// The C locale as its dates are written (LocaleDateFormat): POSIX US English.
+icu::Locale icuLocale(const QLocale& locale) {
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US_POSIX");
+    return icu::Locale(locale.name().toLatin1().constData());
+}
 
 Qt::DayOfWeek fromIcuWeekday(int day) {
     // ICU counts Sunday as 1, Qt as 7.
@@ -52,7 +57,9 @@ CalendarSettings CalendarSettings::fromIcu(const QTimeZone& timeZone, const QLoc
     return settings;
 }
 
-CalendarSettings CalendarSettings::system() { return fromIcu(QTimeZone::systemTimeZone(), QLocale::system()); }
+CalendarSettings CalendarSettings::system() {
+    return fromIcu(QTimeZone::systemTimeZone(), QLocale());
+}
 
 int CalendarSettings::weekOfYear(QDate date) const {
     UErrorCode status = U_ZERO_ERROR;
@@ -69,6 +76,25 @@ int CalendarSettings::yearForWeekOfYear(QDate date) const {
 QDate CalendarSettings::startOfWeek(QDate date) const {
     const int back = (date.dayOfWeek() - firstWeekday + 7) % 7;
     return date.addDays(-back);
+}
+
+QLocale CalendarSettings::gridLocale() const {
+    if (locale.firstDayOfWeek() == firstWeekday)
+        return locale;
+    // Another territory of the same language whose weeks start on the same day, for the weekday
+    // names; English for C, whose names are English.
+    const QLocale::Language language = locale.language() == QLocale::C ? QLocale::English : locale.language();
+    const QList<QLocale> candidates =
+        QLocale::matchingLocales(language, QLocale::AnyScript, QLocale::AnyTerritory);
+    for (const QLocale& candidate : candidates) {
+        if (candidate.firstDayOfWeek() == firstWeekday && candidate.script() == locale.script())
+            return candidate;
+    }
+    for (const QLocale& candidate : candidates) {
+        if (candidate.firstDayOfWeek() == firstWeekday)
+            return candidate;
+    }
+    return locale;
 }
 
 CalendarContext::CalendarContext(CalendarSettings settings, QObject* parent)

@@ -23,7 +23,7 @@ struct CalendarSettings {
     int minimalDaysInFirstWeek = 4;
 
     static CalendarSettings fromIcu(const QTimeZone& timeZone, const QLocale& locale);
-    // The system's zone and locale.
+    // The system's zone and the default locale (the system's, unless the program chose another).
     static CalendarSettings system();
 
     // Week number and its year, counted with these settings (31 Dec 2024 is week 1 of 2025 under
@@ -32,12 +32,18 @@ struct CalendarSettings {
     int yearForWeekOfYear(QDate date) const;
     // The first day of the week that holds `date`.
     QDate startOfWeek(QDate date) const;
+    // The locale for Qt Quick's MonthGrid and DayOfWeekRow, which take their first weekday from
+    // it: the user's own, unless Qt's data starts its weeks on another day than ICU's. The C locale
+    // is the one: read as POSIX US English, as its dates are written, it starts on Sunday, where
+    // Qt starts it on Monday.
+    QLocale gridLocale() const;
 };
 
 // CalendarSettings for QML, as the `CalendarContext` singleton:
 //   CalendarContext.firstWeekday            Qt.Monday ... Qt.Sunday
 //   CalendarContext.minimalDaysInFirstWeek
 //   CalendarContext.localeName / timeZoneId / locale
+//   CalendarContext.gridLocale              for MonthGrid and DayOfWeekRow
 //   CalendarContext.weekOfYear(date), CalendarContext.startOfWeek(date)
 // Tests fix the settings (setOverride) before the first view is created.
 class CalendarContext : public QObject {
@@ -47,6 +53,7 @@ class CalendarContext : public QObject {
     Q_PROPERTY(QString timeZoneId READ timeZoneId CONSTANT)
     Q_PROPERTY(QString localeName READ localeName CONSTANT)
     Q_PROPERTY(QLocale locale READ locale CONSTANT)
+    Q_PROPERTY(QLocale gridLocale READ gridLocale CONSTANT)
     Q_PROPERTY(int firstWeekday READ firstWeekday CONSTANT)
     Q_PROPERTY(int minimalDaysInFirstWeek READ minimalDaysInFirstWeek CONSTANT)
 
@@ -61,6 +68,7 @@ public:
     QString timeZoneId() const { return QString::fromUtf8(m_settings.timeZone.id()); }
     QString localeName() const { return m_settings.locale.name(); }
     QLocale locale() const { return m_settings.locale; }
+    QLocale gridLocale() const { return m_settings.gridLocale(); }
     int firstWeekday() const { return m_settings.firstWeekday; }
     int minimalDaysInFirstWeek() const { return m_settings.minimalDaysInFirstWeek; }
 

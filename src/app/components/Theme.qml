@@ -33,6 +33,8 @@ QtObject {
     readonly property color primaryText: palette.text
     readonly property color secondaryText: mix(primaryText, cardBackground, 0.4)
     readonly property color tertiaryText: mix(primaryText, cardBackground, 0.52)
+    // A command that cannot run now, in the platform's own colour for one.
+    readonly property color disabledText: disabledPalette.text
     // The brand orange: deeper on light surfaces, brighter on dark ones; text on an accent fill
     // takes accentText.
     readonly property color accent: dark ? "#f0913a" : "#c8661a"

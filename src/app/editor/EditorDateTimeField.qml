@@ -173,7 +173,8 @@ RowLayout {
                 }
             }
             DayOfWeekRow {
-                locale: field.locale
+                // Weeks start where the history's do.
+                locale: CalendarContext.gridLocale
                 Layout.fillWidth: true
                 delegate: Label {
                     required property string shortName
@@ -186,7 +187,7 @@ RowLayout {
             MonthGrid {
                 id: grid
                 objectName: field.objectName + "-grid"
-                locale: field.locale
+                locale: CalendarContext.gridLocale
                 Layout.preferredWidth: 230
                 delegate: Label {
                     required property var model

@@ -1,15 +1,18 @@
 #include "QuickLookPresenter.h"
 
 #include "app/components/PrivateTemporaryFiles.h"
+#include "app/shell/WindowFrame.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QUrl>
 
 #include <stdexcept>
@@ -26,6 +29,35 @@ QPointer<QuickLookPresenter>& currentPresenter() {
 QString withoutExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+// The window the user asked from: the one with the focus, else the main window.
+const QWindow* presentingWindow() {
+    if (const QWindow* focused = QGuiApplication::focusWindow())
+        return focused;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->objectName() == QStringLiteral("mainWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+// Centred over the window the user asked from and kept inside that window's screen, as the main
+// window is kept inside its own: left to the window manager, a preview taller than the room below
+// the pointer opened with its buttons off the screen. Its frame is taken to be as wide as the
+// presenting window's, which it does not know before it is shown.
+void placePreview(QWindow* preview, const QWindow* over) {
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins margins = over ? over->frameMargins() : QMargins();
+    QRect content(QPoint(), preview->size());
+    content.moveCenter(over ? over->geometry().center() : area.center());
+    const WindowFrame placed =
+        clampWindowFrame({content.marginsAdded(margins), content.size(), false}, {area});
+    preview->resize(placed.contentSize);
+    preview->setFramePosition(placed.frame.topLeft());
 }
 
 } // namespace
@@ -90,6 +122,7 @@ std::optional<QString> QuickLookPresenter::present(const QList<File>& files, int
     }
     static_cast<QObject*>(presenter->m_window.data())->setParent(presenter);
     QQmlEngine::setObjectOwnership(presenter->m_window, QQmlEngine::CppOwnership);
+    placePreview(presenter->m_window, presentingWindow());
     presenter->m_window->show();
     return std::nullopt;
 }

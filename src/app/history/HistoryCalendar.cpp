@@ -1,11 +1,9 @@
 #include "HistoryCalendar.h"
 
-#include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 
-#include <memory>
-
+#include "app/components/CalendarContext.h"
 #include "shared/utilities/DateFormatters.h"
 
 namespace quorva {
@@ -18,23 +16,18 @@ icu::Locale icuLocale(const QLocale& locale) {
     return icu::Locale(locale.name().toLatin1().constData());
 }
 
-// ICU counts Sunday = 1 ... Saturday = 7; Qt and ISO count Monday = 1 ... Sunday = 7.
-int isoWeekday(int icuWeekday) { return icuWeekday == 1 ? 7 : icuWeekday - 1; }
-
 } // namespace
 
 HistoryCalendar HistoryCalendar::current() {
     return HistoryCalendar(QLocale(), QTimeZone::systemTimeZone());
 }
 
+// The week rule every calendar of the windows shares (the date fields' month grids too).
 HistoryCalendar::HistoryCalendar(const QLocale& locale, const QTimeZone& timeZone)
-    : m_locale(locale), m_timeZone(timeZone), m_firstWeekday(1), m_minimalDays(4) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuLocale(locale), status));
-    if (U_SUCCESS(status) && calendar) {
-        m_firstWeekday = isoWeekday(calendar->getFirstDayOfWeek(status));
-        m_minimalDays = calendar->getMinimalDaysInFirstWeek();
-    }
+    : m_locale(locale), m_timeZone(timeZone) {
+    const CalendarSettings settings = CalendarSettings::fromIcu(timeZone, locale);
+    m_firstWeekday = settings.firstWeekday;
+    m_minimalDays = settings.minimalDaysInFirstWeek;
 }
 
 HistoryCalendar::HistoryCalendar(const QLocale& locale, const QTimeZone& timeZone, int firstWeekday,

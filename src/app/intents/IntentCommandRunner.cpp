@@ -1,5 +1,6 @@
 #include "app/intents/IntentCommandRunner.h"
 
+#include "app/intents/CommandFolder.h"
 #include "app/intents/IntentClient.h"
 #include "app/intents/IntentRunner.h"
 #include "app/intents/WidgetIntentService.h"
@@ -73,10 +74,7 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest
     // A chosen folder that is gone (an unmounted disk, a folder moved away) is not replaced by
     // another: a timer started there would be hidden from the app once the folder is back.
     if (const std::optional<QString>& chosen = StorageLocationManager::shared().unusableChosenFolder()) {
-        return {1, {},
-                failureLine(QStringLiteral("the data folder %1 cannot be found, so nothing was done. If it was "
-                                           "moved or renamed, choose its new place in Quorva's settings.")
-                                .arg(*chosen))};
+        return {1, {}, failureLine(CommandFolder::missingFolderMessage(*chosen))};
     }
     // The services the request works on are kept, so that what they could not read can be told.
     std::vector<std::shared_ptr<StorageActor>> storages;

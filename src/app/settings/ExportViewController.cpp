@@ -1,5 +1,6 @@
 #include "app/settings/ExportViewController.h"
 
+#include "app/components/DateStyles.h"
 #include "app/settings/BackgroundWork.h"
 #include "app/settings/ExportFileActions.h"
 #include "app/settings/ExportSelection.h"
@@ -45,12 +46,13 @@ void ExportViewController::resetRange() {
     setEndDate(today);
 }
 
+// In the one long-date style and locale every view writes days in.
 QString ExportViewController::startDateText() const {
-    return m_state.locale().toString(m_startDate, QLocale::LongFormat);
+    return DateStyles().longDate(m_startDate.year(), m_startDate.month(), m_startDate.day());
 }
 
 QString ExportViewController::endDateText() const {
-    return m_state.locale().toString(m_endDate, QLocale::LongFormat);
+    return DateStyles().longDate(m_endDate.year(), m_endDate.month(), m_endDate.day());
 }
 
 void ExportViewController::setLayout(ExportOptions::CSVLayout layout) {

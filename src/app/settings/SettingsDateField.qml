@@ -85,6 +85,7 @@ RowLayout {
                     }
                 }
                 DayOfWeekRow {
+                    objectName: field.objectName + "Weekdays"
                     Layout.fillWidth: true
                     locale: calendar.locale
                     delegate: Label {
@@ -97,6 +98,9 @@ RowLayout {
                 }
                 MonthGrid {
                     id: calendar
+                    objectName: field.objectName + "Grid"
+                    // Weeks start where the history's do.
+                    locale: CalendarContext.gridLocale
                     Layout.fillWidth: true
                     Layout.preferredWidth: 240
                     delegate: Label {

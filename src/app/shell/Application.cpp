@@ -15,32 +15,34 @@
 #include "WindowRaising.h"
 #include "WindowSnapshots.h"
 #include "app/editor/QuitAfterEdits.h"
-#include "app/settings/SettingsServices.h"
-#include "app/tray/TrayIconManager.h"
+#include "app/intents/CommandFolder.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
+#include "app/settings/SettingsServices.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
+#include "app/tray/TrayIconManager.h"
 #include "shared/storage/SiblingWrites.h"
 #include "shared/tracking/NotificationCenter.h"
 #include "shared/tracking/StorageLocationManager.h"
 #include "shared/utilities/Logger.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFont>
-#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include <optional>
 #include <utility>
 
 namespace quorva {
@@ -49,26 +51,22 @@ namespace {
 
 constexpr int pinDelayMs = 100;
 
-// A text one thread writes and another reads.
-class LockedText {
-public:
-    explicit LockedText(QString text) : m_text(std::move(text)) {}
-    QString get() const {
-        const QMutexLocker lock(&m_mutex);
-        return m_text;
-    }
-    void set(QString text) {
-        const QMutexLocker lock(&m_mutex);
-        m_text = std::move(text);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QString m_text;
-};
-
-// How long quitting waits for work on the shared threads.
+// How long quitting waits for the storage work queued before it.
 constexpr int quitGraceMs = 3000;
+
+// Waits until the storage work queued for the state's folder has run: its executor runs one job
+// after another, so a job queued now runs last. False when that took longer than `limitMs` (a disk
+// that hangs).
+bool finishQueuedStorageWork(AppState& state, int limitMs) {
+    const QFuture<void> last = state.storage()->run([](HybridStorageService&) {});
+    const QDeadlineTimer deadline(limitMs);
+    while (!last.isFinished()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QQmlComponent component(&engine);
@@ -149,18 +147,25 @@ int runApplication(int argc, char** argv) {
     // Widget actions arriving on the socket act through this performer, inside this process, on
     // the folder this window shows (a --test-storage launch must never touch the user's own data).
     // They run on the socket's thread, which reads the folder from a copy this thread keeps.
-    auto commandFolder = std::make_shared<LockedText>(location.storageURL());
+    auto commandFolder = std::make_shared<CommandFolder>(location);
     if (!testLocation) {
+        const auto update = [commandFolder, &location] { commandFolder->update(location); };
         QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
-                         &application,
-                         [commandFolder, &location] { commandFolder->set(location.storageURL()); });
+                         &application, update);
+        QObject::connect(&StorageLocationManager::shared(),
+                         &StorageLocationManager::hasSelectedLocationChanged, &application, update);
     }
     WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
-        [commandFolder] { return commandFolder->get(); }, NotificationCenter::defaultCenter(),
+        [commandFolder] { return commandFolder->folder(); }, NotificationCenter::defaultCenter(),
         WidgetIntentService::openAppGroupSettings, siblingWrites);
     // Made now, so that a data folder that disappears before the first command is not made anew by it.
     intents();
-    WidgetIntentService::setLiveFactory(std::move(intents));
+    // Before a folder is chosen, and while the chosen one is gone, a command is refused as the
+    // windows refuse it, and as the command line refuses it without the application.
+    WidgetIntentService::setLiveFactory([intents = std::move(intents), commandFolder] {
+        commandFolder->requireUsable();
+        return intents();
+    });
     // A stop arriving that way first writes what was just typed into this window's editors.
     WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
     const auto forgetFolder = qScopeGuard([] {
@@ -168,9 +173,9 @@ int runApplication(int argc, char** argv) {
         WidgetIntentService::setPendingEditsWriter({});
     });
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    IntentHostThread intentHost(socketName);
-    WidgetIntentHost& host = *intentHost.host();
-    if (!intentHost.listen())
+    std::optional<IntentHostThread> intentHost(std::in_place, socketName);
+    WidgetIntentHost& host = *intentHost->host();
+    if (!intentHost->listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
     // The settings read these as they are made, and follow them from then on.
@@ -236,16 +241,23 @@ int runApplication(int argc, char** argv) {
     std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
 
     const int exitCode = application.exec();
-    // Work left on the shared threads (a report, a file that never ends being read) would keep the
-    // process alive once its windows are gone, and the next launch would find it still answering:
-    // it gets a moment to finish, then the process ends without it. Edits were saved before quitting.
-    if (!QThreadPool::globalInstance()->waitForDone(quitGraceMs)) {
-        qCWarning(AppLogger::app, "Background work still running %d ms after quitting; ending without it",
+    // The process ends here rather than taking down its windows, views, tray plug-in and caches one
+    // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
+    // made safe first: the edits typed into the windows were written before quitting
+    // (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
+    // the program ends under it, its client told by the lost connection; the storage work already
+    // queued (a stop chosen just before quitting, the commands' last writes) is let finish; the
+    // settings go to disk. Work on the shared threads (a report, an import file being read) writes
+    // nothing of the user's and ends with the process.
+    intentHost.reset();
+    WidgetIntentService::setLiveFactory({});
+    if (!finishQueuedStorageWork(state, quitGraceMs))
+        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
                   quitGraceMs);
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
-    return exitCode;
+    mainWindowPlace.keepSettlingChange();
+    context.defaults()->sync();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 } // namespace quorva

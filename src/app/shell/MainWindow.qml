@@ -35,18 +35,21 @@ ThemedWindow {
                 objectName: action ? action.objectName + "Item" : ""
                 contentItem: RowLayout {
                     spacing: Theme.largeSpacing
+                    // A command that cannot run now is drawn as the desktop draws one.
                     Label {
+                        objectName: "commandText"
                         Layout.fillWidth: true
                         text: menuItem.text
                         font: menuItem.font
-                        color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.text
+                        color: !menuItem.enabled ? Theme.disabledText
+                               : menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.text
                     }
                     Label {
                         objectName: "shortcutText"
                         text: menuItem.action && menuItem.action.shortcut ? String(menuItem.action.shortcut) : ""
                         font: menuItem.font
-                        color: menuItem.highlighted ? menuItem.palette.highlightedText : Theme.secondaryText
-                        opacity: menuItem.enabled ? 1.0 : 0.5
+                        color: !menuItem.enabled ? Theme.disabledText
+                               : menuItem.highlighted ? menuItem.palette.highlightedText : Theme.secondaryText
                     }
                 }
             }

@@ -15,8 +15,14 @@ MainWindowPlace::MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testM
 }
 
 MainWindowPlace::~MainWindowPlace() {
-    if (m_settle.isActive())
-        remember();
+    keepSettlingChange();
+}
+
+void MainWindowPlace::keepSettlingChange() {
+    if (!m_settle.isActive())
+        return;
+    m_settle.stop();
+    remember();
 }
 
 void MainWindowPlace::restoreAndShow(QWindow* window) {

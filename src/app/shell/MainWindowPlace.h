@@ -27,6 +27,8 @@ public:
     MainWindowPlace(std::shared_ptr<QSettings> defaults, bool testMode, QObject* parent = nullptr);
     // A change still settling (a move just before quitting) is kept.
     ~MainWindowPlace() override;
+    // The same for a program that ends without destroying this.
+    void keepSettlingChange();
 
     // Moves and sizes the window (not yet shown) to the remembered place and follows it from then
     // on; shows it, maximized if it was left so.

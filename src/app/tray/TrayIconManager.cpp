@@ -37,10 +37,14 @@ void TrayIconManager::attach(AppState* state) {
         return;
     m_appState = state;
     QObject::disconnect(m_runningConnection);
+    QObject::disconnect(m_storageConnection);
     reconcile();
-    if (state)
+    if (state) {
         m_runningConnection =
-            connect(state, &AppState::runningTimersChanged, this, &TrayIconManager::pushRunningState);
+            connect(state, &AppState::runningTimersChanged, this, &TrayIconManager::pushState);
+        // Choosing the data folder rebuilds the storage: from then on a timer can start.
+        m_storageConnection = connect(state, &AppState::storageChanged, this, &TrayIconManager::pushState);
+    }
 }
 
 void TrayIconManager::reconcile() {
@@ -53,7 +57,7 @@ void TrayIconManager::reconcile() {
             return;
         pluginInterface()->install(this);
         setInstalled(true);
-        pushRunningState();
+        pushState();
     } else if (m_installed) {
         if (QuorvaTrayPlugin* plugin = pluginInterface())
             plugin->uninstall();
@@ -114,9 +118,12 @@ void TrayIconManager::setInstalled(bool installed) {
 
 QuorvaTrayPlugin* TrayIconManager::pluginInterface() const { return qobject_cast<QuorvaTrayPlugin*>(m_plugin); }
 
-void TrayIconManager::pushRunningState() {
-    if (QuorvaTrayPlugin* plugin = pluginInterface())
-        plugin->setRunning(m_appState && !m_appState->runningTimers().isEmpty());
+void TrayIconManager::pushState() {
+    QuorvaTrayPlugin* plugin = pluginInterface();
+    if (!plugin)
+        return;
+    plugin->setRunning(m_appState && !m_appState->runningTimers().isEmpty());
+    plugin->setCanStart(m_appState && m_appState->storageLocationManager().hasSelectedLocation());
 }
 
 void TrayIconManager::trayToggleMiniWindow(const QRectF& statusItemFrame) {

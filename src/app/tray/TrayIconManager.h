@@ -18,7 +18,8 @@ namespace quorva {
 class AppState;
 
 // The application's side of the tray icon: loads the plug-in once, installs or removes its icon to
-// match the "showTrayIcon" setting, tells it whether timers run, and answers its clicks. The plug-in
+// match the "showTrayIcon" setting, tells it whether timers run and whether one can start, and
+// answers its clicks. The plug-in
 // is never unloaded; switching the icon off only uninstalls it.
 class TrayIconManager : public QObject, public QuorvaTrayDelegate {
     Q_OBJECT
@@ -73,7 +74,8 @@ signals:
 private:
     QuorvaTrayPlugin* pluginInterface() const;
     void setInstalled(bool installed);
-    void pushRunningState();
+    // Whether timers run and whether one can start, as the icon and menu show them.
+    void pushState();
 
     PluginLoader m_loader;
     bool m_testMode;
@@ -81,6 +83,7 @@ private:
     QObject* m_plugin = nullptr;
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_runningConnection;
+    QMetaObject::Connection m_storageConnection;
     bool m_installed = false;
     std::function<void(const QRectF&)> m_toggleMiniWindow;
     std::function<void()> m_openMainWindow;

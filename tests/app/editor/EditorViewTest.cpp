@@ -4,13 +4,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QFileInfo>
-#include <QScopeGuard>
-#include <QTemporaryDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -725,6 +726,49 @@ TEST_F(EditorPreviewFolder, AnUnfitPrivateFolderIsReplacedAndLeftAlone) {
         EXPECT_FALSE(QFileInfo::exists(replacement));
         ASSERT_TRUE(QFile::remove(own) || QDir().rmdir(own));
     }
+}
+
+// The preview opens whole inside the screen of the window it was asked from, however little room
+// that window leaves below it, rather than where the window manager puts a new window.
+TEST_F(EditorView, ThePreviewOpensInsideTheScreenOfItsWindow) {
+    QTemporaryDir temporary;
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporary); });
+    TimeRecord record = finishedRecord(std::nullopt);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    record = sideService().addImage(jpegOf(image), record, "jpg");
+    run(state->loadData());
+    QuickHarness harness;
+    QQuickWindow* window = loadEditor(harness, record, true, {500, 470});
+    ASSERT_TRUE(window);
+    const QRect area = window->screen()->availableGeometry();
+    window->setPosition(area.left() + 40, area.bottom() - 300);
+    window->requestActivate();
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return harness.find("imageGallery")->property("loaded").toList().size() == 1;
+    }));
+
+    harness.click(harness.require("imageThumbnail-0"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return QuickLookPresenter::current() && QuickLookPresenter::current()->window();
+    }));
+    QQuickWindow* preview = QuickLookPresenter::current()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    EXPECT_TRUE(area.contains(preview->frameGeometry()))
+        << "screen " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height()
+        << ", preview " << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
+        << preview->frameGeometry().width() << "x" << preview->frameGeometry().height();
+    EXPECT_EQ(preview->screen(), window->screen());
+    // Closed once the picture shows, as a user would: not while it is still being read.
+    auto* picture = preview->findChild<QQuickItem*>("previewImage");
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(harness.waitFor([&] { return picture->property("status").toInt() == 1; }));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // --- Screenshots --------------------------------------------------------------------------------

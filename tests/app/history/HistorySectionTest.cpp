@@ -82,6 +82,57 @@ TEST_F(HistorySectionOnFolder, TheRangeFieldsTakeThePickedAndTypedDays) {
     EXPECT_EQ(history()->startDate(), local(2025, 3, 3));
 }
 
+// Every calendar of the history starts its weeks on the locale's first weekday: the range picker
+// and the day fields' month grids alike, the C locale too (read as POSIX US English, as its dates
+// are written: weeks from Sunday).
+struct WeekStartCase {
+    const char* locale;
+    Qt::DayOfWeek firstWeekday;
+};
+
+class HistoryWeekStart : public HistoryViewOnFolder, public testing::WithParamInterface<WeekStartCase> {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QString::fromUtf8(GetParam().locale)));
+        HistoryViewOnFolder::SetUp();
+    }
+    void TearDown() override {
+        HistoryViewOnFolder::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+};
+
+TEST_P(HistoryWeekStart, ThePickerAndTheDayFieldsStartWeeksOnTheLocalesFirstWeekday) {
+    ASSERT_TRUE(showHistory());
+    ASSERT_TRUE(toggleCalendar());
+    // The displayed month is March 2025, whose 1st is a Saturday: its column says where weeks start.
+    const QDate first(2025, 3, 1);
+    const int expectedColumn = (first.dayOfWeek() - GetParam().firstWeekday + 7) % 7;
+    QQuickItem* pickerFirst = calendarDay(1);
+    ASSERT_TRUE(pickerFirst);
+    EXPECT_EQ(pickerFirst->objectName().section(u'-', 1).toInt() % 7, expectedColumn) << "the range picker";
+
+    harness.click("historyStartField-calendar");
+    ASSERT_TRUE(harness.waitFor([&] {
+        QObject* popup = harness.find("historyStartField-popup");
+        return popup && popup->property("opened").toBool() && harness.item("historyStartField-day-7");
+    }));
+    // The grid's columns, left to right, from the first seven days' places.
+    QList<qreal> columns;
+    for (int day = 1; day <= 7; ++day)
+        columns.append(harness.require(QStringLiteral("historyStartField-day-%1").arg(day))->x());
+    const qreal firstX = columns.first();
+    std::sort(columns.begin(), columns.end());
+    EXPECT_EQ(columns.indexOf(firstX), expectedColumn) << "the start field's month grid";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, HistoryWeekStart,
+                         testing::Values(WeekStartCase{"en_US", Qt::Sunday},
+                                         WeekStartCase{"de_DE", Qt::Monday}, WeekStartCase{"C", Qt::Sunday}),
+                         [](const testing::TestParamInfo<WeekStartCase>& info) {
+                             return std::string(info.param.locale);
+                         });
+
 TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
     ASSERT_TRUE(showHistory());
     ASSERT_TRUE(toggleCalendar());

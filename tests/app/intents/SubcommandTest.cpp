@@ -7,6 +7,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -339,6 +340,93 @@ TEST_F(Subcommand, ACommandRefusedWhileTheApplicationIsBusyFailsAndSaysSo) {
     ASSERT_TRUE(spinUntil([&] { return host->openConnections() == 0; }));
     EXPECT_EQ(quorva({"timer", "start"}).exitCode, 0);
     EXPECT_TRUE(waitForRunning(1));
+}
+
+// The real application, as the user starts it, headless, on the same settings and runtime folder.
+class SubcommandToTheApplication : public Subcommand {
+protected:
+    QProcess application;
+
+    void TearDown() override {
+        stopApplication();
+        Subcommand::TearDown();
+    }
+
+    void startRealApplication() {
+        QProcessEnvironment env = processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        application.setProcessEnvironment(env);
+        application.setProcessChannelMode(QProcess::MergedChannels);
+        application.start(QStringLiteral(QUORVA_EXECUTABLE), QStringList{});
+        ASSERT_TRUE(application.waitForStarted(10000));
+        const QString socket = runtime + QStringLiteral("/quorva-intents");
+        ASSERT_TRUE(spinUntil(
+            [&] { return QFileInfo::exists(socket) || application.state() != QProcess::Running; }, 30000));
+        ASSERT_EQ(application.state(), QProcess::Running) << application.readAll().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(socket));
+    }
+    void stopApplication() {
+        if (application.state() == QProcess::NotRunning)
+            return;
+        application.terminate();
+        if (!application.waitForFinished(10000)) {
+            application.kill();
+            application.waitForFinished();
+        }
+    }
+};
+
+// While the window still asks where the data goes, the running application starts no timer for
+// the command line either: not in the default folder, which the choice would then hide.
+TEST_F(SubcommandToTheApplication, DuringTheFirstRunSetupCommandsAreRefusedAndNothingIsWritten) {
+    {
+        QSettings settings(config + QStringLiteral("/Quorva/Quorva.conf"), QSettings::IniFormat);
+        settings.clear();
+    }
+    const QString defaultFolder = home + QStringLiteral("/Documents/Quorva");
+    startRealApplication();
+    for (const QStringList& command : {QStringList{"timer", "start", "--tag", "Early"},
+                                       QStringList{"widget", "start"}, QStringList{"timer", "stop-all"}}) {
+        const Run run = quorva(command);
+        EXPECT_EQ(run.exitCode, 1) << command.join(u' ').toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err,
+                  QStringLiteral("quorva: no data folder has been chosen yet, so nothing was done: choose a "
+                                 "data folder in Quorva first\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(defaultFolder));
+}
+
+// The chosen folder on a disk unmounted while the application runs: a stop-all says so and fails,
+// in the same words as without the application, rather than finding no timer in the empty place.
+TEST_F(SubcommandToTheApplication, AChosenFolderGoneWhileRunningFailsAsWithoutTheApplication) {
+    startRealApplication();
+    const Run started = quorva({"timer", "start"});
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    ASSERT_EQ(running().size(), 1);
+    const QString away = folder + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+
+    const QString expected =
+        QStringLiteral("quorva: the data folder %1 cannot be found, so nothing was done. If it "
+                       "was moved or renamed, choose its new place in Quorva's settings.\n")
+            .arg(folder);
+    for (const QStringList& command : {QStringList{"timer", "stop-all"}, QStringList{"timer", "start"}}) {
+        const Run run = quorva(command);
+        EXPECT_EQ(run.exitCode, 1) << command.join(u' ').toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, expected);
+    }
+    stopApplication();
+    const Run alone = quorva({"timer", "stop-all"});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(alone.err, expected) << "the same without the application";
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // Back in place, the timer runs on.
+    ASSERT_TRUE(QDir().rename(away, folder));
+    ASSERT_EQ(running().size(), 1);
 }
 
 TEST_F(Subcommand, WithTheApplicationRunningTheCommandsRunInsideIt) {

@@ -3,6 +3,7 @@
 #include "UserPointer.h"
 #include "shared/storage/HybridStorageService.h"
 
+#include "app/components/DateStyles.h"
 #include "app/components/FolderPicker.h"
 #include "app/settings/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
@@ -600,6 +601,54 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     EXPECT_TRUE(harness.waitFor([&] { return !harness.item("settingsErrorLine") || !harness.item("settingsErrorLine")->isVisible(); }));
 }
 
+// The report sheet and the CSV form write their days in the locale's one long-date style, and the
+// CSV form's month grid starts its weeks where the history's calendars do: en_US on Sunday, de_DE
+// on Monday, and C, read as POSIX US English as its dates are, on Sunday.
+TEST_F(SettingsViews, ExportSheetAndCsvFormShareTheLongDateStyleAndTheWeekStart) {
+    struct Case {
+        const char* locale;
+        const char* firstOfMarch;
+        Qt::DayOfWeek firstWeekday;
+    };
+    const Case cases[] = {
+        {"en_US", "Saturday, March 1, 2025", Qt::Sunday},
+        {"de_DE", "Samstag, 1. M\u00E4rz 2025", Qt::Monday},
+        {"C", "Saturday, March 1, 2025", Qt::Sunday},
+    };
+    // The CSV form opens on the month before today: from the 1st of March.
+    clock->set(local(2025, 4, 1, 10));
+    begin();
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromUtf8(c.locale)));
+        const QString firstOfMarch = QString::fromUtf8(c.firstOfMarch);
+        {
+            QuickHarness harness;
+            ASSERT_TRUE(openExport(harness));
+            ASSERT_TRUE(waitVisible(harness, "exportSummary"));
+            EXPECT_TRUE(settleUntil([&] {
+                return textOf(harness, "exportSummary").startsWith(firstOfMarch);
+            })) << c.locale
+                << ": " << textOf(harness, "exportSummary").toStdString();
+        }
+        QuickHarness harness;
+        ASSERT_TRUE(openSettings(harness));
+        harness.click("exportButton");
+        ASSERT_TRUE(waitVisible(harness, "exportFromDateButton"));
+        EXPECT_EQ(textOf(harness, "exportFromDateButton"), firstOfMarch) << c.locale;
+        harness.click("exportFromDateButton");
+        ASSERT_TRUE(waitVisible(harness, "exportFromDateDay-2025-3-7"));
+        // The grid's columns, left to right, from the first seven days' places.
+        QList<qreal> columns;
+        for (int day = 1; day <= 7; ++day)
+            columns.append(harness.require(QStringLiteral("exportFromDateDay-2025-3-%1").arg(day))->x());
+        const qreal firstX = columns.first();
+        std::sort(columns.begin(), columns.end());
+        EXPECT_EQ(columns.indexOf(firstX), (QDate(2025, 3, 1).dayOfWeek() - c.firstWeekday + 7) % 7)
+            << c.locale;
+    }
+}
+
 // In New York, evenings are the next day in UTC and midnight there is 05:00 UTC.
 TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     const ScopedVariable zone("TZ", "America/New_York");
@@ -617,8 +666,7 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     begin();
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness));
-    const QLocale locale = state->locale();
-    const auto longDate = [&](int month, int day) { return locale.toString(QDate(2025, month, day), QLocale::LongFormat); };
+    const auto longDate = [](int month, int day) { return DateStyles().longDate(2025, month, day); };
 
     harness.click("exportButton");
     ASSERT_TRUE(waitVisible(harness, "exportFromDateButton"));

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QSignalSpy>
@@ -222,6 +224,50 @@ TEST_F(MainWindowOnFolder, NoTimerStartsBeforeTheDataFolderIsChosen) {
                                             : state->errorNotices().last().message.toStdString());
 }
 
+// A command that cannot run now is drawn as the desktop draws one, in the platform's colour for
+// disabled text, not like the commands that can: File ▸ Start Timer during the setup.
+TEST_F(MainWindowOnFolder, CommandsThatCannotRunLookDisabledInTheFileMenu) {
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(menu);
+    // The menu opens as the user opens it, from its title in the menu bar.
+    const auto openMenu = [&] {
+        QQuickItem* title = nullptr;
+        for (QQuickItem* item : harness.require(QStringLiteral("menuBar"))->findChildren<QQuickItem*>()) {
+            if (item->property("menu").value<QObject*>() == menu)
+                title = item;
+        }
+        ASSERT_TRUE(title);
+        harness.click(title);
+        ASSERT_TRUE(harness.waitFor([&] { return menu->property("opened").toBool(); }));
+    };
+    const auto colourOf = [&](const QString& row, const char* part) {
+        QQuickItem* item = harness.require(row);
+        QQuickItem* text = item ? item->findChild<QQuickItem*>(QLatin1StringView(part)) : nullptr;
+        return text ? text->property("color").value<QColor>() : QColor();
+    };
+    const QColor disabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor enabled = QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
+    ASSERT_NE(disabled, enabled);
+
+    openMenu();
+    EXPECT_EQ(colourOf(QStringLiteral("startTimerActionItem"), "commandText"), disabled);
+    EXPECT_EQ(colourOf(QStringLiteral("startTimerActionItem"), "shortcutText"), disabled);
+    EXPECT_EQ(colourOf(QStringLiteral("stopAllTimersActionItem"), "commandText"), disabled);
+    EXPECT_EQ(colourOf(QStringLiteral("quitActionItem"), "commandText"), enabled);
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] { return !menu->property("visible").toBool(); }));
+
+    ASSERT_TRUE(QDir().mkpath(location.defaultFolder));
+    harness.click(QStringLiteral("useDefaultLocationButton"));
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    openMenu();
+    EXPECT_EQ(colourOf(QStringLiteral("startTimerActionItem"), "commandText"), enabled);
+    EXPECT_EQ(colourOf(QStringLiteral("stopAllTimersActionItem"), "commandText"), disabled);
+}
+
 // Without a system tray to show the icon (many desktops have none), a hidden window could only be
 // found again by starting the program once more.
 TEST_F(MainWindowOnFolder, ClosingHidesTheWindowOnlyWhileATrayShowsTheIcon) {
@@ -387,6 +433,18 @@ TEST_F(ScreenshotsShell, FileMenuShowsEachShortcut) {
     EXPECT_EQ(shortcutOf(QStringLiteral("quitActionItem")), QStringLiteral("Ctrl+Q"));
     harness.processEvents(200);
     harness.capture(QStringLiteral("shell-file-menu.png"));
+}
+
+TEST_F(ScreenshotsShell, FileMenuDuringTheSetupShowsWhatCannotRun) {
+    start(false);
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("quitActionItem")) != nullptr; }));
+    harness.processEvents(200);
+    harness.capture(QStringLiteral("shell-file-menu-setup.png"));
 }
 
 TEST_F(ScreenshotsShell, StorageSetupAfterTheChosenFolderWentMissing) {

@@ -1,7 +1,12 @@
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +33,15 @@ public:
     }
     void uninstall() override { calls.append(QStringLiteral("uninstall")); }
     void setRunning(bool running) override { calls.append(running ? QStringLiteral("running") : QStringLiteral("idle")); }
+    std::optional<bool> canStart;
+    void setCanStart(bool can) override { canStart = can; }
+};
+
+// A data folder that is chosen only once the test says so, as on a first run.
+class FirstRunLocation : public FixedLocation {
+public:
+    bool chosen = false;
+    bool hasSelectedLocation() const override { return chosen; }
 };
 
 class TrayHost : public testing::Test {
@@ -162,6 +176,54 @@ TEST_F(TrayHost, RunningStateIsPushedOnEveryChangeAndCommandsReachTheState) {
     manager.trayStartTimer();
     manager.trayStopAllTimers();
     EXPECT_EQ(plugin.calls, (QStringList{"install", "idle"}));
+}
+
+// During the first-run setup the tray's "Start Timer" is disabled, drawn so by the desktop, and a
+// click on it starts nothing; once the data folder is chosen it starts a timer.
+TEST(TrayStartTimer, IsDisabledUntilTheDataFolderIsChosen) {
+    QSettings().remove(QStringLiteral("showTrayIcon"));
+    QTemporaryDir root;
+    FirstRunLocation location;
+    location.folder = root.filePath(QStringLiteral("data"));
+    AppState state(location);
+    TrayIconManager manager;
+    manager.setTestMode(false);
+    manager.setPluginLoader([] { return TrayIconManager::loadPlugin({QStringLiteral(QUORVA_TRAY_PLUGIN)}); });
+    manager.attach(&state);
+    auto* plugin = qobject_cast<QuorvaTrayPlugin*>(manager.plugin());
+    ASSERT_TRUE(plugin);
+    // The plug-in lives on with the process; the other tests meet it as it was.
+    const auto restore = qScopeGuard([plugin] {
+        plugin->uninstall();
+        plugin->setCanStart(true);
+        plugin->setRunning(false);
+    });
+    QMenu* menu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("quorvaTrayMenu"))
+            menu = qobject_cast<QMenu*>(widget);
+    ASSERT_TRUE(menu);
+    QAction* start = menu->findChild<QAction*>(QStringLiteral("trayStartTimer"));
+    ASSERT_TRUE(start);
+    QuickHarness wait;
+    const auto clickStart = [&] {
+        menu->popup(QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(start).center());
+        wait.processEvents(300);
+        menu->hide();
+    };
+
+    EXPECT_FALSE(start->isEnabled());
+    clickStart();
+    EXPECT_TRUE(state.runningTimers().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(location.folder));
+
+    location.chosen = true;
+    state.reinitializeStorage();
+    EXPECT_TRUE(start->isEnabled());
+    clickStart();
+    EXPECT_TRUE(wait.waitFor([&] { return state.runningTimers().size() == 1; }));
 }
 
 TEST_F(TrayHost, ClicksReachTheWindowsThroughTheShellsHooks) {

@@ -46,6 +46,7 @@ protected:
         if (plugin) {
             plugin->uninstall();
             plugin->setRunning(false);
+            plugin->setCanStart(true);
         }
     }
 
@@ -165,6 +166,12 @@ TEST_F(TrayPlugin, TheMenuOffersItsCommandsAndStopAllOnlyWhileTimersRun) {
     action("trayStartTimer")->trigger();
     action("trayStopAllTimers")->trigger();
     action("trayOpenMainWindow")->trigger();
+    // Until the application can start a timer (no data folder yet), Start Timer is disabled.
+    plugin->setCanStart(false);
+    EXPECT_FALSE(action("trayStartTimer")->isEnabled());
+    EXPECT_TRUE(action("trayOpenMainWindow")->isEnabled());
+    plugin->setCanStart(true);
+    EXPECT_TRUE(action("trayStartTimer")->isEnabled());
     // The context menu opens by itself; it never toggles the mini window.
     activate(QSystemTrayIcon::Context);
     EXPECT_EQ(delegate.starts, 1);
