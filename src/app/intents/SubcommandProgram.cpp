@@ -3,9 +3,9 @@
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/LocalPeer.h"
 #include "app/intents/WidgetIntentService.h"
-#include "shared/tracking/SerialExecutor.h"
 #include "shared/tracking/ServiceGraph.h"
 #include "shared/tracking/StorageLocationManager.h"
+#include "shared/utilities/SerialExecutor.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "shared/tracking/SerialExecutor.h"
+#include "shared/tracking/ExecutorCalls.h"
 
 namespace quorva {
 

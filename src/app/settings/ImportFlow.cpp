@@ -7,6 +7,7 @@
 #include "shared/reports/TogglImportService.h"
 #include "shared/utilities/FreedMemory.h"
 
+#include "automerge/codec/huge_pages.h"
 #include "automerge/worker_threads.h"
 
 #include <QFileInfo>
@@ -99,7 +100,7 @@ void ImportFlow::ParsedImport::makeRecords() {
         }
     }
     records.reserve(count);
-    adviseLargePages(records.data(), size_t(count) * sizeof(TimeRecord));
+    automerge::codec::adviseHugePages(records.data(), size_t(count) * sizeof(TimeRecord));
     for (QList<TimeRecord>& made : slices) {
         records.append(std::move(made));
         made = {};

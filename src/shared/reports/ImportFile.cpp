@@ -3,6 +3,7 @@
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/utilities/FreedMemory.h"
 
+#include "automerge/codec/huge_pages.h"
 #include "automerge/worker_threads.h"
 
 #include <QFile>
@@ -72,7 +73,7 @@ QByteArray ImportFile::readBytes(const QString& path) {
         tooLarge(file.size());
     // One byte more than the file holds, so that a file that grew since is seen to have.
     QByteArray bytes(file.size() + 1, Qt::Uninitialized);
-    adviseLargePages(bytes.data(), size_t(bytes.size()));
+    automerge::codec::adviseHugePages(bytes.data(), size_t(bytes.size()));
     qsizetype filled = 0;
     for (;;) {
         const qint64 count = file.read(bytes.data() + filled, bytes.size() - filled);
@@ -143,7 +144,7 @@ std::optional<QString> ImportFile::decodeUtf8(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     std::vector<qsizetype> lengths(starts.size() - 1);
     QChar* const pieces = text.data();
-    adviseLargePages(pieces, size_t(text.size()) * sizeof(QChar));
+    automerge::codec::adviseHugePages(pieces, size_t(text.size()) * sizeof(QChar));
     std::atomic<bool> invalid = false;
     automerge::runOnWorkerThreads(lengths.size(), [&](size_t i) {
         // A byte-order mark is dropped only at the start of the text; further on it is a character.

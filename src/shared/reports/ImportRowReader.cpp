@@ -3,6 +3,7 @@
 #include "shared/reports/NewTagCollector.h"
 #include "shared/utilities/FreedMemory.h"
 
+#include "automerge/codec/huge_pages.h"
 #include "automerge/worker_threads.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ ImportParseResult ImportRowReader::join(std::vector<ImportRun>& runs, const QLis
     for (const ImportRun& run : runs)
         recordCount += run.records.size();
     result.records.reserve(recordCount);
-    adviseLargePages(result.records.data(), size_t(recordCount) * sizeof(ParsedRecord));
+    automerge::codec::adviseHugePages(result.records.data(), size_t(recordCount) * sizeof(ParsedRecord));
     for (ImportRun& run : runs) {
         for (ParsedRecord& record : run.records)
             result.records.append(std::move(record));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/tracking/SerialExecutor.h"
+#include "shared/utilities/SerialExecutor.h"
 
 #include <deque>
 #include <mutex>

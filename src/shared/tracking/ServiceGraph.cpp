@@ -1,6 +1,6 @@
 #include "shared/tracking/ServiceGraph.h"
 
-#include "shared/tracking/WorkerThreadExecutor.h"
+#include "shared/utilities/WorkerThreadExecutor.h"
 
 namespace quorva {
 

@@ -8,7 +8,7 @@
 
 #include "shared/storage/HybridStorageService.h"
 #include "shared/storage/UnreadableStorageFile.h"
-#include "shared/tracking/SerialExecutor.h"
+#include "shared/tracking/ExecutorCalls.h"
 
 namespace quorva {
 

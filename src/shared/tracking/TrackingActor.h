@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shared/tracking/SerialExecutor.h"
+#include "shared/tracking/ExecutorCalls.h"
 #include "shared/tracking/TimeTrackingService.h"
 
 namespace quorva {

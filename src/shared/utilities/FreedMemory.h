@@ -34,12 +34,6 @@ void waitForReturnedMemory();
 // would otherwise make of every block above 128 KB.
 void allocateForReturningMemory();
 
-// For a buffer of many megabytes about to be filled at once (an imported file, its text): asks the
-// system to back it with large pages where it gives them on request, so that filling it takes a
-// few page faults rather than one every 4 KB. Only the whole large pages inside a buffer of a few of
-// them are affected. A hint: nothing fails without it.
-void adviseLargePages(void* data, std::size_t size);
-
 // Work that allocates and frees megabytes over and over (an import's months, each filled, encoded and
 // let go on one of several threads) keeps what it frees for its next allocations while one of these
 // lives, rather than handing the end of each arena back to the system and faulting those pages in

@@ -8,8 +8,8 @@
 #include "app/intents/WidgetIntentService.h"
 #include "shared/storage/HybridStorageService.h"
 #include "shared/tracking/NotificationCenter.h"
-#include "shared/tracking/SerialExecutor.h"
 #include "shared/tracking/TimeTrackingService.h"
+#include "shared/utilities/SerialExecutor.h"
 #include "shared/widgets/LiveActivityService.h"
 #include "shared/widgets/WidgetDataService.h"
 

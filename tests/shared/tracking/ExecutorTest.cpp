@@ -1,5 +1,6 @@
+#include "shared/tracking/ExecutorCalls.h"
 #include "shared/tracking/ManualExecutor.h"
-#include "shared/tracking/WorkerThreadExecutor.h"
+#include "shared/utilities/WorkerThreadExecutor.h"
 
 #include "shared/storage/FileStorageError.h"
 

@@ -1,27 +1,16 @@
 #pragma once
 
+#include "shared/tracking/ServiceError.h"
+#include "shared/utilities/SerialExecutor.h"
+
 #include <QFuture>
 #include <QPromise>
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-#include "shared/tracking/ServiceError.h"
-
 namespace quorva {
-
-// Runs posted jobs one at a time, in the order they were posted. Every data folder's storage and
-// tracking service live on one of these, so their synchronous operations never overlap.
-class SerialExecutor {
-public:
-    using Job = std::function<void()>;
-
-    virtual ~SerialExecutor() = default;
-    // May be called from any thread.
-    virtual void post(Job job) = 0;
-};
 
 // Hands `work` to `post` (which runs the job it is given somewhere, once) and gives back its
 // result. Whatever the work throws reaches the future as a ServiceError.

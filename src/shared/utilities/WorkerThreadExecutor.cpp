@@ -1,4 +1,4 @@
-#include "shared/tracking/WorkerThreadExecutor.h"
+#include "shared/utilities/WorkerThreadExecutor.h"
 
 namespace quorva {
 
