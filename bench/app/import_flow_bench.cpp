@@ -135,6 +135,35 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The settings' import over an empty folder, its state loaded as the window loads it.
+struct ImportWindow {
+    QTemporaryDir folder;
+    BenchLocation location{folder.path()};
+    AppState appState{location, benchEnvironment()};
+    SettingsMessages messages;
+    ImportFlow flow{appState, messages};
+
+    ImportWindow() {
+        flow.setTimeZone(QTimeZone("Europe/Berlin"));
+        bool loaded = false;
+        auto load = [&]() -> QCoro::Task<> {
+            co_await appState.loadData();
+            loaded = true;
+        };
+        load();
+        while (!loaded || appState.isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
+    // Imports the Toggl file at `path` and returns once `done` is set and the state has reloaded.
+    void importFile(const QString& path, const bool& done) {
+        flow.startImport(QStringLiteral("toggl"));
+        flow.importFiles({QUrl::fromLocalFile(path)});
+        while (!done || appState.isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+};
+
 void BM_PlainParse(benchmark::State& state) {
     const QString& path = togglFile();
     qsizetype fields = 0;
@@ -155,20 +184,9 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         const auto parseStart = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(plainParse(path));
         const std::chrono::duration<double> parseTime = std::chrono::steady_clock::now() - parseStart;
-        QTemporaryDir folder;
-        BenchLocation location(folder.path());
-        AppState appState(location, benchEnvironment());
-        SettingsMessages messages;
-        ImportFlow flow(appState, messages);
-        flow.setTimeZone(QTimeZone("Europe/Berlin"));
-        bool loaded = false;
-        auto load = [&]() -> QCoro::Task<> {
-            co_await appState.loadData();
-            loaded = true;
-        };
-        load();
-        while (!loaded || appState.isLoading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        ImportWindow window;
+        SettingsMessages& messages = window.messages;
+        ImportFlow& flow = window.flow;
         const double before = residentMegabytes();
         const double heapBefore = heapInUseMegabytes();
         bool done = false;
@@ -177,10 +195,7 @@ void BM_ImportIntoEmptyFolder(benchmark::State& state) {
         const double cpuStart = processCpuSeconds();
         const auto importStart = std::chrono::steady_clock::now();
 
-        flow.startImport(QStringLiteral("toggl"));
-        flow.importFiles({QUrl::fromLocalFile(path)});
-        while (!done || appState.isLoading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        window.importFile(path, done);
 
         const std::chrono::duration<double> importTime = std::chrono::steady_clock::now() - importStart;
         cpu.push_back(processCpuSeconds() - cpuStart);
@@ -214,20 +229,10 @@ void BM_ImportNamingNewTags(benchmark::State& state) {
     std::vector<double> recordsWritten;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir folder;
-        BenchLocation location(folder.path());
-        AppState appState(location, benchEnvironment());
-        SettingsMessages messages;
-        ImportFlow flow(appState, messages);
-        flow.setTimeZone(QTimeZone("Europe/Berlin"));
-        bool loaded = false;
-        auto load = [&]() -> QCoro::Task<> {
-            co_await appState.loadData();
-            loaded = true;
-        };
-        load();
-        while (!loaded || appState.isLoading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        ImportWindow window;
+        AppState& appState = window.appState;
+        SettingsMessages& messages = window.messages;
+        ImportFlow& flow = window.flow;
         bool done = false;
         QObject::connect(&flow, &ImportFlow::finished, [&] { done = true; });
         const auto importStart = std::chrono::steady_clock::now();
@@ -246,10 +251,7 @@ void BM_ImportNamingNewTags(benchmark::State& state) {
         state.ResumeTiming();
         const double cpuStart = processCpuSeconds();
 
-        flow.startImport(QStringLiteral("toggl"));
-        flow.importFiles({QUrl::fromLocalFile(path)});
-        while (!done || appState.isLoading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        window.importFile(path, done);
 
         cpu.push_back(processCpuSeconds() - cpuStart);
         state.PauseTiming();
