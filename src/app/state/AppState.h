@@ -233,6 +233,30 @@ private:
     QCoro::Task<> performSoftDelete(TimeRecord record, std::shared_ptr<TrackingActor> service,
                                     std::shared_ptr<QPromise<std::optional<QString>>> result);
 
+    // The steps of loadData, in order. What the window shows first, as read: the tags, or why they
+    // could not be read.
+    struct FirstScreenRead {
+        std::optional<QList<Tag>> tags;
+        std::optional<ServiceError> tagsError;
+        QList<TimeRecord> today;
+        QList<TimeRecord> running;
+    };
+    bool isCurrentFacade(const ServiceGraph& services) const {
+        return m_services.storage == services.storage;
+    }
+    // Whether the data folder a load found before is gone now.
+    bool dataFolderGone(const QString& folder);
+    QCoro::Task<> checkMigration(ServiceGraph services);
+    QCoro::Task<FirstScreenRead> readFirstScreen(ServiceGraph services);
+    // Shows what was read; whether it is the folder's first load shown.
+    QCoro::Task<bool> publishFirstScreen(FirstScreenRead read, qint64 generation, QString folder,
+                                         bool folderGone);
+    // The tags' last use after a start or stop made here: the records shown added to what is known.
+    void noteTagUseOf(const QList<TimeRecord>& shown);
+    // The tags' last use from the whole history, once the views have drawn the load.
+    QCoro::Task<> readTagLastUse(ServiceGraph services, qint64 generation, bool firstPublished);
+    QCoro::Task<> refreshStorageWarnings(ServiceGraph services, qint64 generation);
+
     template <typename T>
     auto await(QFuture<T> future);
     // Waits for a storage write; nothing when it succeeded, else the text of its ServiceError.

@@ -58,13 +58,8 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
     setIsLoadingFromCount();
     const ServiceGraph services = m_services;
     const qint64 generation = ++m_loadGeneration;
-    const auto isCurrentFacade = [this, &services] { return m_services.storage == services.storage; };
-    // A folder that was there and is gone reads as empty; the window says where the data went
-    // instead of simply showing nothing.
     const QString folder = services.storage->storagePath();
-    const bool folderPresent = QFileInfo(folder).isDir();
-    m_dataFolderSeen = m_dataFolderSeen || folderPresent;
-    const bool folderGone = !folderPresent && m_dataFolderSeen;
+    const bool folderGone = dataFolderGone(folder);
 
     std::optional<QString> failure;
     bool repeat = false;
@@ -73,86 +68,24 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
     // What the load showed: the records a change made by an intent can have started.
     QList<TimeRecord> shown;
     try {
-        if (!m_migrationChecked) {
-            HybridStorageService::ProgressHandler progress = [](const QString& text) {
-                qCInfo(AppLogger::storage, "Migration: %s", qUtf8Printable(text));
-            };
-            QFuture<void> migrated = services.storage->checkAndMigrate(std::move(progress));
-            co_await await(migrated);
-            if (isCurrentFacade())
-                m_migrationChecked = true;
-        }
-
-        // What the window shows first: the tags, today's records and the running timers, which
-        // read today's month and the months that hold running timers (known from the month
-        // summaries) only. The rest of the history is read after it is on screen.
-        QFuture<QList<Tag>> tagsRead = services.tracking->getAllTags();
-        QFuture<QList<TimeRecord>> todayRead = services.tracking->getTodayRecords();
-        QFuture<QList<TimeRecord>> runningRead = services.tracking->getRunningTimers();
-
-        std::optional<QList<Tag>> tags;
-        std::optional<ServiceError> tagsError;
-        try {
-            tags = co_await await(tagsRead);
-        } catch (const ServiceError& error) {
-            tagsError = error;
-        }
-        QList<TimeRecord> today;
-        std::optional<ServiceError> todayError;
-        try {
-            today = co_await await(todayRead);
-        } catch (const ServiceError& error) {
-            todayError = error;
-        }
-        if (todayError) {
-            // A queued read cannot be called back; it is waited for and its result dropped.
-            try {
-                co_await await(runningRead);
-            } catch (const ServiceError&) {
-            }
-            throw *todayError;
-        }
-        const QList<TimeRecord> stored = co_await await(runningRead);
-
-        if (!isCurrentFacade() || m_publishedGeneration >= generation) {
+        if (!m_migrationChecked)
+            co_await checkMigration(services);
+        FirstScreenRead read = co_await readFirstScreen(services);
+        if (!isCurrentFacade(services) || m_publishedGeneration >= generation) {
             // Dropped: another folder, or newer data are shown already.
         } else if (m_localChangeGeneration >= generation) {
             // A command edited the lists after this load began; its results would undo that edit.
             repeat = true;
         } else {
-            if (tags) {
-                setTags(TagColorGenerator::colored(*tags));
-                setTagsUnavailable(false);
-            } else if (tagsError->kind() == ServiceError::Kind::tagsFileUnreadable) {
-                setTagsUnavailable(true);
-            } else {
-                throw *tagsError;
-            }
-            firstPublished = m_publishedGeneration == 0;
-            m_publishedGeneration = generation;
-            if (firstPublished && m_viewsDrawn)
-                m_firstLoadDrawn = m_viewsDrawn();
-            m_timersStoppedElsewhere.removeIf(
-                [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
-            setTodayRecords(today);
-            shown = today + stored;
-
-            QList<TimeRecord> running = stored;
-            running.removeIf([this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
-            setRunningTimers(inRunningOrder(running));
-            raiseHistoryRevision();
-            if (folderGone)
-                reportLoadFailure(missingDataFolderMessage(folder));
-            else
-                clearLoadFailure();
-            co_await syncWidgetData();
+            shown = read.today + read.running;
+            firstPublished = co_await publishFirstScreen(std::move(read), generation, folder, folderGone);
             published = true;
         }
     } catch (const ServiceError& error) {
         failure = error.message();
     }
 
-    if (failure && isCurrentFacade() && m_publishedGeneration < generation)
+    if (failure && isCurrentFacade(services) && m_publishedGeneration < generation)
         reportLoadFailure(*failure);
 
     if (repeat) {
@@ -162,64 +95,156 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
         co_return;
     }
 
-    if (published && history == HistoryRead::recent && m_tagLastUseFromWholeHistory) {
-        QHash<QUuid, QDateTime> lastUsed = m_tagLastUsedAt;
-        for (const TimeRecord& record : std::as_const(shown)) {
-            if (record.tagId())
-                FileStorageServiceProtocol::noteTagUse(lastUsed, *record.tagId(), record.startTime());
-        }
-        setTagLastUsedAt(lastUsed);
-    } else if (published) {
-        // Once the windows have drawn what the load published (the folder's first load: the
-        // window's first screen), or once the events already waiting have been handled, the whole
-        // history tells when each tag was last used (the order of the tag suggestions).
-        const bool awaitViews = firstPublished && m_firstLoadDrawn.isValid();
-        QFuture<void> drawn = awaitViews ? m_firstLoadDrawn : afterWaitingEvents(this);
-        try {
-            co_await await(drawn);
-            if (awaitViews) {
-                // The reads the same frame let go (the history section's) come first.
-                QFuture<void> queued = afterWaitingEvents(this);
-                co_await await(queued);
-            }
-        } catch (const ServiceError&) {
-            // The views went first: nothing waits for them any more.
-        }
-        std::optional<QHash<QUuid, QDateTime>> read;
-        try {
-            read = co_await await(services.storage->tagLastUse());
-        } catch (const ServiceError& error) {
-            // The months that cannot be read are the storage warnings; the tags keep their order.
-            qCWarning(AppLogger::storage, "Reading the history for the tags' last use failed: %s",
-                      qUtf8Printable(error.message()));
-        }
-        if (read && isCurrentFacade() && m_publishedGeneration == generation) {
-            QHash<QUuid, QDateTime> lastUsed = std::move(*read);
-            // Uses that commands noted after this load began are newer than anything it read.
-            if (m_localChangeGeneration >= generation) {
-                for (auto noted = m_tagLastUsedAt.cbegin(); noted != m_tagLastUsedAt.cend(); ++noted)
-                    FileStorageServiceProtocol::noteTagUse(lastUsed, noted.key(), noted.value());
-            }
-            setTagLastUsedAt(lastUsed);
-            m_tagLastUseFromWholeHistory = true;
-        }
-        read.reset();
-        // The whole history was read only for these dates. Its months are being let go in the
-        // background; the memory is handed back there after them.
-        returnFreedMemoryInBackground();
-    }
+    if (published && history == HistoryRead::recent && m_tagLastUseFromWholeHistory)
+        noteTagUseOf(shown);
+    else if (published)
+        co_await readTagLastUse(services, generation, firstPublished);
 
     // Only the newest load refreshes the warnings, whatever its outcome.
-    if (isCurrentFacade() && generation == m_loadGeneration) {
-        try {
-            const QList<UnreadableStorageFile> warnings = co_await await(services.storage->unreadableFiles());
-            if (isCurrentFacade() && generation == m_loadGeneration)
-                setStorageWarnings(warnings);
-        } catch (const ServiceError&) {
-        }
-    }
+    if (isCurrentFacade(services) && generation == m_loadGeneration)
+        co_await refreshStorageWarnings(services, generation);
     --m_loadsInFlight;
     setIsLoadingFromCount();
+}
+
+// A folder that was there and is gone reads as empty; the window says where the data went instead
+// of simply showing nothing.
+bool AppState::dataFolderGone(const QString& folder) {
+    const bool folderPresent = QFileInfo(folder).isDir();
+    m_dataFolderSeen = m_dataFolderSeen || folderPresent;
+    return !folderPresent && m_dataFolderSeen;
+}
+
+QCoro::Task<> AppState::checkMigration(ServiceGraph services) {
+    HybridStorageService::ProgressHandler progress = [](const QString& text) {
+        qCInfo(AppLogger::storage, "Migration: %s", qUtf8Printable(text));
+    };
+    QFuture<void> migrated = services.storage->checkAndMigrate(std::move(progress));
+    co_await await(migrated);
+    if (isCurrentFacade(services))
+        m_migrationChecked = true;
+}
+
+// What the window shows first: the tags, today's records and the running timers, which read today's
+// month and the months that hold running timers (known from the month summaries) only. The rest of
+// the history is read after it is on screen.
+QCoro::Task<AppState::FirstScreenRead> AppState::readFirstScreen(ServiceGraph services) {
+    QFuture<QList<Tag>> tagsRead = services.tracking->getAllTags();
+    QFuture<QList<TimeRecord>> todayRead = services.tracking->getTodayRecords();
+    QFuture<QList<TimeRecord>> runningRead = services.tracking->getRunningTimers();
+
+    FirstScreenRead read;
+    try {
+        read.tags = co_await await(tagsRead);
+    } catch (const ServiceError& error) {
+        read.tagsError = error;
+    }
+    std::optional<ServiceError> todayError;
+    try {
+        read.today = co_await await(todayRead);
+    } catch (const ServiceError& error) {
+        todayError = error;
+    }
+    if (todayError) {
+        // A queued read cannot be called back; it is waited for and its result dropped.
+        try {
+            co_await await(runningRead);
+        } catch (const ServiceError&) {
+        }
+        throw *todayError;
+    }
+    read.running = co_await await(runningRead);
+    co_return read;
+}
+
+QCoro::Task<bool> AppState::publishFirstScreen(FirstScreenRead read, qint64 generation, QString folder,
+                                               bool folderGone) {
+    if (read.tags) {
+        setTags(TagColorGenerator::colored(*read.tags));
+        setTagsUnavailable(false);
+    } else if (read.tagsError->kind() == ServiceError::Kind::tagsFileUnreadable) {
+        setTagsUnavailable(true);
+    } else {
+        throw *read.tagsError;
+    }
+    const bool firstPublished = m_publishedGeneration == 0;
+    m_publishedGeneration = generation;
+    if (firstPublished && m_viewsDrawn)
+        m_firstLoadDrawn = m_viewsDrawn();
+    m_timersStoppedElsewhere.removeIf(
+        [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
+    setTodayRecords(read.today);
+
+    QList<TimeRecord> running = std::move(read.running);
+    running.removeIf(
+        [this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
+    setRunningTimers(inRunningOrder(running));
+    raiseHistoryRevision();
+    if (folderGone)
+        reportLoadFailure(missingDataFolderMessage(folder));
+    else
+        clearLoadFailure();
+    co_await syncWidgetData();
+    co_return firstPublished;
+}
+
+// A start or stop made here can only add a start of now to what the whole history said.
+void AppState::noteTagUseOf(const QList<TimeRecord>& shown) {
+    QHash<QUuid, QDateTime> lastUsed = m_tagLastUsedAt;
+    for (const TimeRecord& record : shown) {
+        if (record.tagId())
+            FileStorageServiceProtocol::noteTagUse(lastUsed, *record.tagId(), record.startTime());
+    }
+    setTagLastUsedAt(lastUsed);
+}
+
+// Once the windows have drawn what the load published (the folder's first load: the window's first
+// screen), or once the events already waiting have been handled, the whole history tells when each
+// tag was last used (the order of the tag suggestions).
+QCoro::Task<> AppState::readTagLastUse(ServiceGraph services, qint64 generation, bool firstPublished) {
+    const bool awaitViews = firstPublished && m_firstLoadDrawn.isValid();
+    QFuture<void> drawn = awaitViews ? m_firstLoadDrawn : afterWaitingEvents(this);
+    try {
+        co_await await(drawn);
+        if (awaitViews) {
+            // The reads the same frame let go (the history section's) come first.
+            QFuture<void> queued = afterWaitingEvents(this);
+            co_await await(queued);
+        }
+    } catch (const ServiceError&) {
+        // The views went first: nothing waits for them any more.
+    }
+    std::optional<QHash<QUuid, QDateTime>> read;
+    try {
+        read = co_await await(services.storage->tagLastUse());
+    } catch (const ServiceError& error) {
+        // The months that cannot be read are the storage warnings; the tags keep their order.
+        qCWarning(AppLogger::storage, "Reading the history for the tags' last use failed: %s",
+                  qUtf8Printable(error.message()));
+    }
+    if (read && isCurrentFacade(services) && m_publishedGeneration == generation) {
+        QHash<QUuid, QDateTime> lastUsed = std::move(*read);
+        // Uses that commands noted after this load began are newer than anything it read.
+        if (m_localChangeGeneration >= generation) {
+            for (auto noted = m_tagLastUsedAt.cbegin(); noted != m_tagLastUsedAt.cend(); ++noted)
+                FileStorageServiceProtocol::noteTagUse(lastUsed, noted.key(), noted.value());
+        }
+        setTagLastUsedAt(lastUsed);
+        m_tagLastUseFromWholeHistory = true;
+    }
+    read.reset();
+    // The whole history was read only for these dates. Its months are being let go in the
+    // background; the memory is handed back there after them.
+    returnFreedMemoryInBackground();
+}
+
+QCoro::Task<> AppState::refreshStorageWarnings(ServiceGraph services, qint64 generation) {
+    try {
+        const QList<UnreadableStorageFile> warnings = co_await await(services.storage->unreadableFiles());
+        if (isCurrentFacade(services) && generation == m_loadGeneration)
+            setStorageWarnings(warnings);
+    } catch (const ServiceError&) {
+    }
 }
 
 QCoro::Task<> AppState::resolveConflictsIfNeeded() {

@@ -258,128 +258,78 @@ std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRe
     return ended;
 }
 
-void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) {
-    if (records.isEmpty())
-        return;
-    requireDataFolder();
+// One saveRecords call: the records grouped into month batches, written a few months at a time, each
+// group under one hold of the folder lock.
+class AutomergeStorageService::RecordsSave {
+public:
+    RecordsSave(AutomergeStorageService& storage, const QList<TimeRecord>& records,
+                const SaveProgress& progress);
+
+    // Writes every batch in order; on failure the months written so far stay written.
+    void run();
+
+private:
+    // What the worker threads made of the months written together, by position among them.
+    struct Filled {
+        std::vector<std::optional<MonthDocumentCache::EncodedDocument>> encoded;
+        std::vector<std::exception_ptr> failures;
+    };
+
+    bool storedNowhere(const MonthBatch& batch);
+    // Whether every record is new to the folder and listed once, as an import's are.
+    bool everyRecordNew();
+    // How many batches from `first` on may be written together, and whether they are fresh.
+    std::pair<size_t, bool> togetherFrom(size_t first);
+    // Writes batches[first, first + count) and returns how many of them it wrote.
+    size_t writeTogether(size_t first, size_t count, bool fresh);
+    // The documents of batches[first, first + count), or of as many of them as could be read.
+    std::vector<SharedDocument> loadDocuments(size_t first, size_t count);
+    Filled fillAndWriteBeside(size_t first, const std::vector<SharedDocument>& documents);
+    void putInPlace(const MonthBatch& batch, SharedDocument& document,
+                    MonthDocumentCache::EncodedDocument&& encoded);
+    void noteStored(const MonthBatch& batch, bool fresh);
+    void finish();
+
+    AutomergeStorageService& m_storage;
+    const SaveProgress& m_progress;
+    std::vector<MonthBatch> m_batches;
+    // Each month's document is needed only for its own write.
+    QStringList m_cachedBefore;
+    // Whether every record is new to the folder and listed once: then no record is looked up again
+    // once written, and the months written are kept by their summaries alone, as they would be after
+    // the save. Settled under the lock of the first write.
+    std::optional<bool> m_allNew;
+    // The documents of the months so kept, freed by the next months' threads before they fill theirs
+    // (which then reuse that memory rather than fault in more), or after the save.
+    std::vector<SharedDocument> m_written;
+    qsizetype m_stored = 0;
+};
+
+AutomergeStorageService::RecordsSave::RecordsSave(AutomergeStorageService& storage,
+                                                  const QList<TimeRecord>& records,
+                                                  const SaveProgress& progress)
+    : m_storage(storage), m_progress(progress) {
     // The system zone is looked up once: each lookup reads the zone's file again. Its offset is looked
     // up once per span between two transitions: years of records would otherwise convert each start.
-    ZoneDates zone(timeZone());
-    const std::vector<MonthBatch> batches = monthBatches(
+    ZoneDates zone(m_storage.timeZone());
+    m_batches = monthBatches(
         records,
         [&zone](const TimeRecord& record) {
             const QDate day = zone.dateOf(record.startTime());
             return YearMonth{day.year(), day.month()};
         },
         maxRecordsPerWrite);
-    // Each month's document is needed only for its own write.
-    const QStringList cachedBefore = m_months.cachedMonthKeys();
-    const auto storedNowhere = [&](const MonthBatch& batch) {
-        return std::all_of(batch.records.begin(), batch.records.end(),
-                           [&](const TimeRecord* record) { return monthsHolding(record->id()).isEmpty(); });
-    };
-    // Whether every record is new to the folder and listed once, as an import's are: then no record
-    // is looked up again once written, and the months written are kept by their summaries alone, as
-    // they would be after the save. Settled under the lock of the first write.
-    std::optional<bool> allNew;
-    // The documents of the months so kept, freed by the next months' threads before they fill theirs
-    // (which then reuse that memory rather than fault in more), or after the save.
-    std::vector<SharedDocument> written;
-    qsizetype stored = 0;
-    // Writes batches[first, first + count): each month's document is filled, encoded and written beside
-    // its file together with the others, then each is put in place one after the other in order; the
-    // progress counts each once it is on disk.
-    // Records known to be stored nowhere else have no older copies to remove.
-    const auto writeTogether = [&](size_t first, size_t count, bool fresh) {
-        std::vector<SharedDocument> documents;
-        for (size_t i = first; i < first + count; ++i) {
-            try {
-                documents.push_back(m_months.loadRecordDocument(batches[i].month, true));
-            } catch (...) {
-                // The months before it are written first; the next round fails on this one.
-                if (documents.empty())
-                    throw;
-                break;
-            }
-        }
-        count = documents.size();
-        std::vector<std::optional<MonthDocumentCache::EncodedDocument>> encoded(count);
-        std::vector<std::exception_ptr> failures(count);
-        std::vector<SharedDocument> letGo = std::exchange(written, {});
-        automerge::runOnWorkerThreads(std::max(count, letGo.size()), [&](size_t i) {
-            if (i < letGo.size())
-                letGo[i].reset();
-            if (i >= count)
-                return;
-            try {
-                putRecords(documents[i], batches[first + i].records);
-                encoded[i] = m_months.encodeRecordDocument(*documents[i]);
-                m_months.writeBeside(batches[first + i].month, *encoded[i]);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        });
-        for (size_t i = 0; i < count; ++i) {
-            const MonthBatch& batch = batches[first + i];
-            try {
-                if (failures[i])
-                    std::rethrow_exception(failures[i]);
-                const bool keepSummary =
-                    *allNew && !cachedBefore.contains(DataFolderLayout::monthKey(batch.month));
-                m_months.saveRecordDocument(documents[i], batch.month, std::move(*encoded[i]),
-                                            keepSummary ? MonthDocumentCache::Keep::summary
-                                                        : MonthDocumentCache::Keep::document);
-                if (keepSummary)
-                    written.push_back(std::move(documents[i]));
-            } catch (...) {
-                // This month and the ones after it hold changes that were never written.
-                for (size_t unwritten = i; unwritten < count; ++unwritten)
-                    m_months.discardRecordDocument(batches[first + unwritten].month);
-                throw;
-            }
-            stored += qsizetype(batch.records.size());
-            if (progress)
-                progress(stored);
-            for (const TimeRecord* record : batch.records) {
-                if (!fresh)
-                    removeFromOtherMonths(*record, batch.month);
-            }
-            qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
-                   qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
-        }
-        return count;
-    };
-    // How many batches from `first` on may be written together: each of another month and of one
-    // grouping (no record comes twice), and none with a record that is stored anywhere, so that no
-    // batch's removal of older copies touches a month written beside it. A single batch that is not
-    // such goes alone, and is not fresh.
-    const auto togetherFrom = [&](size_t first) -> std::pair<size_t, bool> {
-        std::set<YearMonth> months;
-        size_t count = 0;
-        for (size_t i = first; i < batches.size() && count < monthsWrittenTogether; ++i, ++count) {
-            if (!months.insert(batches[i].month).second || (i > first && batches[i].startsGrouping))
-                break;
-            if (!*allNew && !storedNowhere(batches[i]))
-                break;
-        }
-        return {std::max<size_t>(count, 1), count > 0};
-    };
-    // Also after a failure: the months written so far are summarised, so that the next start need not
-    // read them, and no document stays in memory that was not there before.
-    const auto finish = [&] {
-        m_summaries.saveIfChanged();
-        freeInBackground(std::move(written));
-        m_months.releaseDocumentsExcept(cachedBefore);
-    };
+    m_cachedBefore = m_storage.m_months.cachedMonthKeys();
+}
+
+void AutomergeStorageService::RecordsSave::run() {
     try {
         // Each month's filling and encoding frees what the next one allocates again.
         const FreedMemoryKeptForReuse reuse;
-        for (size_t next = 0; next < batches.size();) {
-            StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-                if (!allNew)
-                    allNew = std::none_of(batches.begin() + 1, batches.end(),
-                                          [](const MonthBatch& batch) { return batch.startsGrouping; }) &&
-                             std::all_of(batches.begin(), batches.end(), storedNowhere);
+        for (size_t next = 0; next < m_batches.size();) {
+            StorageFileLock::withExclusiveLock(m_storage.m_layout.basePath(), [&] {
+                if (!m_allNew)
+                    m_allNew = everyRecordNew();
                 const auto [count, fresh] = togetherFrom(next);
                 next += writeTogether(next, count, fresh);
             });
@@ -389,6 +339,136 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         throw;
     }
     finish();
+}
+
+bool AutomergeStorageService::RecordsSave::storedNowhere(const MonthBatch& batch) {
+    return std::all_of(batch.records.begin(), batch.records.end(), [&](const TimeRecord* record) {
+        return m_storage.monthsHolding(record->id()).isEmpty();
+    });
+}
+
+bool AutomergeStorageService::RecordsSave::everyRecordNew() {
+    return std::none_of(m_batches.begin() + 1, m_batches.end(),
+                        [](const MonthBatch& batch) { return batch.startsGrouping; }) &&
+           std::all_of(m_batches.begin(), m_batches.end(),
+                       [this](const MonthBatch& batch) { return storedNowhere(batch); });
+}
+
+// Each of another month and of one grouping (no record comes twice), and none with a record that is
+// stored anywhere, so that no batch's removal of older copies touches a month written beside it. A
+// single batch that is not such goes alone, and is not fresh.
+std::pair<size_t, bool> AutomergeStorageService::RecordsSave::togetherFrom(size_t first) {
+    std::set<YearMonth> months;
+    size_t count = 0;
+    for (size_t i = first; i < m_batches.size() && count < monthsWrittenTogether; ++i, ++count) {
+        if (!months.insert(m_batches[i].month).second || (i > first && m_batches[i].startsGrouping))
+            break;
+        if (!*m_allNew && !storedNowhere(m_batches[i]))
+            break;
+    }
+    return {std::max<size_t>(count, 1), count > 0};
+}
+
+// Each month's document is filled, encoded and written beside its file together with the others,
+// then each is put in place one after the other in order; the progress counts each once it is on
+// disk.
+size_t AutomergeStorageService::RecordsSave::writeTogether(size_t first, size_t count, bool fresh) {
+    std::vector<SharedDocument> documents = loadDocuments(first, count);
+    count = documents.size();
+    Filled filled = fillAndWriteBeside(first, documents);
+    for (size_t i = 0; i < count; ++i) {
+        const MonthBatch& batch = m_batches[first + i];
+        try {
+            if (filled.failures[i])
+                std::rethrow_exception(filled.failures[i]);
+            putInPlace(batch, documents[i], std::move(*filled.encoded[i]));
+        } catch (...) {
+            // This month and the ones after it hold changes that were never written.
+            for (size_t unwritten = i; unwritten < count; ++unwritten)
+                m_storage.m_months.discardRecordDocument(m_batches[first + unwritten].month);
+            throw;
+        }
+        noteStored(batch, fresh);
+    }
+    return count;
+}
+
+std::vector<SharedDocument> AutomergeStorageService::RecordsSave::loadDocuments(size_t first, size_t count) {
+    std::vector<SharedDocument> documents;
+    for (size_t i = first; i < first + count; ++i) {
+        try {
+            documents.push_back(m_storage.m_months.loadRecordDocument(m_batches[i].month, true));
+        } catch (...) {
+            // The months before it are written first; the next round fails on this one.
+            if (documents.empty())
+                throw;
+            break;
+        }
+    }
+    return documents;
+}
+
+AutomergeStorageService::RecordsSave::Filled
+AutomergeStorageService::RecordsSave::fillAndWriteBeside(size_t first,
+                                                         const std::vector<SharedDocument>& documents) {
+    const size_t count = documents.size();
+    Filled filled{std::vector<std::optional<MonthDocumentCache::EncodedDocument>>(count),
+                  std::vector<std::exception_ptr>(count)};
+    std::vector<SharedDocument> letGo = std::exchange(m_written, {});
+    automerge::runOnWorkerThreads(std::max(count, letGo.size()), [&](size_t i) {
+        if (i < letGo.size())
+            letGo[i].reset();
+        if (i >= count)
+            return;
+        try {
+            putRecords(documents[i], m_batches[first + i].records);
+            filled.encoded[i] = m_storage.m_months.encodeRecordDocument(*documents[i]);
+            m_storage.m_months.writeBeside(m_batches[first + i].month, *filled.encoded[i]);
+        } catch (...) {
+            filled.failures[i] = std::current_exception();
+        }
+    });
+    return filled;
+}
+
+// A month new to the memory of an all-new save is kept by its summary alone; its document is let go
+// by the next months' threads.
+void AutomergeStorageService::RecordsSave::putInPlace(const MonthBatch& batch, SharedDocument& document,
+                                                      MonthDocumentCache::EncodedDocument&& encoded) {
+    const bool keepSummary = *m_allNew && !m_cachedBefore.contains(DataFolderLayout::monthKey(batch.month));
+    m_storage.m_months.saveRecordDocument(document, batch.month, std::move(encoded),
+                                          keepSummary ? MonthDocumentCache::Keep::summary
+                                                      : MonthDocumentCache::Keep::document);
+    if (keepSummary)
+        m_written.push_back(std::move(document));
+}
+
+void AutomergeStorageService::RecordsSave::noteStored(const MonthBatch& batch, bool fresh) {
+    m_stored += qsizetype(batch.records.size());
+    if (m_progress)
+        m_progress(m_stored);
+    // Records known to be stored nowhere else have no older copies to remove.
+    if (!fresh) {
+        for (const TimeRecord* record : batch.records)
+            m_storage.removeFromOtherMonths(*record, batch.month);
+    }
+    qCInfo(AppLogger::storage, "saveRecords: %d records into %s", int(batch.records.size()),
+           qUtf8Printable(DataFolderLayout::monthKey(batch.month)));
+}
+
+// Also after a failure: the months written so far are summarised, so that the next start need not
+// read them, and no document stays in memory that was not there before.
+void AutomergeStorageService::RecordsSave::finish() {
+    m_storage.m_summaries.saveIfChanged();
+    freeInBackground(std::move(m_written));
+    m_storage.m_months.releaseDocumentsExcept(m_cachedBefore);
+}
+
+void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, const SaveProgress& progress) {
+    if (records.isEmpty())
+        return;
+    requireDataFolder();
+    RecordsSave(*this, records, progress).run();
 }
 
 void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,

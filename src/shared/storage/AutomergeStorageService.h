@@ -129,6 +129,8 @@ public:
     const MonthSummaryCache& monthSummaries() const { return m_summaries; }
 
 private:
+    class RecordsSave;
+
     QTimeZone timeZone() const;
     YearMonth monthOf(const TimeRecord& record) const;
     // Appends the month's records, or only those starting within [from, to] when a range is given:

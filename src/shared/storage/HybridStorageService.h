@@ -78,7 +78,11 @@ private:
 
     LocalFileStorageService m_legacy;
     AutomergeStorageService m_automerge;
-    MigrationService m_migration;
+    // Its second pair of stores is built only once legacy data is found that the automerge store
+    // lacks; a folder without any never pays for them.
+    std::unique_ptr<MigrationService> m_migration;
+    std::shared_ptr<QSettings> m_settings;
+    std::optional<QTimeZone> m_timeZone;
     bool m_migrationComplete = false;
 };
 
