@@ -9,6 +9,7 @@
 #include "shared/automerge/AutomergeTag.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/utilities/UuidText.h"
+#include "support/Dates.h"
 
 namespace quorva {
 namespace {
@@ -17,9 +18,7 @@ using automerge::ObjType;
 using automerge::ROOT;
 using automerge::ScalarValue;
 
-QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), QTimeZone::utc());
-}
+using test::utc;
 
 std::vector<std::string> keysOf(const SharedDocument& document, const automerge::ObjId& map) {
     return document->keys(map);

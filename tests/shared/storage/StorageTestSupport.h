@@ -27,13 +27,11 @@
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
 #include "shared/storage/StorageFiles.h"
+#include "support/Dates.h"
 
 namespace quorva::testing {
 
-inline QDateTime utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0,
-                     int ms = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), QTimeZone::utc());
-}
+using test::utc;
 
 inline TimeRecord makeRecord(const QDateTime& start, std::optional<QDateTime> end = std::nullopt,
                              QStringList images = {}, QUuid id = QUuid::createUuid()) {
@@ -61,7 +59,7 @@ inline Tag makeTag(const QString& name, QUuid id = QUuid::createUuid(),
 
 // A clock the test moves by hand.
 struct ManualClock {
-    std::shared_ptr<QDateTime> current = std::make_shared<QDateTime>(utc(2025, 3, 10));
+    std::shared_ptr<QDateTime> current = std::make_shared<QDateTime>(utc(2025, 3, 10, 12));
     std::function<QDateTime()> function() const {
         auto shared = current;
         return [shared] { return *shared; };
