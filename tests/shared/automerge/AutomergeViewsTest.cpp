@@ -10,6 +10,7 @@
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/utilities/UuidText.h"
 #include "support/Dates.h"
+#include "support/Records.h"
 
 namespace quorva {
 namespace {
@@ -32,8 +33,11 @@ automerge::ObjId mapAt(const SharedDocument& document, const automerge::ObjId& p
 TimeRecord record(std::optional<QDateTime> end = std::nullopt, std::optional<QUuid> tag = std::nullopt,
                   std::optional<QString> comment = std::nullopt, QStringList images = {},
                   TimeRecord::Metadata metadata = {}) {
-    return TimeRecord(QUuid::createUuid(), utc(2025, 3, 7, 10, 0, 0, 123), end, tag, comment, images,
-                      metadata);
+    return test::RecordBuilder(utc(2025, 3, 7, 10, 0, 0, 123), end)
+        .tagged(tag)
+        .commented(comment)
+        .withImages(images)
+        .withMetadata(metadata);
 }
 
 // Writes survive a save and a load by another engine instance: what the file holds, not what memory holds.

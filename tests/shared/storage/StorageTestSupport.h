@@ -28,15 +28,13 @@
 #include "shared/models/TimeRecord.h"
 #include "shared/storage/StorageFiles.h"
 #include "support/Dates.h"
+#include "support/Records.h"
 
 namespace quorva::testing {
 
 using test::utc;
 
-inline TimeRecord makeRecord(const QDateTime& start, std::optional<QDateTime> end = std::nullopt,
-                             QStringList images = {}, QUuid id = QUuid::createUuid()) {
-    return TimeRecord(id, start, end, std::nullopt, std::nullopt, images, {});
-}
+using test::makeRecord;
 
 // The records' ids in the order they were read.
 inline QList<QUuid> idsOf(const QList<TimeRecord>& records) {
