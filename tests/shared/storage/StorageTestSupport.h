@@ -28,6 +28,7 @@
 #include "shared/models/TimeRecord.h"
 #include "shared/storage/StorageFiles.h"
 #include "support/Dates.h"
+#include "support/Files.h"
 #include "support/Records.h"
 
 namespace quorva::testing {
@@ -65,18 +66,8 @@ struct ManualClock {
     void advance(qint64 seconds) { *current = current->addSecs(seconds); }
 };
 
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    StorageFiles::ensureDirectoryExists(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write test file");
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readFile;
+using test::writeFile;
 
 // A month document written the way another writer (or an older copy) would have left it.
 inline void writeMonthDocument(const QString& path, const QList<TimeRecord>& records) {
