@@ -11,6 +11,7 @@
 #include "app/history/HistoryRules.h"
 #include "shared/models/MonthGroup.h"
 #include "shared/utilities/DateFormatters.h"
+#include "support/Records.h"
 
 namespace quorva::test {
 namespace {
@@ -27,7 +28,7 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
 
 TimeRecord finished(QDateTime start, int minutes, std::optional<QUuid> tag = std::nullopt) {
     const QDateTime end = start.addSecs(minutes * 60);
-    return TimeRecord(QUuid::createUuid(), start, end, tag, std::nullopt, {}, {});
+    return RecordBuilder(start, end).tagged(tag);
 }
 
 TEST(HistoryVisibility, HidesLabelsThatWouldRepeatOnEveryRow) {

@@ -4,6 +4,7 @@
 
 #include "../AppTestSupport.h"
 #include "app/main/MainFormat.h"
+#include "support/Records.h"
 
 namespace quorva::test {
 namespace {
@@ -14,7 +15,7 @@ QDateTime at(int day, int hour, int minute, int second = 0) {
 
 TimeRecord record(QDateTime start, std::optional<QDateTime> end, std::optional<QString> comment = {},
                   QStringList images = {}, std::optional<QUuid> tagId = {}) {
-    return TimeRecord(QUuid::createUuid(), start, end, tagId, comment, images, {});
+    return RecordBuilder(start, end).tagged(tagId).commented(comment).withImages(images);
 }
 
 TEST(MainFormat, TimeRangeShowsClockTimesOnly) {

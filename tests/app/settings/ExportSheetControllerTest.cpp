@@ -3,6 +3,7 @@
 #include "app/settings/ExportSheetController.h"
 #include "shared/reports/ReportError.h"
 #include "shared/reports/RsvgReportService.h"
+#include "support/Records.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -68,7 +69,10 @@ const QUuid tagB = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00
 const QUuid tagC = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000c}"));
 
 TimeRecord record(const QString& comment, std::optional<QUuid> tag, int day = 3, QStringList images = {}) {
-    return TimeRecord(QUuid::createUuid(), local(2025, 3, day, 9), local(2025, 3, day, 10), tag, comment, images, {});
+    return RecordBuilder(local(2025, 3, day, 9), local(2025, 3, day, 10))
+        .tagged(tag)
+        .commented(comment)
+        .withImages(images);
 }
 
 ExportSelection march(QSet<QUuid> tags = {}, bool untagged = false) {

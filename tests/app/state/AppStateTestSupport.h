@@ -19,12 +19,9 @@
 #include "app/state/AppState.h"
 #include "shared/tracking/ManualClock.h"
 #include "shared/tracking/ManualExecutor.h"
+#include "support/Dates.h"
 
 namespace quorva::test {
-
-inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
-}
 
 // The zone the test runs in (TZ), as the program takes it: UTC in most runs; the view tests that
 // show or pick days also run west and east of it.

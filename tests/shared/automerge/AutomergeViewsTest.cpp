@@ -9,6 +9,8 @@
 #include "shared/automerge/AutomergeTag.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/utilities/UuidText.h"
+#include "support/Dates.h"
+#include "support/Records.h"
 
 namespace quorva {
 namespace {
@@ -17,9 +19,7 @@ using automerge::ObjType;
 using automerge::ROOT;
 using automerge::ScalarValue;
 
-QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), QTimeZone::utc());
-}
+using test::utc;
 
 std::vector<std::string> keysOf(const SharedDocument& document, const automerge::ObjId& map) {
     return document->keys(map);
@@ -33,8 +33,11 @@ automerge::ObjId mapAt(const SharedDocument& document, const automerge::ObjId& p
 TimeRecord record(std::optional<QDateTime> end = std::nullopt, std::optional<QUuid> tag = std::nullopt,
                   std::optional<QString> comment = std::nullopt, QStringList images = {},
                   TimeRecord::Metadata metadata = {}) {
-    return TimeRecord(QUuid::createUuid(), utc(2025, 3, 7, 10, 0, 0, 123), end, tag, comment, images,
-                      metadata);
+    return test::RecordBuilder(utc(2025, 3, 7, 10, 0, 0, 123), end)
+        .tagged(tag)
+        .commented(comment)
+        .withImages(images)
+        .withMetadata(metadata);
 }
 
 // Writes survive a save and a load by another engine instance: what the file holds, not what memory holds.

@@ -10,22 +10,14 @@
 
 #include <system_error>
 
+#include "support/Files.h"
+
 using quorva::CLIConfigService;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using quorva::test::readFile;
+using quorva::test::writeFile;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "automerge/document.h"
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/StorageFileLock.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,18 +44,8 @@ QByteArray saved(automerge::Document& doc) {
     return quorva::AutomergeDocument::save(doc);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
+using quorva::test::readFile;
+using quorva::test::writeFile;
 
 QStringList rootKeys(const QString& path) {
     const QByteArray bytes = readFile(path);

@@ -2,6 +2,7 @@
 
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
+#include "support/Files.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -56,19 +57,8 @@ inline void copyFixture(const QString& to) {
                               std::filesystem::copy_options::overwrite_existing);
 }
 
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
+using quorva::test::readFile;
+using quorva::test::writeFile;
 
 inline QList<QUuid> ids(const QList<quorva::TimeRecord>& records) {
     QList<QUuid> result;

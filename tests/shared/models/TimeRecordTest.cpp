@@ -1,6 +1,7 @@
 #include "shared/models/TimeRecord.h"
 
 #include "../utilities/TestSupport.h"
+#include "support/Records.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -20,7 +21,7 @@ const QUuid recordId = QUuid::fromString(u"6f1c1b7e-3c1a-4e4b-9d1e-2b7a0c5d8e01"
 const QUuid tagId = QUuid::fromString(u"0A9B8C7D-6E5F-4A3B-8C2D-1E0F9A8B7C02");
 
 TimeRecord record(const QDateTime& start, std::optional<QDateTime> end = std::nullopt) {
-    return TimeRecord(recordId, start, std::move(end), std::nullopt, std::nullopt, {}, {});
+    return test::makeRecord(start, std::move(end), {}, recordId);
 }
 
 QJsonObject parse(const char* json) {

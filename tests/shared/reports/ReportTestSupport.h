@@ -4,6 +4,7 @@
 #include "shared/models/TimeRecord.h"
 #include "shared/reports/ReportLocale.h"
 #include "shared/reports/TextMeasurer.h"
+#include "support/Records.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -56,8 +57,12 @@ inline TimeRecord record(int n, const QDateTime& start, std::optional<QDateTime>
                          std::optional<QUuid> tagId = std::nullopt,
                          std::optional<QString> comment = std::nullopt, QStringList images = {},
                          TimeRecord::Metadata metadata = {}) {
-    return TimeRecord(uuid(n), start, std::move(end), std::move(tagId), std::move(comment), std::move(images),
-                      std::move(metadata));
+    return test::RecordBuilder(start, std::move(end))
+        .withId(uuid(n))
+        .tagged(tagId)
+        .commented(std::move(comment))
+        .withImages(std::move(images))
+        .withMetadata(std::move(metadata));
 }
 
 inline QString dataPath(const QString& name) {

@@ -193,11 +193,11 @@ TEST_F(BatchedRecordWritesTest, ManyMonthsWrittenLeaveOnlyTheDocumentsCachedBefo
     saveRecords(records);
     EXPECT_EQ(store.monthCache().cachedMonthKeys(), QStringList{"2025-03"});
 
-    EXPECT_EQ(store.loadRecords(utc(2023, 5, 1), utc(2023, 5, 31, 23)).size(), 2);
+    EXPECT_EQ(store.loadRecords(utc(2023, 5, 1, 12), utc(2023, 5, 31, 23)).size(), 2);
     const TimeRecord later = makeRecord(utc(2023, 5, 20, 9), utc(2023, 5, 20, 10));
     store.saveRecord(later);
     EXPECT_EQ(AutomergeStorageService(folder, {}, QTimeZone::utc())
-                  .loadRecords(utc(2023, 5, 1), utc(2023, 5, 31, 23))
+                  .loadRecords(utc(2023, 5, 1, 12), utc(2023, 5, 31, 23))
                   .size(),
               3);
     EXPECT_EQ(onDisk().size(), records.size() + 2);

@@ -34,13 +34,13 @@ protected:
 TEST_F(ChangeDetectionTest, OwnWritesAreNotChangesOthersAre) {
     EXPECT_FALSE(store.hasExternalChanges());
     store.saveTags({makeTag("Work")});
-    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    store.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
     EXPECT_FALSE(store.hasExternalChanges());
 
     other.loadAllRecords();
     other.loadTags();
     EXPECT_FALSE(other.hasExternalChanges());
-    store.saveRecord(makeRecord(utc(2025, 3, 2)));
+    store.saveRecord(makeRecord(utc(2025, 3, 2, 12)));
     EXPECT_TRUE(other.hasExternalChanges());
     EXPECT_EQ(other.loadAllRecords().size(), 2);
     EXPECT_FALSE(other.hasExternalChanges());
@@ -75,7 +75,7 @@ TEST_F(ChangeDetectionTest, WriteByAnotherProcessIsSeen) {
 
 TEST_F(ChangeDetectionTest, NewStoreSeesExistingFilesUntilItReadsThem) {
     store.saveTags({makeTag("Work")});
-    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    store.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
     EXPECT_TRUE(other.hasExternalChanges());
     other.loadTags();
     EXPECT_TRUE(other.hasExternalChanges());
@@ -89,11 +89,11 @@ TEST_F(ChangeDetectionTest, NewStoreSeesExistingFilesUntilItReadsThem) {
 }
 
 TEST_F(ChangeDetectionTest, NewMonthFileAndDeletedMonthAreChanges) {
-    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    store.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
     other.loadAllRecords();
-    other.loadRecords(utc(2025, 5, 1), utc(2025, 5, 20));
+    other.loadRecords(utc(2025, 5, 1, 12), utc(2025, 5, 20, 12));
     EXPECT_FALSE(other.hasExternalChanges());
-    store.saveRecord(makeRecord(utc(2025, 5, 1)));
+    store.saveRecord(makeRecord(utc(2025, 5, 1, 12)));
     EXPECT_TRUE(other.hasExternalChanges());
     other.loadAllRecords();
     EXPECT_FALSE(other.hasExternalChanges());
@@ -103,7 +103,7 @@ TEST_F(ChangeDetectionTest, NewMonthFileAndDeletedMonthAreChanges) {
 
 // A rewrite of the same size within the same millisecond is still a change.
 TEST_F(ChangeDetectionTest, QuickSameSizeRewriteIsSeen) {
-    TimeRecord record = makeRecord(utc(2025, 3, 1), utc(2025, 3, 1, 13));
+    TimeRecord record = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
     store.saveRecord(record);
     other.loadAllRecords();
     for (int i = 0; i < 20; ++i) {
@@ -135,7 +135,7 @@ TEST_F(ChangeDetectionTest, TransientFailuresAreRetriedAfterSixtySeconds) {
 
     // Once the month is readable again, the retry finds its records.
     QDir(store.layout().recordDocumentPath(2025, 3)).removeRecursively();
-    const TimeRecord record = makeRecord(utc(2025, 3, 4));
+    const TimeRecord record = makeRecord(utc(2025, 3, 4, 12));
     testing::writeMonthDocument(store.layout().recordDocumentPath(2025, 3), {record});
     EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
 }
@@ -150,7 +150,7 @@ TEST_F(ChangeDetectionTest, PermanentFailureIsNotReadAgainUntilTheFileChanges) {
     store.loadAllRecords();
     EXPECT_EQ(store.monthCache().state("2025-03")->checkedAt, checked);
 
-    const TimeRecord record = makeRecord(utc(2025, 3, 4));
+    const TimeRecord record = makeRecord(utc(2025, 3, 4, 12));
     testing::writeMonthDocument(path, {record});
     EXPECT_TRUE(store.hasExternalChanges());
     EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
@@ -171,7 +171,7 @@ struct SharingStores {
         window.shareWrites(writes);
         commands.shareWrites(writes);
         window.saveTags({makeTag("Work")});
-        window.saveRecord(makeRecord(utc(2025, 3, 1)));
+        window.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
     }
 };
 
@@ -185,15 +185,15 @@ QList<Tag> withTag(QList<Tag> tags, const char* name) {
 TEST(SharedWritesTest, SharingStoresWritesAreNoChangesToEachOther) {
     SharingStores stores;
     EXPECT_FALSE(stores.window.hasExternalChanges());
-    stores.commands.saveRecord(makeRecord(utc(2025, 3, 2)));
+    stores.commands.saveRecord(makeRecord(utc(2025, 3, 2, 12)));
     stores.commands.mutateTags([](QList<Tag> tags) { return withTag(tags, "Home"); });
-    stores.commands.saveRecord(makeRecord(utc(2025, 5, 1)));
+    stores.commands.saveRecord(makeRecord(utc(2025, 5, 1, 12)));
     EXPECT_FALSE(stores.window.hasExternalChanges());
     EXPECT_EQ(stores.window.loadAllRecords().size(), 3);
     EXPECT_EQ(stores.window.loadTags().size(), 2);
     EXPECT_FALSE(stores.window.hasExternalChanges());
 
-    stores.window.saveRecord(makeRecord(utc(2025, 5, 2)));
+    stores.window.saveRecord(makeRecord(utc(2025, 5, 2, 12)));
     EXPECT_FALSE(stores.commands.hasExternalChanges());
     EXPECT_EQ(stores.commands.loadAllRecords().size(), 4);
 }
@@ -203,9 +203,9 @@ TEST(SharedWritesTest, OtherWritesBesideASharingStoresWriteAreChanges) {
     using OutsideWrite = std::function<void(SharingStores&)>;
     const std::pair<const char*, OutsideWrite> writes[] = {
         {"the same month, after it",
-         [](SharingStores& stores) { stores.outsider.saveRecord(makeRecord(utc(2025, 3, 4))); }},
+         [](SharingStores& stores) { stores.outsider.saveRecord(makeRecord(utc(2025, 3, 4, 12))); }},
         {"another month",
-         [](SharingStores& stores) { stores.outsider.saveRecord(makeRecord(utc(2025, 4, 1))); }},
+         [](SharingStores& stores) { stores.outsider.saveRecord(makeRecord(utc(2025, 4, 1, 12))); }},
         {"the tags",
          [](SharingStores& stores) {
              stores.outsider.mutateTags([](QList<Tag> tags) { return withTag(tags, "Travel"); });
@@ -213,14 +213,14 @@ TEST(SharedWritesTest, OtherWritesBesideASharingStoresWriteAreChanges) {
         {"the same month, rewritten in place",
          [](SharingStores& stores) {
              testing::writeMonthDocument(stores.outsider.layout().recordDocumentPath(2025, 3),
-                                         {makeRecord(utc(2025, 3, 5))});
+                                         {makeRecord(utc(2025, 3, 5, 12))});
          }},
     };
     for (const auto& [name, write] : writes) {
         SharingStores stores;
         stores.window.loadTags();
         stores.window.loadAllRecords();
-        stores.commands.saveRecord(makeRecord(utc(2025, 3, 2)));
+        stores.commands.saveRecord(makeRecord(utc(2025, 3, 2, 12)));
         write(stores);
         EXPECT_TRUE(stores.window.hasExternalChanges()) << name;
     }
@@ -239,7 +239,7 @@ TEST(SharedWritesTest, AWriteIsNotedBeforeAnotherThreadCanSeeIt) {
             changesSeen += stores.window.hasExternalChanges() ? 1 : 0;
     });
     for (int i = 0; i < 40; ++i) {
-        stores.commands.saveRecord(makeRecord(utc(2025, 3, 2 + i % 20)));
+        stores.commands.saveRecord(makeRecord(utc(2025, 3, 2 + i % 20, 12)));
         stores.commands.mutateTags([i](QList<Tag> tags) { return withTag(tags, i % 2 ? "Home" : "Work"); });
     }
     writing = false;
@@ -283,7 +283,7 @@ TEST(OutsideChangesTest, AMonthPutBackToAnOlderCopyLosesNothingWrittenSince) {
          }},
         {"another record written before the merge",
          [](AutomergeStorageService& store) {
-             const TimeRecord later = makeRecord(utc(2025, 3, 9), utc(2025, 3, 9, 13));
+             const TimeRecord later = makeRecord(utc(2025, 3, 9, 12), utc(2025, 3, 9, 13));
              store.saveRecord(later);
              return QList<QUuid>{later.id()};
          }},
@@ -292,14 +292,14 @@ TEST(OutsideChangesTest, AMonthPutBackToAnOlderCopyLosesNothingWrittenSince) {
         SCOPED_TRACE(what);
         QTemporaryDir folder;
         AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-        const TimeRecord deletedSince = makeRecord(utc(2025, 3, 1), utc(2025, 3, 1, 13));
-        const TimeRecord kept = makeRecord(utc(2025, 3, 2), utc(2025, 3, 2, 13));
+        const TimeRecord deletedSince = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+        const TimeRecord kept = makeRecord(utc(2025, 3, 2, 12), utc(2025, 3, 2, 13));
         store.saveRecord(deletedSince);
         store.saveRecord(kept);
         const QString month = store.layout().recordDocumentPath(2025, 3);
         const QByteArray older = testing::readFile(month);
-        const TimeRecord finished = makeRecord(utc(2025, 3, 3), utc(2025, 3, 3, 13));
-        const TimeRecord running = makeRecord(utc(2025, 3, 4));
+        const TimeRecord finished = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
+        const TimeRecord running = makeRecord(utc(2025, 3, 4, 12));
         store.saveRecord(finished);
         store.saveRecord(running);
         store.deleteRecord(deletedSince);
@@ -373,7 +373,7 @@ TEST(OutsideChangesTest, ACopyFromAnotherMachineIsMergedAndWrittenOnlyWhenItLack
     QTemporaryDir machine;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
     AutomergeStorageService elsewhere(machine.path(), {}, QTimeZone::utc());
-    const TimeRecord first = makeRecord(utc(2025, 3, 1), utc(2025, 3, 1, 13));
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
     store.saveRecord(first);
     store.saveTags({makeTag("Work")});
     const QString month = store.layout().recordDocumentPath(2025, 3);
@@ -381,7 +381,7 @@ TEST(OutsideChangesTest, ACopyFromAnotherMachineIsMergedAndWrittenOnlyWhenItLack
     testing::writeFile(elsewhere.layout().recordDocumentPath(2025, 3), testing::readFile(month));
     testing::writeFile(elsewhere.layout().tagsDocumentPath(), testing::readFile(tags));
 
-    const TimeRecord there = makeRecord(utc(2025, 3, 2));
+    const TimeRecord there = makeRecord(utc(2025, 3, 2, 12));
     elsewhere.saveRecord(there);
     elsewhere.mutateTags([](QList<Tag> tags) { return withTag(tags, "Home"); });
     replaceFile(month, testing::readFile(elsewhere.layout().recordDocumentPath(2025, 3)));
@@ -397,8 +397,8 @@ TEST(OutsideChangesTest, ACopyFromAnotherMachineIsMergedAndWrittenOnlyWhenItLack
     EXPECT_FALSE(store.hasExternalChanges());
 
     // Both sides write at once: each copy lacks the other's record.
-    const TimeRecord here = makeRecord(utc(2025, 3, 3));
-    const TimeRecord alsoThere = makeRecord(utc(2025, 3, 4));
+    const TimeRecord here = makeRecord(utc(2025, 3, 3, 12));
+    const TimeRecord alsoThere = makeRecord(utc(2025, 3, 4, 12));
     store.saveRecord(here);
     elsewhere.saveRecord(alsoThere);
     replaceFile(month, testing::readFile(elsewhere.layout().recordDocumentPath(2025, 3)));
@@ -414,7 +414,7 @@ TEST(OutsideChangesTest, ACopyFromAnotherMachineIsMergedAndWrittenOnlyWhenItLack
 TEST(OutsideChangesTest, ConflictCopiesAreChangesUntilARepairHasDealtWithThem) {
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-    store.saveRecord(makeRecord(utc(2025, 3, 1)));
+    store.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
     store.saveTags({makeTag("Work")});
     const QString month = store.layout().recordDocumentPath(2025, 3);
     const QByteArray monthBytes = testing::readFile(month);

@@ -15,7 +15,7 @@ using testing::utc;
 QByteArray validMonthBytes() {
     const SharedDocument document = AutomergeDocument::create();
     for (int day = 1; day <= 20; ++day)
-        AutomergeTimeRecord::create(document, automerge::ROOT, makeRecord(utc(2024, 1, day)));
+        AutomergeTimeRecord::create(document, automerge::ROOT, makeRecord(utc(2024, 1, day, 12)));
     AutomergeDocument::commitNow(*document);
     return AutomergeDocument::save(*document);
 }
@@ -50,7 +50,7 @@ TEST(DamagedFilesTest, EveryDamagedMonthIsReportedAndKept) {
 
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-    const TimeRecord good = makeRecord(utc(2023, 12, 5));
+    const TimeRecord good = makeRecord(utc(2023, 12, 5, 12));
     store.saveRecord(good);
     int month = 1;
     for (const auto& file : damaged)
@@ -70,7 +70,7 @@ TEST(DamagedFilesTest, EveryDamagedMonthIsReportedAndKept) {
 
     month = 1;
     for (const auto& file : damaged) {
-        const TimeRecord record = makeRecord(utc(2030, month, 10));
+        const TimeRecord record = makeRecord(utc(2030, month, 10, 12));
         reader.saveRecord(record);
         EXPECT_EQ(testing::readFile(store.layout().recordDocumentPath(2030, month)), file.bytes) << file.name;
         EXPECT_TRUE(QFileInfo::exists(store.layout().recoveryDocumentPath(2030, month))) << file.name;
@@ -100,7 +100,7 @@ TEST(DamagedFilesTest, ForeignDocumentYieldsNothing) {
     EXPECT_TRUE(store.unreadableFiles().isEmpty());
 
     // Writing next to foreign content keeps it: the month stays loadable and the new record is in it.
-    const TimeRecord record = makeRecord(utc(2024, 1, 3));
+    const TimeRecord record = makeRecord(utc(2024, 1, 3, 12));
     store.saveRecord(record);
     EXPECT_EQ(AutomergeStorageService(folder.path(), {}, QTimeZone::utc()).loadAllRecords(),
               QList<TimeRecord>{record});

@@ -45,9 +45,9 @@ TEST(DataFolderLayoutTest, MonthsBetween) {
     } cases[] = {
         // 31 January 23:00 to 1 March 00:10 local time.
         {utc(2025, 1, 31, 22, 0), utc(2025, 2, 28, 23, 10), {{2025, 1}, {2025, 2}, {2025, 3}}},
-        {utc(2024, 12, 20), utc(2025, 1, 5), {{2024, 12}, {2025, 1}}},
-        {utc(2025, 4, 2), utc(2025, 4, 28), {{2025, 4}}},
-        {utc(2025, 4, 2), utc(2025, 3, 28), {}},
+        {utc(2024, 12, 20, 12), utc(2025, 1, 5, 12), {{2024, 12}, {2025, 1}}},
+        {utc(2025, 4, 2, 12), utc(2025, 4, 28, 12), {{2025, 4}}},
+        {utc(2025, 4, 2, 12), utc(2025, 3, 28, 12), {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DataFolderLayout::monthsBetween(c.start, c.end, berlin), c.expected)

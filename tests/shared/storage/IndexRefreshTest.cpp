@@ -20,13 +20,13 @@ protected:
 };
 
 TEST_F(IndexRefreshTest, MonthWhoseFilesWereDeletedLeavesTheStore) {
-    const TimeRecord march = makeRecord(utc(2025, 3, 1));
+    const TimeRecord march = makeRecord(utc(2025, 3, 1, 12));
     store.saveRecord(march);
-    store.saveRecord(makeRecord(utc(2025, 4, 1)));
+    store.saveRecord(makeRecord(utc(2025, 4, 1, 12)));
     ASSERT_TRUE(store.recordMonthIndex().isIndexed("2025-03"));
 
     QFile::remove(store.layout().recordDocumentPath(2025, 3));
-    store.updateRecord(makeRecord(utc(2025, 4, 2)));
+    store.updateRecord(makeRecord(utc(2025, 4, 2, 12)));
     EXPECT_FALSE(store.recordMonthIndex().isIndexed("2025-03"));
     EXPECT_FALSE(store.monthCache().state("2025-03"));
     EXPECT_FALSE(store.monthCache().cachedMonthKeys().contains("2025-03"));
@@ -36,9 +36,9 @@ TEST_F(IndexRefreshTest, MonthWhoseFilesWereDeletedLeavesTheStore) {
 // An update consolidates, on its way, a month that waits for it: the recovery copy goes once its
 // content is in the month document.
 TEST_F(IndexRefreshTest, UpdateConsolidatesOtherMonths) {
-    const TimeRecord january = makeRecord(utc(2025, 1, 10));
+    const TimeRecord january = makeRecord(utc(2025, 1, 10, 12));
     testing::writeMonthDocument(store.layout().recoveryDocumentPath(2025, 1), {january});
-    store.updateRecord(makeRecord(utc(2025, 3, 1)));
+    store.updateRecord(makeRecord(utc(2025, 3, 1, 12)));
     EXPECT_TRUE(QFileInfo(store.layout().recordDocumentPath(2025, 1)).isFile());
     EXPECT_FALSE(QFileInfo::exists(store.layout().recoveryDocumentPath(2025, 1)));
     EXPECT_TRUE(
@@ -46,10 +46,10 @@ TEST_F(IndexRefreshTest, UpdateConsolidatesOtherMonths) {
 }
 
 TEST_F(IndexRefreshTest, RecordsInSeveralMonths) {
-    TimeRecord record = makeRecord(utc(2025, 3, 1));
-    const TimeRecord alone = makeRecord(utc(2025, 2, 1));
+    TimeRecord record = makeRecord(utc(2025, 3, 1, 12));
+    const TimeRecord alone = makeRecord(utc(2025, 2, 1, 12));
     testing::writeMonthDocument(store.layout().recordDocumentPath(2025, 3), {record});
-    record.setStartTime(utc(2025, 1, 1));
+    record.setStartTime(utc(2025, 1, 1, 12));
     testing::writeMonthDocument(store.layout().recordDocumentPath(2025, 1), {record});
     testing::writeMonthDocument(store.layout().recordDocumentPath(2025, 2), {alone});
 

@@ -34,7 +34,7 @@ TEST_F(MonthDocumentCacheTest, MonthWithoutFilesGetsAnUnsavedDocument) {
     EXPECT_FALSE(cache.state("2025-03"));
     EXPECT_FALSE(QFileInfo::exists(layout.recordsPath()));
 
-    const TimeRecord record = makeRecord(utc(2025, 3, 1));
+    const TimeRecord record = makeRecord(utc(2025, 3, 1, 12));
     AutomergeTimeRecord::create(document, automerge::ROOT, record);
     cache.saveRecordDocument(document, {2025, 3});
     ASSERT_TRUE(cache.state("2025-03"));
@@ -62,7 +62,7 @@ TEST_F(MonthDocumentCacheTest, EvictionDropsTheOldestMonthsByKey) {
 }
 
 TEST_F(MonthDocumentCacheTest, EvictedMonthIsReadAgainKeepingItsState) {
-    const TimeRecord record = makeRecord(utc(2023, 1, 5));
+    const TimeRecord record = makeRecord(utc(2023, 1, 5, 12));
     testing::writeMonthDocument(layout.recordDocumentPath(2023, 1), {record});
     ASSERT_TRUE(cache.workingDocument({2023, 1}, false));
     for (int month = 1; month <= 12; ++month)
@@ -121,14 +121,14 @@ TEST_F(MonthDocumentCacheTest, EmptyRecoveryDocumentIsNotWritten) {
 }
 
 TEST_F(MonthDocumentCacheTest, RecoveryCopyChangedMeanwhileIsKept) {
-    testing::writeMonthDocument(layout.recordDocumentPath(2025, 3), {makeRecord(utc(2025, 3, 1))});
-    testing::writeMonthDocument(layout.recoveryDocumentPath(2025, 3), {makeRecord(utc(2025, 3, 2))});
+    testing::writeMonthDocument(layout.recordDocumentPath(2025, 3), {makeRecord(utc(2025, 3, 1, 12))});
+    testing::writeMonthDocument(layout.recoveryDocumentPath(2025, 3), {makeRecord(utc(2025, 3, 2, 12))});
     const SharedDocument document = cache.workingDocument({2025, 3}, false);
     ASSERT_TRUE(cache.state("2025-03")->needsConsolidation);
 
     // Another writer's recovery copy appeared after ours was merged: it must not be removed unread.
     testing::writeMonthDocument(layout.recoveryDocumentPath(2025, 3),
-                                {makeRecord(utc(2025, 3, 2)), makeRecord(utc(2025, 3, 3))});
+                                {makeRecord(utc(2025, 3, 2, 12)), makeRecord(utc(2025, 3, 3, 12))});
     cache.saveRecordDocument(document, {2025, 3});
     EXPECT_TRUE(QFileInfo::exists(layout.recoveryDocumentPath(2025, 3)));
     EXPECT_TRUE(cache.state("2025-03")->needsConsolidation);
@@ -146,7 +146,7 @@ TEST_F(MonthDocumentCacheTest, RecoveryCopyChangedMeanwhileIsKept) {
 // The store's clock only dates its own checks; commits carry the system time.
 TEST_F(MonthDocumentCacheTest, CheckTimesFollowTheStoreClockCommitsTheSystemClock) {
     const SharedDocument document = cache.workingDocument({2025, 3}, false);
-    AutomergeTimeRecord::create(document, automerge::ROOT, makeRecord(utc(2025, 3, 1)));
+    AutomergeTimeRecord::create(document, automerge::ROOT, makeRecord(utc(2025, 3, 1, 12)));
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     cache.saveRecordDocument(document, {2025, 3});
     EXPECT_EQ(cache.state("2025-03")->checkedAt, clock.function()());
@@ -164,12 +164,12 @@ TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
     const QString primary = store.layout().recordDocumentPath(2025, 3);
     const QString recovery = store.layout().recoveryDocumentPath(2025, 3);
-    const TimeRecord first = makeRecord(utc(2025, 3, 1));
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 12));
     store.saveRecord(first);
     const QByteArray goodBytes = testing::readFile(primary);
 
     testing::writeFile(primary, "corrupted by a sync service");
-    const TimeRecord second = makeRecord(utc(2025, 3, 2));
+    const TimeRecord second = makeRecord(utc(2025, 3, 2, 12));
     store.saveRecord(second);
     EXPECT_EQ(testing::readFile(primary), "corrupted by a sync service");
     ASSERT_TRUE(QFileInfo(recovery).isFile());
@@ -192,7 +192,7 @@ TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {
     EXPECT_TRUE(reader.unreadableFiles().isEmpty());
     EXPECT_TRUE(QFileInfo(recovery).isFile());
 
-    const TimeRecord third = makeRecord(utc(2025, 3, 3));
+    const TimeRecord third = makeRecord(utc(2025, 3, 3, 12));
     reader.updateRecord(third);
     EXPECT_FALSE(QFileInfo::exists(recovery));
     std::vector<std::string> expected{UuidText::format(first.id()).toStdString(),
@@ -215,7 +215,7 @@ TEST(MonthRecoveryScenarioTest, UnexaminableMonthDocumentIsNeverOverwritten) {
     QDir().mkpath(store.layout().yearPath(2025));
     ASSERT_EQ(::symlink(primary.toUtf8().constData(), primary.toUtf8().constData()), 0);
 
-    const TimeRecord record = makeRecord(utc(2025, 3, 2));
+    const TimeRecord record = makeRecord(utc(2025, 3, 2, 12));
     store.saveRecord(record);
     EXPECT_TRUE(QFileInfo(primary).isSymLink());
     EXPECT_TRUE(QFileInfo(store.layout().recoveryDocumentPath(2025, 3)).isFile());

@@ -50,9 +50,9 @@ QList<TimeRecord> sampleRecords() {
                     QStringLiteral("Café ☕ review\nsecond line"),
                     {QStringLiteral("a.png"), QStringLiteral("b.jpg")},
                     {{QStringLiteral("source"), QStringLiteral("import")}, {QStringLiteral("n"), QString()}});
-    TimeRecord emptyComment(QUuid::createUuid(), stored(utc(2025, 3, 4)), stored(utc(2025, 3, 4, 13)),
+    TimeRecord emptyComment(QUuid::createUuid(), stored(utc(2025, 3, 4, 12)), stored(utc(2025, 3, 4, 13)),
                             std::nullopt, QString(), {}, {});
-    const TimeRecord running = makeRecord(stored(utc(2025, 3, 5)));
+    const TimeRecord running = makeRecord(stored(utc(2025, 3, 5, 12)));
     return {full, emptyComment, running};
 }
 
@@ -139,7 +139,7 @@ TEST_F(MonthRecordsCacheTest, AnEntryGivesBackEveryFieldOfItsRecordsAndServesOnl
 // its writes and sees nothing changed outside.
 TEST_F(MonthRecordsCacheTest, ALaterStoreReadsKeptRecordsWithoutBuildingDocumentsAndStillWritesThem) {
     const QList<TimeRecord> records = sampleRecords();
-    const TimeRecord april = makeRecord(stored(utc(2025, 4, 2)), stored(utc(2025, 4, 2, 14)));
+    const TimeRecord april = makeRecord(stored(utc(2025, 4, 2, 12)), stored(utc(2025, 4, 2, 14)));
     {
         const auto writer = store();
         for (const TimeRecord& record : records)
@@ -154,13 +154,14 @@ TEST_F(MonthRecordsCacheTest, ALaterStoreReadsKeptRecordsWithoutBuildingDocument
     expectSameRecords(reader->loadAllRecords(), expected);
     EXPECT_TRUE(reader->monthCache().cachedMonthKeys().isEmpty()) << "no month document was built";
     EXPECT_FALSE(reader->hasExternalChanges());
-    expectSameRecords(reader->loadRecords(utc(2025, 3, 4), utc(2025, 3, 5, 23)), {records[2], records[1]});
+    expectSameRecords(reader->loadRecords(utc(2025, 3, 4, 12), utc(2025, 3, 5, 23)),
+                      {records[2], records[1]});
     ASSERT_EQ(reader->loadRunningRecords().size(), 1);
 
     // Writes through the index the kept records filled.
     reader->deleteRecord(records[0]);
     TimeRecord moved = records[1];
-    moved.setStartTime(utc(2025, 4, 20));
+    moved.setStartTime(utc(2025, 4, 20, 12));
     moved.setEndTime(utc(2025, 4, 20, 15));
     reader->updateRecord(moved);
     const QList<TimeRecord> after = store()->loadAllRecords();
@@ -172,12 +173,12 @@ TEST_F(MonthRecordsCacheTest, ALaterStoreReadsKeptRecordsWithoutBuildingDocument
 
 // Another writer's change gives the month a new stamp: its records are built again from the file.
 TEST_F(MonthRecordsCacheTest, AMonthChangedByAnotherWriterIsReadAgain) {
-    const TimeRecord first = makeRecord(utc(2025, 3, 3), utc(2025, 3, 3, 13));
+    const TimeRecord first = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
     store()->saveRecord(first);
     const auto reader = store();
     ASSERT_EQ(reader->loadAllRecords().size(), 1);
 
-    const TimeRecord second = makeRecord(utc(2025, 3, 9), utc(2025, 3, 9, 13));
+    const TimeRecord second = makeRecord(utc(2025, 3, 9, 12), utc(2025, 3, 9, 13));
     store()->saveRecord(second);
     const QList<TimeRecord> read = reader->loadAllRecords();
     ASSERT_EQ(read.size(), 2);
@@ -190,7 +191,7 @@ TEST_F(MonthRecordsCacheTest, AMonthChangedByAnotherWriterIsReadAgain) {
 // A sync service that rewrites a file in place and keeps its time leaves the stamp as it was: the
 // bytes decide, and the file's own records are read.
 TEST_F(MonthRecordsCacheTest, AFileWithTheSameStampButOtherBytesIsReadFromItsBytes) {
-    const TimeRecord record = makeRecord(utc(2025, 3, 3), utc(2025, 3, 3, 13));
+    const TimeRecord record = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
     const QByteArray before = monthWithComment(record, "aaaa");
     const QByteArray after = monthWithComment(record, "bbbb");
     ASSERT_EQ(before.size(), after.size());
@@ -216,7 +217,7 @@ TEST_F(MonthRecordsCacheTest, AFileWithTheSameStampButOtherBytesIsReadFromItsByt
 // A damaged, foreign or unreadable entry is passed over: the month is read from its file and its
 // entry written anew.
 TEST_F(MonthRecordsCacheTest, ADamagedEntryIsIgnoredAndReplaced) {
-    const TimeRecord record = makeRecord(utc(2025, 3, 3), utc(2025, 3, 3, 13));
+    const TimeRecord record = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
     store()->saveRecord(record);
     const MonthRecordsCache cache(MonthRecordsCache::defaultFolder());
     const QString entry = cache.entryPath(monthPath()).value();

@@ -54,8 +54,8 @@ TEST_P(MonthRecoveryResolveTest, DecidesByTheStateOfBothFiles) {
     QTemporaryDir folder;
     const QString primaryPath = folder.filePath("03.automerge");
     const QString recoveryPath = folder.filePath("03.recovery.automerge");
-    const TimeRecord inPrimary = makeRecord(utc(2025, 3, 1));
-    const TimeRecord inRecovery = makeRecord(utc(2025, 3, 2));
+    const TimeRecord inPrimary = makeRecord(utc(2025, 3, 1, 12));
+    const TimeRecord inRecovery = makeRecord(utc(2025, 3, 2, 12));
     place(c.primary, primaryPath, inPrimary);
     place(c.recovery, recoveryPath, inRecovery);
 
@@ -126,7 +126,8 @@ TEST(MonthRecoveryTest, MergeResolvesRecordConflictsForTheRecoveryCopy) {
     const QUuid id = QUuid::createUuid();
     const SharedDocument primary = AutomergeDocument::create();
     const SharedDocument recovery = AutomergeDocument::create();
-    AutomergeTimeRecord::create(primary, automerge::ROOT, makeRecord(utc(2025, 3, 1), std::nullopt, {}, id));
+    AutomergeTimeRecord::create(primary, automerge::ROOT,
+                                makeRecord(utc(2025, 3, 1, 12), std::nullopt, {}, id));
     const TimeRecord recovered = makeRecord(utc(2025, 3, 1, 15), utc(2025, 3, 1, 16), {"a.jpg"}, id);
     AutomergeTimeRecord::create(recovery, automerge::ROOT, recovered);
     recovery->put(automerge::ROOT, "note", automerge::ScalarValue::str("not a record"));

@@ -37,7 +37,8 @@ protected:
         AutomergeStorageService writer(path(), {}, QTimeZone::utc());
         for (int month = 1; month <= 6; ++month) {
             for (int day = 1; day <= 3; ++day)
-                writer.saveRecord(makeRecord(utc(2024, month, day), utc(2024, month, day, 13), {}, historyId(month, day)));
+                writer.saveRecord(makeRecord(utc(2024, month, day, 12), utc(2024, month, day, 13), {},
+                                             historyId(month, day)));
         }
         writer.saveRecord(running);
     }
@@ -58,7 +59,7 @@ protected:
                          .arg(month, 2, 10, QLatin1Char('0'))
                          .arg(day, 3, 10, QLatin1Char('0')));
     }
-    TimeRecord running = makeRecord(utc(2024, 3, 20), std::nullopt, {},
+    TimeRecord running = makeRecord(utc(2024, 3, 20, 12), std::nullopt, {},
                                     QUuid(QStringLiteral("{6d1f3c2a-9b47-4e15-a0c8-3f5e2d7b9a41}")));
 };
 
@@ -81,8 +82,8 @@ TEST_F(MonthSummaryCacheTest, OnlyMonthsHoldingRunningTimersAreReadOnceSummarise
 }
 
 TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
-    const TimeRecord another = makeRecord(utc(2024, 1, 15));
-    const TimeRecord inAugust = makeRecord(utc(2024, 8, 5));
+    const TimeRecord another = makeRecord(utc(2024, 1, 15, 12));
+    const TimeRecord inAugust = makeRecord(utc(2024, 8, 5, 12));
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -95,14 +96,15 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
         {"running record stopped by another process",
          [&] {
              TimeRecord stopped = running;
-             stopped.setEndTime(utc(2024, 3, 21));
+             stopped.setEndTime(utc(2024, 3, 21, 12));
              AutomergeStorageService(path(), {}, QTimeZone::utc()).updateRecord(stopped);
          },
          {}},
         {"file replaced by sync with one holding a running record",
          [&] {
              const QString staged = path() + "/staged";
-             testing::writeMonthDocument(staged, {another, makeRecord(utc(2024, 1, 2), utc(2024, 1, 3))});
+             testing::writeMonthDocument(staged,
+                                         {another, makeRecord(utc(2024, 1, 2, 12), utc(2024, 1, 3, 12))});
              ASSERT_EQ(
                  ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(monthPath(1)).constData()),
                  0);
@@ -113,7 +115,8 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
              const QString august = DataFolderLayout(path()).recordDocumentPath(2024, 8);
              ASSERT_TRUE(QDir().mkpath(QFileInfo(august).path()));
              const QString staged = path() + "/staged";
-             testing::writeMonthDocument(staged, {makeRecord(utc(2024, 8, 1), utc(2024, 8, 2)), inAugust});
+             testing::writeMonthDocument(staged,
+                                         {makeRecord(utc(2024, 8, 1, 12), utc(2024, 8, 2, 12)), inAugust});
              ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(august).constData()),
                        0);
          },
@@ -122,7 +125,8 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
          [&] {
              // March rewritten by a tool that keeps the file's inode.
              const QByteArray before = testing::readFile(monthPath(3));
-             testing::writeMonthDocument(monthPath(3), {makeRecord(utc(2024, 3, 1), utc(2024, 3, 2))});
+             testing::writeMonthDocument(monthPath(3),
+                                         {makeRecord(utc(2024, 3, 1, 12), utc(2024, 3, 2, 12))});
              ASSERT_NE(testing::readFile(monthPath(3)), before);
          },
          {}},
@@ -151,11 +155,11 @@ TEST_F(MonthSummaryCacheTest, MonthChangedElsewhereIsReadAgain) {
 
 TEST_F(MonthSummaryCacheTest, StaleCopyInAnotherMonthIsFoundThroughTheSummaries) {
     // A copy left in February by a move that failed half way; the summaries know February holds it.
-    const TimeRecord moved = makeRecord(utc(2024, 5, 10), utc(2024, 5, 11));
+    const TimeRecord moved = makeRecord(utc(2024, 5, 10, 12), utc(2024, 5, 11, 12));
     AutomergeStorageService(path(), {}, QTimeZone::utc()).saveRecord(moved);
     TimeRecord stale = moved;
-    stale.setStartTime(utc(2024, 2, 10));
-    QList<TimeRecord> february = command()->loadRecords(utc(2024, 2, 1, 0), utc(2024, 2, 28));
+    stale.setStartTime(utc(2024, 2, 10, 12));
+    QList<TimeRecord> february = command()->loadRecords(utc(2024, 2, 1, 0), utc(2024, 2, 28, 12));
     february.append(stale);
     testing::writeMonthDocument(monthPath(2), february);
     runningIds();
@@ -223,8 +227,8 @@ TEST_F(MonthSummaryCacheTest, WorksWithoutAWritableCacheFolder) {
 
 TEST(MonthSummaryTest, RoundTripKeepsStampsAndIdentifiers) {
     const SharedDocument document = AutomergeDocument::create();
-    const TimeRecord open = makeRecord(utc(2024, 1, 1));
-    const TimeRecord closed = makeRecord(utc(2024, 1, 2), utc(2024, 1, 3));
+    const TimeRecord open = makeRecord(utc(2024, 1, 1, 12));
+    const TimeRecord closed = makeRecord(utc(2024, 1, 2, 12), utc(2024, 1, 3, 12));
     AutomergeTimeRecord::create(document, automerge::ROOT, open);
     AutomergeTimeRecord::create(document, automerge::ROOT, closed);
     const MonthStamp stamp{FileStamp{123456789012345, 42, 7, 0}, FileStamp::unexaminable(5)};

@@ -20,9 +20,9 @@ protected:
 
 TEST_F(RecordReadsTest, RangeIncludesBothBoundsAndSortsLatestFirst) {
     const TimeRecord atFrom = makeRecord(utc(2025, 1, 30, 0));
-    const TimeRecord inside = makeRecord(utc(2025, 2, 15));
+    const TimeRecord inside = makeRecord(utc(2025, 2, 15, 12));
     const TimeRecord atTo = makeRecord(utc(2025, 3, 2, 0));
-    const TimeRecord before = makeRecord(utc(2025, 1, 29, 23, 59), utc(2025, 2, 1));
+    const TimeRecord before = makeRecord(utc(2025, 1, 29, 23, 59), utc(2025, 2, 1, 12));
     const TimeRecord runningBefore = makeRecord(utc(2025, 1, 29, 22));
     const TimeRecord after = makeRecord(utc(2025, 3, 2, 0, 0, 1));
     for (const TimeRecord& record : {atFrom, inside, atTo, before, runningBefore, after})
@@ -33,7 +33,7 @@ TEST_F(RecordReadsTest, RangeIncludesBothBoundsAndSortsLatestFirst) {
               (QList<QUuid>{atTo.id(), inside.id(), atFrom.id()}));
     // Only the start counts: a timer that started before the range is not in it, but it does run.
     EXPECT_TRUE(idsOf(reader.loadRunningRecords()).contains(runningBefore.id()));
-    EXPECT_TRUE(reader.loadRecords(utc(2025, 3, 2), utc(2025, 1, 30)).isEmpty());
+    EXPECT_TRUE(reader.loadRecords(utc(2025, 3, 2, 12), utc(2025, 1, 30, 12)).isEmpty());
     EXPECT_EQ(reader.loadAllRecords().size(), 6);
 }
 
@@ -74,14 +74,14 @@ TEST_F(RecordReadsTest, TagLastUseIsTheLatestStartOnEachTag) {
 TEST_F(RecordReadsTest, EqualStartsKeepTheDocumentsKeyOrder) {
     const QUuid low("{00000000-0000-4000-8000-000000000001}");
     const QUuid high("{FFFFFFFF-0000-4000-8000-000000000001}");
-    store.saveRecord(makeRecord(utc(2025, 3, 5), std::nullopt, {}, high));
-    store.saveRecord(makeRecord(utc(2025, 3, 5), std::nullopt, {}, low));
+    store.saveRecord(makeRecord(utc(2025, 3, 5, 12), std::nullopt, {}, high));
+    store.saveRecord(makeRecord(utc(2025, 3, 5, 12), std::nullopt, {}, low));
     EXPECT_EQ(idsOf(AutomergeStorageService(folder.path(), {}, QTimeZone::utc()).loadAllRecords()),
               (QList<QUuid>{low, high}));
 }
 
 TEST_F(RecordReadsTest, MalformedEntriesAreSkipped) {
-    const TimeRecord good = makeRecord(utc(2025, 3, 5));
+    const TimeRecord good = makeRecord(utc(2025, 3, 5, 12));
     const SharedDocument document = AutomergeDocument::create();
     AutomergeTimeRecord::create(document, automerge::ROOT, good);
     document->put(automerge::ROOT, "note", automerge::ScalarValue::str("hello"));
@@ -95,7 +95,7 @@ TEST_F(RecordReadsTest, MalformedEntriesAreSkipped) {
 }
 
 TEST_F(RecordReadsTest, UnreadableMonthIsSkippedAndReported) {
-    const TimeRecord february = makeRecord(utc(2025, 2, 5));
+    const TimeRecord february = makeRecord(utc(2025, 2, 5, 12));
     store.saveRecord(february);
     testing::writeFile(store.layout().recordDocumentPath(2025, 3), "broken");
     AutomergeStorageService reader(folder.path(), {}, QTimeZone::utc());
@@ -106,7 +106,7 @@ TEST_F(RecordReadsTest, UnreadableMonthIsSkippedAndReported) {
 }
 
 TEST_F(RecordReadsTest, MonthPresentOnlyAsRecoveryCopyIsRead) {
-    const TimeRecord record = makeRecord(utc(2025, 3, 5));
+    const TimeRecord record = makeRecord(utc(2025, 3, 5, 12));
     testing::writeMonthDocument(store.layout().recoveryDocumentPath(2025, 3), {record});
     EXPECT_EQ(store.loadAllRecords(), QList<TimeRecord>{record});
 }

@@ -221,13 +221,13 @@ TEST_F(RecordWritesTest, DeleteRemovesEveryCopyTheIndexKnows) {
 // Deleting from a month that does not hold the record has nothing to write: no empty month file
 // appears, and an existing one keeps its bytes.
 TEST_F(RecordWritesTest, DeleteOfUnknownRecordWritesNothing) {
-    store.deleteRecord(makeRecord(utc(2025, 4, 2)));
+    store.deleteRecord(makeRecord(utc(2025, 4, 2, 12)));
     EXPECT_FALSE(QFileInfo::exists(monthFile(2025, 4)));
 
-    const TimeRecord other = makeRecord(utc(2025, 5, 2));
+    const TimeRecord other = makeRecord(utc(2025, 5, 2, 12));
     store.saveRecord(other);
     const QByteArray before = testing::readFile(monthFile(2025, 5));
-    store.deleteRecord(makeRecord(utc(2025, 5, 3)));
+    store.deleteRecord(makeRecord(utc(2025, 5, 3, 12)));
     EXPECT_EQ(testing::readFile(monthFile(2025, 5)), before);
 }
 

@@ -69,7 +69,7 @@ TEST(SpecialFilesTest, MonthPathThatIsNoRegularFileIsUnreadableNotAHang) {
         SCOPED_TRACE(item.name);
         QTemporaryDir folder;
         AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-        const TimeRecord good = makeRecord(utc(2024, 6, 5), utc(2024, 6, 5, 13));
+        const TimeRecord good = makeRecord(utc(2024, 6, 5, 12), utc(2024, 6, 5, 13));
         store.saveRecord(good);
         // An old month: every full read passes it.
         const QString path = store.layout().recordDocumentPath(2019, 2);
@@ -93,7 +93,7 @@ TEST(SpecialFilesTest, MonthPathThatIsNoRegularFileIsUnreadableNotAHang) {
         EXPECT_EQ(report[0].month, QStringLiteral("2019-02"));
         EXPECT_TRUE(report[0].reason.contains(QLatin1String(item.reason))) << report[0].reason.toStdString();
 
-        const TimeRecord record = makeRecord(utc(2019, 2, 10), utc(2019, 2, 10, 13));
+        const TimeRecord record = makeRecord(utc(2019, 2, 10, 12), utc(2019, 2, 10, 13));
         reader.saveRecord(record);
         EXPECT_TRUE(QFileInfo::exists(store.layout().recoveryDocumentPath(2019, 2)));
         const QFileInfo kept(path);
@@ -119,7 +119,7 @@ TEST(SpecialFilesTest, FifoNamedLikeAConflictCopyDoesNotBlockTheRepair) {
     HangGuard guard;
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-    store.saveRecord(makeRecord(utc(2025, 3, 5), utc(2025, 3, 5, 13)));
+    store.saveRecord(makeRecord(utc(2025, 3, 5, 12), utc(2025, 3, 5, 13)));
     makeFifo(folder.filePath(QStringLiteral("records/2025/03 (1).automerge")));
 
     const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
@@ -135,7 +135,7 @@ TEST(SpecialFilesTest, FifoNamedLikeAConflictCopyDoesNotBlockTheRepair) {
 TEST(SpecialFilesTest, LockedSavesRemoveStaleTemporaryFiles) {
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-    store.saveRecord(makeRecord(utc(2025, 3, 5), utc(2025, 3, 5, 13)));
+    store.saveRecord(makeRecord(utc(2025, 3, 5, 12), utc(2025, 3, 5, 13)));
     store.saveTags({testing::makeTag(QStringLiteral("Work"))});
     const QString year = folder.filePath(QStringLiteral("records/2025/"));
     const struct {
@@ -158,7 +158,7 @@ TEST(SpecialFilesTest, LockedSavesRemoveStaleTemporaryFiles) {
         setAge(file.path, file.age);
     }
 
-    store.saveRecord(makeRecord(utc(2025, 3, 6), utc(2025, 3, 6, 13)));
+    store.saveRecord(makeRecord(utc(2025, 3, 6, 12), utc(2025, 3, 6, 13)));
     store.saveTags({testing::makeTag(QStringLiteral("Home"))});
     for (const auto& file : files)
         EXPECT_EQ(QFileInfo::exists(file.path), !file.removed) << file.path.toStdString();

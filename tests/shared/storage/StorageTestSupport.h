@@ -27,18 +27,15 @@
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
 #include "shared/storage/StorageFiles.h"
+#include "support/Dates.h"
+#include "support/Files.h"
+#include "support/Records.h"
 
 namespace quorva::testing {
 
-inline QDateTime utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0,
-                     int ms = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), QTimeZone::utc());
-}
+using test::utc;
 
-inline TimeRecord makeRecord(const QDateTime& start, std::optional<QDateTime> end = std::nullopt,
-                             QStringList images = {}, QUuid id = QUuid::createUuid()) {
-    return TimeRecord(id, start, end, std::nullopt, std::nullopt, images, {});
-}
+using test::makeRecord;
 
 // The records' ids in the order they were read.
 inline QList<QUuid> idsOf(const QList<TimeRecord>& records) {
@@ -61,7 +58,7 @@ inline Tag makeTag(const QString& name, QUuid id = QUuid::createUuid(),
 
 // A clock the test moves by hand.
 struct ManualClock {
-    std::shared_ptr<QDateTime> current = std::make_shared<QDateTime>(utc(2025, 3, 10));
+    std::shared_ptr<QDateTime> current = std::make_shared<QDateTime>(utc(2025, 3, 10, 12));
     std::function<QDateTime()> function() const {
         auto shared = current;
         return [shared] { return *shared; };
@@ -69,18 +66,8 @@ struct ManualClock {
     void advance(qint64 seconds) { *current = current->addSecs(seconds); }
 };
 
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    StorageFiles::ensureDirectoryExists(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write test file");
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readFile;
+using test::writeFile;
 
 // A month document written the way another writer (or an older copy) would have left it.
 inline void writeMonthDocument(const QString& path, const QList<TimeRecord>& records) {

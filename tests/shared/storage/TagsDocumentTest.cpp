@@ -46,7 +46,7 @@ TEST_F(TagsDocumentTest, SaveReplacesTheListAndKeepsCreationTimes) {
     const Tag home = makeTag("Home");
     store.saveTags({work, home});
     work.setName("Office");
-    const Tag laterCreated(work.id(), "Office", work.color(), utc(2030, 1, 1), true);
+    const Tag laterCreated(work.id(), "Office", work.color(), utc(2030, 1, 1, 12), true);
     store.saveTags({laterCreated});
 
     const QList<Tag> read = AutomergeStorageService(folder.path()).loadTags();

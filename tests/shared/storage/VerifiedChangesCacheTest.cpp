@@ -55,8 +55,8 @@ TEST_F(VerifiedChangesCacheTest, EntriesLieBesideTheMonthSummariesOutsideTheData
 
 // What another command saved is taken by the next one for the file's stamp, and reads the same.
 TEST_F(VerifiedChangesCacheTest, ASavedMonthIsRememberedForItsStampAndReadsTheSameThroughIt) {
-    const TimeRecord finished = makeRecord(utc(2025, 3, 3), utc(2025, 3, 3, 13));
-    const TimeRecord running = makeRecord(utc(2025, 3, 4));
+    const TimeRecord finished = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
+    const TimeRecord running = makeRecord(utc(2025, 3, 4, 12));
     {
         AutomergeStorageService writer(folder.path(), {}, QTimeZone::utc());
         writer.saveRecord(finished);

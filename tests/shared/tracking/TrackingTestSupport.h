@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "shared/storage/FileStorageServiceProtocol.h"
+#include "support/Dates.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -26,10 +27,6 @@ inline void PrintTo(const QDateTime& instant, std::ostream* os) {
 }
 
 namespace quorva::test {
-
-inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
-}
 
 class MemoryStorage : public FileStorageServiceProtocol {
 public:

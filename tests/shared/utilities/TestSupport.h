@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/Dates.h"
+
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
@@ -36,10 +38,6 @@ inline QTimeZone zone(const char* ianaId) {
 inline QDateTime at(const QTimeZone& timeZone, int year, int month, int day, int hour = 0, int minute = 0,
                     int second = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), timeZone);
-}
-
-inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return at(QTimeZone::utc(), year, month, day, hour, minute, second);
 }
 
 // Names the cases of a parameterised test after their `label`, every character other than a letter

@@ -5,6 +5,7 @@
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
 #include "shared/widgets/WidgetCalendar.h"
+#include "support/Records.h"
 
 #include <QUuid>
 
@@ -19,7 +20,7 @@ inline QUuid uuid(const char* text) {
 inline TimeRecord record(const QUuid& id, const QDateTime& start, const std::optional<QDateTime>& end,
                          const std::optional<QUuid>& tagId = std::nullopt,
                          const std::optional<QString>& comment = std::nullopt) {
-    return TimeRecord(id, start, end, tagId, comment, {}, {});
+    return RecordBuilder(start, end).withId(id).tagged(tagId).commented(comment);
 }
 
 inline Tag tag(const QUuid& id, const QString& name, const QString& color = QStringLiteral("#A95471")) {
