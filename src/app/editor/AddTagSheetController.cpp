@@ -1,12 +1,13 @@
 #include "AddTagSheetController.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/models/TagColorGenerator.h"
 
 namespace quorva {
 
 AddTagSheetController::AddTagSheetController(QObject* parent)
-    : AddTagSheetController(AppContext::installed() ? AppContext::installed()->state() : nullptr, parent) {}
+    : AddTagSheetController(installedAppState(), parent) {}
 
 AddTagSheetController::AddTagSheetController(AppState* state, QObject* parent)
     : QObject(parent), m_state(state) {

@@ -7,8 +7,9 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
 #include "app/state/FutureAwaiter.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/tracking/StorageActor.h"
 #include "shared/utilities/Logger.h"
 
@@ -56,13 +57,12 @@ void ImageGalleryController::showPreview(const QStringList& loaded, const QStrin
 }
 
 QCoro::Task<> ImageGalleryController::preview(QStringList loaded, QString filename) {
-    AppContext* context = AppContext::installed();
+    AppState* state = installedAppState();
     const std::optional<TimeRecord> record = parsedRecord(m_record);
-    if (!context || !record) {
+    if (!state || !record) {
         emit previewFinished();
         co_return;
     }
-    AppState* state = context->state();
     const QList<PreviewEntry> entries = previewEntries(record->images(), loaded);
     const std::shared_ptr<StorageActor> storage = state->storage();
     QList<QuickLookPresenter::File> files;
@@ -96,12 +96,12 @@ void ImageGalleryController::copyImage(const QString& filename) {
 }
 
 QCoro::Task<> ImageGalleryController::copy(QString filename) {
-    AppContext* context = AppContext::installed();
+    AppState* state = installedAppState();
     const std::optional<TimeRecord> record = parsedRecord(m_record);
-    if (!context || !record)
+    if (!state || !record)
         co_return;
     const TimeRecord owner = *record;
-    QFuture<QByteArray> reading = context->state()->storage()->run(
+    QFuture<QByteArray> reading = state->storage()->run(
         [filename, owner](HybridStorageService& facade) { return facade.loadImage(filename, owner); });
     try {
         const QByteArray bytes = co_await awaitOn(this, reading);

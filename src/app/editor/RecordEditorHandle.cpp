@@ -3,8 +3,8 @@
 #include <QQmlEngine>
 
 #include "RecordImageProvider.h"
-#include "app/shell/AppContext.h"
 #include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/tracking/SystemClock.h"
 
 namespace quorva {
@@ -23,13 +23,12 @@ void RecordEditorHandle::setClock(std::shared_ptr<Clock> clock) {
 }
 
 RecordEditorHandle::RecordEditorHandle(QObject* parent) : QObject(parent) {
-    AppContext* context = AppContext::installed();
-    Q_ASSERT(context);
+    AppState* state = installedAppState();
+    Q_ASSERT(state);
     // Not the handle's child: the controller goes by itself once the writes it accepted have run
     // (see release()). It is the state's child, since it works on the state and must not outlive
     // it: writes still waiting when the state goes (the program quitting, a test ending before its
     // clock reaches a scheduled save) end with it instead of being left behind.
-    AppState* state = context->state();
     m_controller = new RecordEditorController(*state, editorClock(), state);
     QQmlEngine::setObjectOwnership(m_controller, QQmlEngine::CppOwnership);
 }

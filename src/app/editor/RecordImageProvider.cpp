@@ -6,7 +6,8 @@
 #include <QQmlEngine>
 #include <QUrl>
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/tracking/StorageActor.h"
 #include "shared/utilities/Logger.h"
@@ -73,8 +74,7 @@ void RecordImageProvider::installOn(QQmlEngine& engine) {
         return;
     auto* provider = new RecordImageProvider;
     engine.addImageProvider(QLatin1String(name), provider);
-    if (AppContext* context = AppContext::installed()) {
-        AppState* state = context->state();
+    if (AppState* state = installedAppState()) {
         provider->setStorage(state->storage());
         QObject::connect(state, &AppState::storageChanged, &engine,
                          [state, provider] { provider->setStorage(state->storage()); });

@@ -4,13 +4,13 @@
 
 #include <QCollator>
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/utilities/UuidText.h"
 
 namespace quorva {
 
-TagSelectorModel::TagSelectorModel(QObject* parent)
-    : TagSelectorModel(AppContext::installed() ? AppContext::installed()->state() : nullptr, parent) {}
+TagSelectorModel::TagSelectorModel(QObject* parent) : TagSelectorModel(installedAppState(), parent) {}
 
 TagSelectorModel::TagSelectorModel(AppState* state, QObject* parent) : TagListModel(parent), m_state(state) {
     if (m_state) {

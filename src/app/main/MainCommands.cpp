@@ -3,13 +3,13 @@
 #include <QFile>
 
 #include "MainFormat.h"
-#include "app/shell/AppContext.h"
 #include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/tracking/ServiceError.h"
 
 namespace quorva {
 
-MainCommands::MainCommands(QObject* parent) : QObject(parent), m_state(AppContext::installedState()) {}
+MainCommands::MainCommands(QObject* parent) : QObject(parent), m_state(installedAppState()) {}
 
 void MainCommands::reportError(const QString& message) {
     if (m_state)
@@ -21,7 +21,7 @@ QUrl MainCommands::recordEditorUrl() const {
     return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
 }
 
-NewTimerStarter::NewTimerStarter(QObject* parent) : QObject(parent), m_state(AppContext::installedState()) {}
+NewTimerStarter::NewTimerStarter(QObject* parent) : QObject(parent), m_state(installedAppState()) {}
 
 bool NewTimerStarter::start(const QString& tagInput, const QString& comment) {
     if (m_busy || !m_state)

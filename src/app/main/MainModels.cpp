@@ -8,8 +8,8 @@
 #include "MainRecordRow.h"
 #include "StorageWarningSummary.h"
 #include "app/components/ViewClock.h"
-#include "app/shell/AppContext.h"
 #include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/utilities/DurationFormatter.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
@@ -29,7 +29,7 @@ QList<QVariantMap> rowsOf(const QList<TimeRecord>& records, const AppState& stat
 
 } // namespace
 
-RunningTimersModel::RunningTimersModel(QObject* parent) : RunningTimersModel(AppContext::installedState(), parent) {}
+RunningTimersModel::RunningTimersModel(QObject* parent) : RunningTimersModel(installedAppState(), parent) {}
 
 RunningTimersModel::RunningTimersModel(AppState* state, QObject* parent)
     : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(state) {
@@ -46,7 +46,7 @@ void RunningTimersModel::refresh() {
 }
 
 TodayRecordsModel::TodayRecordsModel(QObject* parent)
-    : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(AppContext::installedState()) {
+    : KeyedListModel(QStringLiteral("recordId"), mainRecordRoles(), parent), m_state(installedAppState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::todayRecordsChanged, this, &TodayRecordsModel::refresh);
@@ -119,7 +119,7 @@ PendingDeletionsModel::PendingDeletionsModel(QObject* parent)
     : KeyedListModel(QStringLiteral("deletionId"),
                      {QStringLiteral("deletionId"), QStringLiteral("deletedAtMs"), QStringLiteral("record")},
                      parent),
-      m_state(AppContext::installedState()) {
+      m_state(installedAppState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::pendingDeletionsChanged, this, &PendingDeletionsModel::refresh);
@@ -140,7 +140,7 @@ void PendingDeletionsModel::refresh() {
 ErrorNoticesModel::ErrorNoticesModel(QObject* parent)
     : KeyedListModel(QStringLiteral("noticeId"), {QStringLiteral("noticeId"), QStringLiteral("message")},
                      parent),
-      m_state(AppContext::installedState()) {
+      m_state(installedAppState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::errorNoticesChanged, this, &ErrorNoticesModel::refresh);
@@ -157,7 +157,7 @@ void ErrorNoticesModel::refresh() {
     setRows(rows);
 }
 
-StorageWarningState::StorageWarningState(QObject* parent) : QObject(parent), m_state(AppContext::installedState()) {
+StorageWarningState::StorageWarningState(QObject* parent) : QObject(parent), m_state(installedAppState()) {
     if (!m_state)
         return;
     connect(m_state, &AppState::storageWarningsChanged, this, &StorageWarningState::refresh);

@@ -8,15 +8,14 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 
-#include "app/shell/AppContext.h"
 #include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/storage/HybridStorageService.h"
 
 namespace quorva {
 
 RecordThumbnail::RecordThumbnail(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    if (AppContext* context = AppContext::installed())
-        m_state = context->state();
+    m_state = installedAppState();
     setAntialiasing(true);
 }
 

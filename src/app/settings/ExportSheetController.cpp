@@ -2,14 +2,15 @@
 
 #include "app/settings/BackgroundWork.h"
 #include "app/settings/ExportFileActions.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppState.h"
 #include "app/state/FutureAwaiter.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/reports/DefaultExportService.h"
 #include "shared/reports/ExportFileName.h"
 #include "shared/reports/ReportError.h"
 #include "shared/reports/RsvgReportService.h"
-#include "shared/utilities/DateFormatters.h"
 #include "shared/tracking/SystemClock.h"
+#include "shared/utilities/DateFormatters.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QLocale>
@@ -65,10 +66,9 @@ ExportSheetController::ExportSheetController(ExportSelection selection, Services
 ExportSheetController::~ExportSheetController() = default;
 
 void ExportSheetController::load(QDate firstDay, QDate lastDay, const QStringList& selectedTagIds, bool showUntagged) {
-    AppContext* context = AppContext::installed();
-    if (!context)
+    AppState* state = installedAppState();
+    if (!state)
         return;
-    AppState* state = context->state();
     // Every showing starts at the first format, whatever the last one ended on.
     setSelectedFormat(ExportFormats::allCases().front());
     ExportSelection selection;

@@ -4,8 +4,8 @@
 #include "app/settings/BackgroundWork.h"
 #include "app/settings/ExportFileActions.h"
 #include "app/settings/ExportSelection.h"
-#include "app/shell/AppContext.h"
 #include "app/state/AppState.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/reports/DefaultExportService.h"
 #include "shared/reports/ExportFileName.h"
 
@@ -27,7 +27,7 @@ QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tag
 } // namespace
 
 ExportViewController::ExportViewController(QObject* parent)
-    : QObject(parent), m_state(AppContext::requiredState()), m_now([&state = m_state] { return state.now(); }),
+    : QObject(parent), m_state(requiredAppState()), m_now([&state = m_state] { return state.now(); }),
       m_zone(QTimeZone::systemTimeZone()) {
     resetRange();
 }

@@ -2,7 +2,7 @@
 
 #include "app/settings/SettingsServices.h"
 #include "app/settings/StorageProblemText.h"
-#include "app/shell/AppContext.h"
+#include "app/state/InstalledAppState.h"
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/utilities/UuidText.h"
 
@@ -25,7 +25,7 @@ const QString showTrayIconKey = QStringLiteral("showTrayIcon");
 } // namespace
 
 SettingsController::SettingsController(QObject* parent)
-    : SettingsController(AppContext::requiredState(), nullptr, parent) {}
+    : SettingsController(requiredAppState(), nullptr, parent) {}
 
 SettingsController::SettingsController(AppState& state, std::shared_ptr<QSettings> settings, QObject* parent)
     : QObject(parent),

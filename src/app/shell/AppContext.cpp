@@ -15,6 +15,7 @@
 #include "WindowPinManager.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
+#include "app/state/InstalledAppState.h"
 
 namespace quorva {
 
@@ -67,20 +68,18 @@ void AppContext::setTrayIconInstalled(bool installed) {
 int AppContext::runningTimerCount() const { return static_cast<int>(m_state.runningTimers().size()); }
 
 AppContext::~AppContext() {
-    if (g_installed == this)
+    if (g_installed == this) {
         g_installed = nullptr;
+        installAppState(nullptr);
+    }
 }
 
-void AppContext::install(AppContext* context) { g_installed = context; }
+void AppContext::install(AppContext* context) {
+    g_installed = context;
+    installAppState(context ? context->state() : nullptr);
+}
 
 AppContext* AppContext::installed() { return g_installed; }
-
-AppState* AppContext::installedState() { return g_installed ? g_installed->state() : nullptr; }
-
-AppState& AppContext::requiredState() {
-    Q_ASSERT_X(g_installed, "AppContext", "the App context must be installed before views are created");
-    return *g_installed->state();
-}
 
 AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
     Q_ASSERT_X(g_installed, "AppContext", "install a context before creating views");

@@ -90,12 +90,9 @@ public:
 
     Q_INVOKABLE void requestOpenSettings() { emit openSettingsRequested(); }
 
+    // Installs the state with it (installedAppState()), for the views that need no more.
     static void install(AppContext* context);
     static AppContext* installed();
-    // The installed context's state, or null before one is installed.
-    static AppState* installedState();
-    // The same for views that cannot be made without one.
-    static AppState& requiredState();
     static AppContext* create(QQmlEngine*, QJSEngine*);
 
 signals:
