@@ -4,10 +4,10 @@
 #include <QJsonObject>
 #include <QPromise>
 
-#include "app/components/ViewClock.h"
-#include "app/main/MainFormat.h"
-#include "app/main/MainRecordRow.h"
 #include "HistoryLayout.h"
+#include "app/components/ViewClock.h"
+#include "app/records/MainRecordRow.h"
+#include "app/records/RecordFormat.h"
 #include "shared/models/HistoryGrouping.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/DateFormatters.h"

@@ -1,6 +1,6 @@
 #include "HistoryRecordsModel.h"
 
-#include "app/main/MainRecordRow.h"
+#include "app/records/MainRecordRow.h"
 
 namespace quorva {
 

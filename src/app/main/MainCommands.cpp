@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "MainFormat.h"
+#include "app/records/RecordFormat.h"
 #include "app/state/AppState.h"
 #include "app/state/InstalledAppState.h"
 #include "shared/tracking/ServiceError.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "MainRecordRow.h"
 #include "StorageWarningSummary.h"
 #include "app/components/ViewClock.h"
+#include "app/records/MainRecordRow.h"
 #include "app/state/AppState.h"
 #include "app/state/InstalledAppState.h"
 #include "shared/utilities/DurationFormatter.h"

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include "MainFormat.h"
+#include "app/records/RecordFormat.h"
 #include "app/state/PendingDeletion.h"
 
 namespace quorva {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "../AppTestSupport.h"
-#include "app/main/MainFormat.h"
+#include "app/records/RecordFormat.h"
 #include "support/Records.h"
 
 namespace quorva::test {

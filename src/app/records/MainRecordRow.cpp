@@ -1,6 +1,6 @@
 #include "MainRecordRow.h"
 
-#include "MainFormat.h"
+#include "RecordFormat.h"
 #include "shared/utilities/DurationFormatter.h"
 #include "shared/utilities/UuidText.h"
 

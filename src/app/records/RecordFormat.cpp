@@ -1,4 +1,4 @@
-#include "MainFormat.h"
+#include "RecordFormat.h"
 
 #include <algorithm>
 
