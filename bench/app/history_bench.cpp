@@ -21,7 +21,7 @@
 
 #include "BenchWindow.h"
 #include "app/history/HistoryController.h"
-#include "app/settings/ExportSheetController.h"
+#include "app/export/ExportSheetController.h"
 #include "shared/utilities/FreedMemory.h"
 
 using namespace quorva;

@@ -1,6 +1,6 @@
 #include "app/settings/ImportFlow.h"
 
-#include "app/settings/BackgroundWork.h"
+#include "app/components/BackgroundWork.h"
 #include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/HEYImportService.h"
 #include "shared/reports/ImportFile.h"

@@ -5,7 +5,7 @@
 
 #include "app/components/DateStyles.h"
 #include "app/components/FolderPicker.h"
-#include "app/settings/ExportSheetController.h"
+#include "app/export/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
 #include "app/settings/SettingsServices.h"
 #include "app/settings/SettingsTagList.h"

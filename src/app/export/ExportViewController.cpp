@@ -1,9 +1,9 @@
-#include "app/settings/ExportViewController.h"
+#include "app/export/ExportViewController.h"
 
+#include "app/components/BackgroundWork.h"
 #include "app/components/DateStyles.h"
-#include "app/settings/BackgroundWork.h"
-#include "app/settings/ExportFileActions.h"
-#include "app/settings/ExportSelection.h"
+#include "app/export/ExportFileActions.h"
+#include "app/export/ExportSelection.h"
 #include "app/state/AppState.h"
 #include "app/state/InstalledAppState.h"
 #include "shared/reports/DefaultExportService.h"

@@ -1,6 +1,6 @@
-#include "SettingsTestSupport.h"
+#include "app/settings/SettingsTestSupport.h"
 
-#include "app/settings/ExportSheetController.h"
+#include "app/export/ExportSheetController.h"
 #include "shared/reports/ReportError.h"
 #include "shared/reports/RsvgReportService.h"
 #include "support/Records.h"

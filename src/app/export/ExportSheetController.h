@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings/ExportSelection.h"
+#include "app/export/ExportSelection.h"
 #include "shared/reports/ExportFormat.h"
 #include "shared/reports/ReportImageProvider.h"
 #include "shared/reports/ReportServiceProtocol.h"

@@ -1,4 +1,4 @@
-#include "app/settings/ExportSelection.h"
+#include "app/export/ExportSelection.h"
 
 #include "shared/reports/ExportOptions.h"
 

@@ -1,6 +1,6 @@
-#include "SettingsTestSupport.h"
+#include "app/settings/SettingsTestSupport.h"
 
-#include "app/settings/ExportViewController.h"
+#include "app/export/ExportViewController.h"
 
 #include <QSignalSpy>
 

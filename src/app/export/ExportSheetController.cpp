@@ -1,7 +1,7 @@
-#include "app/settings/ExportSheetController.h"
+#include "app/export/ExportSheetController.h"
 
-#include "app/settings/BackgroundWork.h"
-#include "app/settings/ExportFileActions.h"
+#include "app/components/BackgroundWork.h"
+#include "app/export/ExportFileActions.h"
 #include "app/state/AppState.h"
 #include "app/state/FutureAwaiter.h"
 #include "app/state/InstalledAppState.h"

@@ -1,4 +1,4 @@
-#include "app/settings/ExportFileActions.h"
+#include "app/export/ExportFileActions.h"
 
 #include "app/components/PrivateTemporaryFiles.h"
 
