@@ -1,7 +1,5 @@
 #include "MainCommands.h"
 
-#include <QFile>
-
 #include "app/records/RecordFormat.h"
 #include "app/state/AppState.h"
 #include "app/state/InstalledAppState.h"
@@ -14,11 +12,6 @@ MainCommands::MainCommands(QObject* parent) : QObject(parent), m_state(installed
 void MainCommands::reportError(const QString& message) {
     if (m_state)
         m_state->reportError(message);
-}
-
-QUrl MainCommands::recordEditorUrl() const {
-    static const QString path = QStringLiteral(":/Quorva/editor/RecordEditor.qml");
-    return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
 }
 
 NewTimerStarter::NewTimerStarter(QObject* parent) : QObject(parent), m_state(installedAppState()) {}
@@ -55,13 +48,6 @@ void NewTimerStarter::setBusy(bool busy) {
         return;
     m_busy = busy;
     emit busyChanged();
-}
-
-CommandResult* MainCommands::pendingResult() const { return new CommandResult; }
-
-void MainCommands::completeResult(CommandResult* result, const QString& error) const {
-    if (result && !result->isDone())
-        result->complete(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
 }
 
 } // namespace quorva

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QObject>
-
-#include "app/state/CommandResult.h"
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,24 +12,16 @@ namespace quorva {
 
 class AppState;
 
-// What the main and mini windows need beyond the shared commands: reporting a failure as a toast,
-// and where the record editor lives once it is part of the module.
+// What the main and mini windows need beyond the shared commands: reporting a failure as a toast.
 class MainCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QUrl recordEditorUrl READ recordEditorUrl CONSTANT)
 
 public:
     explicit MainCommands(QObject* parent = nullptr);
 
     Q_INVOKABLE void reportError(const QString& message);
-    // An answer the record editor waits for while its host carries out a delete; the host
-    // completes it with the error text ("" on success) once the delete has finished.
-    Q_INVOKABLE quorva::CommandResult* pendingResult() const;
-    Q_INVOKABLE void completeResult(quorva::CommandResult* result, const QString& error) const;
-    // The module's record editor, or an empty address while the module has none.
-    QUrl recordEditorUrl() const;
 
 private:
     QPointer<AppState> m_state;

@@ -35,7 +35,7 @@ Item {
     // A failed delete keeps the editor as it is and shows the reason in it.
     function finishDelete(errorText) {
         if (pendingDelete) {
-            MainCommands.completeResult(pendingDelete, errorText)
+            EditorHosting.completeResult(pendingDelete, errorText)
             pendingDelete = null
             return
         }
@@ -58,7 +58,7 @@ Item {
             onDelete: function () {
                 if (typeof host.deleteAction === "function")
                     return host.deleteAction(host.record)
-                host.pendingDelete = MainCommands.pendingResult()
+                host.pendingDelete = EditorHosting.pendingResult()
                 const waiting = host.pendingDelete
                 host.deleteRequested(host.record)
                 return waiting
@@ -84,8 +84,8 @@ Item {
         width: host.width
         sourceComponent: host.editorComponent
         Component.onCompleted: {
-            if (!host.editorComponent && MainCommands.recordEditorUrl.toString() !== "")
-                setSource(MainCommands.recordEditorUrl, host.editorProperties())
+            if (!host.editorComponent && EditorHosting.recordEditorUrl.toString() !== "")
+                setSource(EditorHosting.recordEditorUrl, host.editorProperties())
         }
         onLoaded: {
             item.record = Qt.binding(() => host.record)
