@@ -208,7 +208,7 @@ QVariantList HistoryController::monthGroups() const {
             double recordsHeight = 0;
             for (const TimeRecord& record : day.records())
                 recordsHeight += HistoryLayout::recordRowHeight
-                                 + (MainFormat::hasSecondRow(record) ? HistoryLayout::commentRowHeight : 0);
+                                 + (RecordFormat::hasSecondRow(record) ? HistoryLayout::commentRowHeight : 0);
             days.append(QVariantMap{
                 {QStringLiteral("key"), dayKey(day)},
                 {QStringLiteral("label"), day.dayLabel()},

@@ -1,6 +1,6 @@
 #include "MainCommands.h"
 
-#include "app/records/RecordFormat.h"
+#include "MainFormat.h"
 #include "app/state/AppState.h"
 #include "app/state/InstalledAppState.h"
 #include "shared/tracking/ServiceError.h"

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "MainFormat.h"
 #include "app/records/RecordFormat.h"
 #include "app/state/PendingDeletion.h"
 
@@ -36,16 +37,16 @@ double MainText::followedDragOffset(double currentOffset, double translation) {
 }
 
 QVariantMap MainText::editorSheetWidthBounds(double windowWidth) {
-    const MainFormat::WidthBounds bounds = MainFormat::editorSheetWidthBounds(windowWidth);
+    const RecordFormat::WidthBounds bounds = RecordFormat::editorSheetWidthBounds(windowWidth);
     return {{QStringLiteral("minWidth"), bounds.minWidth}, {QStringLiteral("maxWidth"), bounds.maxWidth}};
 }
 
 double MainText::fittedWidth(double idealWidth, double minWidth, double maxWidth) {
-    return MainFormat::fittedWidth(idealWidth, {minWidth, maxWidth});
+    return RecordFormat::fittedWidth(idealWidth, {minWidth, maxWidth});
 }
 
 double MainText::editorSheetHeight(double contentHeight, double windowHeight) {
-    return MainFormat::editorSheetHeight(contentHeight, windowHeight);
+    return RecordFormat::editorSheetHeight(contentHeight, windowHeight);
 }
 
 double MainText::formSheetWidth(double proposedWidth, double windowWidth) {

@@ -8,8 +8,8 @@ namespace quorva {
 
 QVariantMap mainRecordRow(const TimeRecord& record, const QHash<QUuid, Tag>& tagsByID, const QDateTime& now,
                           const QTimeZone& zone) {
-    const std::optional<Tag> tag = MainFormat::displayedTag(record, tagsByID);
-    const MainFormat::ThumbnailSlots thumbnails = MainFormat::thumbnailSlots(record.images().size());
+    const std::optional<Tag> tag = RecordFormat::displayedTag(record, tagsByID);
+    const RecordFormat::ThumbnailSlots thumbnails = RecordFormat::thumbnailSlots(record.images().size());
     const QString comment = record.comment().value_or(QString());
     return {
         {QStringLiteral("recordId"), UuidText::format(record.id())},
@@ -20,9 +20,9 @@ QVariantMap mainRecordRow(const TimeRecord& record, const QHash<QUuid, Tag>& tag
         {QStringLiteral("tagName"), tag ? tag->name() : QString()},
         {QStringLiteral("tagColor"), tag ? tag->color() : QString()},
         {QStringLiteral("durationText"), DurationFormatter::compactFormat(record.duration(now))},
-        {QStringLiteral("timeRangeText"), MainFormat::timeRangeText(record, zone)},
+        {QStringLiteral("timeRangeText"), RecordFormat::timeRangeText(record, zone)},
         {QStringLiteral("comment"), comment},
-        {QStringLiteral("hasSecondRow"), MainFormat::hasSecondRow(record)},
+        {QStringLiteral("hasSecondRow"), RecordFormat::hasSecondRow(record)},
         {QStringLiteral("images"), record.images()},
         {QStringLiteral("thumbnailCount"), thumbnails.shown},
         {QStringLiteral("overflowText"), thumbnails.overflowText},
