@@ -162,7 +162,7 @@ FocusScope {
         ErrorToastContainer {
             id: errors
             width: toasts.width
-            bottomPadding: MainText.errorToastBottomPadding(deletions.count > 0)
+            bottomPadding: ErrorToastPlacement.bottomPadding(deletions.count > 0)
         }
         DeletionToastContainer {
             id: deletions

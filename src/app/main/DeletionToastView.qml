@@ -10,10 +10,10 @@ Item {
     required property string deletionId
     required property double deletedAtMs
     property real dragOffset: 0
-    readonly property int remainingSeconds: MainText.remainingSeconds(deletedAtMs, Clock.nowMs)
+    readonly property int remainingSeconds: DeletionCard.remainingSeconds(deletedAtMs, Clock.nowMs)
 
     implicitHeight: 48
-    opacity: MainText.deletionCardOpacity(dragOffset)
+    opacity: DeletionCard.cardOpacity(dragOffset)
 
     // The card floats over the list: a click on it goes no further, to the row beneath; a pull
     // still becomes the swipe.
@@ -83,14 +83,14 @@ Item {
         dragThreshold: 10
         onTranslationChanged: {
             card.swipeTranslation = translation.y
-            card.dragOffset = MainText.followedDragOffset(card.dragOffset, translation.y)
+            card.dragOffset = DeletionCard.followedDragOffset(card.dragOffset, translation.y)
         }
         onActiveChanged: {
             if (active) {
                 card.swipeTranslation = 0
                 return
             }
-            if (MainText.swipeConfirmsDeletion(card.swipeTranslation)) {
+            if (DeletionCard.swipeConfirmsDeletion(card.swipeTranslation)) {
                 slideAway.start()
                 confirmLater.start()
             } else {

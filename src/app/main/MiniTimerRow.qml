@@ -55,7 +55,7 @@ Item {
             objectName: "miniTimerDuration"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: row.Window.visibility === Window.Hidden ? "" : MainText.timerText(row.startMs, Clock.nowMs)
+            text: row.Window.visibility === Window.Hidden ? "" : ElapsedTimerText.text(row.startMs, Clock.nowMs)
             textFormat: Text.PlainText
             font.family: Theme.monospaceFamily
             font.pixelSize: Theme.calloutSize

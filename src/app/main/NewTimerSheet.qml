@@ -14,7 +14,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 3) : 0
-    width: MainText.formSheetWidth(420, parent ? parent.width : 0)
+    width: NewTimerSheetSize.width(420, parent ? parent.width : 0)
     padding: 0
 
     onAboutToShow: {

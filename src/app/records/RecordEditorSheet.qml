@@ -11,7 +11,7 @@ Popup {
     property var record: ({})
     // The measured height of the inset editor; 200 until the editor reports its own.
     property real measuredHeight: 200
-    readonly property var widthBounds: MainText.editorSheetWidthBounds(parent ? parent.width : 0)
+    readonly property var widthBounds: RecordEditorSheetSize.widthBounds(parent ? parent.width : 0)
     signal deleteRequested(var record)
     signal dismissEdit()
     signal recordUpdated(var record)
@@ -28,8 +28,8 @@ Popup {
     closePolicy: host.hasUnsavedEdits ? Popup.CloseOnEscape : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
-    width: MainText.fittedWidth(host.implicitWidth + 40, widthBounds.minWidth, widthBounds.maxWidth)
-    height: MainText.editorSheetHeight(measuredHeight, parent ? parent.height : 0)
+    width: RecordEditorSheetSize.fittedWidth(host.implicitWidth + 40, widthBounds.minWidth, widthBounds.maxWidth)
+    height: RecordEditorSheetSize.fittedHeight(measuredHeight, parent ? parent.height : 0)
 
     background: Rectangle { radius: 14; color: Theme.cardBackground }
     contentItem: Flickable {
