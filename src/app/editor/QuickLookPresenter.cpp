@@ -1,7 +1,7 @@
 #include "QuickLookPresenter.h"
 
 #include "app/components/PrivateTemporaryFiles.h"
-#include "app/shell/WindowFrame.h"
+#include "app/components/WindowFrame.h"
 
 #include <QDesktopServices>
 #include <QDir>

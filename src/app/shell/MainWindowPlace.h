@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "WindowFrame.h"
+#include "app/components/WindowFrame.h"
 
 namespace quorva {
 

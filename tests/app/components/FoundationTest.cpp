@@ -12,7 +12,7 @@
 #include "QuickTestSupport.h"
 #include "UserPointer.h"
 #include "app/components/CalendarContext.h"
-#include "app/components/CommandAwait.h"
+#include "app/shell/CommandAwait.h"
 #include "app/components/Icons.h"
 #include "app/components/ViewClock.h"
 #include "app/state/CommandResult.h"

@@ -29,7 +29,7 @@
 #include "app/shell/StorageSetupController.h"
 #include "app/shell/UpdateCheckService.h"
 #include "app/shell/WindowPinManager.h"
-#include "app/shell/WindowFrame.h"
+#include "app/components/WindowFrame.h"
 #include "app/shell/WindowRaising.h"
 #include "shared/tracking/StorageLocationError.h"
 #include "shared/tracking/StorageLocationManager.h"
