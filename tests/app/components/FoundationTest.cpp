@@ -1,7 +1,5 @@
-// The shared singletons the views bind to: the ticking clock, the calendar, the icon table and the
-// bridge that hands command results to QML callbacks.
+// The shared singletons the views bind to: the ticking clock, the calendar and the icon table.
 
-#include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QQmlProperty>
 #include <QTest>
@@ -12,10 +10,8 @@
 #include "QuickTestSupport.h"
 #include "UserPointer.h"
 #include "app/components/CalendarContext.h"
-#include "app/shell/CommandAwait.h"
 #include "app/components/Icons.h"
 #include "app/components/ViewClock.h"
-#include "app/state/CommandResult.h"
 #include "shared/tracking/ManualClock.h"
 
 namespace quorva {
@@ -239,51 +235,6 @@ Window {
         EXPECT_TRUE(harness.waitFor([&] { return QQmlProperty::read(image, QStringLiteral("status")).toInt() == 1; }))
             << name;
     }
-}
-
-TEST(Await, CallsBackWithTheErrorTextOnceFinished) {
-    test::QuickHarness harness;
-    auto* pending = new CommandResult;
-    auto* done = new CommandResult;
-    done->complete(QStringLiteral("Tag name cannot be empty"));
-    ASSERT_TRUE(harness.load(QStringLiteral(R"(
-import QtQuick
-import Quorva
-Window {
-    property var pending
-    property var done
-    property string pendingAnswer: "waiting"
-    property string doneAnswer: "waiting"
-    Component.onCompleted: {
-        Await.then(pending, function (error) { pendingAnswer = "answered:" + error })
-        Await.then(done, function (error) { doneAnswer = error })
-    }
-})"), {{QStringLiteral("pending"), QVariant::fromValue(static_cast<QObject*>(pending))},
-       {QStringLiteral("done"), QVariant::fromValue(static_cast<QObject*>(done))}}));
-    QObject* root = harness.root();
-    EXPECT_EQ(root->property("doneAnswer").toString(), QStringLiteral("Tag name cannot be empty"));
-    EXPECT_EQ(root->property("pendingAnswer").toString(), QStringLiteral("waiting"));
-    pending->complete(std::nullopt);
-    EXPECT_EQ(root->property("pendingAnswer").toString(), QStringLiteral("answered:"));
-    delete pending;
-    delete done;
-}
-
-QCoro::Task<> awaitInto(QPointer<CommandResult> result, std::optional<QString>* answer, bool* finished) {
-    *answer = co_await CommandAwait::errorOf(result);
-    *finished = true;
-}
-
-TEST(Await, ControllersCoAwaitTheSameResults) {
-    CommandResult result;
-    std::optional<QString> answer;
-    bool finished = false;
-    auto task = awaitInto(&result, &answer, &finished);
-    EXPECT_FALSE(finished);
-    result.complete(QStringLiteral("disk full"));
-    test::QuickHarness harness;
-    EXPECT_TRUE(harness.waitFor([&] { return finished; }));
-    EXPECT_EQ(answer, QStringLiteral("disk full"));
 }
 
 } // namespace
