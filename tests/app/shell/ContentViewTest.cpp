@@ -3,7 +3,7 @@
 #include <QKeySequence>
 #include <QPointer>
 
-#include "MainViewSupport.h"
+#include "app/main/MainViewSupport.h"
 
 namespace quorva::test {
 namespace {
