@@ -21,8 +21,10 @@ list(REMOVE_ITEM tray_headers TrayBridge.h)
 file(GLOB_RECURSE app_headers LIST_DIRECTORIES false ${SOURCE_DIR}/app/*.h)
 list(TRANSFORM app_headers REPLACE "^.*/" "")
 
-# The application's folders, lowest tier first; commas join the folders of one tier.
-set(app_tiers components state intents records main,history,export,settings,editor,tray shell)
+# The application's folders, lowest tier first; commas join the folders of one tier. The record
+# editor and its fields are a tier of their own: the editor sheet of records hosts it, and the main
+# window, the history and the settings build on its tag selector, date fields and tag sheet.
+set(app_tiers components state intents editor records main,history,export,settings,tray shell)
 set(app_folders)
 set(app_folders_below)
 set(tier 0)
