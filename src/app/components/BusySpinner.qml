@@ -11,8 +11,8 @@ Item {
     readonly property int dots: 8
     property int step: 0
 
-    implicitWidth: 28
-    implicitHeight: 28
+    implicitWidth: Theme.spinnerSize
+    implicitHeight: Theme.spinnerSize
     visible: running
 
     Timer {

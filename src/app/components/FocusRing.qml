@@ -9,10 +9,10 @@ Rectangle {
     property Item control: parent
     objectName: control ? control.objectName + "FocusRing" : ""
     anchors.fill: parent
-    anchors.margins: -3
-    radius: Theme.cornerRadius + 3
+    anchors.margins: -Theme.focusRingOffset
+    radius: Theme.cornerRadius + Theme.focusRingOffset
     color: "transparent"
-    border.width: 2
+    border.width: Theme.focusRingWidth
     border.color: Theme.accent
     visible: control !== null && control.visualFocus === true
     z: 1

@@ -24,7 +24,7 @@ ToolButton {
             symbol: control.symbol
             tint: control.tint
             size: control.iconSize
-            opacity: control.enabled ? 1.0 : 0.4
+            opacity: control.enabled ? 1.0 : Theme.disabledSymbolOpacity
         }
     }
     background: Rectangle {
@@ -34,5 +34,5 @@ ToolButton {
 
     ToolTip.visible: hovered && toolTip.length > 0
     ToolTip.text: toolTip
-    ToolTip.delay: 600
+    ToolTip.delay: Theme.toolTipDelay
 }

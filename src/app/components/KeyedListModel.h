@@ -22,7 +22,9 @@ namespace quorva {
 // delegates use required properties (model.id works either way).
 // The role names are fixed by `roles`, or else by the keys of the first row ever set; keys added to
 // later rows that are not roles are ignored. A key that appears twice keeps its first row.
-// Feature models derive from it and call setRows() from their own sources.
+// Feature models derive from it and call setRows() from their own sources. They name it with its
+// namespace (public quorva::KeyedListModel): Qt 6.4's type registration finds a base class only by
+// its full name, and without one the QML tools know nothing of count, rows or the row signals.
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

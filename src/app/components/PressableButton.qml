@@ -13,12 +13,12 @@ AbstractButton {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    padding: 4
+    padding: Theme.tightSpacing
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
 
-    scale: down ? 0.95 : 1.0
-    opacity: (down ? 0.8 : 1.0) * (enabled ? 1.0 : 0.5)
+    scale: down ? Theme.pressedScale : 1.0
+    opacity: (down ? Theme.pressedOpacity : 1.0) * (enabled ? 1.0 : Theme.disabledOpacity)
     Behavior on scale { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
     Behavior on opacity { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
 

@@ -10,7 +10,8 @@ namespace quorva {
 
 // A list of tags for the views. Every tag list shows a row's identifier, name and colour under the
 // same roles ("tagId", "name", "tagColor"; the name is also the display text); a model adds roles
-// of its own from FirstOwnRole on and says how its rows are chosen and ordered.
+// of its own from FirstOwnRole on and says how its rows are chosen and ordered. Models derive from
+// it by its full name, as from KeyedListModel (see there).
 class TagListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS

@@ -45,7 +45,7 @@ EditorSheet {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spacing
         Rectangle {
             objectName: "newTagColorPreview"
             Layout.preferredWidth: Theme.previewCircle

@@ -22,7 +22,7 @@ Rectangle {
     signal textEdited(string text)
     signal refused()
 
-    implicitWidth: 320
+    implicitWidth: Theme.fieldWidth
     implicitHeight: Math.max(Theme.commentMinHeight, wantedHeight) + 2 * Theme.fieldPadding
     radius: Theme.cornerRadius
     color: Theme.fieldBackground
@@ -48,8 +48,8 @@ Rectangle {
             placeholderTextColor: Theme.secondaryText
             wrapMode: TextEdit.Wrap
             padding: 0
-            topPadding: 2
-            bottomPadding: 2
+            topPadding: Theme.tinySpacing
+            bottomPadding: Theme.tinySpacing
             background: null
             font.pixelSize: Theme.bodySize
             cursorDelegate: TypingCursor {}

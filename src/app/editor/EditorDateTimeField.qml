@@ -18,7 +18,7 @@ RowLayout {
     readonly property bool hasTypedText: dateText.text !== formattedDate(dateTime)
                                          || (showTime && timeText.text !== formattedTime(dateTime))
 
-    spacing: 4
+    spacing: Theme.tightSpacing
 
     function formattedDate(value) { return value.toLocaleDateString(field.locale, DateStyles.shortDateFormat) }
     function formattedTime(value) { return value.toLocaleTimeString(field.locale, Locale.ShortFormat) }
@@ -98,7 +98,7 @@ RowLayout {
     TextField {
         id: dateText
         objectName: field.objectName + "-date"
-        Layout.preferredWidth: Math.max(84, dateMetrics.advanceWidth + leftPadding + rightPadding + 8)
+        Layout.preferredWidth: Math.max(Theme.dateFieldMinWidth, dateMetrics.advanceWidth + leftPadding + rightPadding + Theme.fieldPadding)
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.bodySize
         text: field.formattedDate(field.dateTime)
@@ -108,7 +108,7 @@ RowLayout {
         id: timeText
         objectName: field.objectName + "-time"
         visible: field.showTime
-        Layout.preferredWidth: Math.max(72, timeMetrics.advanceWidth + leftPadding + rightPadding + 8)
+        Layout.preferredWidth: Math.max(Theme.timeFieldMinWidth, timeMetrics.advanceWidth + leftPadding + rightPadding + Theme.fieldPadding)
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.bodySize
         text: field.formattedTime(field.dateTime)
@@ -118,7 +118,7 @@ RowLayout {
         id: calendarButton
         objectName: field.objectName + "-calendar"
         text: "▾"
-        implicitWidth: 24
+        implicitWidth: Theme.calendarButtonWidth
         font.pixelSize: Theme.bodySize
         palette.buttonText: Theme.secondaryText
         onClicked: {
@@ -130,14 +130,14 @@ RowLayout {
         }
         ToolTip.text: "Choose a day"
         ToolTip.visible: hovered
-        ToolTip.delay: 600
+        ToolTip.delay: Theme.toolTipDelay
     }
 
     Popup {
         id: calendar
         objectName: field.objectName + "-popup"
-        y: calendarButton.y + calendarButton.height + 4
-        padding: 10
+        y: calendarButton.y + calendarButton.height + Theme.popupGap
+        padding: Theme.popupPadding
         modal: false
         focus: true
         background: Rectangle {
@@ -147,7 +147,7 @@ RowLayout {
         }
 
         ColumnLayout {
-            spacing: 6
+            spacing: Theme.smallSpacing
             RowLayout {
                 Layout.fillWidth: true
                 ToolButton {
@@ -188,8 +188,9 @@ RowLayout {
                 id: grid
                 objectName: field.objectName + "-grid"
                 locale: CalendarContext.gridLocale
-                Layout.preferredWidth: 230
+                Layout.preferredWidth: Theme.monthGridWidth
                 delegate: Label {
+                    id: day
                     required property var model
                     objectName: model.month === grid.month ? field.objectName + "-day-" + model.day : ""
                     readonly property bool chosen: model.year === field.dateTime.getFullYear()
@@ -202,7 +203,7 @@ RowLayout {
                     color: chosen ? Theme.accentText : model.month === grid.month ? Theme.fieldText : Theme.tertiaryText
                     background: Rectangle {
                         radius: height / 2
-                        color: chosen ? Theme.brandOrange : "transparent"
+                        color: day.chosen ? Theme.brandOrange : "transparent"
                     }
                 }
                 // The grid hands out the clicked day as the start of that day in UTC: its UTC parts

@@ -23,7 +23,7 @@ ListView {
     implicitHeight: Theme.thumbnailSize
     implicitWidth: contentWidth
     orientation: ListView.Horizontal
-    spacing: 8
+    spacing: Theme.fieldSpacing
     clip: true
     interactive: contentWidth > width
     boundsBehavior: Flickable.StopAtBounds
@@ -58,8 +58,8 @@ ListView {
             visible: !cell.ready && !cell.failed
             BusySpinner {
                 anchors.centerIn: parent
-                width: 28
-                height: 28
+                width: Theme.spinnerSize
+                height: Theme.spinnerSize
                 running: parent.visible
             }
         }
@@ -74,18 +74,18 @@ ListView {
             Accessible.name: "Image cannot be read"
             Column {
                 anchors.centerIn: parent
-                spacing: 2
+                spacing: Theme.tinySpacing
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 22
-                    height: 22
-                    radius: 11
+                    width: Theme.badgeSize
+                    height: Theme.badgeSize
+                    radius: width / 2
                     color: Theme.destructive
                     Text {
                         anchors.centerIn: parent
                         text: "!"
-                        color: "white"
-                        font.pixelSize: 15
+                        color: Theme.badgeText
+                        font.pixelSize: Theme.headlineSize
                         font.bold: true
                     }
                 }
@@ -93,7 +93,7 @@ ListView {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Missing"
                     color: Theme.destructive
-                    font.pixelSize: 10
+                    font.pixelSize: Theme.smallCaptionSize
                 }
             }
         }

@@ -14,11 +14,11 @@ Window {
 
     objectName: "imagePreviewWindow"
     title: presenter && count > 0 ? presenter.titles[currentIndex] : ""
-    width: 900
-    height: 680
-    minimumWidth: 360
-    minimumHeight: 280
-    color: "#1c1c1e"
+    width: Theme.imageViewerWidth
+    height: Theme.imageViewerHeight
+    minimumWidth: Theme.imageViewerMinimumWidth
+    minimumHeight: Theme.imageViewerMinimumHeight
+    color: Theme.imageViewerBackground
 
     function step(by) {
         currentIndex = Math.max(0, Math.min(count - 1, currentIndex + by))
@@ -36,8 +36,8 @@ Window {
         Image {
             objectName: "previewImage"
             anchors.fill: parent
-            anchors.margins: 24
-            anchors.bottomMargin: 64
+            anchors.margins: Theme.largeSpacing
+            anchors.bottomMargin: Theme.imageViewerControlsHeight
             source: window.count > 0 ? window.presenter.urls[window.currentIndex] : ""
             fillMode: Image.PreserveAspectFit
             asynchronous: true
@@ -47,8 +47,8 @@ Window {
         RowLayout {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 16
-            spacing: 16
+            anchors.bottomMargin: Theme.wideSpacing
+            spacing: Theme.wideSpacing
             Button {
                 objectName: "previewPrevious"
                 text: "‹ Previous"
@@ -56,7 +56,7 @@ Window {
                 onClicked: window.step(-1)
             }
             Label {
-                color: "white"
+                color: Theme.imageViewerText
                 text: window.count > 0 ? (window.currentIndex + 1) + " of " + window.count : ""
             }
             Button {

@@ -33,8 +33,8 @@ FocusScope {
                                             || (endField.visible && endField.hasTypedText)
 
     objectName: "recordEditor"
-    implicitWidth: 440
-    implicitHeight: form.implicitHeight + 8
+    implicitWidth: Theme.editorWidth
+    implicitHeight: form.implicitHeight + 2 * Theme.tightSpacing
 
     RecordEditorHandle { id: handle }
 
@@ -88,7 +88,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.topMargin: 4
+        anchors.topMargin: Theme.tightSpacing
         spacing: Theme.fieldSpacing
 
         RowLayout {
@@ -106,11 +106,11 @@ FocusScope {
                 objectName: "closeEditorButton"
                 visible: !editor.alwaysEditing
                 Layout.alignment: Qt.AlignTop
-                implicitWidth: 28
-                implicitHeight: 28
+                implicitWidth: Theme.smallButtonSize
+                implicitHeight: Theme.smallButtonSize
                 flat: true
                 text: "✕"
-                font.pixelSize: 14
+                font.pixelSize: Theme.calloutSize
                 palette.buttonText: Theme.secondaryText
                 onClicked: editor.controller.close()
                 FocusRing { radius: width / 2 }
@@ -183,7 +183,7 @@ FocusScope {
                 id: duration
                 objectName: "durationText"
                 textFormat: Text.PlainText
-                font.family: "DejaVu Sans Mono"
+                font.family: Theme.monospaceFamily
                 font.pixelSize: Theme.headlineSize
                 // A running duration follows the views' shared clock, which rests while nothing
                 // shows a duration or no window is on screen.
@@ -213,7 +213,7 @@ FocusScope {
             objectName: "imagesRow"
             Layout.fillWidth: true
             visible: editor.controller.showsImages
-            spacing: 4
+            spacing: Theme.tightSpacing
             Label {
                 text: "Images"
                 color: Theme.secondaryText
@@ -242,7 +242,7 @@ FocusScope {
                 font.pixelSize: Theme.footnoteSize
                 palette.buttonText: Theme.brandOrange
                 enabled: editor.controller.imageButtonsEnabled
-                opacity: enabled ? 1 : 0.5
+                opacity: enabled ? 1 : Theme.disabledOpacity
                 onClicked: photoDialog.open()
             }
             Button {
@@ -253,14 +253,14 @@ FocusScope {
                 font.pixelSize: Theme.footnoteSize
                 palette.buttonText: Theme.brandOrange
                 enabled: editor.controller.imageButtonsEnabled
-                opacity: enabled ? 1 : 0.5
+                opacity: enabled ? 1 : Theme.disabledOpacity
                 onClicked: fileDialog.open()
             }
             BusySpinner {
                 objectName: "imageProgress"
                 running: editor.controller.imageOperationInProgress
-                Layout.preferredWidth: 20
-                Layout.preferredHeight: 20
+                Layout.preferredWidth: Theme.smallSpinnerSize
+                Layout.preferredHeight: Theme.smallSpinnerSize
             }
             Item { Layout.fillWidth: true }
             RoundButton {
@@ -274,12 +274,12 @@ FocusScope {
                 background: Rectangle {
                     radius: width / 2
                     color: Theme.discardBackground
-                    opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.5
+                    opacity: parent.enabled ? (parent.down ? Theme.pressedOpacity : 1) : Theme.disabledOpacity
                 }
                 contentItem: Text {
                     text: "✕"
                     color: Theme.primaryText
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.discardMarkSize
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -296,14 +296,14 @@ FocusScope {
                 background: Rectangle {
                     radius: width / 2
                     color: Theme.brandOrange
-                    opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.5
+                    opacity: parent.enabled ? (parent.down ? Theme.pressedOpacity : 1) : Theme.disabledOpacity
                 }
                 contentItem: Item {
                     Rectangle {
                         anchors.centerIn: parent
-                        width: 14
-                        height: 14
-                        radius: 2
+                        width: Theme.stopMarkSize
+                        height: Theme.stopMarkSize
+                        radius: Theme.tinyRadius
                         color: Theme.accentText
                     }
                 }

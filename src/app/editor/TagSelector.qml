@@ -19,7 +19,7 @@ FocusScope {
     signal editingFinished()
     onActiveFocusChanged: if (!activeFocus) editingFinished()
 
-    implicitWidth: 320
+    implicitWidth: Theme.fieldWidth
     implicitHeight: column.implicitHeight
 
     function focusFirstTag() {
@@ -104,7 +104,7 @@ FocusScope {
             id: chips
             objectName: "tagChips"
             Layout.fillWidth: true
-            Layout.preferredHeight: 32
+            Layout.preferredHeight: Theme.chipRowHeight
             visible: count > 0
             orientation: ListView.Horizontal
             spacing: Theme.smallSpacing
@@ -127,7 +127,7 @@ FocusScope {
                 id: scroll
                 target: chips
                 property: "contentX"
-                duration: 150
+                duration: Theme.scrollDuration
                 easing.type: Easing.InOutQuad
             }
 
@@ -142,8 +142,8 @@ FocusScope {
                 readonly property color base: tagColor
 
                 objectName: "tagChip-" + name
-                width: label.implicitWidth + 24 + 2
-                height: label.implicitHeight + 12 + 2
+                width: label.implicitWidth + 2 * Theme.chipHorizontalPadding + 2
+                height: label.implicitHeight + 2 * Theme.chipVerticalPadding + 2
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 // Reached with Down from the field: Tab goes from the field on to the comment,
                 // not through every tag.
@@ -157,7 +157,7 @@ FocusScope {
                                          : chip.activeFocus ? Qt.rgba(chip.base.r, chip.base.g, chip.base.b, 0.25)
                                                             : "transparent"
                     border.color: chip.base
-                    border.width: 1.5
+                    border.width: Theme.chipBorderWidth
                 }
                 Label {
                     id: label

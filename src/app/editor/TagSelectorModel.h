@@ -11,7 +11,7 @@ class AppState;
 
 // The chips under the tag name field: the active tags (most recently used first, or as stored)
 // whose name contains the typed text, and which of them the text names.
-class TagSelectorModel : public TagListModel {
+class TagSelectorModel : public quorva::TagListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)

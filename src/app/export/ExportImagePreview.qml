@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorva
 
 // A PNG export shown whole, scaled to fit the sheet.
@@ -10,8 +9,8 @@ SettingsSheetFrame {
 
     objectName: "exportImagePreview"
     trailingText: "Done"
-    preferredWidth: 900
-    preferredHeight: 700
+    preferredWidth: Theme.exportImagePreviewWidth
+    preferredHeight: Theme.exportImagePreviewHeight
     onTrailingClicked: close()
 
     Image {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quorva
 
 // The text of an SVG or CSV export in a monospaced, scrollable view.
@@ -11,8 +10,8 @@ SettingsSheetFrame {
 
     objectName: "exportPreviewSheet"
     trailingText: "Done"
-    preferredWidth: 720
-    preferredHeight: 620
+    preferredWidth: Theme.exportPreviewWidth
+    preferredHeight: Theme.exportPreviewHeight
     onTrailingClicked: close()
 
     ScrollView {

@@ -21,8 +21,8 @@ SettingsSheetFrame {
     objectName: "exportShareSheet"
     title: "Share"
     trailingText: "Done"
-    preferredWidth: 440
-    preferredHeight: 330
+    preferredWidth: Theme.shareSheetWidth
+    preferredHeight: Theme.shareSheetHeight
     onTrailingClicked: close()
 
     ColumnLayout {

@@ -18,8 +18,8 @@ SettingsSheetFrame {
     title: "Export"
     leadingText: "Cancel"
     leadingEnabled: !controller.isGenerating
-    preferredWidth: 480
-    preferredHeight: 520
+    preferredWidth: Theme.exportSheetWidth
+    preferredHeight: Theme.exportSheetHeight
     closePolicy: controller.isGenerating ? Popup.NoAutoClose : Popup.CloseOnEscape
     onLeadingClicked: close()
     onAboutToShow: controller.load(startDate, endDate, selectedTagIds, showUntagged)
@@ -110,7 +110,7 @@ SettingsSheetFrame {
         objectName: "exportErrorAlert"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(360, parent ? parent.width - 2 * Theme.spacing : 360)
+        width: Math.min(Theme.errorDialogWidth, parent ? parent.width - 2 * Theme.spacing : Theme.errorDialogWidth)
         modal: true
         title: "Export Error"
         visible: sheet.controller.errorMessage.length > 0

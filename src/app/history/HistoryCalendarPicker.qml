@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorva
 
 // The calendar with which the history's range is picked: the year and month rows, the month's
@@ -32,14 +31,14 @@ Item {
         id: nav
         property string symbol
         signal clicked()
-        width: 20
-        height: 20
-        scale: navTap.pressed ? 0.95 : 1
-        opacity: navTap.pressed ? 0.8 : 1
+        width: Theme.navButtonSize
+        height: Theme.navButtonSize
+        scale: navTap.pressed ? Theme.pressedScale : 1
+        opacity: navTap.pressed ? Theme.pressedOpacity : 1
         HistorySymbol {
             anchors.centerIn: parent
-            width: 12
-            height: 12
+            width: Theme.compactSymbolSize
+            height: Theme.compactSymbolSize
             name: nav.symbol
             color: Theme.accent
         }
@@ -60,7 +59,7 @@ Item {
         signal forward()
         signal picked()
         width: picker.gridWidth
-        spacing: 4
+        spacing: Theme.tightSpacing
         NavButton {
             id: back
             symbol: "chevron.left"
@@ -69,7 +68,7 @@ Item {
         }
         HistoryPeriodToggle {
             id: toggle
-            width: periodRow.width - 2 * 20 - 2 * periodRow.spacing
+            width: periodRow.width - 2 * Theme.navButtonSize - 2 * periodRow.spacing
             onTapped: periodRow.picked()
         }
         NavButton {
@@ -82,10 +81,10 @@ Item {
 
     Row {
         id: layout
-        spacing: 12
+        spacing: Theme.spacing
 
         Column {
-            spacing: 8
+            spacing: Theme.mediumSpacing
             PeriodRow {
                 text: String(calendar.displayedYear)
                 checked: calendar.yearSelected
@@ -122,7 +121,7 @@ Item {
                         width: calendar.cellSize
                         height: calendar.cellSize
                         text: modelData
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.bodySize
                         color: Theme.brandOrange
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -156,19 +155,19 @@ Item {
                             height: calendar.cellSize
                             Rectangle {
                                 anchors.fill: parent
-                                radius: 10
+                                radius: Theme.pillRadius
                                 color: picker.bandColor
                             }
                             Rectangle {
                                 visible: week.firstBanded >= 0 && !week.days[week.firstBanded].roundLeft
-                                width: Math.min(parent.width, 10)
+                                width: Math.min(parent.width, Theme.pillRadius)
                                 height: parent.height
                                 color: picker.bandColor
                             }
                             Rectangle {
                                 visible: week.lastBanded >= 0 && !week.days[week.lastBanded].roundRight
                                 x: parent.width - width
-                                width: Math.min(parent.width, 10)
+                                width: Math.min(parent.width, Theme.pillRadius)
                                 height: parent.height
                                 color: picker.bandColor
                             }
@@ -178,13 +177,13 @@ Item {
                             objectName: "calendarWeek-" + week.index
                             width: calendar.weekColumnWidth
                             height: calendar.cellSize
-                            radius: 6
+                            radius: Theme.mediumRadius
                             color: week.modelData.selected
                                    ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
                             Text {
                                 anchors.centerIn: parent
                                 text: "W" + week.modelData.weekNumber
-                                font.pixelSize: 10
+                                font.pixelSize: Theme.smallCaptionSize
                                 color: week.modelData.selected ? Theme.accent : Theme.secondaryText
                             }
                             TapHandler { onTapped: calendar.selectWeek(week.index) }
@@ -200,11 +199,11 @@ Item {
                                 width: calendar.cellSize
                                 height: calendar.cellSize
                                 text: (modelData.day < 10 ? "0" : "") + modelData.day
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.headlineSize
                                 font.bold: modelData.isToday
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                color: !modelData.inMonth ? Qt.rgba(0.42, 0.42, 0.42, 0.3)
+                                color: !modelData.inMonth ? Theme.outsideMonthText
                                                           : modelData.isToday ? Theme.accent : Theme.primaryText
                                 TapHandler { onTapped: calendar.selectDay(week.index * 7 + parent.index) }
                             }
@@ -234,8 +233,8 @@ Item {
 
         Column {
             id: quick
-            y: 2 * (periodHeight.height + 8)
-            spacing: 8
+            y: 2 * (periodHeight.height + Theme.mediumSpacing)
+            spacing: Theme.mediumSpacing
             readonly property real buttonWidth: Math.max(quickToday.implicitWidth, quickWeek.implicitWidth, quickMonth.implicitWidth)
             HistoryPeriodToggle { id: periodHeight; visible: false; text: "0" }
             HistoryPeriodToggle {

@@ -18,7 +18,7 @@ Item {
     // have, before and after they are made, so nothing below it moves when they are.
     property bool built: grid.flickable === null
     function dayHeight(dayData) {
-        return Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, dayData.recordsHeight + 8)
+        return Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, dayData.recordsHeight + 2 * Theme.tightSpacing)
     }
     readonly property real plannedHeight: {
         let total = 0
@@ -26,7 +26,7 @@ Item {
             total += dayHeight(grid.days[i])
         return total + column.spacing * Math.max(0, grid.days.length - 1)
     }
-    height: plannedHeight + 12
+    height: plannedHeight + 2 * Theme.smallSpacing
 
     // Whether the item, placed `top` pixels below the list's top, reaches into the part of the list
     // that lies from `above` pixels above its top to `below` pixels below it.
@@ -56,10 +56,10 @@ Item {
 
     Column {
         id: column
-        x: 6
-        y: 6
-        width: grid.width - 12
-        spacing: 8
+        x: Theme.smallSpacing
+        y: Theme.smallSpacing
+        width: grid.width - 2 * Theme.smallSpacing
+        spacing: Theme.mediumSpacing
         visible: grid.onScreen
 
         Repeater {
@@ -70,7 +70,7 @@ Item {
                 // Built once it comes near the visible part of the list; until then it only holds
                 // its place, at the height it will have.
                 property bool shown: grid.flickable === null
-                readonly property real recordsHeight: modelData.recordsHeight + 8
+                readonly property real recordsHeight: modelData.recordsHeight + 2 * Theme.tightSpacing
                 objectName: "historyDay-" + modelData.label
                 width: column.width
                 height: grid.dayHeight(modelData)
@@ -107,7 +107,7 @@ Item {
                         HistoryStickyLabel {
                             id: dayLabel
                             visible: grid.showDay
-                            width: 56
+                            width: Theme.dayLabelWidth
                             rowHeight: records.height
                             flickable: grid.flickable
                             Text {
@@ -120,13 +120,13 @@ Item {
 
                         Item {
                             id: records
-                            x: grid.showDay ? dayLabel.width + 8 : 0
+                            x: grid.showDay ? dayLabel.width + Theme.mediumSpacing : 0
                             width: day.width - x
                             height: day.recordsHeight
                             RecordsGrid {
-                                x: 4
-                                y: 4
-                                width: parent.width - 8
+                                x: Theme.tightSpacing
+                                y: Theme.tightSpacing
+                                width: parent.width - 2 * Theme.tightSpacing
                                 rowObjectName: "historyRecordRow"
                                 shownTop: day.shownTop - records.y - y
                                 shownBottom: day.shownBottom - records.y - y
@@ -143,9 +143,9 @@ Item {
                             Rectangle {
                                 anchors.fill: parent
                                 color: "transparent"
-                                radius: 4
-                                border.width: 2
-                                border.color: Qt.rgba(1, 0.58, 0, 0.5)
+                                radius: Theme.smallRadius
+                                border.width: Theme.outlineWidth
+                                border.color: Theme.dayOutline
                             }
                         }
                     }
@@ -159,13 +159,13 @@ Item {
         visible: false
         text: "00"
         font.family: Theme.monospaceFamily
-        font.pixelSize: 44
+        font.pixelSize: Theme.historyNumeralSize
     }
     Rectangle {
         anchors.fill: parent
         color: "transparent"
-        radius: 6
-        border.width: 2
-        border.color: Qt.rgba(0.2, 0.78, 0.35, 0.5)
+        radius: Theme.mediumRadius
+        border.width: Theme.outlineWidth
+        border.color: Theme.monthOutline
     }
 }

@@ -22,7 +22,7 @@ Item {
         id: monthLabel
         objectName: "historyMonthLabel"
         visible: row.showPeriod
-        width: 52
+        width: Theme.monthLabelWidth
         rowHeight: days.height
         flickable: row.flickable
         HistoryVerticalText {
@@ -30,14 +30,14 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: row.month.label
             font.family: Theme.monospaceFamily
-            font.pixelSize: 44
+            font.pixelSize: Theme.historyNumeralSize
             color: Theme.brandOrangeMuted
         }
     }
 
     HistoryDaysGrid {
         id: days
-        x: row.showPeriod ? monthLabel.width + 8 : 0
+        x: row.showPeriod ? monthLabel.width + Theme.mediumSpacing : 0
         width: row.width - x
         days: row.month.days
         showDay: row.showDay

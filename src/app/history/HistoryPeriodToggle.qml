@@ -11,18 +11,18 @@ Rectangle {
     property bool medium: true
     signal tapped()
 
-    implicitWidth: label.implicitWidth + 16
-    implicitHeight: label.implicitHeight + 8
-    radius: 10
+    implicitWidth: label.implicitWidth + 2 * Theme.periodTogglePadding
+    implicitHeight: label.implicitHeight + 2 * Theme.periodToggleVerticalPadding
+    radius: Theme.pillRadius
     color: checked ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
-    scale: tap.pressed ? 0.95 : 1
-    opacity: tap.pressed ? 0.8 : 1
+    scale: tap.pressed ? Theme.pressedScale : 1
+    opacity: tap.pressed ? Theme.pressedOpacity : 1
 
     Text {
         id: label
         anchors.centerIn: parent
         text: toggle.text
-        font.pixelSize: toggle.medium ? Theme.captionSize + 1 : Theme.captionSize
+        font.pixelSize: toggle.medium ? Theme.footnoteSize : Theme.captionSize
         font.weight: toggle.medium ? Font.Medium : Font.Normal
         color: toggle.checked ? Theme.accentText : Theme.primaryText
     }

@@ -9,20 +9,20 @@ Rectangle {
     property string symbol: "calendar"
     signal toggled()
 
-    implicitWidth: 24 + 16
-    implicitHeight: 14 + 12
+    implicitWidth: Theme.calendarToggleWidth
+    implicitHeight: Theme.calendarToggleHeight
     radius: height / 2
     color: checked ? Theme.accent : "transparent"
     border.color: Theme.accent
-    border.width: 1.5
-    scale: tap.pressed ? 0.95 : 1
-    opacity: tap.pressed ? 0.8 : 1
-    Behavior on scale { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
+    border.width: Theme.chipBorderWidth
+    scale: tap.pressed ? Theme.pressedScale : 1
+    opacity: tap.pressed ? Theme.pressedOpacity : 1
+    Behavior on scale { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
 
     HistorySymbol {
         anchors.centerIn: parent
-        width: 15
-        height: 15
+        width: Theme.symbolSize
+        height: Theme.symbolSize
         name: pill.symbol
         color: pill.checked ? Theme.accentText : Theme.accent
     }

@@ -9,7 +9,7 @@ namespace quorva {
 // The records of one history day for a records grid: the rows the history controller built
 // (one map per record, as the main window's rows read them), keyed by record identifier so that
 // a record changed in place keeps its row.
-class HistoryRecordsModel : public KeyedListModel {
+class HistoryRecordsModel : public quorva::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 

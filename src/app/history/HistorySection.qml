@@ -66,9 +66,9 @@ Column {
     // controller.exportOpen back to false when it closes.
     signal exportRequested(var snapshot)
 
-    spacing: 10
-    topPadding: 4
-    bottomPadding: 8
+    spacing: Theme.historySpacing
+    topPadding: Theme.tightSpacing
+    bottomPadding: Theme.mediumSpacing
 
     Connections {
         target: section.controller
@@ -83,9 +83,9 @@ Column {
 
         Row {
             objectName: "historyHeader"
-            x: 16
-            height: 32
-            spacing: 10
+            x: Theme.pageMargin
+            height: Theme.listRowHeight
+            spacing: Theme.historySpacing
             HistoryPillToggle {
                 objectName: "calendarToggle"
                 anchors.verticalCenter: parent.verticalCenter
@@ -95,12 +95,12 @@ Column {
             Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: section.calendarExpanded ? rangeEditor.implicitWidth : caption.implicitWidth
-                height: 30
+                height: Theme.controlHeight
                 Row {
                     id: rangeEditor
                     visible: section.calendarExpanded
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 10
+                    spacing: Theme.historySpacing
                     EditorDateTimeField {
                         objectName: "historyStartField"
                         showTime: false
@@ -144,7 +144,7 @@ Column {
             // 0 closed, 1 open; everything that animates follows this one value.
             property real progress: section.calendarExpanded ? 1 : 0
             Behavior on progress {
-                NumberAnimation { duration: 300; easing.type: Easing.OutQuad }
+                NumberAnimation { duration: Theme.expandDuration; easing.type: Easing.OutQuad }
             }
             visible: progress > 0
             width: section.width
@@ -156,28 +156,28 @@ Column {
             Loader {
                 id: calendarLoader
                 objectName: "calendarCard"
-                x: 16
+                x: Theme.pageMargin
                 y: section.spacing
                 // Made anew on each opening, so the picker starts at the current month; kept
                 // while the row closes, and unloaded once it has closed.
                 active: section.calendarExpanded || calendarRow.progress > 0
                 opacity: calendarRow.progress
-                width: section.width - 32
+                width: section.width - 2 * Theme.pageMargin
                 // The card grows with the row, corners and padding whole, and shows as much of
                 // the picker as fits inside; once open nothing is cut.
                 sourceComponent: Item {
-                    height: picker.implicitHeight + 24
+                    height: picker.implicitHeight + 2 * Theme.cardPadding
                     Rectangle {
-                        width: Math.min(parent.width, picker.implicitWidth + 24)
+                        width: Math.min(parent.width, picker.implicitWidth + 2 * Theme.cardPadding)
                         height: calendarRow.cardHeight
                         radius: Math.min(Theme.cardRadius, height / 2)
                         color: Theme.cardBackground
                     }
                     Item {
-                        x: 12
-                        y: 12
+                        x: Theme.cardPadding
+                        y: Theme.cardPadding
                         width: picker.implicitWidth
-                        height: Math.max(0, calendarRow.cardHeight - 24)
+                        height: Math.max(0, calendarRow.cardHeight - 2 * Theme.cardPadding)
                         clip: calendarRow.progress < 1
                         HistoryCalendarPicker {
                             id: picker
@@ -190,16 +190,16 @@ Column {
     }
 
     HistoryTagFilter {
-        x: 16
-        width: section.width - 32
+        x: Theme.pageMargin
+        width: section.width - 2 * Theme.pageMargin
         filter: section.controller.tagFilter
     }
 
     Item {
         objectName: "historyTotalRow"
-        x: 16
-        width: section.width - 32
-        height: 32
+        x: Theme.pageMargin
+        width: section.width - 2 * Theme.pageMargin
+        height: Theme.listRowHeight
         Label {
             objectName: "historyTotal"
             anchors.verticalCenter: parent.verticalCenter
@@ -213,17 +213,17 @@ Column {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             enabled: section.controller.hasRecords
-            width: 40
-            height: 28
+            width: Theme.shareButtonWidth
+            height: Theme.smallButtonSize
             Accessible.name: "Share"
             contentItem: Item {
                 HistorySymbol {
                     anchors.centerIn: parent
-                    width: 14
-                    height: 15
+                    width: Theme.shareSymbolWidth
+                    height: Theme.symbolSize
                     name: "square.and.arrow.up"
                     color: parent.parent.enabled ? Theme.accent : Theme.secondaryText
-                    opacity: parent.parent.enabled ? 1 : 0.5
+                    opacity: parent.parent.enabled ? 1 : Theme.disabledOpacity
                 }
             }
             onClicked: section.controller.requestExport()
@@ -236,16 +236,16 @@ Column {
         Rectangle {
             id: card
             required property var modelData
-            x: 16
-            width: section.width - 32
-            height: monthRow.height + 16
+            x: Theme.pageMargin
+            width: section.width - 2 * Theme.pageMargin
+            height: monthRow.height + 2 * Theme.monthCardPadding
             radius: Theme.cardRadius
             color: Theme.cardBackground
             HistoryMonthRow {
                 id: monthRow
-                x: 8
-                y: 8
-                width: card.width - 16
+                x: Theme.monthCardPadding
+                y: Theme.monthCardPadding
+                width: card.width - 2 * Theme.monthCardPadding
                 height: implicitHeight
                 month: card.modelData
                 showPeriod: section.controller.showPeriod

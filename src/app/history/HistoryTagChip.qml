@@ -17,18 +17,18 @@ Item {
     readonly property color fill: Qt.rgba(baseColor.r, baseColor.g, baseColor.b, isArchived ? 0.4 : 1)
 
     objectName: "tagChip-" + chipData.title
-    implicitWidth: label.implicitWidth + 24
-    implicitHeight: label.implicitHeight + 12
+    implicitWidth: label.implicitWidth + 2 * Theme.chipHorizontalPadding
+    implicitHeight: label.implicitHeight + 2 * Theme.chipVerticalPadding
 
     Rectangle {
         anchors.fill: parent
-        radius: 8
+        radius: Theme.cornerRadius
         color: chip.isSelected ? chip.fill : "transparent"
         border.color: chip.fill
-        border.width: chip.isDragActive ? 2.5 : 1.5
+        border.width: chip.isDragActive ? Theme.activeChipBorderWidth : Theme.chipBorderWidth
         scale: chip.isDragActive ? 1.05 : 1
-        Behavior on scale { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
-        Behavior on border.width { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
+        Behavior on scale { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
+        Behavior on border.width { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
 
         Text {
             id: label

@@ -12,7 +12,7 @@ Column {
     required property TagFilterController filter
     // Read once per change for all chips.
     readonly property var chipsByKey: filter.chipsByKey
-    spacing: 8
+    spacing: Theme.mediumSpacing
 
     // The tag whose menu is open.
     property string menuTagId
@@ -23,7 +23,7 @@ Column {
         menuTagId = chipData.key
         menuTagName = chipData.title
         menuTagArchived = chipData.archived
-        menu.popup(item, 0, item.height + 4)
+        menu.popup(item, 0, item.height + Theme.popupGap)
     }
     function reportTagError(error) {
         if (error !== "")
@@ -31,10 +31,10 @@ Column {
     }
 
     Row {
-        spacing: 10
+        spacing: Theme.historySpacing
         TextField {
             objectName: "tagFilterSearch"
-            width: Math.min(220, tagFilter.width - modeLink.width - 10)
+            width: Math.min(Theme.tagSearchWidth, tagFilter.width - modeLink.width - Theme.historySpacing)
             placeholderText: "Filter tags"
             Accessible.name: "Filter tags by name"
             font.pixelSize: Theme.subheadlineSize
@@ -59,7 +59,7 @@ Column {
         Flow {
             id: flow
             width: area.width
-            spacing: 8
+            spacing: Theme.mediumSpacing
             Repeater {
                 // Keyed by the chips' keys alone, so that a selection or a drag run restyles the
                 // chips in place instead of making them anew under the pointer.

@@ -1,5 +1,4 @@
 import QtQuick
-import Quorva
 
 // A text turned a quarter turn counter-clockwise, reading from bottom to top, in a frame as wide
 // as its line and as tall as the text is long.

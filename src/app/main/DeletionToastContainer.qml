@@ -6,19 +6,19 @@ Column {
     id: container
     objectName: "deletionToasts"
     property alias count: deletions.count
-    spacing: 8
-    leftPadding: 16
-    rightPadding: 16
-    bottomPadding: 100
+    spacing: Theme.mediumSpacing
+    leftPadding: Theme.pageMargin
+    rightPadding: Theme.pageMargin
+    bottomPadding: Theme.toastClearance
 
     PendingDeletionsModel { id: deletions }
 
     Repeater {
         model: deletions
-        DeletionToastView { width: container.width - 32 }
+        DeletionToastView { width: container.width - 2 * Theme.pageMargin }
     }
     add: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.toastDuration; easing.type: Easing.InOutQuad }
     }
-    move: Transition { NumberAnimation { property: "y"; duration: 300; easing.type: Easing.InOutQuad } }
+    move: Transition { NumberAnimation { property: "y"; duration: Theme.toastDuration; easing.type: Easing.InOutQuad } }
 }

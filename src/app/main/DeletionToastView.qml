@@ -12,7 +12,7 @@ Item {
     property real dragOffset: 0
     readonly property int remainingSeconds: DeletionCard.remainingSeconds(deletedAtMs, Clock.nowMs)
 
-    implicitHeight: 48
+    implicitHeight: Theme.toastHeight
     opacity: DeletionCard.cardOpacity(dragOffset)
 
     // The card floats over the list: a click on it goes no further, to the row beneath; a pull
@@ -28,17 +28,17 @@ Item {
         MainCardShadow { anchors.fill: parent; radius: Theme.cardRadius }
         Rectangle { anchors.fill: parent; radius: Theme.cardRadius; color: Theme.cardBackground }
         Row {
-            x: 16
+            x: Theme.cardInset
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 12
-            MainSymbol { name: "trash"; color: Theme.destructive; width: 15; height: 15; anchors.verticalCenter: parent.verticalCenter }
+            spacing: Theme.spacing
+            MainSymbol { name: "trash"; color: Theme.destructive; width: Theme.symbolSize; height: Theme.symbolSize; anchors.verticalCenter: parent.verticalCenter }
             Label { text: "Deleted"; color: Theme.primaryText; font.pixelSize: Theme.bodySize; anchors.verticalCenter: parent.verticalCenter }
         }
         Row {
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.cardInset
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 12
+            spacing: Theme.spacing
             Label {
                 objectName: "deletionCountdown"
                 text: card.remainingSeconds + "s"
@@ -50,12 +50,12 @@ Item {
             Button {
                 objectName: "deletionUndoButton"
                 text: "Undo"
-                font.pixelSize: Theme.captionSize + 1
+                font.pixelSize: Theme.footnoteSize
                 font.weight: Font.DemiBold
-                topPadding: 5
-                bottomPadding: 5
-                leftPadding: 14
-                rightPadding: 14
+                topPadding: Theme.pillButtonVerticalPadding
+                bottomPadding: Theme.pillButtonVerticalPadding
+                leftPadding: Theme.pillButtonHorizontalPadding
+                rightPadding: Theme.pillButtonHorizontalPadding
                 contentItem: Text {
                     text: "Undo"
                     font: parent.font

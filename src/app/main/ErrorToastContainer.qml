@@ -7,8 +7,8 @@ Column {
     objectName: compact ? "compactErrorToasts" : "errorToasts"
     property bool compact: false
     readonly property alias count: notices.count
-    spacing: 8
-    leftPadding: compact ? 12 : 16
+    spacing: Theme.mediumSpacing
+    leftPadding: compact ? Theme.cardPadding : Theme.pageMargin
     rightPadding: leftPadding
 
     ErrorNoticesModel { id: notices }
@@ -20,6 +20,6 @@ Column {
             width: container.width - 2 * container.leftPadding
         }
     }
-    add: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad } }
-    move: Transition { NumberAnimation { property: "y"; duration: 300; easing.type: Easing.InOutQuad } }
+    add: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.toastDuration; easing.type: Easing.InOutQuad } }
+    move: Transition { NumberAnimation { property: "y"; duration: Theme.toastDuration; easing.type: Easing.InOutQuad } }
 }

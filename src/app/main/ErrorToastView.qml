@@ -9,7 +9,7 @@ Item {
     required property string message
     property bool compact: false
 
-    implicitHeight: row.implicitHeight + 2 * (compact ? 8 : 12)
+    implicitHeight: row.implicitHeight + 2 * row.y
 
     // The card floats over the list: a click on it goes no further, to the row beneath.
     TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
@@ -22,20 +22,20 @@ Item {
     Rectangle {
         id: card
         anchors.fill: parent
-        radius: toast.compact ? 8 : 12
+        radius: toast.compact ? Theme.cornerRadius : Theme.cardRadius
         color: toast.compact ? Theme.cardBackground : Theme.cardBackground
         border.color: toast.compact ? Theme.separator : "transparent"
     }
     Row {
         id: row
-        x: toast.compact ? 10 : 16
-        y: toast.compact ? 8 : 12
+        x: toast.compact ? Theme.compactToastInset : Theme.cardInset
+        y: toast.compact ? Theme.mediumSpacing : Theme.spacing
         width: toast.width - 2 * x
-        spacing: toast.compact ? 8 : 12
+        spacing: toast.compact ? Theme.mediumSpacing : Theme.spacing
         MainSymbol {
             name: "exclamation.circle"
             color: Theme.destructive
-            width: toast.compact ? 12 : 15
+            width: toast.compact ? Theme.compactSymbolSize : Theme.symbolSize
             height: width
             y: 1
         }
@@ -46,30 +46,30 @@ Item {
             wrapMode: Text.Wrap
             color: Theme.primaryText
             font.pixelSize: toast.compact ? Theme.captionSize : Theme.subheadlineSize
-            width: row.width - x - dismiss.width - 8
+            width: row.width - x - dismiss.width - Theme.mediumSpacing
         }
     }
     Item {
         id: dismiss
         objectName: "errorToastDismiss"
-        width: 12
-        height: 12
+        width: Theme.compactSymbolSize
+        height: Theme.compactSymbolSize
         anchors.right: parent.right
-        anchors.rightMargin: toast.compact ? 10 : 16
+        anchors.rightMargin: row.x
         y: toast.compact ? 9 : 14
         Accessible.role: Accessible.Button
         Accessible.name: "Dismiss error"
         MainSymbol {
             anchors.centerIn: parent
-            width: 9
-            height: 9
+            width: Theme.tinySymbolSize
+            height: Theme.tinySymbolSize
             name: "xmark"
             color: Theme.secondaryText
         }
         // The tappable area reaches 10 pt beyond the mark without moving anything.
         MouseArea {
             anchors.fill: parent
-            anchors.margins: -10
+            anchors.margins: -Theme.hitSlop
             onClicked: App.commands.dismissError(toast.noticeId)
         }
     }

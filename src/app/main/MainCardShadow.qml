@@ -1,9 +1,10 @@
 import QtQuick
+import Quorva
 
 // A soft shadow under a rounded card (black, 15 %, spread about 8 pt, 4 pt down).
 Item {
     id: shadow
-    property real radius: 12
+    property real radius: Theme.cardRadius
     property real strength: 0.15
     Repeater {
         model: 4

@@ -14,7 +14,7 @@ namespace quorva {
 class AppState;
 
 // The running timers, in the app state's order, one row per record identifier.
-class RunningTimersModel : public KeyedListModel {
+class RunningTimersModel : public quorva::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -32,7 +32,7 @@ private:
 
 // Today's finished records, newest start first, with the day's total (running timers counted up to
 // the moment today's list last changed). Recomputed only when today's records change.
-class TodayRecordsModel : public KeyedListModel {
+class TodayRecordsModel : public quorva::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString totalText READ totalText NOTIFY totalChanged)
@@ -60,7 +60,7 @@ private:
 };
 
 // The soft-deleted records that can still be brought back, oldest first.
-class PendingDeletionsModel : public KeyedListModel {
+class PendingDeletionsModel : public quorva::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -73,7 +73,7 @@ private:
 };
 
 // The error notices, oldest first.
-class ErrorNoticesModel : public KeyedListModel {
+class ErrorNoticesModel : public quorva::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 

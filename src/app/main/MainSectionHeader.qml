@@ -8,22 +8,22 @@ Item {
     property string title
     property string trailingText
     property alias trailingObjectName: trailing.objectName
-    implicitHeight: 30
+    implicitHeight: Theme.sectionHeaderHeight
     Label {
-        x: 16
+        x: Theme.pageMargin
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 6
+        anchors.bottomMargin: Theme.smallSpacing
         text: header.title.toUpperCase()
-        font.pixelSize: Theme.captionSize + 1
-        font.letterSpacing: 0.4
+        font.pixelSize: Theme.footnoteSize
+        font.letterSpacing: Theme.sectionHeaderLetterSpacing
         color: Theme.secondaryText
     }
     Label {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: Theme.pageMargin
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 6
+        anchors.bottomMargin: Theme.smallSpacing
         text: header.trailingText
         font.pixelSize: Theme.captionSize
         color: Theme.secondaryText

@@ -16,30 +16,30 @@ Item {
     signal edit()
     signal timerAlert(string title, string message)
 
-    implicitHeight: 34
+    implicitHeight: Theme.miniRowHeight
 
     Item {
         id: editButton
         objectName: "miniTimerRow"
         anchors.left: parent.left
         anchors.right: drop.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: Theme.mediumSpacing
         height: parent.height
         Accessible.role: Accessible.Button
         Accessible.name: "Edit timer"
         Rectangle {
             id: dot
-            width: 10
-            height: 10
-            radius: 5
+            width: Theme.miniTagDotSize
+            height: Theme.miniTagDotSize
+            radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
-            color: row.hasTag ? row.tagColor : Qt.rgba(0.42, 0.42, 0.42, 0.4)
+            color: row.hasTag ? row.tagColor : Theme.untaggedDot
         }
         Label {
             anchors.left: dot.right
-            anchors.leftMargin: 8
+            anchors.leftMargin: Theme.mediumSpacing
             anchors.right: duration.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.mediumSpacing
             anchors.verticalCenter: parent.verticalCenter
             text: row.hasTag ? row.tagName : "No tag"
             textFormat: Text.PlainText
@@ -67,15 +67,15 @@ Item {
         id: drop
         objectName: "miniDropButton"
         anchors.right: stop.left
-        anchors.rightMargin: 8
-        width: 22
+        anchors.rightMargin: Theme.mediumSpacing
+        width: Theme.miniRowButtonWidth
         height: parent.height
         Accessible.role: Accessible.Button
         Accessible.name: "Drop timer"
         ToolTip.text: "Drop timer without saving"
         ToolTip.visible: dropHover.hovered
-        ToolTip.delay: 600
-        MainSymbol { anchors.centerIn: parent; width: 20; height: 20; name: "xmark.circle"; color: Theme.secondaryText }
+        ToolTip.delay: Theme.toolTipDelay
+        MainSymbol { anchors.centerIn: parent; width: Theme.miniDropSymbolSize; height: Theme.miniDropSymbolSize; name: "xmark.circle"; color: Theme.secondaryText }
         HoverHandler { id: dropHover }
         TapHandler {
             onTapped: {
@@ -88,11 +88,11 @@ Item {
         id: stop
         objectName: "miniStopButton"
         anchors.right: parent.right
-        width: 22
+        width: Theme.miniRowButtonWidth
         height: parent.height
         Accessible.role: Accessible.Button
         Accessible.name: "Stop timer"
-        MainSymbol { anchors.centerIn: parent; width: 21; height: 21; name: "stop.circle.fill"; color: Theme.accent }
+        MainSymbol { anchors.centerIn: parent; width: Theme.miniStopSymbolSize; height: Theme.miniStopSymbolSize; name: "stop.circle.fill"; color: Theme.accent }
         TapHandler {
             onTapped: {
                 const result = App.commands.stopTimer(row.recordId)

@@ -15,7 +15,7 @@ Item {
     // The window around the view closes itself on this.
     signal closeRequested()
 
-    implicitWidth: 360
+    implicitWidth: Theme.miniWindowWidth
     // Every row at its full height; a window capped below that scrolls the rows (and only them), so
     // the header and the start button stay in view.
     implicitHeight: fixedHeight + timerList.naturalHeight
@@ -55,25 +55,25 @@ Item {
     Column {
         id: content
         objectName: "miniTimerWindow"
-        width: 360
+        width: Theme.miniWindowWidth
         spacing: 0
 
         Item {
             id: header
             width: parent.width
-            height: 30
+            height: Theme.miniHeaderHeight
             Item {
                 objectName: "miniBackButton"
                 visible: root.editingRecordId !== ""
-                x: 10
-                width: back.width + 14
+                x: Theme.miniHeaderInset
+                width: back.width + back.x
                 height: parent.height
                 Accessible.role: Accessible.Button
                 Accessible.name: "Back"
-                MainSymbol { anchors.verticalCenter: parent.verticalCenter; width: 10; height: 10; name: "chevron.backward"; color: Theme.secondaryText }
+                MainSymbol { anchors.verticalCenter: parent.verticalCenter; width: Theme.smallSymbolSize; height: Theme.smallSymbolSize; name: "chevron.backward"; color: Theme.secondaryText }
                 Label {
                     id: back
-                    x: 14
+                    x: Theme.smallSymbolSize + Theme.tightSpacing
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Back"
                     font.pixelSize: Theme.captionSize
@@ -84,15 +84,15 @@ Item {
             Item {
                 objectName: "miniCloseButton"
                 anchors.right: parent.right
-                anchors.rightMargin: 10
-                width: 20
+                anchors.rightMargin: Theme.miniHeaderInset
+                width: Theme.miniHeaderButtonWidth
                 height: parent.height
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close pip"
                 ToolTip.text: "Close pip"
                 ToolTip.visible: closeHover.hovered
-                ToolTip.delay: 600
-                MainSymbol { anchors.centerIn: parent; width: 15; height: 15; name: "pip.exit"; color: Theme.secondaryText }
+                ToolTip.delay: Theme.toolTipDelay
+                MainSymbol { anchors.centerIn: parent; width: Theme.symbolSize; height: Theme.symbolSize; name: "pip.exit"; color: Theme.secondaryText }
                 HoverHandler { id: closeHover }
                 TapHandler { onTapped: root.closeRequested() }
             }
@@ -103,7 +103,7 @@ Item {
             compact: true
             width: parent.width
             visible: count > 0
-            bottomPadding: 4
+            bottomPadding: Theme.tightSpacing
         }
 
         Loader {
@@ -111,17 +111,17 @@ Item {
             objectName: "miniEditor"
             active: root.editingRecordId !== ""
             width: parent.width
-            height: active ? 460 : 0
+            height: active ? Theme.miniEditorHeight : 0
             sourceComponent: Flickable {
                 clip: true
                 contentWidth: width
-                contentHeight: host.height + 12
+                contentHeight: host.height + Theme.cardPadding
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
                 MainEditorHost {
                     id: host
-                    x: 12
-                    width: parent.width - 24
+                    x: Theme.cardPadding
+                    width: parent.width - 2 * Theme.cardPadding
                     height: implicitHeight
                     editorComponent: root.editorComponent
                     record: root.editingRecord
@@ -137,8 +137,8 @@ Item {
             objectName: "miniEmptyText"
             visible: root.editingRecordId === "" && timers.count === 0
             width: parent.width
-            topPadding: 12
-            bottomPadding: 12
+            topPadding: Theme.spacing
+            bottomPadding: Theme.spacing
             horizontalAlignment: Text.AlignHCenter
             text: "No running timers"
             font.pixelSize: Theme.calloutSize
@@ -162,13 +162,13 @@ Item {
             Column {
                 id: rows
                 width: parent.width
-                topPadding: 4
-                bottomPadding: 4
+                topPadding: Theme.tightSpacing
+                bottomPadding: Theme.tightSpacing
                 Repeater {
                     model: timers
                     MiniTimerRow {
-                        x: 12
-                        width: 360 - 24
+                        x: Theme.cardPadding
+                        width: Theme.miniWindowWidth - 2 * Theme.cardPadding
                         onEdit: root.editRecord(recordId, record)
                         onTimerAlert: (title, message) => alert.show(title, message)
                     }
@@ -179,13 +179,13 @@ Item {
             id: startArea
             visible: root.editingRecordId === ""
             width: parent.width
-            height: visible ? 44 + 16 : 0
+            height: visible ? Theme.miniStartButtonSize + Theme.wideSpacing : 0
             StopwatchButton {
                 objectName: "miniPlayButton"
-                diameter: 44
-                shadowRadius: 3
+                diameter: Theme.miniStartButtonSize
+                shadowRadius: Theme.miniStartButtonShadow
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 4
+                y: Theme.tightSpacing
                 enabled: App.storageSetup.hasSelectedLocation
                 onClicked: App.commands.startTimer("", "")
             }

@@ -54,19 +54,19 @@ Column {
             objectName: "runningTimerRow"
             readonly property Item editor: host.editor
             width: section.width
-            height: host.height + 16 + (index < timers.count - 1 ? 8 : 0)
+            height: host.height + 2 * Theme.mediumSpacing + (index < timers.count - 1 ? Theme.mediumSpacing : 0)
             Rectangle {
-                x: 16
-                width: parent.width - 32
-                height: host.height + 16
+                x: Theme.pageMargin
+                width: parent.width - 2 * Theme.pageMargin
+                height: host.height + 2 * Theme.mediumSpacing
                 radius: Theme.cardRadius
                 color: Theme.cardBackground
             }
             MainEditorHost {
                 id: host
-                x: 28
-                y: 8
-                width: parent.width - 56
+                x: Theme.pageMargin + Theme.cardPadding
+                y: Theme.mediumSpacing
+                width: parent.width - 2 * (Theme.pageMargin + Theme.cardPadding)
                 height: implicitHeight
                 editorComponent: section.editorComponent
                 record: entry.record

@@ -4,13 +4,13 @@ import Quorva
 // The round start button: an orange disc with a stopwatch crown and a play mark, over a soft shadow.
 Item {
     id: button
-    property real diameter: 64
-    property real shadowRadius: 4
+    property real diameter: Theme.startButtonSize
+    property real shadowRadius: Theme.startButtonShadow
     property string accessibleName: "Start timer"
     signal clicked()
     implicitWidth: diameter
     implicitHeight: diameter
-    opacity: enabled ? 1 : 0.4
+    opacity: enabled ? 1 : Theme.disabledSymbolOpacity
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.onPressAction: clicked()
@@ -30,12 +30,12 @@ Item {
         id: disc
         anchors.fill: parent
         radius: width / 2
-        scale: tap.pressed ? 0.95 : 1
+        scale: tap.pressed ? Theme.pressedScale : 1
         opacity: tap.pressed ? 0.85 : 1
-        Behavior on scale { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
+        Behavior on scale { NumberAnimation { duration: Theme.pressDuration; easing.type: Easing.InOutQuad } }
         gradient: Gradient {
-            GradientStop { position: 0; color: "#f59a3c" }
-            GradientStop { position: 1; color: "#e0711a" }
+            GradientStop { position: 0; color: Theme.startButtonTop }
+            GradientStop { position: 1; color: Theme.startButtonBottom }
         }
         Canvas {
             anchors.fill: parent
@@ -43,8 +43,8 @@ Item {
                 const ctx = getContext("2d")
                 const s = width, c = s / 2
                 ctx.reset()
-                ctx.strokeStyle = "white"
-                ctx.fillStyle = "white"
+                ctx.strokeStyle = Theme.startButtonMark
+                ctx.fillStyle = Theme.startButtonMark
                 ctx.lineWidth = s * 0.05
                 ctx.lineCap = "round"
                 ctx.beginPath(); ctx.arc(c, c * 1.06, s * 0.27, 0, 2 * Math.PI); ctx.stroke()

@@ -9,15 +9,15 @@ Rectangle {
     property string subtitle
     signal activated()
     color: Theme.groupedBackground
-    implicitHeight: card.height + 12
+    implicitHeight: card.height + 2 * card.y
 
     Rectangle {
         id: card
         objectName: "storageWarningBanner"
-        x: 16
-        y: 6
-        width: strip.width - 32
-        height: Math.max(44, texts.implicitHeight + 20)
+        x: Theme.pageMargin
+        y: Theme.smallSpacing
+        width: strip.width - 2 * Theme.pageMargin
+        height: Math.max(Theme.bannerMinimumHeight, texts.implicitHeight + 2 * Theme.bannerPadding)
         radius: Theme.cardRadius
         color: tap.pressed ? Qt.darker(Theme.cardBackground, 1.04) : Theme.cardBackground
         Accessible.role: Accessible.Button
@@ -25,21 +25,21 @@ Rectangle {
 
         MainSymbol {
             id: warning
-            x: 16
+            x: Theme.cardInset
             anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
+            width: Theme.largeSymbolSize
+            height: Theme.largeSymbolSize
             name: "warning.triangle"
-            color: "#f29a1f"
+            color: Theme.warning
         }
         Column {
             id: texts
             anchors.left: warning.right
-            anchors.leftMargin: 12
+            anchors.leftMargin: Theme.spacing
             anchors.right: chevron.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.mediumSpacing
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
+            spacing: Theme.tinySpacing
             Label {
                 objectName: "storageWarningTitle"
                 width: parent.width
@@ -63,10 +63,10 @@ Rectangle {
         MainSymbol {
             id: chevron
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.cardInset
             anchors.verticalCenter: parent.verticalCenter
-            width: 10
-            height: 10
+            width: Theme.smallSymbolSize
+            height: Theme.smallSymbolSize
             name: "chevron.right"
             color: Theme.secondaryText
         }

@@ -34,18 +34,18 @@ Column {
         trailingObjectName: "todayTotal"
     }
     Rectangle {
-        x: 16
-        width: section.width - 32
-        height: (records.count === 0 ? empty.height : grid.height) + 12
+        x: Theme.pageMargin
+        width: section.width - 2 * Theme.pageMargin
+        height: (records.count === 0 ? empty.height : grid.height) + 2 * Theme.cardVerticalPadding
         radius: Theme.cardRadius
         color: Theme.cardBackground
         Label {
             id: empty
             objectName: "todayEmpty"
             visible: records.count === 0
-            x: 16
-            y: 6
-            height: 32
+            x: Theme.cardInset
+            y: Theme.cardVerticalPadding
+            height: Theme.listRowHeight
             verticalAlignment: Text.AlignVCenter
             text: "No records today"
             color: Theme.secondaryText
@@ -54,9 +54,9 @@ Column {
         RecordsGrid {
             id: grid
             visible: records.count > 0
-            x: 12
-            y: 6
-            width: parent.width - 24
+            x: Theme.cardPadding
+            y: Theme.cardVerticalPadding
+            width: parent.width - 2 * Theme.cardPadding
             model: records
             onRecordTapped: id => section.editingRecordId = id
         }

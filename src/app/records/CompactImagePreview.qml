@@ -9,7 +9,7 @@ Row {
     property var record: ({})
     property int thumbnailCount: 0
     property string overflowText
-    spacing: 3
+    spacing: Theme.miniThumbnailSpacing
 
     Repeater {
         model: strip.thumbnailCount
@@ -17,12 +17,12 @@ Row {
             id: slot
             required property int index
             objectName: "recordRowImageThumbnail"
-            width: 14
-            height: 14
+            width: Theme.miniThumbnailSize
+            height: Theme.miniThumbnailSize
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             Rectangle {
                 anchors.fill: parent
-                radius: 2
+                radius: Theme.tinyRadius
                 color: Theme.placeholderFill
                 visible: !image.loaded
             }
@@ -37,7 +37,7 @@ Row {
     Label {
         visible: strip.overflowText !== ""
         text: strip.overflowText
-        font.pixelSize: 10
+        font.pixelSize: Theme.smallCaptionSize
         color: Theme.secondaryText
         anchors.verticalCenter: parent.verticalCenter
     }

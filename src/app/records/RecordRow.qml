@@ -17,8 +17,8 @@ Item {
     required property bool hasSecondRow
     required property int thumbnailCount
     required property string overflowText
-    property real rowHeight: 28
-    property real commentRowHeight: 20
+    property real rowHeight: Theme.recordRowHeight
+    property real commentRowHeight: Theme.recordCommentHeight
     signal tapped(string recordId)
 
     objectName: "recordRow"
@@ -26,16 +26,16 @@ Item {
 
     // Off screen the row keeps its place, while its texts leave the scene: a frame walks only
     // what can be seen.
-    property bool onScreen: true
+    property bool inView: true
     Item {
         anchors.fill: parent
-        visible: row.onScreen
+        visible: row.inView
 
         Label {
             id: duration
             objectName: "historyRecordDuration"
-            x: 4
-            width: 50
+            x: Theme.tightSpacing
+            width: Theme.durationColumnWidth
             height: row.rowHeight
             text: row.durationText
             horizontalAlignment: Text.AlignRight
@@ -45,8 +45,9 @@ Item {
             color: Theme.primaryText
         }
         Label {
-            x: 58 + 4
-            width: 100
+            id: timeRange
+            x: duration.x + duration.width + Theme.mediumSpacing
+            width: Theme.timeRangeColumnWidth
             height: row.rowHeight
             text: row.timeRangeText
             verticalAlignment: Text.AlignVCenter
@@ -55,21 +56,21 @@ Item {
             color: Theme.secondaryText
         }
         Row {
-            x: 58 + 108 + 4
-            width: row.width - x - 4
+            x: timeRange.x + timeRange.width + Theme.mediumSpacing
+            width: row.width - x - Theme.tightSpacing
             height: row.rowHeight
-            spacing: 4
+            spacing: Theme.tightSpacing
             Rectangle {
                 visible: row.hasTag
-                width: 8
-                height: 8
-                radius: 4
+                width: Theme.recordTagDotSize
+                height: Theme.recordTagDotSize
+                radius: width / 2
                 color: row.hasTag ? row.tagColor : "transparent"
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
                 objectName: "recordRowTag"
-                width: parent.width - (row.hasTag ? 12 : 0)
+                width: parent.width - (row.hasTag ? Theme.recordTagDotSize + Theme.tightSpacing : 0)
                 text: row.hasTag ? row.tagName : "—"
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -81,9 +82,9 @@ Item {
         }
         Loader {
             active: row.hasSecondRow
-            x: 4
+            x: Theme.tightSpacing
             y: row.rowHeight
-            width: row.width - 8
+            width: row.width - 2 * Theme.tightSpacing
             height: row.commentRowHeight
             sourceComponent: Row {
                 spacing: 0
@@ -93,7 +94,7 @@ Item {
                     record: row.record
                     thumbnailCount: row.thumbnailCount
                     overflowText: row.overflowText
-                    rightPadding: 6
+                    rightPadding: Theme.smallSpacing
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Label {

@@ -18,7 +18,7 @@ Column {
         RecordRow {
             objectName: grid.rowObjectName
             width: grid.width
-            onScreen: y + height > grid.shownTop && y < grid.shownBottom
+            inView: y + height > grid.shownTop && y < grid.shownBottom
             onTapped: id => grid.recordTapped(id)
         }
     }

@@ -41,7 +41,7 @@ RowLayout {
         Popup {
             id: picker
             objectName: field.objectName + "Calendar"
-            y: parent.height + 4
+            y: parent.height + Theme.popupGap
             x: parent.width - width
             padding: Theme.smallSpacing
             // Escape closes the calendar first, then the sheet under it.
@@ -54,7 +54,7 @@ RowLayout {
             }
 
             ColumnLayout {
-                spacing: 2
+                spacing: Theme.tinySpacing
                 RowLayout {
                     Layout.fillWidth: true
                     ToolButton {
@@ -102,7 +102,7 @@ RowLayout {
                     // Weeks start where the history's do.
                     locale: CalendarContext.gridLocale
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 240
+                    Layout.preferredWidth: Theme.settingsMonthGridWidth
                     delegate: Label {
                         required property var model
                         // "exportFromDay-2025-3-7"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 
@@ -14,8 +13,8 @@ SettingsSheetFrame {
     objectName: "exportForm"
     title: controller.title
     leadingText: "Cancel"
-    preferredWidth: 480
-    preferredHeight: 340
+    preferredWidth: Theme.exportSheetWidth
+    preferredHeight: Theme.exportFormHeight
     onLeadingClicked: close()
     // Each showing starts with the month up to today, even in a window left open past midnight.
     onAboutToShow: controller.resetRange()

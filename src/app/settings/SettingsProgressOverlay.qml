@@ -23,20 +23,20 @@ Rectangle {
 
     Rectangle {
         anchors.centerIn: parent
-        width: box.implicitWidth + 64
-        height: box.implicitHeight + 64
-        radius: 16
+        width: box.implicitWidth + 2 * Theme.hugeSpacing
+        height: box.implicitHeight + 2 * Theme.hugeSpacing
+        radius: Theme.overlayRadius
         color: Theme.cardBackground
 
         ColumnLayout {
             id: box
             anchors.centerIn: parent
-            spacing: 16
+            spacing: Theme.wideSpacing
             BusySpinner {
                 objectName: "progressOverlaySpinner"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 42
-                Layout.preferredHeight: 42
+                Layout.preferredWidth: Theme.progressSpinnerSize
+                Layout.preferredHeight: Theme.progressSpinnerSize
                 running: overlay.visible
             }
             Label {

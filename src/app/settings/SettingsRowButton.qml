@@ -15,7 +15,7 @@ ItemDelegate {
     property bool separator: true
 
     Layout.fillWidth: true
-    implicitHeight: Math.max(Theme.rowHeight, content.implicitHeight + 12)
+    implicitHeight: Math.max(Theme.rowHeight, implicitContentHeight + Theme.spacing)
     leftPadding: 0
     rightPadding: 0
     background: Rectangle {
@@ -30,13 +30,12 @@ ItemDelegate {
     }
 
     contentItem: RowLayout {
-        id: content
         spacing: Theme.smallSpacing
         opacity: row.enabled ? 1 : 0.45
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.tinySpacing
             Label {
                 Layout.fillWidth: true
                 text: row.text

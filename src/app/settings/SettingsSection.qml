@@ -14,7 +14,7 @@ ColumnLayout {
     default property alias rows: card.data
 
     Layout.fillWidth: true
-    spacing: 4
+    spacing: Theme.tightSpacing
 
     Label {
         visible: section.header.length > 0
@@ -22,11 +22,11 @@ ColumnLayout {
         text: section.header.toUpperCase()
         color: Theme.secondaryText
         font.pixelSize: Theme.captionSize
-        font.letterSpacing: 0.5
+        font.letterSpacing: Theme.settingsHeaderLetterSpacing
     }
     Rectangle {
         Layout.fillWidth: true
-        implicitHeight: card.implicitHeight + 8
+        implicitHeight: card.implicitHeight + 2 * Theme.tightSpacing
         radius: Theme.cornerRadius
         color: Theme.cardBackground
         border.color: Theme.separator
@@ -36,7 +36,7 @@ ColumnLayout {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.margins: 4
+            anchors.margins: Theme.tightSpacing
             anchors.leftMargin: Theme.spacing
             anchors.rightMargin: Theme.spacing
             spacing: 0

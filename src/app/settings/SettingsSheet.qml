@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorva
 
@@ -14,7 +13,7 @@ SettingsSheetFrame {
     objectName: "settingsSheet"
     title: "Settings"
     trailingText: "Done"
-    preferredHeight: 720
+    preferredHeight: Theme.settingsSheetHeight
     onTrailingClicked: close()
     onAboutToShow: {
         controller.reset()
@@ -71,7 +70,7 @@ SettingsSheetFrame {
             x: 2 * Theme.spacing
             spacing: 2 * Theme.spacing
 
-            Item { Layout.preferredHeight: 4 }
+            Item { Layout.preferredHeight: Theme.tightSpacing }
 
             SettingsSection {
                 id: tagsSection
@@ -237,8 +236,8 @@ SettingsSheetFrame {
                 Label {
                     objectName: "settingsErrorText"
                     Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    Layout.bottomMargin: 6
+                    Layout.topMargin: Theme.smallSpacing
+                    Layout.bottomMargin: Theme.smallSpacing
                     text: sheet.controller.messages.errorMessage
                     color: Theme.destructive
                     wrapMode: Text.Wrap
@@ -253,8 +252,8 @@ SettingsSheetFrame {
                 Label {
                     objectName: "settingsImportText"
                     Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    Layout.bottomMargin: 6
+                    Layout.topMargin: Theme.smallSpacing
+                    Layout.bottomMargin: Theme.smallSpacing
                     text: sheet.controller.messages.importMessage
                     color: Theme.successText
                     wrapMode: Text.Wrap

@@ -16,21 +16,23 @@ SettingsSection {
     Repeater {
         model: section.problems
         delegate: ColumnLayout {
+            id: problem
             required property var modelData
             required property int index
             Layout.fillWidth: true
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
-            spacing: 4
+            Layout.topMargin: Theme.smallSpacing
+            Layout.bottomMargin: Theme.smallSpacing
+            spacing: Theme.tightSpacing
 
             Label {
                 Layout.fillWidth: true
-                text: modelData.title
+                text: problem.modelData.title
                 font.pixelSize: Theme.bodySize
                 wrapMode: Text.Wrap
             }
             Repeater {
-                model: [modelData.relativePath, modelData.reason, modelData.transientNote, modelData.recoveryNote]
+                model: [problem.modelData.relativePath, problem.modelData.reason, problem.modelData.transientNote,
+                        problem.modelData.recoveryNote]
                 delegate: Label {
                     required property string modelData
                     visible: modelData.length > 0
@@ -46,10 +48,10 @@ SettingsSection {
                 text: "Copy Path"
                 titleColor: Theme.accent
                 separator: false
-                onClicked: section.copyRequested(modelData.path)
+                onClicked: section.copyRequested(problem.modelData.path)
             }
             Rectangle {
-                visible: index < section.problems.length - 1
+                visible: problem.index < section.problems.length - 1
                 Layout.fillWidth: true
                 Layout.preferredHeight: 1
                 color: Theme.separator

@@ -12,7 +12,7 @@ namespace quorva {
 
 // The Tags section of the settings sheet: every tag, active ones first, each group in the locale's
 // name order; the footer that says why tags cannot change; and the row actions.
-class SettingsTagList : public TagListModel {
+class SettingsTagList : public quorva::TagListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SettingsController")

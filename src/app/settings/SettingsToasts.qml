@@ -11,30 +11,31 @@ ColumnLayout {
     signal dismissed(string noticeId)
 
     anchors.bottom: parent.bottom
-    anchors.bottomMargin: 16
+    anchors.bottomMargin: Theme.wideSpacing
     anchors.horizontalCenter: parent.horizontalCenter
-    width: Math.min(parent.width - 2 * Theme.spacing, 460)
-    spacing: 8
+    width: Math.min(parent.width - 2 * Theme.spacing, Theme.settingsToastMaximumWidth)
+    spacing: Theme.mediumSpacing
     z: 50
 
     Repeater {
         model: toasts.notices
         delegate: Rectangle {
+            id: toast
             required property var modelData
             objectName: "settingsToast"
             Layout.fillWidth: true
-            implicitHeight: toastRow.implicitHeight + 16
+            implicitHeight: toastRow.implicitHeight + 2 * Theme.mediumSpacing
             radius: Theme.cornerRadius
             color: Theme.destructive
 
             RowLayout {
                 id: toastRow
                 anchors.fill: parent
-                anchors.margins: 8
+                anchors.margins: Theme.mediumSpacing
                 anchors.leftMargin: Theme.spacing
                 Label {
                     Layout.fillWidth: true
-                    text: modelData.message
+                    text: toast.modelData.message
                     color: Theme.textOnDestructive
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.bodySize
@@ -42,7 +43,7 @@ ColumnLayout {
                 ToolButton {
                     text: "\u2715"
                     palette.buttonText: Theme.textOnDestructive
-                    onClicked: toasts.dismissed(modelData.id)
+                    onClicked: toasts.dismissed(toast.modelData.id)
                 }
             }
         }

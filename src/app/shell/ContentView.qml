@@ -90,7 +90,7 @@ FocusScope {
         // The keyboard scrolls the list as in any desktop list: PageUp and PageDown a page less a
         // line, the arrows a line, Home and End to either end. A focused control that uses a key
         // (a text field's Home) keeps it; the others pass it on to the list.
-        readonly property real lineStep: 40
+        readonly property real lineStep: Theme.scrollLineStep
         focus: true
         Keys.onPressed: (event) => {
             if (event.modifiers & ~Qt.KeypadModifier)
@@ -127,10 +127,10 @@ FocusScope {
         Column {
             id: column
             width: list.width
-            topPadding: 8
+            topPadding: Theme.mediumSpacing
             // The last rows can scroll up past the round button.
-            bottomPadding: 80
-            spacing: 12
+            bottomPadding: Theme.startButtonClearance
+            spacing: Theme.spacing
 
             RunningTimersSection {
                 id: running
@@ -158,7 +158,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        spacing: 8
+        spacing: Theme.mediumSpacing
         ErrorToastContainer {
             id: errors
             width: toasts.width
@@ -175,7 +175,7 @@ FocusScope {
         objectName: "floatingPlayButton"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: Theme.wideSpacing
         onClicked: root.startTimerHere()
     }
 

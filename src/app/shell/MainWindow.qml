@@ -9,10 +9,10 @@ ThemedWindow {
     id: window
     objectName: "mainWindow"
     title: "Quorva"
-    width: 760
-    height: 640
-    minimumWidth: 480
-    minimumHeight: 420
+    width: Theme.mainWindowWidth
+    height: Theme.mainWindowHeight
+    minimumWidth: Theme.mainWindowMinimumWidth
+    minimumHeight: Theme.mainWindowMinimumHeight
     visible: true
     color: Theme.groupedBackground
     font.family: Theme.fontFamily
@@ -22,7 +22,7 @@ ThemedWindow {
         objectName: "menuBar"
         font: window.font
         background: Rectangle {
-            implicitHeight: 26
+            implicitHeight: Theme.menuBarHeight
             color: Theme.toolbarBackground
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorva
 
 // The small always-on-top window with the running timers. The window manager (MiniWindowManager)
@@ -8,8 +7,8 @@ ThemedWindow {
     id: window
     objectName: "miniTimerWindow"
     title: "Quorva"
-    width: 360
-    height: Math.max(160, Math.min(480, view.implicitHeight))
+    width: Theme.miniWindowWidth
+    height: Math.max(Theme.miniWindowMinimumHeight, Math.min(Theme.miniWindowMaximumHeight, view.implicitHeight))
     color: Theme.groupedBackground
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize

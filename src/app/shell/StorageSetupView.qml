@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorva
 
@@ -11,19 +10,19 @@ Item {
 
     ColumnLayout {
         anchors.centerIn: parent
-        width: Math.min(parent.width - 2 * Theme.largeSpacing, 520)
-        spacing: 32
+        width: Math.min(parent.width - 2 * Theme.largeSpacing, Theme.setupMaximumWidth)
+        spacing: Theme.hugeSpacing
 
         SymbolIcon {
             Layout.alignment: Qt.AlignHCenter
             symbol: "folder.badge.gearshape"
             tint: Theme.accent
-            size: 64
+            size: Theme.setupSymbolSize
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.spacing
             Label {
                 objectName: "storageSetupTitle"
                 Layout.fillWidth: true
@@ -37,8 +36,8 @@ Item {
             Label {
                 objectName: "storageSetupMessage"
                 Layout.fillWidth: true
-                Layout.leftMargin: 32
-                Layout.rightMargin: 32
+                Layout.leftMargin: Theme.hugeSpacing
+                Layout.rightMargin: Theme.hugeSpacing
                 text: "Select where Quorva should store your data. You can change this later in Settings."
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -50,8 +49,8 @@ Item {
                 objectName: "storageSetupMissingFolder"
                 visible: text.length > 0
                 Layout.fillWidth: true
-                Layout.leftMargin: 32
-                Layout.rightMargin: 32
+                Layout.leftMargin: Theme.hugeSpacing
+                Layout.rightMargin: Theme.hugeSpacing
                 text: App.storageSetup.missingFolderMessage
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -63,17 +62,17 @@ Item {
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 16
+            spacing: Theme.wideSpacing
 
             PressableButton {
                 objectName: "chooseFolderButton"
                 Layout.fillWidth: true
-                Layout.leftMargin: 32
-                Layout.rightMargin: 32
-                padding: 12
+                Layout.leftMargin: Theme.hugeSpacing
+                Layout.rightMargin: Theme.hugeSpacing
+                padding: Theme.spacing
                 background: Rectangle { radius: Theme.cardRadius; color: Theme.accent }
                 contentItem: RowLayout {
-                    spacing: 8
+                    spacing: Theme.mediumSpacing
                     Item { Layout.fillWidth: true }
                     SymbolIcon { symbol: "folder"; tint: Theme.accentText }
                     Label {
@@ -91,7 +90,7 @@ Item {
             PressableButton {
                 objectName: "useDefaultLocationButton"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
+                Layout.topMargin: Theme.mediumSpacing
                 text: "Use Default Location"
                 font.pixelSize: Theme.headlineSize
                 onClicked: App.storageSetup.useDefaultLocation()
@@ -110,8 +109,8 @@ Item {
             objectName: "storageSetupError"
             visible: App.storageSetup.errorMessage.length > 0
             Layout.fillWidth: true
-            Layout.leftMargin: 32
-            Layout.rightMargin: 32
+            Layout.leftMargin: Theme.hugeSpacing
+            Layout.rightMargin: Theme.hugeSpacing
             text: App.storageSetup.errorMessage
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -7,15 +7,15 @@ import Quorva
 // ("Enable updates" and a dismiss cross).
 Rectangle {
     id: pill
-    implicitWidth: row.implicitWidth + 20
-    implicitHeight: 22
-    radius: 11
+    implicitWidth: row.implicitWidth + 2 * Theme.pillPadding
+    implicitHeight: Theme.pillHeight
+    radius: Theme.pillHeight / 2
     color: Theme.secondaryFill
 
     RowLayout {
         id: row
         anchors.centerIn: parent
-        spacing: 8
+        spacing: Theme.mediumSpacing
 
         PressableButton {
             objectName: "updateAvailableButton"
@@ -24,8 +24,8 @@ Rectangle {
             font.pixelSize: Theme.footnoteSize
             padding: 0
             contentItem: RowLayout {
-                spacing: 4
-                SymbolIcon { symbol: "arrow.down.circle"; size: 12; tint: Theme.accent }
+                spacing: Theme.tightSpacing
+                SymbolIcon { symbol: "arrow.down.circle"; size: Theme.compactSymbolSize; tint: Theme.accent }
                 Label {
                     text: "Update available"
                     font.family: Theme.fontFamily
@@ -52,7 +52,7 @@ Rectangle {
             visible: App.toolbar.pillState === MainToolbar.EnablePrompt
             Accessible.name: "Dismiss"
             padding: 0
-            contentItem: SymbolIcon { symbol: "xmark"; size: 10; tint: Theme.secondaryText }
+            contentItem: SymbolIcon { symbol: "xmark"; size: Theme.smallSymbolSize; tint: Theme.secondaryText }
             onClicked: App.updateCheck.dismissPromptForever()
         }
     }
