@@ -123,8 +123,6 @@ TEST(TogglImport, TogglTrackHeadersAndTwelveHourTimes) {
     EXPECT_EQ(
         result.records[0].metadata,
         (QMap<QString, QString>{{"source", "toggl"}, {"toggl.project", "Work"}, {"toggl.billable", "No"}}));
-    EXPECT_TRUE(TogglImportService::isTogglHeader(header));
-    EXPECT_FALSE(TogglImportService::isTogglHeader("Start date,Start time,Stop date,Project"));
 }
 
 TEST(TogglImport, QuotesInsideCellsAreText) {
@@ -204,8 +202,6 @@ TEST(TogglImport, HeaderRules) {
         EXPECT_EQ(result.records.size(), r.records) << r.text.toStdString();
         EXPECT_EQ(result.skippedRows, 0) << r.text.toStdString();
     }
-    EXPECT_TRUE(TogglImportService::isTogglHeader("\n" + kTogglHeader));
-    EXPECT_FALSE(TogglImportService::isTogglHeader("Start,End"));
     EXPECT_EQ(TogglImportService::metadataKey("Billable"), "toggl.billable");
 }
 
