@@ -4,14 +4,11 @@
 
 #include "../AppTestSupport.h"
 #include "app/main/MainFormat.h"
+#include "support/Dates.h"
 #include "support/Records.h"
 
 namespace quorva::test {
 namespace {
-
-QDateTime at(int day, int hour, int minute, int second = 0) {
-    return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second), QTimeZone::utc());
-}
 
 TimeRecord record(QDateTime start, std::optional<QDateTime> end, std::optional<QString> comment = {},
                   QStringList images = {}, std::optional<QUuid> tagId = {}) {
@@ -25,9 +22,9 @@ TEST(MainFormat, TimeRangeShowsClockTimesOnly) {
         const char* zone;
         QString expected;
     } cases[] = {
-        {at(7, 23, 30), at(8, 1, 15), "UTC", QStringLiteral("23:30 — 01:15")},
-        {at(7, 9, 5), std::nullopt, "UTC", QStringLiteral("09:05 — now")},
-        {at(7, 8, 0), at(7, 9, 45, 59), "Europe/Berlin", QStringLiteral("09:00 — 10:45")},
+        {utc(2025, 3, 7, 23, 30), utc(2025, 3, 8, 1, 15), "UTC", QStringLiteral("23:30 — 01:15")},
+        {utc(2025, 3, 7, 9, 5), std::nullopt, "UTC", QStringLiteral("09:05 — now")},
+        {utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 9, 45, 59), "Europe/Berlin", QStringLiteral("09:00 — 10:45")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainFormat::timeRangeText(record(c.start, c.end), QTimeZone(c.zone)), c.expected);
@@ -39,11 +36,11 @@ TEST(MainFormat, ElapsedTimerTextIsClampedAtZero) {
         QDateTime now;
         QString expected;
     } cases[] = {
-        {at(7, 9, 0), at(7, 9, 0, 59), QStringLiteral("00:00:59")},
-        {at(7, 9, 0), at(7, 10, 2, 3), QStringLiteral("01:02:03")},
-        {at(6, 9, 0), at(7, 10, 3, 7), QStringLiteral("25:03:07")},
+        {utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 9, 0, 59), QStringLiteral("00:00:59")},
+        {utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 10, 2, 3), QStringLiteral("01:02:03")},
+        {utc(2025, 3, 6, 9, 0), utc(2025, 3, 7, 10, 3, 7), QStringLiteral("25:03:07")},
         // A start ahead of the clock (another machine, an edited start) must not read "00:-1:-30".
-        {at(7, 9, 1, 30), at(7, 9, 0), QStringLiteral("00:00:00")},
+        {utc(2025, 3, 7, 9, 1, 30), utc(2025, 3, 7, 9, 0), QStringLiteral("00:00:00")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainFormat::elapsedTimerText(c.start, c.now), c.expected);
@@ -71,19 +68,20 @@ TEST(MainFormat, SecondRowNeedsAnImageOrAComment) {
         {std::nullopt, {QStringLiteral("a.jpg")}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MainFormat::hasSecondRow(record(at(7, 9, 0), at(7, 10, 0), c.comment, c.images)),
+        EXPECT_EQ(MainFormat::hasSecondRow(
+                      record(utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 10, 0), c.comment, c.images)),
                   c.expected);
 }
 
 TEST(MainFormat, DisplayedTagIsNoneForUntaggedAndUnknownTags) {
-    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"), at(1, 0, 0),
-                       true);
+    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"),
+                       utc(2025, 3, 1, 0, 0), true);
     const QHash<QUuid, Tag> tags{{archived.id(), archived}};
-    EXPECT_FALSE(MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt), tags));
-    EXPECT_FALSE(
-        MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
+    EXPECT_FALSE(MainFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt), tags));
+    EXPECT_FALSE(MainFormat::displayedTag(
+        record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
     const auto shown =
-        MainFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
+        MainFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->name(), QStringLiteral("Old"));
 }
