@@ -9,10 +9,7 @@
 #include <ostream>
 
 #include "shared/tracking/StorageLocationManagerProtocol.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/Printers.h"
 
 namespace quorva::test {
 

@@ -11,14 +11,16 @@
 namespace quorva::test {
 
 // Writes the file whole, making its folder first; a file that cannot be written fails the test.
-inline void writeFile(const QString& path, const QByteArray& bytes) {
+// Its path, for handing the file on.
+inline QString writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ADD_FAILURE() << "cannot write " << path.toStdString();
-        return;
+        return path;
     }
     EXPECT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+    return path;
 }
 
 // The file's bytes; a file that cannot be read fails the test.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -54,6 +55,14 @@ struct RecordBuilder {
 inline TimeRecord makeRecord(const QDateTime& start, std::optional<QDateTime> end = std::nullopt,
                              QStringList images = {}, QUuid id = QUuid::createUuid()) {
     return RecordBuilder(start, std::move(end)).withId(id).withImages(std::move(images));
+}
+
+// The records' ids, in the order the records come.
+inline QList<QUuid> idsOf(const QList<TimeRecord>& records) {
+    QList<QUuid> ids;
+    for (const TimeRecord& record : records)
+        ids.append(record.id());
+    return ids;
 }
 
 } // namespace quorva::test

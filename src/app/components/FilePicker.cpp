@@ -83,6 +83,13 @@ void FilePicker::setSelectedFile(const QUrl& file) {
     }
 }
 
+void FilePicker::setDefaultSuffix(const QString& suffix) {
+    if (m_defaultSuffix != suffix) {
+        m_defaultSuffix = suffix;
+        emit changed();
+    }
+}
+
 bool FilePicker::isVisible() const { return m_dialog && m_dialog->isVisible(); }
 
 QString FilePicker::initialFolder() const {
@@ -129,6 +136,7 @@ void FilePicker::open() {
     case SaveFile:
         m_dialog->setFileMode(QFileDialog::AnyFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_dialog->setDefaultSuffix(m_defaultSuffix);
         if (!m_selectedFile.isEmpty()) {
             const QString name = m_selectedFile.isLocalFile() ? QFileInfo(m_selectedFile.toLocalFile()).fileName()
                                                               : m_selectedFile.fileName();

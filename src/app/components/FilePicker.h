@@ -39,6 +39,8 @@ class FilePicker : public QObject {
     Q_PROPERTY(QUrl startFolder READ startFolder WRITE setStartFolder NOTIFY changed)
     // SaveFile: the name (or a whole path, whose folder is then used) offered for the new file.
     Q_PROPERTY(QUrl selectedFile READ selectedFile WRITE setSelectedFile NOTIFY changed)
+    // SaveFile: the extension (without the dot) added to a name typed without one.
+    Q_PROPERTY(QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY changed)
     Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
 
 public:
@@ -62,6 +64,8 @@ public:
     void setStartFolder(const QUrl& folder);
     QUrl selectedFile() const { return m_selectedFile; }
     void setSelectedFile(const QUrl& file);
+    QString defaultSuffix() const { return m_defaultSuffix; }
+    void setDefaultSuffix(const QString& suffix);
     bool isVisible() const;
 
     // The folder the next dialog opens in: the one last used for `rememberAs`, while it exists.
@@ -88,6 +92,7 @@ private:
     QString m_rememberAs;
     QUrl m_startFolder;
     QUrl m_selectedFile;
+    QString m_defaultSuffix;
     QPointer<QFileDialog> m_dialog;
 };
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -55,6 +56,15 @@ QString ExportFileActions::writePreview(const QString& name, const QByteArray& d
 
 QUrl ExportFileActions::suggestedSaveUrl(const QString& name) {
     return QUrl::fromLocalFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name));
+}
+
+QStringList ExportFileActions::saveNameFilters(ExportFormat format) {
+    const QMimeType type = QMimeDatabase().mimeTypeForName(ExportFormats::contentType(format));
+    if (type.isValid() && !type.globPatterns().isEmpty())
+        return {type.filterString()};
+    // A desktop without the shared MIME database still filters by the extension.
+    return {QStringLiteral("%1 (*.%2)")
+                .arg(ExportFormats::rawValue(format), ExportFormats::fileExtension(format))};
 }
 
 bool ExportFileActions::openWithDefaultApplication(const QString& path) {

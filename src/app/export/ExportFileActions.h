@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
+
+#include "shared/reports/ExportFormat.h"
 
 namespace quorva {
 
@@ -27,6 +30,9 @@ public:
 
     // Where a save dialog proposes to put a file of this name: the documents folder.
     static QUrl suggestedSaveUrl(const QString& name);
+    // What a save dialog lists for a file of this format: its type named from its media type, so
+    // that the dialog shows only such files and says what is being saved.
+    static QStringList saveNameFilters(ExportFormat format);
 
     static bool openWithDefaultApplication(const QString& path);
     static bool showInFolder(const QString& path);

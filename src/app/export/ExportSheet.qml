@@ -159,6 +159,8 @@ SettingsSheetFrame {
         mode: FilePicker.SaveFile
         rememberAs: "exports"
         acceptLabel: "Save"
+        nameFilters: sheet.controller.saveNameFilters
+        defaultSuffix: sheet.controller.saveSuffix
         onAccepted: urls => sheet.controller.saveTo(urls[0])
     }
 

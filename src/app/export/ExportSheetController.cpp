@@ -317,6 +317,10 @@ QCoro::Task<> ExportSheetController::generateAndSave() {
     });
 }
 
+QStringList ExportSheetController::saveNameFilters() const {
+    return ExportFileActions::saveNameFilters(m_format);
+}
+
 QUrl ExportSheetController::suggestedSaveUrl() const {
     return ExportFileActions::suggestedSaveUrl(fileName());
 }

@@ -46,6 +46,9 @@ class ExportSheetController : public QObject {
     Q_PROPERTY(QString copyButtonText READ copyButtonText NOTIFY copiedToClipboardChanged)
     Q_PROPERTY(QString overlayText READ overlayText NOTIFY selectedFormatChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
+    // The save dialog's file type follows the chosen format.
+    Q_PROPERTY(QStringList saveNameFilters READ saveNameFilters NOTIFY selectedFormatChanged)
+    Q_PROPERTY(QString saveSuffix READ saveSuffix NOTIFY selectedFormatChanged)
     Q_PROPERTY(QString rangeText READ rangeText NOTIFY selectionChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewChanged)
@@ -93,6 +96,8 @@ public:
     QString copyButtonText() const;
     QString overlayText() const;
     QString fileName() const;
+    QStringList saveNameFilters() const;
+    QString saveSuffix() const { return ExportFormats::fileExtension(m_format); }
     QString rangeText() const;
     QString errorMessage() const { return m_errorMessage; }
     QString previewTitle() const { return m_previewTitle; }

@@ -93,6 +93,14 @@ QString ExportViewController::fileName() const {
     return ExportFileName::make(ExportFormat::Csv, m_startDate.startOfDay(m_zone), m_endDate.startOfDay(m_zone), m_zone);
 }
 
+QStringList ExportViewController::saveNameFilters() const {
+    return ExportFileActions::saveNameFilters(ExportFormat::Csv);
+}
+
+QString ExportViewController::saveSuffix() const {
+    return ExportFormats::fileExtension(ExportFormat::Csv);
+}
+
 void ExportViewController::setGenerating(bool generating) {
     if (generating == m_generating)
         return;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -38,6 +39,9 @@ class ExportViewController : public QObject {
     Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY canGenerateChanged)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY canGenerateChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY rangeChanged)
+    // What the save dialog offers: CSV files.
+    Q_PROPERTY(QStringList saveNameFilters READ saveNameFilters CONSTANT)
+    Q_PROPERTY(QString saveSuffix READ saveSuffix CONSTANT)
     Q_PROPERTY(QString exportedFilePath READ exportedFilePath NOTIFY exported)
     Q_PROPERTY(int exportedRecordCount READ exportedRecordCount NOTIFY exported)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
@@ -66,6 +70,8 @@ public:
     Q_INVOKABLE void resetRange();
     bool canGenerate() const { return !m_generating && m_startDate.isValid() && m_endDate.isValid() && m_startDate <= m_endDate; }
     bool isGenerating() const { return m_generating; }
+    QStringList saveNameFilters() const;
+    QString saveSuffix() const;
     QString fileName() const;
     QString exportedFilePath() const { return m_exportedFilePath; }
     int exportedRecordCount() const { return m_exportedRecordCount; }

@@ -38,20 +38,4 @@ QCoro::Task<QString> StopTimerIntent::perform() const {
     co_return QStringLiteral("No running timers");
 }
 
-QList<AppShortcut> QuorvaShortcuts::appShortcuts() {
-    const auto phrases = [](std::initializer_list<const char*> openings) {
-        QStringList result;
-        for (const char* opening : openings)
-            result.append(QLatin1StringView(opening) + applicationName);
-        return result;
-    };
-    return {
-        AppShortcut{StartTimerIntent::title,
-                    phrases({"Start timer in ", "Start tracking time in ", "Track time in "}),
-                    QStringLiteral("Start Timer"), QStringLiteral("play.fill")},
-        AppShortcut{StopTimerIntent::title, phrases({"Stop timer in ", "Stop tracking in "}),
-                    QStringLiteral("Stop Timer"), QStringLiteral("stop.fill")},
-    };
-}
-
 } // namespace quorva

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -28,24 +26,6 @@ struct StopTimerIntent {
 
     // "Stopped 2 timer(s)" or "No running timers".
     QCoro::Task<QString> perform() const;
-};
-
-// The ready-made shortcuts: the start intent without parameters, then the stop intent.
-struct AppShortcut {
-    QString intentTitle;
-    // Each phrase ends with the application's name.
-    QStringList phrases;
-    QString shortTitle;
-    QString systemImageName;
-};
-
-class QuorvaShortcuts {
-public:
-    static inline const QString applicationName = QStringLiteral("Quorva");
-
-    static QList<AppShortcut> appShortcuts();
-
-    QuorvaShortcuts() = delete;
 };
 
 } // namespace quorva

@@ -96,7 +96,8 @@ SettingsSheetFrame {
         mode: FilePicker.SaveFile
         rememberAs: "exports"
         acceptLabel: "Save"
-        nameFilters: ["CSV files (*.csv)"]
+        nameFilters: form.controller.saveNameFilters
+        defaultSuffix: form.controller.saveSuffix
         onAccepted: urls => form.controller.saveTo(urls[0])
     }
 }

@@ -42,6 +42,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -80,6 +82,150 @@ QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     return window;
 }
 
+// Another launch holds the claim to be this user's application but may not have its socket open
+// yet: it is asked to show its window once it has.
+int handOverToStartingInstance(const QString& socketName) {
+    if (handOverToRunningInstance(socketName, 15000))
+        qCInfo(AppLogger::app, "Quorva is already running; showed its window");
+    else
+        qCWarning(AppLogger::app, "Quorva is already starting, but its window did not answer");
+    return 0;
+}
+
+// The data folder this launch shows: the one a --test-storage launch names, else the user's own.
+struct LaunchLocation {
+    bool testMode = false;
+    std::unique_ptr<TestStorageLocation> testLocation;
+    StorageLocationManagerProtocol& location;
+};
+
+LaunchLocation launchLocation(const QStringList& arguments) {
+    const bool testMode = std::any_of(arguments.begin(), arguments.end(),
+                                      [](const QString& a) { return a.startsWith(QStringLiteral("--test-storage=")); });
+    std::unique_ptr<TestStorageLocation> testLocation;
+    if (const std::optional<QString> folder = TestStorageLocation::folderFromArguments(arguments))
+        testLocation = std::make_unique<TestStorageLocation>(*folder);
+    StorageLocationManagerProtocol& location =
+        testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation) : StorageLocationManager::shared();
+    return {testMode, std::move(testLocation), location};
+}
+
+// Widget actions arriving on the socket act through this performer, inside this process, on
+// the folder this window shows (a --test-storage launch must never touch the user's own data).
+// They run on the socket's thread, which reads the folder from a copy this thread keeps.
+void serveCommandsOnShownFolder(QApplication& application, const LaunchLocation& launch, AppState& state,
+                                const std::shared_ptr<SiblingWrites>& siblingWrites) {
+    StorageLocationManagerProtocol& location = launch.location;
+    auto commandFolder = std::make_shared<CommandFolder>(location);
+    if (!launch.testLocation) {
+        const auto update = [commandFolder, &location] { commandFolder->update(location); };
+        QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
+                         &application, update);
+        QObject::connect(&StorageLocationManager::shared(),
+                         &StorageLocationManager::hasSelectedLocationChanged, &application, update);
+    }
+    WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
+        [commandFolder] { return commandFolder->folder(); }, NotificationCenter::defaultCenter(),
+        WidgetIntentService::openAppGroupSettings, siblingWrites);
+    // Made now, so that a data folder that disappears before the first command is not made anew by it.
+    intents();
+    // Before a folder is chosen, and while the chosen one is gone, a command is refused as the
+    // windows refuse it, and as the command line refuses it without the application.
+    WidgetIntentService::setLiveFactory([intents = std::move(intents), commandFolder] {
+        commandFolder->requireUsable();
+        return intents();
+    });
+    // A stop arriving that way first writes what was just typed into this window's editors.
+    WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
+}
+
+// The settings read these as they are made, and follow them from then on.
+void installSettingsServices(TrayIconManager& tray, AppContext& context) {
+    SettingsServices services;
+    services.reconcileTray = [&tray] { tray.reconcile(); };
+    provideUpdateCheck(services, *context.updateCheck());
+    SettingsServices::install(services);
+}
+
+void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppState& state,
+                   AppContext& context) {
+    // The Quorva module is compiled into the program; its qmldir lives in the resources.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    // Quit and closing the window without a tray end the program only once the edits typed just
+    // before are written; the program quits when asked to, never merely because its last window
+    // closed (with the tray icon it lives on).
+    QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
+    QObject::connect(&engine, &QQmlEngine::quit, &application, [&state, quitting = false]() mutable {
+        if (std::exchange(quitting, true))
+            return;
+        quitAfterPendingEdits(state, [] { QCoreApplication::quit(); });
+    });
+    application.setQuitOnLastWindowClosed(false);
+    context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
+}
+
+// Made hidden, so that it first shows where it was left. Nothing when it could not be made.
+QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
+    engine.loadData("import Quorva\nMainWindow { visible: false }");
+    return engine.rootObjects().isEmpty() ? nullptr
+                                          : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+}
+
+void connectMainWindow(QQuickWindow& mainWindow, QApplication& application, AppContext& context,
+                       WidgetIntentHost& host) {
+    context.windowPin()->setMainWindow(&mainWindow);
+    QTimer::singleShot(pinDelayMs, &context, [&context] {
+        if (context.windowPin()->isPinned())
+            context.windowPin()->updateWindowLevel();
+    });
+    QObject::connect(&host, &WidgetIntentHost::showMainWindowRequested, &mainWindow,
+                     [window = &mainWindow] { bringWindowForward(window); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &context,
+                     [&context] { context.miniWindow()->saveOriginIfOpen(); });
+}
+
+ActivationController::Steps activationSteps(AppState& state, AppContext& context) {
+    return {
+        [&state](AppState::ScenePhase phase) { state.updateChangeMonitorCadence(phase); },
+        [&state] { return state.resolveConflictsIfNeeded(); },
+        [&state] { return state.loadData(); },
+        [&context] { return context.updateCheck()->checkForUpdatesIfNeeded(); },
+    };
+}
+
+// The tray icon: its click toggles the mini window at the icon, "Open Quorva" shows this
+// window, and while it is installed closing the window only hides it.
+void attachTray(TrayIconManager& tray, QQuickWindow& mainWindow, AppState& state, AppContext& context) {
+    tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
+    tray.setMainWindowOpener([window = &mainWindow] { bringWindowForward(window); });
+    QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
+    context.setTrayAvailability([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    tray.attach(&state);
+}
+
+// The process ends here rather than taking down its windows, views, tray plug-in and caches one
+// by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
+// made safe first: the edits typed into the windows were written before quitting
+// (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
+// the program ends under it, its client told by the lost connection; the storage work already
+// queued (a stop chosen just before quitting, the commands' last writes) is let finish; the
+// settings go to disk. Work on the shared threads (a report, an import file being read) writes
+// nothing of the user's and ends with the process.
+[[noreturn]] void endProcess(int exitCode, std::optional<IntentHostThread>& intentHost, AppState& state,
+                             MainWindowPlace& mainWindowPlace, AppContext& context) {
+    intentHost.reset();
+    WidgetIntentService::setLiveFactory({});
+    if (!finishQueuedStorageWork(state, quitGraceMs))
+        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
+                  quitGraceMs);
+    mainWindowPlace.keepSettlingChange();
+    context.defaults()->sync();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
 } // namespace
 
 void setApplicationIdentity() {
@@ -114,60 +260,24 @@ int runApplication(int argc, char** argv) {
     }
     // Another launch may be starting at this very moment, its socket not yet open.
     const InstanceLock instanceLock(socketName);
-    if (!instanceLock.isHeld()) {
-        if (handOverToRunningInstance(socketName, 15000))
-            qCInfo(AppLogger::app, "Quorva is already running; showed its window");
-        else
-            qCWarning(AppLogger::app, "Quorva is already starting, but its window did not answer");
-        return 0;
-    }
+    if (!instanceLock.isHeld())
+        return handOverToStartingInstance(socketName);
 
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool testMode = std::any_of(arguments.begin(), arguments.end(),
-                                      [](const QString& a) { return a.startsWith(QStringLiteral("--test-storage=")); });
-    std::unique_ptr<TestStorageLocation> testLocation;
-    if (const std::optional<QString> folder = TestStorageLocation::folderFromArguments(arguments))
-        testLocation = std::make_unique<TestStorageLocation>(*folder);
-    StorageLocationManagerProtocol& location =
-        testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation) : StorageLocationManager::shared();
-
+    const LaunchLocation launch = launchLocation(QCoreApplication::arguments());
     // The window's store and the one serving commands tell the window of their own changes: neither
     // takes the other's writes for an outside change that calls for a reload of everything.
     auto siblingWrites = std::make_shared<SiblingWrites>();
     AppStateEnvironment environment;
     environment.siblingWrites = siblingWrites;
-    AppState state(location, environment);
+    AppState state(launch.location, environment);
     AppStateCommands commands(state);
     ShellOptions options;
     options.defaults = std::make_shared<QSettings>();
-    options.testMode = testMode;
+    options.testMode = launch.testMode;
     AppContext context(state, commands, options);
     AppContext::install(&context);
 
-    // Widget actions arriving on the socket act through this performer, inside this process, on
-    // the folder this window shows (a --test-storage launch must never touch the user's own data).
-    // They run on the socket's thread, which reads the folder from a copy this thread keeps.
-    auto commandFolder = std::make_shared<CommandFolder>(location);
-    if (!testLocation) {
-        const auto update = [commandFolder, &location] { commandFolder->update(location); };
-        QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
-                         &application, update);
-        QObject::connect(&StorageLocationManager::shared(),
-                         &StorageLocationManager::hasSelectedLocationChanged, &application, update);
-    }
-    WidgetIntentService::Factory intents = WidgetIntentService::onFolderKeepingGraph(
-        [commandFolder] { return commandFolder->folder(); }, NotificationCenter::defaultCenter(),
-        WidgetIntentService::openAppGroupSettings, siblingWrites);
-    // Made now, so that a data folder that disappears before the first command is not made anew by it.
-    intents();
-    // Before a folder is chosen, and while the chosen one is gone, a command is refused as the
-    // windows refuse it, and as the command line refuses it without the application.
-    WidgetIntentService::setLiveFactory([intents = std::move(intents), commandFolder] {
-        commandFolder->requireUsable();
-        return intents();
-    });
-    // A stop arriving that way first writes what was just typed into this window's editors.
-    WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
+    serveCommandsOnShownFolder(application, launch, state, siblingWrites);
     const auto forgetFolder = qScopeGuard([] {
         WidgetIntentService::setLiveFactory({});
         WidgetIntentService::setPendingEditsWriter({});
@@ -178,86 +288,28 @@ int runApplication(int argc, char** argv) {
     if (!intentHost->listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
-    // The settings read these as they are made, and follow them from then on.
     TrayIconManager& tray = TrayIconManager::shared();
-    SettingsServices services;
-    services.reconcileTray = [&tray] { tray.reconcile(); };
-    provideUpdateCheck(services, *context.updateCheck());
-    SettingsServices::install(services);
+    installSettingsServices(tray, context);
     const auto uninstallServices = qScopeGuard([] { SettingsServices::install({}); });
 
     QQmlApplicationEngine engine;
-    // The Quorva module is compiled into the program; its qmldir lives in the resources.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    // Quit and closing the window without a tray end the program only once the edits typed just
-    // before are written; the program quits when asked to, never merely because its last window
-    // closed (with the tray icon it lives on).
-    QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
-    QObject::connect(&engine, &QQmlEngine::quit, &application, [&state, quitting = false]() mutable {
-        if (std::exchange(quitting, true))
-            return;
-        quitAfterPendingEdits(state, [] { QCoreApplication::quit(); });
-    });
-    application.setQuitOnLastWindowClosed(false);
-    context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
-    // Made hidden, so that it first shows where it was left.
-    engine.loadData("import Quorva\nMainWindow { visible: false }");
-    auto* mainWindow = engine.rootObjects().isEmpty() ? nullptr
-                                                      : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    prepareEngine(engine, application, state, context);
+    QQuickWindow* mainWindow = loadMainWindow(engine);
     if (!mainWindow)
         return 1;
-    MainWindowPlace mainWindowPlace(context.defaults(), testMode);
+    MainWindowPlace mainWindowPlace(context.defaults(), launch.testMode);
     mainWindowPlace.restoreAndShow(mainWindow);
+    connectMainWindow(*mainWindow, application, context, host);
 
-    context.windowPin()->setMainWindow(mainWindow);
-    QTimer::singleShot(pinDelayMs, &context, [&context] {
-        if (context.windowPin()->isPinned())
-            context.windowPin()->updateWindowLevel();
-    });
-    QObject::connect(&host, &WidgetIntentHost::showMainWindowRequested, mainWindow,
-                     [mainWindow] { bringWindowForward(mainWindow); });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &context,
-                     [&context] { context.miniWindow()->saveOriginIfOpen(); });
-
-    ActivationController activation({
-        [&state](AppState::ScenePhase phase) { state.updateChangeMonitorCadence(phase); },
-        [&state] { return state.resolveConflictsIfNeeded(); },
-        [&state] { return state.loadData(); },
-        [&context] { return context.updateCheck()->checkForUpdatesIfNeeded(); },
-    });
+    ActivationController activation(activationSteps(state, context));
     activation.followApplicationState();
-
-    // The tray icon: its click toggles the mini window at the icon, "Open Quorva" shows this
-    // window, and while it is installed closing the window only hides it.
-    tray.setMiniWindowToggle([&context](const QRectF& frame) { context.miniWindow()->toggle(frame); });
-    tray.setMainWindowOpener([mainWindow] { bringWindowForward(mainWindow); });
-    QObject::connect(&tray, &TrayIconManager::installedChanged, &context, &AppContext::setTrayIconInstalled);
-    context.setTrayAvailability([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    tray.attach(&state);
+    attachTray(tray, *mainWindow, state, context);
 
     // scripts/screenshots: picture every window once the data is on screen, then quit.
     std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
 
     const int exitCode = application.exec();
-    // The process ends here rather than taking down its windows, views, tray plug-in and caches one
-    // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
-    // made safe first: the edits typed into the windows were written before quitting
-    // (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
-    // the program ends under it, its client told by the lost connection; the storage work already
-    // queued (a stop chosen just before quitting, the commands' last writes) is let finish; the
-    // settings go to disk. Work on the shared threads (a report, an import file being read) writes
-    // nothing of the user's and ends with the process.
-    intentHost.reset();
-    WidgetIntentService::setLiveFactory({});
-    if (!finishQueuedStorageWork(state, quitGraceMs))
-        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
-                  quitGraceMs);
-    mainWindowPlace.keepSettlingChange();
-    context.defaults()->sync();
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
+    endProcess(exitCode, intentHost, state, mainWindowPlace, context);
 }
 
 } // namespace quorva

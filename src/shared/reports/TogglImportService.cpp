@@ -2,7 +2,6 @@
 
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
-#include "shared/reports/CSVRecordReader.h"
 #include "shared/reports/ImportRowReader.h"
 #include "shared/utilities/CSVParser.h"
 #include "shared/utilities/DateFormatters.h"
@@ -67,15 +66,6 @@ bool isBlank(QStringView row) {
     });
 }
 
-// Moves the reader onto the header, the first record that is not blank.
-bool findHeader(CSVRecordReader& reader) {
-    while (reader.next()) {
-        if (!isBlank(reader.record()))
-            return !reader.isOverlong();
-    }
-    return false;
-}
-
 bool hasRequiredColumns(const QStringList& header) {
     const auto hasAny = [&](const QStringList& names) {
         return std::any_of(names.begin(), names.end(),
@@ -120,11 +110,6 @@ TogglImportService::TogglImportService(std::optional<QTimeZone> timeZone, qsizet
 
 QString TogglImportService::metadataKey(const QString& column) {
     return QStringLiteral("toggl.") + UnicodeText::lowercased(column);
-}
-
-bool TogglImportService::isTogglHeader(const QString& text) {
-    CSVRecordReader reader(text);
-    return findHeader(reader) && hasRequiredColumns(reader.cells());
 }
 
 ImportParseResult TogglImportService::parse(const QString& text, const QList<Tag>& existingTags,

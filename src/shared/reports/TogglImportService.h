@@ -28,9 +28,6 @@ public:
     ImportParseResult parse(const QString& text, const QList<Tag>& existingTags,
                             const ProgressHandler& progress = {}) const override;
 
-    // Whether the first non-blank line is a header with every required column ("Stop" standing in
-    // for "End", or "Duration" for both end columns).
-    static bool isTogglHeader(const QString& text);
     static QString metadataKey(const QString& column);
 
 private:

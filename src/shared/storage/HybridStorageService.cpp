@@ -9,10 +9,9 @@
 namespace quorva {
 
 HybridStorageService::HybridStorageService(const QString& storagePath,
-                                           const std::optional<QTimeZone>& timeZone,
-                                           std::shared_ptr<QSettings> settings)
+                                           const std::optional<QTimeZone>& timeZone)
     : m_legacy(storagePath, timeZone.value_or(QTimeZone::systemTimeZone())),
-      m_automerge(storagePath, {}, timeZone), m_settings(std::move(settings)), m_timeZone(timeZone) {}
+      m_automerge(storagePath, {}, timeZone) {}
 
 bool HybridStorageService::legacyDataIsInAutomergeStore() {
     const QList<Tag> legacyTags = m_legacy.loadTags();
@@ -48,8 +47,6 @@ void HybridStorageService::checkAndMigrate(const ProgressHandler&) {
             m_migrationComplete = true;
             return;
         }
-        if (!m_migration)
-            m_migration = std::make_unique<MigrationService>(storagePath(), m_settings, m_timeZone);
         qCInfo(AppLogger::storage(),
                "checkAndMigrate: legacy data not in the automerge store, legacy reads stay on");
     } catch (const std::exception& error) {

@@ -2,9 +2,7 @@
 
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/LocalFileStorageService.h"
-#include "shared/storage/MigrationService.h"
 
-#include <QSettings>
 #include <QTimeZone>
 
 #include <functional>
@@ -21,10 +19,9 @@ class HybridStorageService : public FileStorageServiceProtocol {
 public:
     using ProgressHandler = std::function<void(const QString&)>;
 
-    // Nothing on disk is read or written. The time zone and the settings are for tests.
+    // Nothing on disk is read or written. The time zone is for tests.
     explicit HybridStorageService(const QString& storagePath,
-                                  const std::optional<QTimeZone>& timeZone = std::nullopt,
-                                  std::shared_ptr<QSettings> settings = {});
+                                  const std::optional<QTimeZone>& timeZone = std::nullopt);
 
     QUrl storageURL() const { return m_automerge.storageURL(); }
     const QString& storagePath() const { return m_automerge.storagePath(); }
@@ -78,11 +75,6 @@ private:
 
     LocalFileStorageService m_legacy;
     AutomergeStorageService m_automerge;
-    // Its second pair of stores is built only once legacy data is found that the automerge store
-    // lacks; a folder without any never pays for them.
-    std::unique_ptr<MigrationService> m_migration;
-    std::shared_ptr<QSettings> m_settings;
-    std::optional<QTimeZone> m_timeZone;
     bool m_migrationComplete = false;
 };
 

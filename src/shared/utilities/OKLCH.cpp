@@ -67,36 +67,12 @@ OKLCH OKLCH::tagColor(double hue) {
     return OKLCH(tagBase.lightness(), tagBase.chroma(), hue);
 }
 
-OKLCH OKLCH::brandColor(BrandHue hue, BrandVariation variation) {
-    return OKLCH(lightness(variation), chroma(variation), rawValue(hue));
-}
-
-double OKLCH::rawValue(BrandHue hue) {
-    switch (hue) {
-    case BrandHue::purple:
-        return 285;
-    case BrandHue::orange:
-        return 55;
-    case BrandHue::blue:
-        return 235;
-    }
-    return 0;
-}
-
 std::optional<OKLCH::BrandHue> OKLCH::brandHue(double rawValue) {
     for (BrandHue hue : {BrandHue::purple, BrandHue::orange, BrandHue::blue}) {
         if (OKLCH::rawValue(hue) == rawValue)
             return hue;
     }
     return std::nullopt;
-}
-
-double OKLCH::lightness(BrandVariation variation) {
-    return variation == BrandVariation::vivid ? 0.68 : 0.42;
-}
-
-double OKLCH::chroma(BrandVariation variation) {
-    return variation == BrandVariation::vivid ? 0.18 : 0.14;
 }
 
 OKLCH::Lab OKLCH::toOKLab() const {

@@ -35,13 +35,30 @@ public:
     static const OKLCH blueVivid;
 
     static OKLCH tagColor(double hue);
-    static OKLCH brandColor(BrandHue hue, BrandVariation variation);
+    // The brand colours differ in hue; each hue comes vivid or deep, which sets lightness and chroma.
+    static constexpr OKLCH brandColor(BrandHue hue, BrandVariation variation) {
+        return OKLCH(lightness(variation), chroma(variation), rawValue(hue));
+    }
 
-    static double rawValue(BrandHue hue);
+    static constexpr double rawValue(BrandHue hue) {
+        switch (hue) {
+        case BrandHue::purple:
+            return 285;
+        case BrandHue::orange:
+            return 55;
+        case BrandHue::blue:
+            return 235;
+        }
+        return 0;
+    }
     // Only the exact hues 285, 55 and 235 name a brand hue.
     static std::optional<BrandHue> brandHue(double rawValue);
-    static double lightness(BrandVariation variation);
-    static double chroma(BrandVariation variation);
+    static constexpr double lightness(BrandVariation variation) {
+        return variation == BrandVariation::vivid ? 0.68 : 0.42;
+    }
+    static constexpr double chroma(BrandVariation variation) {
+        return variation == BrandVariation::vivid ? 0.18 : 0.14;
+    }
 
     constexpr double lightness() const { return m_lightness; }
     constexpr double chroma() const { return m_chroma; }
@@ -64,9 +81,9 @@ private:
 };
 
 inline constexpr OKLCH OKLCH::tagBase{0.5579, 0.1147, 0};
-inline constexpr OKLCH OKLCH::purpleVivid{0.68, 0.18, 285};
-inline constexpr OKLCH OKLCH::purpleDeep{0.42, 0.14, 285};
-inline constexpr OKLCH OKLCH::orangeVivid{0.68, 0.18, 55};
-inline constexpr OKLCH OKLCH::blueVivid{0.68, 0.18, 235};
+inline constexpr OKLCH OKLCH::purpleVivid = brandColor(BrandHue::purple, BrandVariation::vivid);
+inline constexpr OKLCH OKLCH::purpleDeep = brandColor(BrandHue::purple, BrandVariation::deep);
+inline constexpr OKLCH OKLCH::orangeVivid = brandColor(BrandHue::orange, BrandVariation::vivid);
+inline constexpr OKLCH OKLCH::blueVivid = brandColor(BrandHue::blue, BrandVariation::vivid);
 
 } // namespace quorva

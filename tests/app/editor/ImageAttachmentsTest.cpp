@@ -15,6 +15,7 @@
 #include "app/editor/ImageGalleryController.h"
 #include "app/editor/ImageUtilities.h"
 #include "app/editor/QuickLookPresenter.h"
+#include "support/Files.h"
 
 using namespace quorva;
 using namespace quorva::test;
@@ -38,13 +39,6 @@ QByteArray sidewaysJpeg() {
     const quint16 length = quint16(exif.size() + 2);
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
     return plain.left(2) + segment + plain.mid(2);
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
 }
 
 TEST(JpegConversion, BoundsTheLongerSideAndTurnsPhotosUpright) {

@@ -14,10 +14,6 @@ namespace {
 
 const char* const westOfUtc = "America/New_York";
 
-QDateTime inZone(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::systemTimeZone());
-}
-
 // The history section alone in a scrolling window.
 using HistoryOnItsOwn = HistoryViewOnFolder;
 
@@ -145,8 +141,8 @@ TEST_F(HistoryInTheMainWindow, DraggingOverTheCalendarInAScrolledListPicksThePre
     pointer.release();
     settle();
 
-    EXPECT_EQ(history()->startDate(), inZone(2025, 3, 12));
-    EXPECT_EQ(history()->endDate(), inZone(2025, 3, 20, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 12));
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 20, 23, 59, 59));
     EXPECT_EQ(history()->loadsStarted(), loadsBefore + 1);
 }
 
@@ -175,12 +171,12 @@ TEST_F(HistoryOnItsOwn, DraggingBackwardsOverTheCalendarSelectsFromTheEarlierDay
     pointer.moveTo(weekNumbers); // off the days: the band stays
     EXPECT_TRUE(picker->isDragging());
     pointer.moveTo(centre(12));
-    EXPECT_EQ(history()->startDate(), inZone(2025, 3, 1)) << "nothing is written before the release";
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 1)) << "nothing is written before the release";
     pointer.release();
     settle();
     EXPECT_FALSE(picker->isDragging());
-    EXPECT_EQ(history()->startDate(), inZone(2025, 3, 12));
-    EXPECT_EQ(history()->endDate(), inZone(2025, 3, 20, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 12));
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 20, 23, 59, 59));
 
     QVariantList days;
     for (const QVariant& week : picker->weeks())
@@ -212,15 +208,15 @@ TEST_F(HistoryOnItsOwn, DraggingBackwardsOverTheCalendarSelectsFromTheEarlierDay
     pointer.moveTo(centre(6));
     pointer.release();
     settle();
-    EXPECT_EQ(history()->startDate(), inZone(2025, 3, 1));
-    EXPECT_EQ(history()->endDate(), inZone(2025, 3, 6, 23, 59, 59));
+    EXPECT_EQ(history()->startDate(), local(2025, 3, 1));
+    EXPECT_EQ(history()->endDate(), local(2025, 3, 6, 23, 59, 59));
 }
 
 // A window left open overnight: the caption is named against the new day, in the user's zone.
 TEST_F(HistoryOnItsOwn, TheCaptionFollowsTheClockPastMidnight) {
     ScopedTimeZone zone(westOfUtc);
     // 23:59:30 on 31 March in New York, already 1 April in UTC.
-    clock->set(inZone(2025, 3, 31, 23, 59, 30));
+    clock->set(local(2025, 3, 31, 23, 59, 30));
     ASSERT_TRUE(showHistory());
     const auto caption = [&] { return QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(); };
     EXPECT_EQ(caption(), QStringLiteral("Current Month"));
@@ -234,7 +230,7 @@ TEST_F(HistoryOnItsOwn, TheCaptionFollowsTheClockPastMidnight) {
     EXPECT_EQ(caption(), QStringLiteral("Today"));
     clock->advance(std::chrono::hours(24));
     harness.processEvents(50);
-    const QString yesterday = RangeDescription(inZone(2025, 4, 1), inZone(2025, 4, 1, 23, 59, 59), clock->now(),
+    const QString yesterday = RangeDescription(local(2025, 4, 1), local(2025, 4, 1, 23, 59, 59), clock->now(),
                                                HistoryCalendar::current())
                                   .text();
     EXPECT_NE(yesterday, QStringLiteral("Today"));

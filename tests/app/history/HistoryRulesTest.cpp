@@ -11,6 +11,7 @@
 #include "app/history/HistoryRules.h"
 #include "shared/models/MonthGroup.h"
 #include "shared/utilities/DateFormatters.h"
+#include "support/Dates.h"
 #include "support/Records.h"
 
 namespace quorva::test {
@@ -22,17 +23,13 @@ HistoryCalendar mondayFirst() { return HistoryCalendar(QLocale(QStringLiteral("d
 HistoryCalendar sundayFirst() { return HistoryCalendar(QLocale(QStringLiteral("en_US")), berlin); }
 HistoryCalendar russian() { return HistoryCalendar(QLocale(QStringLiteral("ru_RU")), berlin); }
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
-    return QDateTime(QDate(y, m, d), QTime(h, min, s), berlin);
-}
-
 TimeRecord finished(QDateTime start, int minutes, std::optional<QUuid> tag = std::nullopt) {
     const QDateTime end = start.addSecs(minutes * 60);
     return RecordBuilder(start, end).tagged(tag);
 }
 
 TEST(HistoryVisibility, HidesLabelsThatWouldRepeatOnEveryRow) {
-    const QDateTime now = at(2025, 3, 20, 12);
+    const QDateTime now = at(berlin, 2025, 3, 20, 12);
     struct Case {
         const char* name;
         QList<QDateTime> starts;
@@ -40,12 +37,22 @@ TEST(HistoryVisibility, HidesLabelsThatWouldRepeatOnEveryRow) {
     };
     const Case cases[] = {
         {"nothing", {}, {false, false, false}},
-        {"one day of this month", {at(2025, 3, 4, 9), at(2025, 3, 4, 17)}, {false, false, false}},
-        {"two days of this month", {at(2025, 3, 4, 9), at(2025, 3, 5, 9)}, {false, false, true}},
-        {"one earlier month of this year", {at(2025, 1, 4, 9)}, {true, false, false}},
-        {"one month of an earlier year", {at(2023, 3, 4, 9), at(2023, 3, 9, 9)}, {true, true, true}},
-        {"December and January", {at(2024, 12, 30, 9), at(2025, 1, 2, 9)}, {true, true, true}},
-        {"started just before midnight", {at(2025, 3, 4, 23, 59), at(2025, 3, 4, 8)}, {false, false, false}},
+        {"one day of this month",
+         {at(berlin, 2025, 3, 4, 9), at(berlin, 2025, 3, 4, 17)},
+         {false, false, false}},
+        {"two days of this month",
+         {at(berlin, 2025, 3, 4, 9), at(berlin, 2025, 3, 5, 9)},
+         {false, false, true}},
+        {"one earlier month of this year", {at(berlin, 2025, 1, 4, 9)}, {true, false, false}},
+        {"one month of an earlier year",
+         {at(berlin, 2023, 3, 4, 9), at(berlin, 2023, 3, 9, 9)},
+         {true, true, true}},
+        {"December and January",
+         {at(berlin, 2024, 12, 30, 9), at(berlin, 2025, 1, 2, 9)},
+         {true, true, true}},
+        {"started just before midnight",
+         {at(berlin, 2025, 3, 4, 23, 59), at(berlin, 2025, 3, 4, 8)},
+         {false, false, false}},
     };
     for (const Case& c : cases) {
         QList<TimeRecord> records;
@@ -56,7 +63,7 @@ TEST(HistoryVisibility, HidesLabelsThatWouldRepeatOnEveryRow) {
 }
 
 TEST(RangeDescription, NamesWholePeriodsAndOtherwiseShowsShortDates) {
-    const QDateTime now = at(2026, 3, 18, 10); // a Wednesday
+    const QDateTime now = at(berlin, 2026, 3, 18, 10); // a Wednesday
     struct Case {
         const char* name;
         HistoryCalendar calendar;
@@ -65,25 +72,34 @@ TEST(RangeDescription, NamesWholePeriodsAndOtherwiseShowsShortDates) {
         QString expected;
     };
     const Case cases[] = {
-        {"today", mondayFirst(), at(2026, 3, 18, 7), at(2026, 3, 18, 23, 59, 59), "Today"},
-        {"today within a second", mondayFirst(), at(2026, 3, 18), at(2026, 3, 18, 23, 59, 59).addMSecs(-999), "Today"},
-        {"a second and a half early", mondayFirst(), at(2026, 3, 18), at(2026, 3, 18, 23, 59, 59).addMSecs(-1500),
-         "18.3.2026"},
-        {"Monday-first week", mondayFirst(), at(2026, 3, 16), at(2026, 3, 22, 23, 59, 59), "Current Week"},
-        {"Sunday-first week in a Monday locale", mondayFirst(), at(2026, 3, 15), at(2026, 3, 21, 23, 59, 59),
-         "15.3.2026 - 21.3.2026"},
-        {"Sunday-first week", sundayFirst(), at(2026, 3, 15), at(2026, 3, 21, 23, 59, 59), "Current Week"},
-        {"this month", mondayFirst(), at(2026, 3, 1), at(2026, 3, 31, 23, 59, 59), "Current Month"},
-        {"an earlier month", sundayFirst(), at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59), "March 2024"},
+        {"today", mondayFirst(), at(berlin, 2026, 3, 18, 7), at(berlin, 2026, 3, 18, 23, 59, 59), "Today"},
+        {"today within a second", mondayFirst(), at(berlin, 2026, 3, 18),
+         at(berlin, 2026, 3, 18, 23, 59, 59).addMSecs(-999), "Today"},
+        {"a second and a half early", mondayFirst(), at(berlin, 2026, 3, 18),
+         at(berlin, 2026, 3, 18, 23, 59, 59).addMSecs(-1500), "18.3.2026"},
+        {"Monday-first week", mondayFirst(), at(berlin, 2026, 3, 16), at(berlin, 2026, 3, 22, 23, 59, 59),
+         "Current Week"},
+        {"Sunday-first week in a Monday locale", mondayFirst(), at(berlin, 2026, 3, 15),
+         at(berlin, 2026, 3, 21, 23, 59, 59), "15.3.2026 - 21.3.2026"},
+        {"Sunday-first week", sundayFirst(), at(berlin, 2026, 3, 15), at(berlin, 2026, 3, 21, 23, 59, 59),
+         "Current Week"},
+        {"this month", mondayFirst(), at(berlin, 2026, 3, 1), at(berlin, 2026, 3, 31, 23, 59, 59),
+         "Current Month"},
+        {"an earlier month", sundayFirst(), at(berlin, 2024, 3, 1), at(berlin, 2024, 3, 31, 23, 59, 59),
+         "March 2024"},
         // The name as it stands alone, as the month rows show it, not the form inside a date.
-        {"an earlier month in Russian", russian(), at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59), "март 2024"},
-        {"a year", sundayFirst(), at(2024, 1, 1), at(2024, 12, 31, 23, 59, 59), "2024"},
-        {"one other day", sundayFirst(), at(2026, 2, 3), at(2026, 2, 3, 23, 59, 59), "2/3/2026"},
-        {"a month but a day short", sundayFirst(), at(2026, 2, 1), at(2026, 2, 27, 23, 59, 59),
-         "2/1/2026 - 2/27/2026"},
-        {"reversed", sundayFirst(), at(2026, 2, 9), at(2026, 2, 3, 23, 59, 59), "2/9/2026 - 2/3/2026"},
+        {"an earlier month in Russian", russian(), at(berlin, 2024, 3, 1),
+         at(berlin, 2024, 3, 31, 23, 59, 59), "март 2024"},
+        {"a year", sundayFirst(), at(berlin, 2024, 1, 1), at(berlin, 2024, 12, 31, 23, 59, 59), "2024"},
+        {"one other day", sundayFirst(), at(berlin, 2026, 2, 3), at(berlin, 2026, 2, 3, 23, 59, 59),
+         "2/3/2026"},
+        {"a month but a day short", sundayFirst(), at(berlin, 2026, 2, 1),
+         at(berlin, 2026, 2, 27, 23, 59, 59), "2/1/2026 - 2/27/2026"},
+        {"reversed", sundayFirst(), at(berlin, 2026, 2, 9), at(berlin, 2026, 2, 3, 23, 59, 59),
+         "2/9/2026 - 2/3/2026"},
         // 29 March 2026 has 23 hours in Berlin; its last second is still 23:59:59.
-        {"a DST day", mondayFirst(), at(2026, 3, 29), at(2026, 3, 29, 23, 59, 59), "29.3.2026"},
+        {"a DST day", mondayFirst(), at(berlin, 2026, 3, 29), at(berlin, 2026, 3, 29, 23, 59, 59),
+         "29.3.2026"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RangeDescription(c.start, c.end, now, c.calendar).text(), c.expected) << c.name;
@@ -93,10 +109,13 @@ TEST(RangeDescription, NamesWholePeriodsAndOtherwiseShowsShortDates) {
 TEST(RangeDescription, NamesAMonthAsItsRowDoes) {
     for (const char* name : {"en_US", "de_DE", "ru_RU", "pl_PL", "uk_UA"}) {
         const HistoryCalendar calendar(QLocale(QString::fromLatin1(name)), berlin);
-        const TimeRecord record = finished(at(2024, 3, 5, 9), 30);
+        const TimeRecord record = finished(at(berlin, 2024, 3, 5, 9), 30);
         const MonthGroup group(2024, 3, {record}, berlin);
         const QString row = group.periodLabel(true, DateFormatters::monthName().pinned(calendar.locale(), berlin));
-        EXPECT_EQ(RangeDescription(at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59), at(2026, 3, 18, 10), calendar).text(), row)
+        EXPECT_EQ(RangeDescription(at(berlin, 2024, 3, 1), at(berlin, 2024, 3, 31, 23, 59, 59),
+                                   at(berlin, 2026, 3, 18, 10), calendar)
+                      .text(),
+                  row)
             << name;
     }
 }
@@ -146,7 +165,7 @@ TEST(HistoryCalendar, WeekNumbersAgreeWithIcu) {
 
 class Picker : public testing::Test {
 protected:
-    QDateTime now = at(2026, 3, 18, 10);
+    QDateTime now = at(berlin, 2026, 3, 18, 10);
     CalendarPickerModel picker{mondayFirst(), [this] { return now; }};
     QList<std::pair<QDateTime, QDateTime>> picks;
 
@@ -173,9 +192,12 @@ TEST_F(Picker, QuickSelectionsWriteWholeDaysAndMoveTheDisplay) {
     };
     picker.nextMonth();
     const Case cases[] = {
-        {"today", [&] { picker.selectToday(); }, at(2026, 3, 18), at(2026, 3, 18, 23, 59, 59), 3},
-        {"current week", [&] { picker.selectCurrentWeek(); }, at(2026, 3, 16), at(2026, 3, 22, 23, 59, 59), 3},
-        {"current month", [&] { picker.selectCurrentMonth(); }, at(2026, 3, 1), at(2026, 3, 31, 23, 59, 59), 3},
+        {"today", [&] { picker.selectToday(); }, at(berlin, 2026, 3, 18), at(berlin, 2026, 3, 18, 23, 59, 59),
+         3},
+        {"current week", [&] { picker.selectCurrentWeek(); }, at(berlin, 2026, 3, 16),
+         at(berlin, 2026, 3, 22, 23, 59, 59), 3},
+        {"current month", [&] { picker.selectCurrentMonth(); }, at(berlin, 2026, 3, 1),
+         at(berlin, 2026, 3, 31, 23, 59, 59), 3},
     };
     for (const Case& c : cases) {
         picker.nextMonth();
@@ -190,9 +212,9 @@ TEST_F(Picker, QuickSelectionsWriteWholeDaysAndMoveTheDisplay) {
     EXPECT_EQ(picks.size(), 4);
 
     // A current week that began in the previous month shows that month.
-    now = at(2026, 4, 2, 9);
+    now = at(berlin, 2026, 4, 2, 9);
     picker.selectCurrentWeek();
-    EXPECT_EQ(picker.startDate(), at(2026, 3, 30));
+    EXPECT_EQ(picker.startDate(), at(berlin, 2026, 3, 30));
     EXPECT_EQ(picker.displayedMonth(), 3);
 }
 
@@ -207,12 +229,12 @@ TEST_F(Picker, YearAndMonthPairsAndNavigation) {
     picker.previousMonth();
     picker.previousMonth(); // February 2024
     picker.selectMonth();
-    EXPECT_EQ(picker.startDate(), at(2024, 2, 1));
-    EXPECT_EQ(picker.endDate(), at(2024, 2, 29, 23, 59, 59));
+    EXPECT_EQ(picker.startDate(), at(berlin, 2024, 2, 1));
+    EXPECT_EQ(picker.endDate(), at(berlin, 2024, 2, 29, 23, 59, 59));
     EXPECT_EQ(picker.displayedMonth(), 2); // picking a month does not move the display
     picker.selectYear();
-    EXPECT_EQ(picker.startDate(), at(2024, 1, 1));
-    EXPECT_EQ(picker.endDate(), at(2024, 12, 31, 23, 59, 59));
+    EXPECT_EQ(picker.startDate(), at(berlin, 2024, 1, 1));
+    EXPECT_EQ(picker.endDate(), at(berlin, 2024, 12, 31, 23, 59, 59));
     EXPECT_TRUE(picker.yearSelected());
     EXPECT_FALSE(picker.monthSelected());
 
@@ -226,22 +248,22 @@ TEST_F(Picker, TheGridHasSixRowsAndBandsTheRange) {
     picker.previousMonth(); // February 2026, Monday first: 26 Jan to 1 Mar, five weeks
     EXPECT_EQ(picker.weeks().size() + picker.fillerRows(), 6);
     picker.selectDay(3); // Thursday 29 January, a day of the neighbouring month
-    EXPECT_EQ(picker.startDate(), at(2026, 1, 29));
-    EXPECT_EQ(picker.endDate(), at(2026, 1, 29, 23, 59, 59));
+    EXPECT_EQ(picker.startDate(), at(berlin, 2026, 1, 29));
+    EXPECT_EQ(picker.endDate(), at(berlin, 2026, 1, 29, 23, 59, 59));
     const QVariantMap single = day(0, 3);
     EXPECT_FALSE(single.value("inMonth").toBool());
     EXPECT_TRUE(single.value("roundLeft").toBool());
     EXPECT_TRUE(single.value("roundRight").toBool());
 
     picker.selectWeek(1);
-    EXPECT_EQ(picker.startDate(), at(2026, 2, 2));
-    EXPECT_EQ(picker.endDate(), at(2026, 2, 8, 23, 59, 59));
+    EXPECT_EQ(picker.startDate(), at(berlin, 2026, 2, 2));
+    EXPECT_EQ(picker.endDate(), at(berlin, 2026, 2, 8, 23, 59, 59));
     EXPECT_TRUE(picker.weeks().at(1).toMap().value("selected").toBool());
     EXPECT_EQ(picker.weeks().at(1).toMap().value("weekNumber").toInt(), 6);
 
     // A reversed range from outside bands nothing and fails nothing.
-    picker.setStartDate(at(2026, 2, 20));
-    picker.setEndDate(at(2026, 2, 10, 23, 59, 59));
+    picker.setStartDate(at(berlin, 2026, 2, 20));
+    picker.setEndDate(at(berlin, 2026, 2, 10, 23, 59, 59));
     for (const QVariant& week : picker.weeks())
         for (const QVariant& cell : week.toMap().value("days").toList())
             EXPECT_FALSE(cell.toMap().value("inRange").toBool());
@@ -271,10 +293,10 @@ TEST_F(Picker, HitTestEdges) {
 TEST(HistoryFilter, KeepsFinishedRecordsOfTheSelectionNewestFirst) {
     const QUuid work = QUuid::createUuid();
     const QUuid home = QUuid::createUuid();
-    const TimeRecord a = finished(at(2026, 3, 2, 9), 30, work);
-    const TimeRecord b = finished(at(2026, 3, 2, 9), 80, std::nullopt); // same start as a
-    const TimeRecord c = finished(at(2026, 3, 3, 9), 10, home);
-    TimeRecord running = finished(at(2026, 3, 4, 9), 10, work);
+    const TimeRecord a = finished(at(berlin, 2026, 3, 2, 9), 30, work);
+    const TimeRecord b = finished(at(berlin, 2026, 3, 2, 9), 80, std::nullopt); // same start as a
+    const TimeRecord c = finished(at(berlin, 2026, 3, 3, 9), 10, home);
+    TimeRecord running = finished(at(berlin, 2026, 3, 4, 9), 10, work);
     running.setEndTime(std::nullopt);
     const QList<TimeRecord> all{a, b, c, running};
 

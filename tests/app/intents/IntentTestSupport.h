@@ -12,6 +12,7 @@
 #include "shared/utilities/SerialExecutor.h"
 #include "shared/widgets/LiveActivityService.h"
 #include "shared/widgets/WidgetDataService.h"
+#include "support/Records.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -178,12 +179,5 @@ protected:
     QList<Tag> tags() { return direct().getAllTags(); }
     QList<QUuid> recentTagIds() { return RecentTagsStore(appGroup).load(); }
 };
-
-inline QList<QUuid> idsOf(const QList<TimeRecord>& records) {
-    QList<QUuid> ids;
-    for (const TimeRecord& record : records)
-        ids.append(record.id());
-    return ids;
-}
 
 } // namespace quorva::test

@@ -257,15 +257,5 @@ TEST_F(KeptGraphTest, EachCallSeesWhatOtherWritersDidSinceThePreviousOne) {
         EXPECT_TRUE(record.endTime().has_value());
 }
 
-TEST(QuorvaShortcutsTest, PhrasesEndWithTheApplicationsName) {
-    const QList<AppShortcut> shortcuts = QuorvaShortcuts::appShortcuts();
-    ASSERT_EQ(shortcuts.size(), 2);
-    EXPECT_EQ(shortcuts[0].phrases, (QStringList{"Start timer in Quorva", "Start tracking time in Quorva",
-                                                 "Track time in Quorva"}));
-    EXPECT_EQ(shortcuts[1].phrases, (QStringList{"Stop timer in Quorva", "Stop tracking in Quorva"}));
-    EXPECT_EQ(shortcuts[0].systemImageName, QStringLiteral("play.fill"));
-    EXPECT_EQ(shortcuts[1].shortTitle, QStringLiteral("Stop Timer"));
-}
-
 } // namespace
 } // namespace quorva

@@ -4,13 +4,10 @@
 
 #include "../AppTestSupport.h"
 #include "app/main/MainFormat.h"
+#include "support/Dates.h"
 
 namespace quorva::test {
 namespace {
-
-QDateTime at(int day, int hour, int minute, int second = 0) {
-    return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second), QTimeZone::utc());
-}
 
 TEST(MainFormat, ElapsedTimerTextIsClampedAtZero) {
     const struct {
@@ -18,11 +15,11 @@ TEST(MainFormat, ElapsedTimerTextIsClampedAtZero) {
         QDateTime now;
         QString expected;
     } cases[] = {
-        {at(7, 9, 0), at(7, 9, 0, 59), QStringLiteral("00:00:59")},
-        {at(7, 9, 0), at(7, 10, 2, 3), QStringLiteral("01:02:03")},
-        {at(6, 9, 0), at(7, 10, 3, 7), QStringLiteral("25:03:07")},
+        {utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 9, 0, 59), QStringLiteral("00:00:59")},
+        {utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 10, 2, 3), QStringLiteral("01:02:03")},
+        {utc(2025, 3, 6, 9, 0), utc(2025, 3, 7, 10, 3, 7), QStringLiteral("25:03:07")},
         // A start ahead of the clock (another machine, an edited start) must not read "00:-1:-30".
-        {at(7, 9, 1, 30), at(7, 9, 0), QStringLiteral("00:00:00")},
+        {utc(2025, 3, 7, 9, 1, 30), utc(2025, 3, 7, 9, 0), QStringLiteral("00:00:00")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainFormat::elapsedTimerText(c.start, c.now), c.expected);

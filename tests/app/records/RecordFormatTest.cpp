@@ -3,13 +3,10 @@
 #include "../AppTestSupport.h"
 #include "app/records/RecordFormat.h"
 #include "support/Records.h"
+#include "support/Dates.h"
 
 namespace quorva::test {
 namespace {
-
-QDateTime at(int day, int hour, int minute, int second = 0) {
-    return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second), QTimeZone::utc());
-}
 
 TimeRecord record(QDateTime start, std::optional<QDateTime> end, std::optional<QString> comment = {},
                   QStringList images = {}, std::optional<QUuid> tagId = {}) {
@@ -23,9 +20,9 @@ TEST(RecordFormat, TimeRangeShowsClockTimesOnly) {
         const char* zone;
         QString expected;
     } cases[] = {
-        {at(7, 23, 30), at(8, 1, 15), "UTC", QStringLiteral("23:30 — 01:15")},
-        {at(7, 9, 5), std::nullopt, "UTC", QStringLiteral("09:05 — now")},
-        {at(7, 8, 0), at(7, 9, 45, 59), "Europe/Berlin", QStringLiteral("09:00 — 10:45")},
+        {utc(2025, 3, 7, 23, 30), utc(2025, 3, 8, 1, 15), "UTC", QStringLiteral("23:30 — 01:15")},
+        {utc(2025, 3, 7, 9, 5), std::nullopt, "UTC", QStringLiteral("09:05 — now")},
+        {utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 9, 45, 59), "Europe/Berlin", QStringLiteral("09:00 — 10:45")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecordFormat::timeRangeText(record(c.start, c.end), QTimeZone(c.zone)), c.expected);
@@ -53,19 +50,19 @@ TEST(RecordFormat, SecondRowNeedsAnImageOrAComment) {
         {std::nullopt, {QStringLiteral("a.jpg")}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RecordFormat::hasSecondRow(record(at(7, 9, 0), at(7, 10, 0), c.comment, c.images)),
+        EXPECT_EQ(RecordFormat::hasSecondRow(record(utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 10, 0), c.comment, c.images)),
                   c.expected);
 }
 
 TEST(RecordFormat, DisplayedTagIsNoneForUntaggedAndUnknownTags) {
-    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"), at(1, 0, 0),
+    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"), utc(2025, 3, 1, 0, 0),
                        true);
     const QHash<QUuid, Tag> tags{{archived.id(), archived}};
-    EXPECT_FALSE(RecordFormat::displayedTag(record(at(7, 9, 0), std::nullopt), tags));
+    EXPECT_FALSE(RecordFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt), tags));
     EXPECT_FALSE(
-        RecordFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
+        RecordFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
     const auto shown =
-        RecordFormat::displayedTag(record(at(7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
+        RecordFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->name(), QStringLiteral("Old"));
 }

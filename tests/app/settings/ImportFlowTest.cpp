@@ -119,10 +119,8 @@ TEST_F(ImportOnFolder, ImportedEntriesTellWhenEachTagWasLastUsed) {
     const std::optional<Tag> garden = findByName(state->tags(), "Garden");
     const std::optional<Tag> research = findByName(state->tags(), "Research");
     ASSERT_TRUE(garden && research);
-    EXPECT_EQ(state->tagLastUsedAt().value(garden->id()),
-              QDateTime(QDate(2025, 3, 5), QTime(8, 0), QTimeZone::utc()));
-    EXPECT_EQ(state->tagLastUsedAt().value(research->id()),
-              QDateTime(QDate(2025, 3, 4), QTime(11, 0), QTimeZone::utc()));
+    EXPECT_EQ(state->tagLastUsedAt().value(garden->id()), utc(2025, 3, 5, 8));
+    EXPECT_EQ(state->tagLastUsedAt().value(research->id()), utc(2025, 3, 4, 11));
     EXPECT_EQ(state->activeTagsByLastUsage().first().id(), garden->id());
 }
 

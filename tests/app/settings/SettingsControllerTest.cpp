@@ -203,7 +203,7 @@ public:
 TEST_F(SettingsSheetOnFolder, TheUpdateSectionFollowsTheShellsUpdateCheck) {
     startSettings();
     const auto fetcher = std::make_shared<InstantFetcher>();
-    const auto now = [] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()); };
+    const auto now = [] { return utc(2026, 3, 1, 9); };
     const struct {
         QUrl manifest;
         bool shown;

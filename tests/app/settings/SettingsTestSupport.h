@@ -12,6 +12,7 @@
 
 #include "app/state/AppStateTestSupport.h"
 #include "shared/tracking/StorageLocationError.h"
+#include "support/Files.h"
 
 namespace quorva::test {
 
@@ -112,12 +113,9 @@ protected:
         return record;
     }
 
+    // A file beside the data folder, as a user keeps the files to import.
     QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = root.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return test::writeFile(root.filePath(name), bytes);
     }
 
     // The tags document exists but cannot be read.

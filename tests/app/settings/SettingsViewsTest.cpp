@@ -2,8 +2,10 @@
 #include "SettingsTestSupport.h"
 #include "UserPointer.h"
 #include "shared/storage/HybridStorageService.h"
+#include "support/Files.h"
 
 #include "app/components/DateStyles.h"
+#include "app/components/FilePicker.h"
 #include "app/components/FolderPicker.h"
 #include "app/export/ExportSheetController.h"
 #include "app/settings/SettingsController.h"
@@ -454,6 +456,55 @@ TEST_F(SettingsViews, ExportSheetOffersTheFormatsAndActions) {
     QObject* saveDialog = harness.find("exportSaveDialog");
     ASSERT_TRUE(saveDialog);
     EXPECT_EQ(QQmlProperty::read(saveDialog, "acceptLabel").toString(), "Save");
+}
+
+// The save dialog lists the chosen format's type, and a name typed without an extension is saved
+// with the format's own.
+TEST_F(SettingsViews, ExportSaveDialogFollowsTheChosenFormat) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openExport(harness));
+    waitVisible(harness, "format-pdf");
+    settle();
+    harness.processEvents(50);
+    auto* picker = qobject_cast<FilePicker*>(harness.find("exportSaveDialog"));
+    ASSERT_TRUE(picker);
+    const QString saved = root.filePath("saved");
+    ASSERT_TRUE(QDir().mkpath(saved));
+
+    const struct {
+        const char* button;
+        const char* extension;
+        QByteArray start;
+    } formats[] = {
+        {"format-pdf", "pdf", "%PDF"},
+        {"format-svg", "svg", "<svg"},
+        {"format-png", "png", "\x89PNG"},
+        {"format-csv", "csv", "Date,"},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.button);
+        harness.click(format.button);
+        harness.click("saveFileButton");
+        ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
+        QFileDialog* dialog = picker->dialog();
+        const QString pattern = QStringLiteral("(*.%1)").arg(QLatin1String(format.extension));
+        ASSERT_EQ(dialog->nameFilters().size(), 1) << dialog->nameFilters().join(';').toStdString();
+        EXPECT_TRUE(dialog->nameFilters().first().endsWith(pattern))
+            << dialog->nameFilters().first().toStdString();
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        // Pasted, as a user does with a path: typing would raise the completer over the field.
+        edit->setFocus();
+        edit->setText(saved + "/report-" + QLatin1String(format.extension));
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(harness.waitFor([&] { return !picker->isVisible(); }));
+        const QString path =
+            saved + "/report-" + QLatin1String(format.extension) + '.' + QLatin1String(format.extension);
+        ASSERT_TRUE(harness.waitFor([&] { return QFileInfo(path).size() > 0; })) << path.toStdString();
+        EXPECT_TRUE(readFile(path).startsWith(format.start)) << path.toStdString();
+    }
 }
 
 TEST_F(SettingsViews, ExportSheetWithNothingToExportDisablesTheActions) {

@@ -59,7 +59,7 @@ TEST_F(Commands, StoppingAllReportsHowManyFailedWithTheFirstReason) {
     facade().failUpdatesOf = {first.id(), third.id()};
     clock->advance(2min);
     run(state->stopAllTimers());
-    EXPECT_EQ(ids(state->runningTimers()), (QList<QUuid>{first.id(), third.id()}));
+    EXPECT_EQ(idsOf(state->runningTimers()), (QList<QUuid>{first.id(), third.id()}));
     ASSERT_EQ(state->errorNotices().size(), 1);
     EXPECT_EQ(state->errorNotices()[0].message, QString("2 timers could not be stopped. Record first is locked"));
     EXPECT_EQ(state->errorNotices()[0].expiresAt, std::optional<QDateTime>(clock->now().addSecs(10)));
@@ -127,8 +127,8 @@ TEST_F(Commands, UndoBringsTheRecordBackWithItsImages) {
     run(state->undoDelete(state->pendingDeletions()[0]));
     run(state->undoDelete(state->pendingDeletions()[0]));
     EXPECT_TRUE(state->pendingDeletions().isEmpty());
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{timer.id()});
-    EXPECT_EQ(ids(state->todayRecords()), (QList<QUuid>{timer.id(), record.id()}));
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{timer.id()});
+    EXPECT_EQ(idsOf(state->todayRecords()), (QList<QUuid>{timer.id(), record.id()}));
     EXPECT_EQ(state->historyRevision(), revision + 2);
     EXPECT_TRUE(QFile::exists(imageFile(folder, record)));
 }

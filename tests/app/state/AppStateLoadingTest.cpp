@@ -57,7 +57,7 @@ protected:
     }
 
     static QList<QUuid> sortedIds(const QList<TimeRecord>& records) {
-        QList<QUuid> result = ids(records);
+        QList<QUuid> result = idsOf(records);
         std::sort(result.begin(), result.end());
         return result;
     }
@@ -100,8 +100,8 @@ TEST_F(Loading, AppliesTagsTodayAndRunningTimers) {
     EXPECT_FALSE(state->isLoading());
     ASSERT_EQ(state->tags().size(), 1);
     EXPECT_EQ(state->tagsByID().value(work.id(), work).name(), QString("Work"));
-    EXPECT_EQ(ids(state->todayRecords()), QList<QUuid>{running.id()});
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(idsOf(state->todayRecords()), QList<QUuid>{running.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
     EXPECT_EQ(state->tagLastUsedAt().value(work.id()), running.startTime());
     EXPECT_EQ(state->historyRevision(), 1);
 }
@@ -111,7 +111,7 @@ TEST_F(Loading, AppliesTagsTodayAndRunningTimers) {
 // window as it is.
 TEST_F(Loading, TodayAndTheRunningTimersComeBeforeTheWholeHistory) {
     std::optional<QList<QUuid>> shownWhenHistoryRead;
-    facade().beforeWholeHistoryRead = [&] { shownWhenHistoryRead = ids(state->runningTimers()); };
+    facade().beforeWholeHistoryRead = [&] { shownWhenHistoryRead = idsOf(state->runningTimers()); };
     run(state->loadData());
     ASSERT_TRUE(shownWhenHistoryRead);
     EXPECT_EQ(*shownWhenHistoryRead, QList<QUuid>{running.id()});
@@ -146,7 +146,7 @@ TEST_F(Loading, AChangeByAnIntentUpdatesTheTagsLastUseWithoutReadingTheWholeHist
     EXPECT_EQ(state->tagLastUsedAt().value(home.id()), started.startTime());
     EXPECT_EQ(state->tagLastUsedAt().value(work.id()), running.startTime());
     EXPECT_EQ(state->tagsByID().value(home.id(), work).name(), QString("Home"));
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{started.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{started.id()});
 
     run(state->loadData());
     EXPECT_EQ(wholeReads, 2);
@@ -169,7 +169,7 @@ TEST_F(Loading, ALateOlderLoadChangesNothing) {
     executor().runAll();
     deliver();
     settle();
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
     EXPECT_EQ(state->historyRevision(), 2);
     EXPECT_FALSE(state->isLoading());
 }
@@ -216,7 +216,7 @@ TEST_F(Loading, AFailingLoadShowsOneStickyNoticeUntilDismissedOrSucceeded) {
 // that the records are elsewhere, and the next timer would start a new data folder at the old place.
 TEST_F(Loading, ADataFolderThatDisappearsIsNamedUntilItComesBack) {
     run(state->loadData());
-    ASSERT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    ASSERT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
     const QString moved = root.filePath("Moved");
     ASSERT_TRUE(QDir().rename(folder, moved));
 
@@ -229,7 +229,7 @@ TEST_F(Loading, ADataFolderThatDisappearsIsNamedUntilItComesBack) {
     ASSERT_TRUE(QDir().rename(moved, folder));
     run(state->reloadFromExternalChanges());
     EXPECT_TRUE(state->errorNotices().isEmpty());
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
 }
 
 TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
@@ -241,7 +241,7 @@ TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
     run(state->reloadFromExternalChanges());
     EXPECT_TRUE(state->tagsUnavailable());
     EXPECT_EQ(state->tags().size(), 1);
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
     EXPECT_TRUE(state->errorNotices().isEmpty());
 
     Tag renamed = state->tags()[0];
@@ -281,7 +281,7 @@ TEST_F(Loading, AStoppedNotificationForATimerNeverAnnouncedChangesNothing) {
     notifications.post(NotificationCenter::timersStoppedName, {{"ids", QVariantList{running.id()}}});
     notifications.post(NotificationCenter::timersStoppingName, {{"ids", 42}});
     run(state->loadData());
-    EXPECT_EQ(ids(state->runningTimers()), QList<QUuid>{running.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
 }
 
 TEST_F(Loading, AFolderSwitchDuringALoadIgnoresItsResults) {
@@ -326,24 +326,24 @@ TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
     run(state->startTimer(std::nullopt, QString("second")));
     clock->advance(std::chrono::minutes(1));
     run(state->startTimer(std::nullopt, QString("third")));
-    const QList<QUuid> started = ids(state->runningTimers());
+    const QList<QUuid> started = idsOf(state->runningTimers());
     ASSERT_EQ(started.size(), 3);
     EXPECT_EQ(started.first(), running.id());
 
     for (int reload = 0; reload < 2; ++reload) {
         run(state->loadData());
-        EXPECT_EQ(ids(state->runningTimers()), started) << "reload " << reload;
+        EXPECT_EQ(idsOf(state->runningTimers()), started) << "reload " << reload;
     }
 
     clock->advance(std::chrono::minutes(1));
     const TimeRecord elsewhere = sideService().startTimer(std::nullopt, QString("from the tray"));
     run(state->loadData());
-    EXPECT_EQ(ids(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
 
     state.reset();
     start();
     run(state->loadData());
-    EXPECT_EQ(ids(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
+    EXPECT_EQ(idsOf(state->runningTimers()), started + QList<QUuid>{elsewhere.id()});
 }
 
 // Another program's write reaches the window as soon as the folder announces it, with the clock
@@ -351,7 +351,7 @@ TEST_F(Loading, RunningTimersKeepTheOrderTheyWereStartedIn) {
 TEST_F(Loading, ChangesOnDiskAreLoadedAsTheFolderAnnouncesThem) {
     startWatching();
     const TimeRecord started = sideService().startTimer(std::nullopt, QString("from a shortcut"));
-    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(started.id()); }));
+    EXPECT_TRUE(within([&] { return idsOf(state->runningTimers()).contains(started.id()); }));
 
     const QString moved = root.filePath("Moved");
     ASSERT_TRUE(QDir().rename(folder, moved));
@@ -377,14 +377,14 @@ TEST_F(Loading, AnOlderCopyOfTheMonthMovedIntoPlaceTakesNothingAway) {
     run(state->stopAllTimers());
     run(state->startTimer(std::nullopt, QString("running")));
     const QList<QUuid> today = sortedIds(state->todayRecords());
-    const QList<QUuid> runningNow = ids(state->runningTimers());
+    const QList<QUuid> runningNow = idsOf(state->runningTimers());
     ASSERT_EQ(runningNow.size(), 1);
     ASSERT_EQ(onDisk().size(), 4);
 
     replaceFile(monthPath(), older);
     EXPECT_TRUE(within([&] { return onDisk().size() == 4; })) << "written back";
     EXPECT_EQ(sortedIds(state->todayRecords()), today);
-    EXPECT_EQ(ids(state->runningTimers()), runningNow);
+    EXPECT_EQ(idsOf(state->runningTimers()), runningNow);
     run(state->stopAllTimers());
     EXPECT_TRUE(HybridStorageService(folder, testZone()).loadRunningRecords().isEmpty());
     EXPECT_EQ(onDisk().size(), 4);
@@ -396,7 +396,7 @@ TEST_F(Loading, ANewerCopyOfTheMonthFromAnotherMachineBringsItsRecords) {
     const QString other = otherMachine();
     const TimeRecord there = sideService(other).startTimer(std::nullopt, QString("on the laptop"));
     replaceFile(monthPath(), contents(DataFolderLayout(other).recordDocumentPath(2025, 3)));
-    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(there.id()); }));
+    EXPECT_TRUE(within([&] { return idsOf(state->runningTimers()).contains(there.id()); }));
     EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
 }
 
@@ -410,7 +410,7 @@ TEST_F(Loading, AConflictCopyBesideAnUnchangedMonthIsMergedAtOnceWithTheWindowBe
     const TimeRecord there = sideService(other).startTimer(std::nullopt, QString("on the laptop"));
     const QString copy = folder + "/records/2025/03 (conflicted copy 2025-03-07).automerge";
     QFile::copy(DataFolderLayout(other).recordDocumentPath(2025, 3), copy);
-    EXPECT_TRUE(within([&] { return ids(state->runningTimers()).contains(there.id()); }));
+    EXPECT_TRUE(within([&] { return idsOf(state->runningTimers()).contains(there.id()); }));
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
 }

@@ -20,6 +20,7 @@
 #include "shared/tracking/ManualClock.h"
 #include "shared/tracking/ManualExecutor.h"
 #include "support/Dates.h"
+#include "support/Records.h"
 
 namespace quorva::test {
 
@@ -180,13 +181,6 @@ protected:
     TimeTrackingService sideService(const QString& path = {}) {
         return TimeTrackingService(std::make_shared<HybridStorageService>(path.isEmpty() ? folder : path, testZone()),
                                    [this] { return clock->now(); }, testZone());
-    }
-
-    static QList<QUuid> ids(const QList<TimeRecord>& records) {
-        QList<QUuid> result;
-        for (const TimeRecord& record : records)
-            result.append(record.id());
-        return result;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/state/DataFolderWatch.h"
+#include "support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,12 +15,6 @@
 using namespace quorva;
 
 namespace {
-
-void write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(mode)) << path.toStdString();
-    file.write(bytes);
-}
 
 // Counts a watch's announcements.
 struct Announcements {
@@ -47,8 +42,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(folder + "/records/2025/03"));
-        write(folder + "/tags.automerge", "tags");
-        write(folder + "/records/2025/03.automerge", "march");
+        test::writeFile(folder + "/tags.automerge", "tags");
+        test::writeFile(folder + "/records/2025/03.automerge", "march");
     }
 };
 
@@ -61,15 +56,20 @@ TEST_F(FolderWatch, AnnouncesEveryWayADataFileChanges) {
         std::function<void(const QString&)> change;
     } cases[] = {
         {"the tags file written in place",
-         [](const QString& base) { write(base + "/tags.automerge", "more", QIODevice::Append); }},
+         [](const QString& base) {
+             QFile tags(base + "/tags.automerge");
+             ASSERT_TRUE(tags.open(QIODevice::Append));
+             tags.write("more");
+         }},
         {"a month file replaced by a rename",
          [](const QString& base) {
-             write(base + "/records/2025/.03.automerge.part", "march again");
+             test::writeFile(base + "/records/2025/.03.automerge.part", "march again");
              QDir().rename(base + "/records/2025/.03.automerge.part", base + "/records/2025/03.automerge");
          }},
         {"a recovery copy written beside its month",
-         [](const QString& base) { write(base + "/records/2025/03.recovery.automerge", "copy"); }},
-        {"a month file removed", [](const QString& base) { QFile::remove(base + "/records/2025/03.automerge"); }},
+         [](const QString& base) { test::writeFile(base + "/records/2025/03.recovery.automerge", "copy"); }},
+        {"a month file removed",
+         [](const QString& base) { QFile::remove(base + "/records/2025/03.automerge"); }},
         {"a month file's times set",
          [](const QString& base) {
              QFile file(base + "/records/2025/03.automerge");
@@ -98,7 +98,7 @@ TEST_F(FolderWatch, FollowsYearFoldersMadeLater) {
     Announcements changed(watch);
     ASSERT_TRUE(QDir().mkpath(folder + "/records/2026"));
     ASSERT_TRUE(heard(changed));
-    write(folder + "/records/2026/01.automerge", "january");
+    test::writeFile(folder + "/records/2026/01.automerge", "january");
     EXPECT_TRUE(heard(changed, 2));
 }
 
@@ -120,6 +120,6 @@ TEST_F(FolderWatch, ADataFolderThatGoesIsAnnouncedAndWatchedAgainWhenBack) {
     ASSERT_TRUE(QDir().rename(moved, folder));
     EXPECT_TRUE(watch.start());
     const int before = changed.count;
-    write(folder + "/records/2025/03.automerge", "back");
+    test::writeFile(folder + "/records/2025/03.automerge", "back");
     EXPECT_TRUE(heard(changed, before + 1));
 }

@@ -51,9 +51,10 @@ protected:
 // moved by a minute) and one record that only the automerge store holds.
 class FacadeOverLegacyFolder : public Facade {
 protected:
-    TimeRecord editedReview = record(reviewId, "2025-03-07T14:06:00Z", "2025-03-07T15:35:09Z", {reviewImage});
-    TimeRecord automergeOnly =
-        record(uuid("D4000000-0000-4000-8000-000000000001"), "2025-03-20T09:00:00Z", "2025-03-20T10:00:00Z");
+    TimeRecord editedReview =
+        makeRecord(utc(2025, 3, 7, 14, 6), utc(2025, 3, 7, 15, 35, 9), {reviewImage}, reviewId);
+    TimeRecord automergeOnly = makeRecord(utc(2025, 3, 20, 9), utc(2025, 3, 20, 10), {},
+                                          uuid("D4000000-0000-4000-8000-000000000001"));
 
     void SetUp() override {
         copyFixture(dir.path());
@@ -67,29 +68,28 @@ protected:
 
 TEST_F(FacadeOverLegacyFolder, ReadsBothStoresAndTheAutomergeVersionWins) {
     const QList<TimeRecord> all = facade.loadAllRecords();
-    EXPECT_EQ(ids(all), (QList<QUuid>{automergeOnly.id(), morningId, reviewId, runningId}));
+    EXPECT_EQ(idsOf(all), (QList<QUuid>{automergeOnly.id(), morningId, reviewId, runningId}));
     EXPECT_EQ(all[2].comment(), QString("edited in the app"));
-    EXPECT_EQ(all[2].startTime(), at("2025-03-07T14:06:00Z"));
-    EXPECT_EQ(ids(facade.loadRunningRecords()), QList<QUuid>{runningId});
+    EXPECT_EQ(all[2].startTime(), utc(2025, 3, 7, 14, 6));
+    EXPECT_EQ(idsOf(facade.loadRunningRecords()), QList<QUuid>{runningId});
 }
 
 TEST_F(FacadeOverLegacyFolder, RangeReadComparesIdentifiersWithinTheRangeOnly) {
     // The automerge version of the review starts after the range ends, so the legacy one shows.
-    const QList<TimeRecord> range =
-        facade.loadRecords(at("2025-03-07T00:00:00Z"), at("2025-03-07T14:05:30Z"));
-    ASSERT_EQ(ids(range), QList<QUuid>{reviewId});
+    const QList<TimeRecord> range = facade.loadRecords(utc(2025, 3, 7), utc(2025, 3, 7, 14, 5, 30));
+    ASSERT_EQ(idsOf(range), QList<QUuid>{reviewId});
     EXPECT_EQ(range[0].comment(), QString("Design review"));
 }
 
 TEST_F(Facade, EqualStartTimesPutTheAutomergeRecordFirst) {
     const auto merged = HybridStorageService::mergeRecords(
-        {record(uuid("E0000000-0000-4000-8000-000000000001"), "2025-03-07T10:00:00Z")},
-        {record(uuid("E0000000-0000-4000-8000-000000000002"), "2025-03-07T10:00:00Z"),
-         record(uuid("E0000000-0000-4000-8000-000000000003"), "2025-03-07T11:00:00Z"),
-         record(uuid("E0000000-0000-4000-8000-000000000001"), "2025-03-01T11:00:00Z")});
-    EXPECT_EQ(ids(merged), (QList<QUuid>{uuid("E0000000-0000-4000-8000-000000000003"),
-                                         uuid("E0000000-0000-4000-8000-000000000001"),
-                                         uuid("E0000000-0000-4000-8000-000000000002")}));
+        {makeRecord(utc(2025, 3, 7, 10), std::nullopt, {}, uuid("E0000000-0000-4000-8000-000000000001"))},
+        {makeRecord(utc(2025, 3, 7, 10), std::nullopt, {}, uuid("E0000000-0000-4000-8000-000000000002")),
+         makeRecord(utc(2025, 3, 7, 11), std::nullopt, {}, uuid("E0000000-0000-4000-8000-000000000003")),
+         makeRecord(utc(2025, 3, 1, 11), std::nullopt, {}, uuid("E0000000-0000-4000-8000-000000000001"))});
+    EXPECT_EQ(idsOf(merged), (QList<QUuid>{uuid("E0000000-0000-4000-8000-000000000003"),
+                                           uuid("E0000000-0000-4000-8000-000000000001"),
+                                           uuid("E0000000-0000-4000-8000-000000000002")}));
 }
 
 // Legacy records name legacy tags, so while legacy reads are on the tags of both stores show,
@@ -99,8 +99,8 @@ TEST_F(FacadeOverLegacyFolder, TagsOfBothStoresShowWhileLegacyReadsAreOn) {
     const QUuid admin = uuid("6F1C2D3E-0A1B-4C2D-8E3F-000000000002");
     EXPECT_EQ(tagNames(facade.loadTags()), (QStringList{"Admin", "Client A"}));
 
-    const Tag work(QUuid::createUuid(), "Work", "#123456", at("2025-01-01T00:00:00Z"), false);
-    const Tag renamed(clientA, "Client A (old)", "#3A7BD5", at("2025-01-02T09:00:00Z"), false);
+    const Tag work(QUuid::createUuid(), "Work", "#123456", utc(2025, 1, 1), false);
+    const Tag renamed(clientA, "Client A (old)", "#3A7BD5", utc(2025, 1, 2, 9), false);
     facade.saveTags({work, renamed});
     const QList<Tag> tags = facade.loadTags();
     EXPECT_EQ(tagNames(tags), (QStringList{"Admin", "Client A (old)", "Work"}));
@@ -112,7 +112,7 @@ TEST_F(FacadeOverLegacyFolder, TagsOfBothStoresShowWhileLegacyReadsAreOn) {
     for (const TimeRecord& legacy :
          quorva::LocalFileStorageService(dir.path(), QTimeZone::utc()).loadAllRecords())
         automerge.saveRecord(legacy);
-    automerge.saveTags({work, renamed, Tag(admin, "Admin", "#D53A7B", at("2025-01-03T10:30:00Z"), true)});
+    automerge.saveTags({work, renamed, Tag(admin, "Admin", "#D53A7B", utc(2025, 1, 3, 10, 30), true)});
     migrated.checkAndMigrate({});
     ASSERT_TRUE(migrated.isMigrationComplete());
     automerge.saveTags({work});
@@ -144,7 +144,7 @@ TEST_F(FacadeOverLegacyFolder, CheckKeepsLegacyReadsWhileLegacyDataIsMissingFrom
     facade.checkAndMigrate([&](const QString&) { ++progressCalls; });
     EXPECT_FALSE(facade.isMigrationComplete());
     EXPECT_EQ(progressCalls, 0);
-    EXPECT_EQ(ids(facade.loadAllRecords()),
+    EXPECT_EQ(idsOf(facade.loadAllRecords()),
               (QList<QUuid>{automergeOnly.id(), morningId, reviewId, runningId}));
     EXPECT_EQ(facade.loadTags().size(), 2);
     EXPECT_EQ(snapshot(dir.path()), before);
@@ -161,10 +161,10 @@ TEST_F(FacadeOverLegacyFolder, CheckTurnsLegacyReadsOffOnceAutomergeHoldsEveryth
     EXPECT_TRUE(facade.isMigrationComplete());
 
     // A legacy file that appears afterwards is no longer read.
-    legacy.saveRecord(record(QUuid::createUuid(), "2025-03-25T10:00:00Z"));
+    legacy.saveRecord(makeRecord(utc(2025, 3, 25, 10)));
     facade.invalidateCache();
     EXPECT_EQ(facade.loadAllRecords().size(), 4);
-    EXPECT_EQ(facade.loadRecords(at("2025-03-25T00:00:00Z"), at("2025-03-26T00:00:00Z")).size(), 0);
+    EXPECT_EQ(facade.loadRecords(utc(2025, 3, 25), utc(2025, 3, 26)).size(), 0);
 }
 
 TEST_F(Facade, CheckOnAnEmptyFolderCompletesWithoutWritingAnything) {
@@ -177,10 +177,10 @@ TEST_F(FacadeOverLegacyFolder, DeleteReachesBothStores) {
     facade.deleteRecord(editedReview);
     EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/2025-03-07_140509.json")));
     EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/" + reviewImage)));
-    EXPECT_EQ(ids(facade.loadAllRecords()), (QList<QUuid>{automergeOnly.id(), morningId, runningId}));
+    EXPECT_EQ(idsOf(facade.loadAllRecords()), (QList<QUuid>{automergeOnly.id(), morningId, runningId}));
     // Only in the automerge store: the legacy store's "not found" is dropped.
     EXPECT_NO_THROW(facade.deleteRecord(automergeOnly));
-    EXPECT_EQ(ids(facade.loadAllRecords()), (QList<QUuid>{morningId, runningId}));
+    EXPECT_EQ(idsOf(facade.loadAllRecords()), (QList<QUuid>{morningId, runningId}));
 }
 
 // An automerge record that started in the same second as a legacy one has the legacy record's file
@@ -188,12 +188,12 @@ TEST_F(FacadeOverLegacyFolder, DeleteReachesBothStores) {
 TEST_F(FacadeOverLegacyFolder, DeleteLeavesACollidingLegacyFileAlone) {
     const QString morningFile = path("records/2025/03/2025-03-10_080000.json");
     const QByteArray before = readFile(morningFile);
-    const TimeRecord sameSecond = record(QUuid::createUuid(), "2025-03-10T08:00:00Z", "2025-03-10T08:30:00Z");
+    const TimeRecord sameSecond = makeRecord(utc(2025, 3, 10, 8), utc(2025, 3, 10, 8, 30));
     facade.saveRecord(sameSecond);
     facade.deleteRecord(sameSecond);
     EXPECT_EQ(readFile(morningFile), before);
-    EXPECT_TRUE(ids(facade.loadAllRecords()).contains(morningId));
-    EXPECT_FALSE(ids(facade.loadAllRecords()).contains(sameSecond.id()));
+    EXPECT_TRUE(idsOf(facade.loadAllRecords()).contains(morningId));
+    EXPECT_FALSE(idsOf(facade.loadAllRecords()).contains(sameSecond.id()));
 }
 
 TEST_F(FacadeOverLegacyFolder, ImagesFallBackToTheLegacyStore) {
@@ -228,7 +228,7 @@ TEST_F(FacadeOverLegacyFolder, UnreadableLegacyFilesAreNotStorageWarnings) {
 TEST_F(FacadeOverLegacyFolder, InvalidationReachesTheLegacyCache) {
     EXPECT_EQ(facade.loadAllRecords().size(), 4);
     quorva::LocalFileStorageService other(dir.path(), QTimeZone::utc());
-    other.saveRecord(record(QUuid::createUuid(), "2025-03-26T10:00:00Z"));
+    other.saveRecord(makeRecord(utc(2025, 3, 26, 10)));
     EXPECT_EQ(facade.loadAllRecords().size(), 4);
     facade.invalidateCache();
     EXPECT_EQ(facade.loadAllRecords().size(), 5);

@@ -2,7 +2,10 @@
 
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
+#include "support/Dates.h"
 #include "support/Files.h"
+#include "support/Printers.h"
+#include "support/Records.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,11 +19,6 @@
 #include <functional>
 #include <ostream>
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Helpers shared by the legacy-store and migration tests. Everything runs in UTC so that the
 // fixture file names (start seconds in local time) are the same on every machine.
 namespace legacytest {
@@ -33,10 +31,6 @@ inline QUuid uuid(const char* text) {
     return QUuid::fromString(QLatin1String(text));
 }
 
-inline QDateTime at(const char* iso) {
-    return QDateTime::fromString(QLatin1String(iso), Qt::ISODate).toUTC();
-}
-
 // The records of the fixture tree.
 inline const QUuid reviewId = uuid("A1000000-0000-4000-8000-000000000001");
 inline const QUuid morningId = uuid("A1000000-0000-4000-8000-000000000002");
@@ -45,27 +39,17 @@ inline const QUuid runningId = uuid("A1000000-0000-4000-8000-000000000004");
 inline const QString reviewImage =
     QStringLiteral("A1000000-0000-4000-8000-000000000001_B2000000-0000-4000-8000-000000000001.jpg");
 
-inline quorva::TimeRecord record(const QUuid& id, const char* start, const char* end = nullptr,
-                                 QStringList images = {}) {
-    return quorva::TimeRecord(id, at(start), end ? std::optional<QDateTime>(at(end)) : std::nullopt,
-                              std::nullopt, std::nullopt, std::move(images), {});
-}
-
 inline void copyFixture(const QString& to) {
     std::filesystem::copy(fixtureFolder.toStdString(), to.toStdString(),
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
 }
 
+using quorva::test::idsOf;
+using quorva::test::makeRecord;
 using quorva::test::readFile;
+using quorva::test::utc;
 using quorva::test::writeFile;
-
-inline QList<QUuid> ids(const QList<quorva::TimeRecord>& records) {
-    QList<QUuid> result;
-    for (const auto& r : records)
-        result.append(r.id());
-    return result;
-}
 
 // Runs the call and returns the what() of the exception of type E it throws (empty if none).
 template <typename E> QString errorText(const std::function<void()>& call) {

@@ -30,12 +30,12 @@ protected:
 
 TEST_F(LegacyFixture, ReadsEveryDecodableRecordLatestFirstAndSkipsTheRest) {
     // The fractional-second record and the file that is not JSON are skipped; notes.txt is ignored.
-    EXPECT_EQ(ids(store.loadAllRecords()), (QList<QUuid>{morningId, reviewId, runningId}));
-    EXPECT_EQ(ids(store.loadRunningRecords()), QList<QUuid>{runningId});
+    EXPECT_EQ(idsOf(store.loadAllRecords()), (QList<QUuid>{morningId, reviewId, runningId}));
+    EXPECT_EQ(idsOf(store.loadRunningRecords()), QList<QUuid>{runningId});
 
     const TimeRecord review = store.loadAllRecords().at(1);
-    EXPECT_EQ(review.startTime(), at("2025-03-07T14:05:09Z"));
-    EXPECT_EQ(review.endTime(), at("2025-03-07T15:35:09Z"));
+    EXPECT_EQ(review.startTime(), utc(2025, 3, 7, 14, 5, 9));
+    EXPECT_EQ(review.endTime(), utc(2025, 3, 7, 15, 35, 9));
     EXPECT_EQ(review.comment(), QString("Design review"));
     EXPECT_EQ(review.images(), QStringList{reviewImage});
     EXPECT_EQ(review.metadata().value("source"), QString("legacy"));
@@ -50,39 +50,40 @@ TEST_F(LegacyFixture, TagsComeBackInFileOrder) {
 }
 
 TEST_F(LegacyFixture, RangeReadsIncludeBothBoundsFromDiskAndFromCache) {
+    const auto text = [](const QDateTime& instant) { return instant.toString(Qt::ISODate).toStdString(); };
     struct Case {
-        const char* from;
-        const char* to;
+        QDateTime from;
+        QDateTime to;
         QList<QUuid> expected;
     };
     const std::vector<Case> cases{
-        {"2025-02-28T23:00:00Z", "2025-03-07T14:05:09Z", {reviewId, runningId}},
-        {"2025-03-07T14:05:09Z", "2025-03-07T14:05:09Z", {reviewId}},
-        {"2025-03-07T14:05:10Z", "2025-03-10T07:59:59Z", {}},
-        {"2025-01-01T00:00:00Z", "2025-12-31T23:59:59Z", {morningId, reviewId, runningId}},
-        {"2025-03-10T00:00:00Z", "2025-03-01T00:00:00Z", {}},
+        {utc(2025, 2, 28, 23), utc(2025, 3, 7, 14, 5, 9), {reviewId, runningId}},
+        {utc(2025, 3, 7, 14, 5, 9), utc(2025, 3, 7, 14, 5, 9), {reviewId}},
+        {utc(2025, 3, 7, 14, 5, 10), utc(2025, 3, 10, 7, 59, 59), {}},
+        {utc(2025, 1, 1), utc(2025, 12, 31, 23, 59, 59), {morningId, reviewId, runningId}},
+        {utc(2025, 3, 10), utc(2025, 3, 1), {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(store.loadRecords(at(c.from), at(c.to))), c.expected) << c.from << " - " << c.to;
+        EXPECT_EQ(idsOf(store.loadRecords(c.from, c.to)), c.expected) << text(c.from) << " - " << text(c.to);
     store.loadAllRecords();
     for (const Case& c : cases)
-        EXPECT_EQ(ids(store.loadRecords(at(c.from), at(c.to))), c.expected)
-            << "cached " << c.from << " - " << c.to;
+        EXPECT_EQ(idsOf(store.loadRecords(c.from, c.to)), c.expected)
+            << "cached " << text(c.from) << " - " << text(c.to);
 }
 
 TEST_F(LegacyStore, RangeAcrossTheYearEndReadsBothMonthFolders) {
-    store.saveRecord(record(QUuid::createUuid(), "2024-12-20T10:00:00Z"));
-    store.saveRecord(record(QUuid::createUuid(), "2025-01-05T10:00:00Z"));
-    store.saveRecord(record(QUuid::createUuid(), "2025-01-12T10:00:00Z"));
+    store.saveRecord(makeRecord(utc(2024, 12, 20, 10)));
+    store.saveRecord(makeRecord(utc(2025, 1, 5, 10)));
+    store.saveRecord(makeRecord(utc(2025, 1, 12, 10)));
     LocalFileStorageService fresh(dir.path(), QTimeZone::utc());
-    EXPECT_EQ(fresh.loadRecords(at("2024-12-15T00:00:00Z"), at("2025-01-10T00:00:00Z")).size(), 2);
+    EXPECT_EQ(fresh.loadRecords(utc(2024, 12, 15), utc(2025, 1, 10)).size(), 2);
 }
 
 TEST_F(LegacyStore, EmptyFolderReadsAsEmpty) {
     EXPECT_TRUE(store.loadTags().isEmpty());
     EXPECT_TRUE(store.loadAllRecords().isEmpty());
     EXPECT_TRUE(store.loadRunningRecords().isEmpty());
-    EXPECT_TRUE(store.loadRecords(at("2020-01-01T00:00:00Z"), at("2030-01-01T00:00:00Z")).isEmpty());
+    EXPECT_TRUE(store.loadRecords(utc(2020, 1, 1), utc(2030, 1, 1)).isEmpty());
 }
 
 TEST_F(LegacyStore, TagsFileThatDoesNotDecodeFails) {
@@ -101,7 +102,7 @@ TEST_F(LegacyStore, TagsFileThatDoesNotDecodeFails) {
 }
 
 TEST_F(LegacyStore, RecordFileIsPrettyPrintedWithSortedKeysAndWholeSeconds) {
-    TimeRecord r(uuid("C3000000-0000-4000-8000-000000000001"), at("2025-03-07T14:05:09.750Z"), std::nullopt,
+    TimeRecord r(uuid("C3000000-0000-4000-8000-000000000001"), utc(2025, 3, 7, 14, 5, 9, 750), std::nullopt,
                  uuid("6F1C2D3E-0A1B-4C2D-8E3F-000000000001"), QString("x"), {}, {{"k", "v"}});
     store.saveRecord(r);
     EXPECT_EQ(readFile(path("records/2025/03/2025-03-07_140509.json")),
@@ -119,7 +120,7 @@ TEST_F(LegacyStore, RecordFileIsPrettyPrintedWithSortedKeysAndWholeSeconds) {
 }
 
 TEST_F(LegacyStore, SavingTwiceLeavesOneFileAndOneEntry) {
-    TimeRecord r = record(QUuid::createUuid(), "2025-03-07T14:05:09Z");
+    TimeRecord r = makeRecord(utc(2025, 3, 7, 14, 5, 9));
     store.saveRecord(r);
     r.setComment(QString("second"));
     store.saveRecord(r);
@@ -132,11 +133,11 @@ TEST_F(LegacyStore, SavingTwiceLeavesOneFileAndOneEntry) {
 
 TEST_F(LegacyFixture, WrittenRecordsKeepTheCacheInStartOrder) {
     store.loadAllRecords();
-    const TimeRecord latest = record(QUuid::createUuid(), "2026-01-01T00:00:00Z");
-    const TimeRecord between = record(QUuid::createUuid(), "2025-03-08T00:00:00Z");
+    const TimeRecord latest = makeRecord(utc(2026, 1, 1));
+    const TimeRecord between = makeRecord(utc(2025, 3, 8));
     store.saveRecord(latest);
     store.saveRecord(between);
-    EXPECT_EQ(ids(store.loadAllRecords()),
+    EXPECT_EQ(idsOf(store.loadAllRecords()),
               (QList<QUuid>{latest.id(), morningId, between.id(), reviewId, runningId}));
 }
 
@@ -151,8 +152,8 @@ TEST_F(LegacyFixture, UpdateWithinTheSameSecondRewritesInPlace) {
 
 TEST_F(LegacyFixture, UpdateIntoAnotherMonthMovesTheFileButNotTheImages) {
     TimeRecord review = store.loadAllRecords().at(1);
-    review.setStartTime(at("2025-04-01T09:00:00Z"));
-    review.setEndTime(at("2025-04-01T10:00:00Z"));
+    review.setStartTime(utc(2025, 4, 1, 9));
+    review.setEndTime(utc(2025, 4, 1, 10));
     store.updateRecord(review);
     EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/2025-03-07_140509.json")));
     EXPECT_TRUE(QFileInfo::exists(path("records/2025/04/2025-04-01_090000.json")));
@@ -167,11 +168,11 @@ TEST_F(LegacyFixture, DeleteRemovesImagesAndFile) {
     store.deleteRecord(review);
     EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/2025-03-07_140509.json")));
     EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/" + reviewImage)));
-    EXPECT_EQ(ids(store.loadAllRecords()), (QList<QUuid>{morningId, runningId}));
+    EXPECT_EQ(idsOf(store.loadAllRecords()), (QList<QUuid>{morningId, runningId}));
 }
 
 TEST_F(LegacyFixture, DeleteOfAMissingFileRemovesImagesThenFailsWithThePath) {
-    const TimeRecord moved = record(reviewId, "2025-03-07T14:05:10Z", nullptr, {reviewImage});
+    const TimeRecord moved = makeRecord(utc(2025, 3, 7, 14, 5, 10), std::nullopt, {reviewImage}, reviewId);
     EXPECT_EQ(errorText<FileStorageError>([&] { store.deleteRecord(moved); }),
               "File not found: " + path("records/2025/03/2025-03-07_140510.json"));
     EXPECT_FALSE(QFileInfo::exists(path("records/2025/03/" + reviewImage)));
@@ -183,7 +184,7 @@ TEST_F(LegacyFixture, DeleteOfAMissingFileRemovesImagesThenFailsWithThePath) {
 TEST_F(LegacyFixture, CollidingRecordNeverTouchesTheOtherRecordsFile) {
     const QString reviewFile = path("records/2025/03/2025-03-07_140509.json");
     const QByteArray before = readFile(reviewFile);
-    const TimeRecord stranger = record(QUuid::createUuid(), "2025-03-07T14:05:09Z", "2025-03-07T14:30:00Z");
+    const TimeRecord stranger = makeRecord(utc(2025, 3, 7, 14, 5, 9), utc(2025, 3, 7, 14, 30));
 
     const QString deleteError = errorText<FileStorageError>([&] { store.deleteRecord(stranger); });
     EXPECT_EQ(deleteError, "File not found: " + reviewFile);
@@ -193,21 +194,21 @@ TEST_F(LegacyFixture, CollidingRecordNeverTouchesTheOtherRecordsFile) {
     EXPECT_TRUE(updateError.startsWith("Failed to write file: ")) << updateError.toStdString();
 
     EXPECT_EQ(readFile(reviewFile), before);
-    EXPECT_EQ(ids(store.loadAllRecords()), (QList<QUuid>{morningId, reviewId, runningId}));
+    EXPECT_EQ(idsOf(store.loadAllRecords()), (QList<QUuid>{morningId, reviewId, runningId}));
 }
 
 TEST_F(LegacyStore, UpdateLeavesTheOldNameAloneWhenAnotherRecordTookIt) {
-    TimeRecord mine = record(QUuid::createUuid(), "2025-03-07T14:05:09Z");
+    TimeRecord mine = makeRecord(utc(2025, 3, 7, 14, 5, 9));
     store.saveRecord(mine);
     store.loadAllRecords();
     // Another program replaces the file with a record of its own that started in that second.
     const QString oldFile = path("records/2025/03/2025-03-07_140509.json");
     LocalFileStorageService other(dir.path(), QTimeZone::utc());
     QFile::remove(oldFile);
-    const TimeRecord theirs = record(QUuid::createUuid(), "2025-03-07T14:05:09Z");
+    const TimeRecord theirs = makeRecord(utc(2025, 3, 7, 14, 5, 9));
     other.saveRecord(theirs);
 
-    mine.setStartTime(at("2025-03-08T10:00:00Z"));
+    mine.setStartTime(utc(2025, 3, 8, 10));
     store.updateRecord(mine);
     EXPECT_TRUE(readFile(oldFile).contains(theirs.id().toString(QUuid::WithoutBraces).toUpper().toUtf8()));
     EXPECT_TRUE(QFileInfo::exists(path("records/2025/03/2025-03-08_100000.json")));
@@ -241,7 +242,7 @@ TEST_F(LegacyFixture, ImageNamesThatAreNotASingleFileNameNeverReachTheFileSystem
 }
 
 TEST_F(LegacyStore, ImagesAreSavedLoadedAndDeleted) {
-    const TimeRecord r = record(QUuid::createUuid(), "2025-05-02T08:00:00Z");
+    const TimeRecord r = makeRecord(utc(2025, 5, 2, 8));
     const QString name = r.imageFilename("jpg");
     store.saveImage("jpeg bytes", r, name);
     EXPECT_EQ(store.imageURL(name, r).toLocalFile(), path("records/2025/05/" + name));
@@ -252,7 +253,7 @@ TEST_F(LegacyStore, ImagesAreSavedLoadedAndDeleted) {
 }
 
 TEST_F(LegacyStore, TagWritesAndTransforms) {
-    const Tag work(QUuid::createUuid(), "Work", "#112233", at("2025-01-01T00:00:00Z"), false);
+    const Tag work(QUuid::createUuid(), "Work", "#112233", utc(2025, 1, 1), false);
     store.mutateTags([&](const QList<Tag>& current) {
         EXPECT_TRUE(current.isEmpty());
         return QList<Tag>{work};
@@ -269,7 +270,7 @@ TEST_F(LegacyStore, TagWritesAndTransforms) {
 TEST_F(LegacyFixture, FilesAddedByOthersAppearOnlyAfterInvalidation) {
     EXPECT_EQ(store.loadAllRecords().size(), 3);
     LocalFileStorageService other(dir.path(), QTimeZone::utc());
-    other.saveRecord(record(QUuid::createUuid(), "2025-03-20T10:00:00Z"));
+    other.saveRecord(makeRecord(utc(2025, 3, 20, 10)));
     EXPECT_EQ(store.loadAllRecords().size(), 3);
     store.invalidateCache();
     EXPECT_EQ(store.loadAllRecords().size(), 4);

@@ -53,13 +53,13 @@ const QUuid adminTagId = uuid("6F1C2D3E-0A1B-4C2D-8E3F-000000000002");
 TEST_F(Migration, AddsOnlyWhatTheAutomergeStoreLacksAfterABackup) {
     copyFixture(folder);
     AutomergeStorageService automerge(folder, {}, QTimeZone::utc());
-    TimeRecord edited = record(reviewId, "2025-03-07T14:06:00Z", "2025-03-07T16:00:00Z");
+    TimeRecord edited = makeRecord(utc(2025, 3, 7, 14, 6), utc(2025, 3, 7, 16), {}, reviewId);
     edited.setComment(QString("edited in the app"));
     automerge.saveRecord(edited);
-    const TimeRecord newer = record(QUuid::createUuid(), "2025-03-21T09:00:00Z");
+    const TimeRecord newer = makeRecord(utc(2025, 3, 21, 9));
     automerge.saveRecord(newer);
-    const Tag renamed(clientTagId, "Client A (renamed)", "#000000", at("2025-01-02T09:00:00Z"), false);
-    const Tag appOnly(QUuid::createUuid(), "App only", "#111111", at("2025-02-01T09:00:00Z"), false);
+    const Tag renamed(clientTagId, "Client A (renamed)", "#000000", utc(2025, 1, 2, 9), false);
+    const Tag appOnly(QUuid::createUuid(), "App only", "#111111", utc(2025, 2, 1, 9), false);
     automerge.saveTags({renamed, appOnly});
 
     MigrationService migration = service();
@@ -88,7 +88,7 @@ TEST_F(Migration, AddsOnlyWhatTheAutomergeStoreLacksAfterABackup) {
     EXPECT_EQ(names.size(), 3);
 
     EXPECT_EQ(automergeRecord(reviewId)->comment(), QString("edited in the app"));
-    EXPECT_EQ(automergeRecord(reviewId)->startTime(), at("2025-03-07T14:06:00Z"));
+    EXPECT_EQ(automergeRecord(reviewId)->startTime(), utc(2025, 3, 7, 14, 6));
     EXPECT_TRUE(automergeRecord(newer.id()).has_value());
     EXPECT_EQ(automergeRecord(runningId)->tagId(), adminTagId);
     EXPECT_TRUE(automergeRecord(morningId).has_value());
@@ -113,7 +113,7 @@ TEST_F(Migration, SecondRunAddsNothingAndRewritesNothing) {
 
 TEST_F(Migration, ProgressIsReportedEveryFiftyRecords) {
     LocalFileStorageService legacy(folder, QTimeZone::utc());
-    const QDateTime start = at("2025-03-01T00:00:00Z");
+    const QDateTime start = utc(2025, 3, 1);
     for (int i = 0; i < 120; ++i)
         legacy.saveRecord(TimeRecord(QUuid::createUuid(), start.addSecs(i * 3600),
                                      start.addSecs(i * 3600 + 60), std::nullopt, std::nullopt, {}, {}));
@@ -169,6 +169,6 @@ TEST_F(Migration, MarkKeyIsStablePerFolder) {
     EXPECT_TRUE(key.startsWith("automerge_migration_complete_v1_"));
     EXPECT_EQ(MigrationService(folder, settings).migrationCompleteKey(), key);
     EXPECT_NE(MigrationService(folder + "2", settings).migrationCompleteKey(), key);
-    EXPECT_EQ(MigrationService::backupFolderName(at("2024-05-01T09:30:00Z")),
+    EXPECT_EQ(MigrationService::backupFolderName(utc(2024, 5, 1, 9, 30)),
               QString("Quorva-backup-2024-05-01T09:30:00Z"));
 }

@@ -67,14 +67,14 @@ TEST(HEYImport, FixtureFile) {
     EXPECT_EQ(result.newTags[0].name(), "Home");
 
     const ParsedRecord& first = result.records[0];
-    EXPECT_EQ(first.startTime, at(2025, 3, 7, 9, 30));
-    EXPECT_EQ(first.endTime, at(2025, 3, 7, 10, 45));
+    EXPECT_EQ(first.startTime, at(berlin(), 2025, 3, 7, 9, 30));
+    EXPECT_EQ(first.endTime, at(berlin(), 2025, 3, 7, 10, 45));
     EXPECT_EQ(first.categoryName, "Work");
     EXPECT_EQ(first.notes, "Planning");
     EXPECT_TRUE(first.metadata.isEmpty());
 
     const ParsedRecord& zero = result.records[1];
-    EXPECT_EQ(zero.endTime, at(2025, 3, 7, 11, 0, 1));
+    EXPECT_EQ(zero.endTime, at(berlin(), 2025, 3, 7, 11, 0, 1));
     EXPECT_EQ(zero.categoryName, "work");
 
     EXPECT_FALSE(result.records[2].categoryName.has_value()); // a category of blanks
@@ -115,16 +115,14 @@ TEST(TogglImport, TogglTrackHeadersAndTwelveHourTimes) {
               row.arg("2025-03-10", "0:30 AM", "2025-03-10", "2:00 PM"));
     ASSERT_EQ(result.records.size(), 3);
     EXPECT_EQ(result.skippedRows, 2); // no 13 or 0 o'clock on a 12-hour clock
-    EXPECT_EQ(result.records[0].startTime, at(2025, 3, 7, 10, 30, 34));
-    EXPECT_EQ(result.records[0].endTime, at(2025, 3, 7, 21, 5));
-    EXPECT_EQ(result.records[1].startTime, at(2025, 3, 8, 0, 15));
-    EXPECT_EQ(result.records[1].endTime, at(2025, 3, 8, 12, 45));
-    EXPECT_EQ(result.records[2].endTime, at(2025, 3, 9, 10));
+    EXPECT_EQ(result.records[0].startTime, at(berlin(), 2025, 3, 7, 10, 30, 34));
+    EXPECT_EQ(result.records[0].endTime, at(berlin(), 2025, 3, 7, 21, 5));
+    EXPECT_EQ(result.records[1].startTime, at(berlin(), 2025, 3, 8, 0, 15));
+    EXPECT_EQ(result.records[1].endTime, at(berlin(), 2025, 3, 8, 12, 45));
+    EXPECT_EQ(result.records[2].endTime, at(berlin(), 2025, 3, 9, 10));
     EXPECT_EQ(
         result.records[0].metadata,
         (QMap<QString, QString>{{"source", "toggl"}, {"toggl.project", "Work"}, {"toggl.billable", "No"}}));
-    EXPECT_TRUE(TogglImportService::isTogglHeader(header));
-    EXPECT_FALSE(TogglImportService::isTogglHeader("Start date,Start time,Stop date,Project"));
 }
 
 TEST(TogglImport, QuotesInsideCellsAreText) {
@@ -169,8 +167,8 @@ TEST(TogglImport, FixtureFile) {
     EXPECT_EQ(result.newTags[0].name(), "Website");
 
     const ParsedRecord& first = result.records[0];
-    EXPECT_EQ(first.startTime, at(2025, 3, 7, 9));
-    EXPECT_EQ(first.endTime, at(2025, 3, 7, 10, 30));
+    EXPECT_EQ(first.startTime, at(berlin(), 2025, 3, 7, 9));
+    EXPECT_EQ(first.endTime, at(berlin(), 2025, 3, 7, 10, 30));
     EXPECT_EQ(first.notes, "Header \"hero\", v2");
     EXPECT_EQ(first.metadata, (QMap<QString, QString>{{"source", "toggl"},
                                                       {"toggl.client", "Acme"},
@@ -178,7 +176,7 @@ TEST(TogglImport, FixtureFile) {
                                                       {"toggl.task", "Design"},
                                                       {"toggl.billable", "Yes"},
                                                       {"toggl.tags", "ux, web"}}));
-    EXPECT_EQ(result.records[1].endTime, at(2025, 3, 7, 11, 0, 1));
+    EXPECT_EQ(result.records[1].endTime, at(berlin(), 2025, 3, 7, 11, 0, 1));
     EXPECT_EQ(result.records[2].notes, "First line\nsecond line");
     EXPECT_FALSE(result.records[2].categoryName.has_value());
     EXPECT_EQ(result.records[3].categoryName, "WEBSITE");
@@ -204,8 +202,6 @@ TEST(TogglImport, HeaderRules) {
         EXPECT_EQ(result.records.size(), r.records) << r.text.toStdString();
         EXPECT_EQ(result.skippedRows, 0) << r.text.toStdString();
     }
-    EXPECT_TRUE(TogglImportService::isTogglHeader("\n" + kTogglHeader));
-    EXPECT_FALSE(TogglImportService::isTogglHeader("Start,End"));
     EXPECT_EQ(TogglImportService::metadataKey("Billable"), "toggl.billable");
 }
 

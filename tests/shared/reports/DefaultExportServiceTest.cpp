@@ -19,27 +19,31 @@ namespace {
 
 const Tag kWork = tag(1, "Work", "#111111");
 const Tag kHome = tag(2, "Home", "#222222");
-const QDateTime kNow = at(2025, 3, 5, 12, 34, 56);
+const QDateTime kNow = at(berlin(), 2025, 3, 5, 12, 34, 56);
 
 QList<TimeRecord> sampleRecords() {
     return {
-        record(1, at(2025, 3, 3, 14), at(2025, 3, 3, 15, 45, 10), kWork.id(),
+        record(1, at(berlin(), 2025, 3, 3, 14), at(berlin(), 2025, 3, 3, 15, 45, 10), kWork.id(),
                QString("Fix \"login\", again")),
-        record(2, at(2025, 3, 1, 9), at(2025, 3, 1, 9, 0, 30), std::nullopt, QString(" leading space")),
-        record(3, at(2025, 3, 2, 8, 15), at(2025, 3, 2, 10), uuid(999), QString("line one\nline two")),
-        record(4, at(2025, 3, 4, 23, 30), at(2025, 3, 5, 1), kHome.id(), std::nullopt, {},
+        record(2, at(berlin(), 2025, 3, 1, 9), at(berlin(), 2025, 3, 1, 9, 0, 30), std::nullopt,
+               QString(" leading space")),
+        record(3, at(berlin(), 2025, 3, 2, 8, 15), at(berlin(), 2025, 3, 2, 10), uuid(999),
+               QString("line one\nline two")),
+        record(4, at(berlin(), 2025, 3, 4, 23, 30), at(berlin(), 2025, 3, 5, 1), kHome.id(), std::nullopt, {},
                {{"toggl.client", "Acme"},
                 {"toggl.task", "Design"},
                 {"toggl.billable", "Yes"},
                 {"toggl.tags", "a, b"}}),
-        record(5, at(2025, 3, 5, 10), std::nullopt, kWork.id(), QString("still going")),
-        record(6, at(2025, 2, 28, 23), at(2025, 3, 1, 1), kWork.id()), // started before the range
-        record(7, at(2025, 3, 5, 23, 59, 59), at(2025, 3, 6, 0, 10)),  // starts at the upper bound
+        record(5, at(berlin(), 2025, 3, 5, 10), std::nullopt, kWork.id(), QString("still going")),
+        record(6, at(berlin(), 2025, 2, 28, 23), at(berlin(), 2025, 3, 1, 1),
+               kWork.id()), // started before the range
+        record(7, at(berlin(), 2025, 3, 5, 23, 59, 59),
+               at(berlin(), 2025, 3, 6, 0, 10)), // starts at the upper bound
     };
 }
 
 ExportOptions options(ExportOptions::CSVLayout layout) {
-    return {{at(2025, 3, 1), at(2025, 3, 5, 23, 59, 59)},
+    return {{at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 5, 23, 59, 59)},
             std::nullopt,
             true,
             true,
@@ -178,7 +182,8 @@ TEST(DefaultExportService, ExportAndImportFollowTheMachineZoneOfTheMoment) {
     const DefaultExportService exporter(std::nullopt, [] { return kNow; });
     const TogglImportService toggl;
     const HEYImportService hey;
-    const QList<TimeRecord> records = {record(1, at(2025, 3, 3, 14), at(2025, 3, 3, 15), kWork.id())};
+    const QList<TimeRecord> records = {
+        record(1, at(berlin(), 2025, 3, 3, 14), at(berlin(), 2025, 3, 3, 15), kWork.id())};
     ExportOptions own = options(ExportOptions::CSVLayout::Quorva);
     own.includeColumns = {ExportOptions::Column::StartTime};
     const QString togglRow =
@@ -186,12 +191,12 @@ TEST(DefaultExportService, ExportAndImportFollowTheMachineZoneOfTheMoment) {
     const QString heyRow = "h\n2025-03-03 14:00,2025-03-03 15:00,1h,Work\n";
 
     EXPECT_EQ(exporter.exportToCSV(records, {kWork}, own), "Start Time\n14:00\n");
-    EXPECT_EQ(toggl.parse(togglRow, {}).records[0].startTime, at(2025, 3, 3, 14));
+    EXPECT_EQ(toggl.parse(togglRow, {}).records[0].startTime, at(berlin(), 2025, 3, 3, 14));
 
     zone.set("Asia/Tokyo");
     EXPECT_EQ(exporter.exportToCSV(records, {kWork}, own), "Start Time\n22:00\n");
     EXPECT_TRUE(exporter.exportToCSV(records, {kWork}, options(ExportOptions::CSVLayout::Toggl))
                     .contains("\"2025-03-03\",\"22:00:00\""));
-    EXPECT_EQ(toggl.parse(togglRow, {}).records[0].startTime, at(2025, 3, 3, 6));
-    EXPECT_EQ(hey.parse(heyRow, {}).records[0].startTime, at(2025, 3, 3, 6));
+    EXPECT_EQ(toggl.parse(togglRow, {}).records[0].startTime, at(berlin(), 2025, 3, 3, 6));
+    EXPECT_EQ(hey.parse(heyRow, {}).records[0].startTime, at(berlin(), 2025, 3, 3, 6));
 }

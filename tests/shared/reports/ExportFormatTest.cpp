@@ -56,8 +56,8 @@ TEST(ExportOptions, LayoutsAndColumnsByRawValue) {
 TEST(ExportFileName, DaysAreGregorianWithAsciiDigitsInTheUserZone) {
     using namespace quorva::testing;
     // 23:30 in Berlin is already the next day in Tokyo and still the same day in New York.
-    const QDateTime first = at(2025, 3, 1, 0, 30);
-    const QDateTime last = at(2025, 3, 31, 23, 30);
+    const QDateTime first = at(berlin(), 2025, 3, 1, 0, 30);
+    const QDateTime last = at(berlin(), 2025, 3, 31, 23, 30);
     EXPECT_EQ(ExportFileName::make(ExportFormat::Csv, first, last, berlin()),
               "Quorva_2025-03-01_2025-03-31.csv");
     EXPECT_EQ(ExportFileName::make(ExportFormat::Png, first, last, berlin()),

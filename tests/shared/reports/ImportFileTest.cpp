@@ -3,6 +3,7 @@
 #include "shared/reports/TogglImportService.h"
 
 #include "ReportTestSupport.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@
 using namespace quorva;
 
 namespace {
-
-QString write(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
 
 QString errorOf(const QString& path) {
     try {
@@ -50,12 +43,13 @@ TEST(ImportFile, ReadsTextAcrossPieceBoundaries) {
     QTemporaryDir folder;
     // A three-byte character right where the first megabyte ends, and a damaged byte.
     const QByteArray bytes = QByteArray(1024 * 1024 - 1, 'a') + "\xE2\x82\xAC" + "b\xFF" + "c";
-    const QString text = ImportFile::read(write(folder, "a.csv", bytes));
+    const QString text = ImportFile::read(test::writeFile(folder.filePath("a.csv"), bytes));
     EXPECT_EQ(text, QString(1024 * 1024 - 1, 'a') + QChar(0x20AC) + "b" + QChar(0xFFFD) + "c");
     EXPECT_EQ(text, CSVRecordReader::decodeLenient(bytes));
     const QByteArray cut = "x\xE2\x82";
-    EXPECT_EQ(ImportFile::read(write(folder, "cut.csv", cut)), CSVRecordReader::decodeLenient(cut));
-    EXPECT_EQ(ImportFile::read(write(folder, "empty.csv", "")), QString());
+    EXPECT_EQ(ImportFile::read(test::writeFile(folder.filePath("cut.csv"), cut)),
+              CSVRecordReader::decodeLenient(cut));
+    EXPECT_EQ(ImportFile::read(test::writeFile(folder.filePath("empty.csv"), "")), QString());
 }
 
 // Decoded in pieces of a megabyte on several threads: characters of two, three and four bytes
@@ -127,7 +121,7 @@ TEST(ImportFile, ReadsBytesWhole) {
                                     QByteArray("\xEF\xBB\xBF"
                                                "a,b\r\n"),
                                     large}) {
-        const QByteArray read = ImportFile::readBytes(write(folder, "a.csv", bytes));
+        const QByteArray read = ImportFile::readBytes(test::writeFile(folder.filePath("a.csv"), bytes));
         EXPECT_TRUE(read == bytes) << bytes.size();
     }
 
@@ -168,5 +162,5 @@ TEST(ImportMemory, RepeatedValuesAreHeldOnce) {
     EXPECT_EQ(first.metadata, (QMap<QString, QString>{
                                   {"source", "toggl"}, {"toggl.project", "Work"}, {"toggl.client", "Acme"}}));
     EXPECT_EQ(first.startTime.timeSpec(), Qt::UTC);
-    EXPECT_EQ(first.startTime, quorva::testing::at(2025, 3, 7, 9));
+    EXPECT_EQ(first.startTime, quorva::testing::at(quorva::testing::berlin(), 2025, 3, 7, 9));
 }

@@ -9,10 +9,13 @@ using namespace quorva::testing;
 
 namespace {
 
-const QDateTime kNow = at(2025, 3, 10, 12);
+const QDateTime kNow = at(berlin(), 2025, 3, 10, 12);
 
 ReportOptions march(std::optional<QSet<QUuid>> tagIds = std::nullopt, bool includeUntagged = true) {
-    return {{at(2025, 3, 1), at(2025, 3, 7, 23, 59, 59)}, std::move(tagIds), includeUntagged, "Time Report"};
+    return {{at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 7, 23, 59, 59)},
+            std::move(tagIds),
+            includeUntagged,
+            "Time Report"};
 }
 
 ReportData build(const QList<TimeRecord>& records, const QList<Tag>& tags, const ReportOptions& options) {
@@ -34,7 +37,7 @@ TEST(ReportDataBuilder, EmptyRangeStillListsEveryDay) {
     EXPECT_EQ(data.totalHours, 0);
     ASSERT_EQ(data.dayItems.size(), 7);
     for (qsizetype i = 0; i < 7; ++i) {
-        EXPECT_EQ(data.dayItems[i].date, at(2025, 3, 1 + static_cast<int>(i)));
+        EXPECT_EQ(data.dayItems[i].date, at(berlin(), 2025, 3, 1 + static_cast<int>(i)));
         EXPECT_EQ(data.dayItems[i].totalHours, 0);
         EXPECT_TRUE(data.dayItems[i].tagSegments.isEmpty());
     }
@@ -43,11 +46,14 @@ TEST(ReportDataBuilder, EmptyRangeStillListsEveryDay) {
 TEST(ReportDataBuilder, InclusionByStartTimeAndTagSelection) {
     const QUuid missingTag = uuid(999);
     const QList<TimeRecord> records = {
-        record(1, at(2025, 2, 28, 23, 59, 59), at(2025, 3, 1, 1), kWork.id()), // starts before the range
-        record(2, at(2025, 3, 7, 23, 59, 59), at(2025, 3, 8, 1), kWork.id()),  // at the upper bound
-        record(3, at(2025, 3, 2, 9), at(2025, 3, 2, 10), kHome.id()),
-        record(4, at(2025, 3, 2, 11), at(2025, 3, 2, 12)),            // untagged
-        record(5, at(2025, 3, 3, 9), at(2025, 3, 3, 10), missingTag), // tag not in the list
+        record(1, at(berlin(), 2025, 2, 28, 23, 59, 59), at(berlin(), 2025, 3, 1, 1),
+               kWork.id()), // starts before the range
+        record(2, at(berlin(), 2025, 3, 7, 23, 59, 59), at(berlin(), 2025, 3, 8, 1),
+               kWork.id()), // at the upper bound
+        record(3, at(berlin(), 2025, 3, 2, 9), at(berlin(), 2025, 3, 2, 10), kHome.id()),
+        record(4, at(berlin(), 2025, 3, 2, 11), at(berlin(), 2025, 3, 2, 12)), // untagged
+        record(5, at(berlin(), 2025, 3, 3, 9), at(berlin(), 2025, 3, 3, 10),
+               missingTag), // tag not in the list
     };
     const auto ids = [&](const ReportOptions& options) {
         QList<QUuid> included;
@@ -69,7 +75,8 @@ TEST(ReportDataBuilder, ChartKeepsTheFiveLargestAndTotalCountsAll) {
     QList<TimeRecord> records;
     for (int i = 0; i < 7; ++i) {
         tags.append(tag(i, QString("T%1").arg(i), QString("#00000%1").arg(i)));
-        records.append(record(i, at(2025, 3, 2, 8), at(2025, 3, 2, 8 + i + 1), tags[i].id()));
+        records.append(
+            record(i, at(berlin(), 2025, 3, 2, 8), at(berlin(), 2025, 3, 2, 8 + i + 1), tags[i].id()));
     }
     const ReportData data = build(records, tags, march());
     ASSERT_EQ(data.chartData.size(), 5);
@@ -84,8 +91,8 @@ TEST(ReportDataBuilder, ChartKeepsTheFiveLargestAndTotalCountsAll) {
 TEST(ReportDataBuilder, MissingTagAndUntaggedAreSeparateUntaggedEntries) {
     const QUuid missingTag = uuid(999);
     const QList<TimeRecord> records = {
-        record(1, at(2025, 3, 2, 9), at(2025, 3, 2, 11), missingTag, QString("gone")),
-        record(2, at(2025, 3, 2, 12), at(2025, 3, 2, 13)),
+        record(1, at(berlin(), 2025, 3, 2, 9), at(berlin(), 2025, 3, 2, 11), missingTag, QString("gone")),
+        record(2, at(berlin(), 2025, 3, 2, 12), at(berlin(), 2025, 3, 2, 13)),
     };
     const ReportData data = build(records, {kWork}, march());
     ASSERT_EQ(data.chartData.size(), 2);
@@ -106,7 +113,7 @@ TEST(ReportDataBuilder, RecordRowsNewestFirstWithDurationTexts) {
     } rows[] = {{59, "0m"}, {3599, "59m"}, {3600, "1h 0m"}, {7325, "2h 2m"}, {90061, "25h 1m"}, {-90, "-1m"}};
     QList<TimeRecord> records;
     for (int i = 0; i < 6; ++i) {
-        const QDateTime start = at(2025, 3, 1, 1 + i);
+        const QDateTime start = at(berlin(), 2025, 3, 1, 1 + i);
         records.append(record(i, start, start.addSecs(rows[i].seconds), kWork.id()));
     }
     const ReportData data = build(records, {kWork}, march());
@@ -120,8 +127,9 @@ TEST(ReportDataBuilder, RecordRowsNewestFirstWithDurationTexts) {
 
 TEST(ReportDataBuilder, WholeDurationGoesToTheStartDayAndRunningRecordsRunToNow) {
     const QList<TimeRecord> records = {
-        record(1, at(2025, 3, 2, 23, 30), at(2025, 3, 3, 1, 30), kWork.id()),
-        record(2, at(2025, 3, 7, 10), std::nullopt, kHome.id()), // running until kNow, three days later
+        record(1, at(berlin(), 2025, 3, 2, 23, 30), at(berlin(), 2025, 3, 3, 1, 30), kWork.id()),
+        record(2, at(berlin(), 2025, 3, 7, 10), std::nullopt,
+               kHome.id()), // running until kNow, three days later
     };
     const ReportData data = build(records, {kWork, kHome}, march());
     EXPECT_EQ(data.dayItems[1].totalHours, 2.0);
@@ -131,19 +139,22 @@ TEST(ReportDataBuilder, WholeDurationGoesToTheStartDayAndRunningRecordsRunToNow)
 
 TEST(ReportDataBuilder, DaysFollowTheCalendarAcrossDaylightSavingTime) {
     // Berlin moves its clocks on 30 March 2025: that day is 23 hours long.
-    const ReportOptions options{{at(2025, 3, 29, 10), at(2025, 3, 31, 9)}, std::nullopt, true, "T"};
+    const ReportOptions options{
+        {at(berlin(), 2025, 3, 29, 10), at(berlin(), 2025, 3, 31, 9)}, std::nullopt, true, "T"};
     const ReportData data = build({}, {}, options);
     ASSERT_EQ(data.dayItems.size(), 3);
-    EXPECT_EQ(data.dayItems[0].date, at(2025, 3, 29));
-    EXPECT_EQ(data.dayItems[2].date, at(2025, 3, 31));
+    EXPECT_EQ(data.dayItems[0].date, at(berlin(), 2025, 3, 29));
+    EXPECT_EQ(data.dayItems[2].date, at(berlin(), 2025, 3, 31));
 }
 
 TEST(ReportDataBuilder, CommentItemsNeedTextOrImages) {
     const QList<TimeRecord> records = {
-        record(1, at(2025, 3, 2, 9), at(2025, 3, 2, 10), kWork.id(), QString(" \t ")),
-        record(2, at(2025, 3, 2, 10), at(2025, 3, 2, 11), kWork.id(), QString("\n")),
-        record(3, at(2025, 3, 2, 11), at(2025, 3, 2, 12), kWork.id(), QString("  padded  ")),
-        record(4, at(2025, 3, 2, 12), at(2025, 3, 2, 13), std::nullopt, std::nullopt, {"a.jpg", "b.png"}),
+        record(1, at(berlin(), 2025, 3, 2, 9), at(berlin(), 2025, 3, 2, 10), kWork.id(), QString(" \t ")),
+        record(2, at(berlin(), 2025, 3, 2, 10), at(berlin(), 2025, 3, 2, 11), kWork.id(), QString("\n")),
+        record(3, at(berlin(), 2025, 3, 2, 11), at(berlin(), 2025, 3, 2, 12), kWork.id(),
+               QString("  padded  ")),
+        record(4, at(berlin(), 2025, 3, 2, 12), at(berlin(), 2025, 3, 2, 13), std::nullopt, std::nullopt,
+               {"a.jpg", "b.png"}),
     };
     const ReportData data = build(records, {kWork}, march());
     ASSERT_EQ(data.commentItems.size(), 3);
@@ -157,17 +168,18 @@ TEST(ReportDataBuilder, CommentItemsNeedTextOrImages) {
 
 TEST(ReportDataBuilder, FirstTagWinsOnRepeatedIds) {
     const Tag first = kWork;
-    const Tag second(kWork.id(), "Other", "#999999", at(2025, 1, 1), false);
+    const Tag second(kWork.id(), "Other", "#999999", at(berlin(), 2025, 1, 1), false);
     const ReportData data =
-        build({record(1, at(2025, 3, 2, 9), at(2025, 3, 2, 10), kWork.id())}, {first, second}, march());
+        build({record(1, at(berlin(), 2025, 3, 2, 9), at(berlin(), 2025, 3, 2, 10), kWork.id())},
+              {first, second}, march());
     EXPECT_EQ(data.chartData[0].tag, "Work");
     EXPECT_EQ(data.chartData[0].color, "#111111");
 }
 
 TEST(ReportDataBuilder, DisplayTextsFollowTheUserCalendar) {
     const ReportLocale thai(QStringLiteral("th_TH@calendar=buddhist;numbers=thai"), berlin());
-    const ReportData data =
-        ReportDataBuilder::build({record(1, at(2025, 3, 2, 9), at(2025, 3, 2, 10))}, {}, march(), thai);
+    const ReportData data = ReportDataBuilder::build(
+        {record(1, at(berlin(), 2025, 3, 2, 9), at(berlin(), 2025, 3, 2, 10))}, {}, march(), thai);
     EXPECT_EQ(data.records[0].date, QString::fromUtf8("๒๕๖๘-๐๓-๐๒"));
 }
 

@@ -32,7 +32,7 @@ TEST(ReportData, OptionalFieldsAreLeftOutAndReadBackAbsent) {
     const ReportDayTagSegment untagged{std::nullopt, std::nullopt, 1.5};
     EXPECT_EQ(untagged.toJson().keys(), QStringList{"hours"});
 
-    const ReportCommentItem imagesOnly{uuid(1), at(2025, 3, 7, 9), std::nullopt, std::nullopt,
+    const ReportCommentItem imagesOnly{uuid(1), at(berlin(), 2025, 3, 7, 9), std::nullopt, std::nullopt,
                                        "",      {"a.jpg", "b.png"}};
     EXPECT_EQ(imagesOnly.toJson().value("comment"), QJsonValue(""));
 }
@@ -44,14 +44,14 @@ TEST(ReportData, RoundTripsThroughJson) {
     data.chartData = {{"Work", 2.5, "#112233"}};
     data.records = {{"2025-03-01", "Work", "#112233", "2h 30m", QString("note")}};
     data.totalHours = 2.5;
-    data.dayItems = {{at(2025, 3, 1), 2.5, {{QString("Work"), QString("#112233"), 2.5}}},
-                     {at(2025, 3, 2), 0, {}}};
+    data.dayItems = {{at(berlin(), 2025, 3, 1), 2.5, {{QString("Work"), QString("#112233"), 2.5}}},
+                     {at(berlin(), 2025, 3, 2), 0, {}}};
     data.commentItems = {
-        {uuid(7), at(2025, 3, 1, 9), QString("Work"), QString("#112233"), "note", {"x.jpg"}}};
+        {uuid(7), at(berlin(), 2025, 3, 1, 9), QString("Work"), QString("#112233"), "note", {"x.jpg"}}};
 
     const auto decoded = ReportData::fromJson(data.toJson());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->toJson(), data.toJson());
     EXPECT_EQ(decoded->commentItems[0].recordId, uuid(7));
-    EXPECT_EQ(decoded->dayItems[0].date, at(2025, 3, 1));
+    EXPECT_EQ(decoded->dayItems[0].date, at(berlin(), 2025, 3, 1));
 }

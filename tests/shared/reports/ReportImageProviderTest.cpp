@@ -64,20 +64,21 @@ protected:
 
 TEST_F(ReportImageProviderTest, UnknownRecordsNeverReachStorage) {
     EXPECT_FALSE(provider({}).loadImageData("a.jpg", uuid(1)).has_value());
-    EXPECT_FALSE(
-        provider({record(2, at(2025, 3, 1), at(2025, 3, 1, 1))}).loadImageData("a.jpg", uuid(1)).has_value());
+    EXPECT_FALSE(provider({record(2, at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 1, 1))})
+                     .loadImageData("a.jpg", uuid(1))
+                     .has_value());
     EXPECT_TRUE(storage.calls.isEmpty());
     EXPECT_TRUE(logs.isEmpty());
 }
 
 TEST_F(ReportImageProviderTest, StoredBytesComeBackUnchanged) {
-    auto p = provider({record(1, at(2025, 3, 1), at(2025, 3, 1, 1))});
+    auto p = provider({record(1, at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 1, 1))});
     EXPECT_EQ(p.loadImageData("a.webp", uuid(1)), QByteArray("bytes of a.webp"));
     EXPECT_TRUE(logs.isEmpty());
 }
 
 TEST_F(ReportImageProviderTest, AFailedReadIsLoggedOnceAndTheNextServed) {
-    auto p = provider({record(1, at(2025, 3, 1), at(2025, 3, 1, 1))});
+    auto p = provider({record(1, at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 1, 1))});
     EXPECT_FALSE(p.loadImageData("missing.jpg", uuid(1)).has_value());
     ASSERT_EQ(logs.size(), 1);
     EXPECT_EQ(logs[0].type, QtCriticalMsg);
@@ -89,9 +90,9 @@ TEST_F(ReportImageProviderTest, AFailedReadIsLoggedOnceAndTheNextServed) {
 }
 
 TEST_F(ReportImageProviderTest, TheFirstOfTwoRecordsWithOneIdCounts) {
-    auto p = provider(
-        {record(1, at(2025, 3, 1), at(2025, 3, 1, 1)), record(1, at(2025, 4, 1), at(2025, 4, 1, 1))});
+    auto p = provider({record(1, at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 1, 1)),
+                       record(1, at(berlin(), 2025, 4, 1), at(berlin(), 2025, 4, 1, 1))});
     p.loadImageData("a.jpg", uuid(1));
     ASSERT_EQ(storage.calls.size(), 1);
-    EXPECT_EQ(storage.calls[0].second, at(2025, 3, 1));
+    EXPECT_EQ(storage.calls[0].second, at(berlin(), 2025, 3, 1));
 }

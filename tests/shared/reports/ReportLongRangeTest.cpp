@@ -73,9 +73,18 @@ ReportData report(QDate first, QDate last) {
     }
     for (int t = 0; t < 4; ++t)
         data.chartData.append({QString::fromLatin1(tags[t].name), perTag[t], QString::fromLatin1(tags[t].color)});
-    data.commentItems = {
-        {uuid(1), at(2025, 3, 1), QString("Design"), QString("#dc3912"), QString("Sketches for the new onboarding"), {}},
-        {uuid(2), at(2025, 3, 2), QString("Research"), QString("#109618"), QString("Interviews, round two"), {}}};
+    data.commentItems = {{uuid(1),
+                          at(berlin(), 2025, 3, 1),
+                          QString("Design"),
+                          QString("#dc3912"),
+                          QString("Sketches for the new onboarding"),
+                          {}},
+                         {uuid(2),
+                          at(berlin(), 2025, 3, 2),
+                          QString("Research"),
+                          QString("#109618"),
+                          QString("Interviews, round two"),
+                          {}}};
     return data;
 }
 

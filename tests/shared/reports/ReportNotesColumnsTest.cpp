@@ -18,7 +18,7 @@ const FakeTextMeasurer kMeasurer;
 
 ReportCommentItem note(int n, const QString& comment, QStringList images = {},
                        std::optional<QString> color = QString("#445566")) {
-    return {uuid(n), at(2025, 3, 1), QString("Tag"), std::move(color), comment, std::move(images)};
+    return {uuid(n), at(berlin(), 2025, 3, 1), QString("Tag"), std::move(color), comment, std::move(images)};
 }
 
 ReportData notesOnly(QList<ReportCommentItem> items) {
@@ -121,7 +121,7 @@ TEST(ReportNotesColumns, ImagesTwoToARowAndOnlyAvailableOnes) {
 
 TEST(ReportNotesColumns, NoImageReachesBelowTheLimit) {
     ReportData data = notesOnly({note(1, "", {"1.png", "2.png", "3.png"})});
-    data.dayItems = {{at(2025, 3, 1), 1, {}}}; // the chart pushes the notes down to 330
+    data.dayItems = {{at(berlin(), 2025, 3, 1), 1, {}}}; // the chart pushes the notes down to 330
     const QString svg = render(data, imagesFor(data.commentItems));
     // The third image would open a row at 450 and end at 530.
     EXPECT_EQ(imagePositions(svg), (QList<std::pair<double, double>>{{40, 365}, {125, 365}}));

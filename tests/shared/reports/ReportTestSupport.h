@@ -4,6 +4,7 @@
 #include "shared/models/TimeRecord.h"
 #include "shared/reports/ReportLocale.h"
 #include "shared/reports/TextMeasurer.h"
+#include "support/Dates.h"
 #include "support/Records.h"
 
 #include <QDateTime>
@@ -32,6 +33,8 @@ public:
     }
 };
 
+using test::at;
+
 inline QTimeZone berlin() {
     return QTimeZone("Europe/Berlin");
 }
@@ -40,17 +43,12 @@ inline ReportLocale usEnglishInBerlin() {
     return ReportLocale(QStringLiteral("en_US"), berlin());
 }
 
-// Local wall time in Berlin.
-inline QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin());
-}
-
 inline QUuid uuid(int n) {
     return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
 
 inline Tag tag(int n, const QString& name, const QString& color) {
-    return Tag(uuid(1000 + n), name, color, at(2025, 1, 1), false);
+    return Tag(uuid(1000 + n), name, color, at(berlin(), 2025, 1, 1), false);
 }
 
 inline TimeRecord record(int n, const QDateTime& start, std::optional<QDateTime> end,

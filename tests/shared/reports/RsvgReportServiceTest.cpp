@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const FakeTextMeasurer kMeasurer;
-const QDateTime kNow = at(2025, 3, 10, 12);
+const QDateTime kNow = at(berlin(), 2025, 3, 10, 12);
 
 // A 2 x 2 red PNG.
 const QByteArray kRedPng = QByteArray::fromBase64(
@@ -48,13 +48,15 @@ Outcome await(QFuture<QByteArray> future) {
 const Tag kWork = tag(1, "Work", "#3366cc");
 
 QList<TimeRecord> records() {
-    return {record(1, at(2025, 3, 3, 9), at(2025, 3, 3, 12), kWork.id(), QString("Planning the week"),
-                   {"red.png"}),
-            record(2, at(2025, 3, 4, 10), at(2025, 3, 4, 11, 30), std::nullopt, QString("Support"))};
+    return {record(1, at(berlin(), 2025, 3, 3, 9), at(berlin(), 2025, 3, 3, 12), kWork.id(),
+                   QString("Planning the week"), {"red.png"}),
+            record(2, at(berlin(), 2025, 3, 4, 10), at(berlin(), 2025, 3, 4, 11, 30), std::nullopt,
+                   QString("Support"))};
 }
 
 ReportOptions options() {
-    return {{at(2025, 3, 1), at(2025, 3, 7, 23, 59, 59)}, std::nullopt, true, "Time Report"};
+    return {
+        {at(berlin(), 2025, 3, 1), at(berlin(), 2025, 3, 7, 23, 59, 59)}, std::nullopt, true, "Time Report"};
 }
 
 RsvgReportService::Environment environment() {

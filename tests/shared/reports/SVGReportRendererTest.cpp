@@ -36,7 +36,7 @@ QList<ReportDayItem> days(int count) {
     for (int i = 0; i < count; ++i) {
         const double work = (i % 4) + 0.5;
         const double home = i % 3 == 0 ? 1.25 : 0;
-        ReportDayItem day{at(2025, 3, 1 + i % 31).addDays(i / 31 * 31), work + home, {}};
+        ReportDayItem day{at(berlin(), 2025, 3, 1 + i % 31).addDays(i / 31 * 31), work + home, {}};
         day.tagSegments.append({QString("Work"), QString("#3366cc"), work});
         if (home > 0)
             day.tagSegments.append({std::nullopt, std::nullopt, home});
@@ -123,7 +123,7 @@ TEST(SVGReportRenderer, TextIsEscapedAndForbiddenCharactersDropped) {
     ReportData data = header("R&D <Q1>");
     data.chartData = {{QString("Ops \"") + QChar(0x07) + "'", 2, "#abcdef"}};
     data.commentItems = {{uuid(1),
-                          at(2025, 3, 1),
+                          at(berlin(), 2025, 3, 1),
                           QString("t"),
                           QString("#abcdef\"/><x"),
                           QString("ctrl") + QChar(0x0B) + QChar(0x01) + "end",
@@ -165,8 +165,8 @@ TEST(SVGReportRenderer, ChartSlotsAndLabelsFollowTheNumberOfDays) {
 
 TEST(SVGReportRenderer, SegmentsBelowOnePointAreSkippedButTheDayTotalStays) {
     ReportData data = header();
-    data.dayItems = {{at(2025, 3, 1), 10, {{QString("A"), QString("#111111"), 10}}},
-                     {at(2025, 3, 2),
+    data.dayItems = {{at(berlin(), 2025, 3, 1), 10, {{QString("A"), QString("#111111"), 10}}},
+                     {at(berlin(), 2025, 3, 2),
                       0.1,
                       {{QString("A"), QString("#111111"), 0.05}, {std::nullopt, std::nullopt, 0.05}}}};
     const QString svg = render(data);
@@ -207,7 +207,8 @@ TEST(SVGReportRenderer, RequestsAtMostEightImagesInNoteOrder) {
         QStringList names;
         for (int i = 0; i < 5; ++i)
             names.append(QString("%1-%2.png").arg(item).arg(i));
-        data.commentItems.append({uuid(item), at(2025, 3, 1), std::nullopt, std::nullopt, "", names});
+        data.commentItems.append(
+            {uuid(item), at(berlin(), 2025, 3, 1), std::nullopt, std::nullopt, "", names});
     }
     data.commentItems[0].imageFilenames[1] = "missing.png";
     FakeImageProvider provider;
@@ -225,8 +226,9 @@ TEST(SVGReportRenderer, RequestsAtMostEightImagesInNoteOrder) {
 
 TEST(SVGReportRenderer, ImagesBelongToTheirRecord) {
     ReportData data = header();
-    data.commentItems = {{uuid(1), at(2025, 3, 1), std::nullopt, std::nullopt, "one", {"photo.jpg"}},
-                         {uuid(2), at(2025, 3, 1), std::nullopt, std::nullopt, "two", {"photo.jpg"}}};
+    data.commentItems = {
+        {uuid(1), at(berlin(), 2025, 3, 1), std::nullopt, std::nullopt, "one", {"photo.jpg"}},
+        {uuid(2), at(berlin(), 2025, 3, 1), std::nullopt, std::nullopt, "two", {"photo.jpg"}}};
     FakeImageProvider provider;
     const QString svg = SVGReportRenderer(kMeasurer, usEnglishInBerlin()).render(data, provider);
     const QStringList images = elements(svg, "image");

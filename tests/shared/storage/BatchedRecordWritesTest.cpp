@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -129,6 +130,40 @@ TEST_F(BatchedRecordWritesTest, MonthsAfterAFailingOneKeepNothingOfTheFailedWrit
     store.saveRecord(later);
 
     EXPECT_EQ(onDisk(), byId({kept, written, later}));
+}
+
+// A write that fails once earlier months are in place leaves the failed month and those after it
+// as their files hold them: the store that failed reads what a fresh store reads, also for months
+// whose documents it kept from before.
+TEST_F(BatchedRecordWritesTest, MonthsAFailedWriteLeftUnwrittenReadAsTheirFiles) {
+    const QList<TimeRecord> stored{makeRecord(utc(2025, 1, 5, 9), utc(2025, 1, 5, 10)),
+                                   makeRecord(utc(2025, 2, 5, 9), utc(2025, 2, 5, 10)),
+                                   makeRecord(utc(2025, 3, 5, 9), utc(2025, 3, 5, 10))};
+    for (const TimeRecord& record : stored)
+        store.saveRecord(record);
+    ASSERT_EQ(store.loadAllRecords().size(), 3);
+    ASSERT_EQ(store.monthCache().cachedMonthKeys().size(), 3);
+    const QList<TimeRecord> added{makeRecord(utc(2025, 1, 6, 9), utc(2025, 1, 6, 10)),
+                                  makeRecord(utc(2025, 2, 6, 9), utc(2025, 2, 6, 10)),
+                                  makeRecord(utc(2025, 3, 6, 9), utc(2025, 3, 6, 10))};
+
+    // Once January is in place, February's file gives way to a folder its new content cannot replace.
+    const QString february = monthFile(2025, 2);
+    const QString aside = parent.filePath("february.automerge");
+    EXPECT_ANY_THROW(store.saveRecords(added, [&](qsizetype count) {
+        progress.append(count);
+        if (count == 1) {
+            ASSERT_TRUE(QFile::rename(february, aside));
+            ASSERT_TRUE(QDir().mkpath(february + "/in the way"));
+        }
+    }));
+    ASSERT_TRUE(QDir(february).removeRecursively());
+    ASSERT_TRUE(QFile::rename(aside, february));
+
+    EXPECT_EQ(progress, QList<qsizetype>{1});
+    const QList<TimeRecord> onFiles = byId(QList<TimeRecord>(stored) << added[0]);
+    EXPECT_EQ(onDisk(), onFiles);
+    EXPECT_EQ(byId(store.loadAllRecords()), onFiles) << "the store holds no record its files lack";
 }
 
 // A record that already lies in another month moves, as saveRecord moves it.

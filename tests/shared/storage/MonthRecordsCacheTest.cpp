@@ -164,11 +164,8 @@ TEST_F(MonthRecordsCacheTest, ALaterStoreReadsKeptRecordsWithoutBuildingDocument
     moved.setStartTime(utc(2025, 4, 20, 12));
     moved.setEndTime(utc(2025, 4, 20, 15));
     reader->updateRecord(moved);
-    const QList<TimeRecord> after = store()->loadAllRecords();
-    QList<QUuid> ids;
-    for (const TimeRecord& record : after)
-        ids.append(record.id());
-    EXPECT_EQ(ids, (QList<QUuid>{moved.id(), april.id(), records[2].id()}));
+    EXPECT_EQ(testing::idsOf(store()->loadAllRecords()),
+              (QList<QUuid>{moved.id(), april.id(), records[2].id()}));
 }
 
 // Another writer's change gives the month a new stamp: its records are built again from the file.

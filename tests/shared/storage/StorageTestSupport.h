@@ -35,15 +35,8 @@ namespace quorva::testing {
 
 using test::utc;
 
+using test::idsOf;
 using test::makeRecord;
-
-// The records' ids in the order they were read.
-inline QList<QUuid> idsOf(const QList<TimeRecord>& records) {
-    QList<QUuid> ids;
-    for (const TimeRecord& record : records)
-        ids.append(record.id());
-    return ids;
-}
 
 // Ids in one fixed order, for reads whose order is not theirs to keep.
 inline QList<QUuid> sortedIds(QList<QUuid> ids) {
@@ -52,7 +45,7 @@ inline QList<QUuid> sortedIds(QList<QUuid> ids) {
 }
 
 inline Tag makeTag(const QString& name, QUuid id = QUuid::createUuid(),
-                   QDateTime createdAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc())) {
+                   QDateTime createdAt = utc(2024, 5, 1, 8)) {
     return Tag(id, name, QStringLiteral("#123456"), createdAt, false);
 }
 

@@ -17,14 +17,7 @@
 
 #include "shared/storage/FileStorageServiceProtocol.h"
 #include "support/Dates.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QDateTime& instant, std::ostream* os) {
-    *os << instant.toUTC().toString(Qt::ISODateWithMs).toStdString();
-}
+#include "support/Printers.h"
 
 namespace quorva::test {
 

@@ -41,22 +41,25 @@ TEST(OKLCHHex, NotANumberDoesNotBreakTheText) {
     EXPECT_EQ(hex, QStringLiteral("#FFFFFF")) << "a channel that is not a number counts as full";
 }
 
-TEST(OKLCHBrand, PresetsFollowTheBrandRule) {
+TEST(OKLCHBrand, ColoursHaveTheDocumentedValues) {
     const struct {
-        OKLCH preset;
-        OKLCH::BrandHue hue;
-        OKLCH::BrandVariation variation;
+        const char* label;
+        OKLCH colour;
+        double lightness, chroma, hue;
     } cases[] = {
-        {OKLCH::purpleVivid, OKLCH::BrandHue::purple, OKLCH::BrandVariation::vivid},
-        {OKLCH::purpleDeep, OKLCH::BrandHue::purple, OKLCH::BrandVariation::deep},
-        {OKLCH::orangeVivid, OKLCH::BrandHue::orange, OKLCH::BrandVariation::vivid},
-        {OKLCH::blueVivid, OKLCH::BrandHue::blue, OKLCH::BrandVariation::vivid},
+        {"purple vivid preset", OKLCH::purpleVivid, 0.68, 0.18, 285},
+        {"purple deep preset", OKLCH::purpleDeep, 0.42, 0.14, 285},
+        {"orange vivid preset", OKLCH::orangeVivid, 0.68, 0.18, 55},
+        {"blue vivid preset", OKLCH::blueVivid, 0.68, 0.18, 235},
+        {"orange deep", OKLCH::brandColor(OKLCH::BrandHue::orange, OKLCH::BrandVariation::deep), 0.42, 0.14,
+         55},
+        {"blue deep", OKLCH::brandColor(OKLCH::BrandHue::blue, OKLCH::BrandVariation::deep), 0.42, 0.14, 235},
     };
     for (const auto& c : cases) {
-        const OKLCH made = OKLCH::brandColor(c.hue, c.variation);
-        EXPECT_EQ(made.lightness(), c.preset.lightness());
-        EXPECT_EQ(made.chroma(), c.preset.chroma());
-        EXPECT_EQ(made.hue(), c.preset.hue());
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.colour.lightness(), c.lightness);
+        EXPECT_EQ(c.colour.chroma(), c.chroma);
+        EXPECT_EQ(c.colour.hue(), c.hue);
     }
     EXPECT_EQ(OKLCH::brandHue(55), OKLCH::BrandHue::orange);
     EXPECT_EQ(OKLCH::brandHue(285), OKLCH::BrandHue::purple);

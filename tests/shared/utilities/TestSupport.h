@@ -12,33 +12,9 @@
 #include <string>
 
 #include "support/Dates.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '[';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *os << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
-    *os << ']';
-}
-
-inline void PrintTo(const QDateTime& instant, std::ostream* os) {
-    *os << instant.toUTC().toString(Qt::ISODateWithMs).toStdString();
-}
+#include "support/Printers.h"
 
 namespace quorva::test {
-
-inline QTimeZone zone(const char* ianaId) {
-    return QTimeZone(QByteArray(ianaId));
-}
-
-// A wall-clock time in the given zone.
-inline QDateTime at(const QTimeZone& timeZone, int year, int month, int day, int hour = 0, int minute = 0,
-                    int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), timeZone);
-}
 
 // Names the cases of a parameterised test after their `label`, every character other than a letter
 // or digit written as '_' (gtest accepts no other).

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/WidgetDataConstants.h"
 #include "shared/widgets/WidgetDataService.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,6 @@ QList<Tag> sampleTags() {
     return {tag(homeId, QStringLiteral("Home"), QStringLiteral("#222222")),
             tag(idleId, QStringLiteral("Idle"), QStringLiteral("#333333")),
             tag(workId, QStringLiteral("Work"), QStringLiteral("#111111"))};
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(WidgetDataSnapshot, CountsTodaysCompletedRecordsOnly) {
@@ -103,10 +99,10 @@ TEST_F(WidgetDataServiceFile, WritesTheSnapshotAndReloads) {
     const QList<TimeRecord> running{record(rid(1), utc(2025, 3, 5, 9), std::nullopt, workId)};
     EXPECT_TRUE(update(running));
     EXPECT_EQ(reloads, 1);
-    const WidgetData written = WidgetData::decode(readAll(path));
+    const WidgetData written = WidgetData::decode(test::readFile(path));
     EXPECT_EQ(written.lastUpdated, now);
     EXPECT_EQ(written.runningTimers.size(), 1);
-    EXPECT_EQ(readAll(path), written.encoded());
+    EXPECT_EQ(test::readFile(path), written.encoded());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{WidgetDataConstants::filename})
         << "no temporary file left behind";
 }
@@ -114,12 +110,12 @@ TEST_F(WidgetDataServiceFile, WritesTheSnapshotAndReloads) {
 TEST_F(WidgetDataServiceFile, AnUnchangedSnapshotIsNotWrittenAgain) {
     const QList<TimeRecord> running{record(rid(1), utc(2025, 3, 5, 9), std::nullopt, workId)};
     ASSERT_TRUE(update(running));
-    const QByteArray first = readAll(path);
+    const QByteArray first = test::readFile(path);
 
     now = now.addSecs(1);
     EXPECT_FALSE(update(running));
     EXPECT_EQ(reloads, 1);
-    EXPECT_EQ(readAll(path), first) << "lastUpdated alone is no change";
+    EXPECT_EQ(test::readFile(path), first) << "lastUpdated alone is no change";
 
     EXPECT_TRUE(update({}));
     EXPECT_EQ(reloads, 2);
@@ -133,7 +129,7 @@ TEST_F(WidgetDataServiceFile, ReplacesAFileItCannotDecodeOrThatIsLaidOutDifferen
             file.write(stored);
         }
         EXPECT_TRUE(update({})) << stored.constData();
-        EXPECT_EQ(WidgetData::decode(readAll(path)).lastUpdated, now);
+        EXPECT_EQ(WidgetData::decode(test::readFile(path)).lastUpdated, now);
     }
 }
 
