@@ -18,8 +18,7 @@ std::shared_ptr<QSettings> AppStateEnvironment::openAppGroupSettings() {
 
 AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment,
                    QObject* parent)
-    : QObject(parent), m_storageLocationManager(storageLocationManager), m_environment(std::move(environment)),
-      m_exportService(m_environment.timeZone.value_or(QTimeZone::systemTimeZone())) {
+    : QObject(parent), m_storageLocationManager(storageLocationManager), m_environment(std::move(environment)) {
     if (!m_environment.clock)
         m_environment.clock = std::make_shared<SystemClock>();
     if (!m_environment.makeServices) {

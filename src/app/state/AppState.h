@@ -27,7 +27,6 @@
 #include "app/state/PendingDeletion.h"
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
-#include "shared/reports/DefaultExportService.h"
 #include "shared/storage/UnreadableStorageFile.h"
 #include "shared/tracking/RecentTagsStore.h"
 #include "shared/tracking/StorageLocationManagerProtocol.h"
@@ -74,7 +73,6 @@ public:
     // --- Observed state -------------------------------------------------------------------------
     const std::shared_ptr<StorageActor>& storage() const { return m_services.storage; }
     const std::shared_ptr<TrackingActor>& trackingService() const { return m_services.tracking; }
-    const DefaultExportService& exportService() const { return m_exportService; }
     StorageLocationManagerProtocol& storageLocationManager() const { return m_storageLocationManager; }
 
     const QList<Tag>& tags() const { return m_tags; }
@@ -265,7 +263,6 @@ private:
     StorageLocationManagerProtocol& m_storageLocationManager;
     AppStateEnvironment m_environment;
     ServiceGraph m_services;
-    DefaultExportService m_exportService;
     WidgetDataService m_widgetDataService;
     LiveActivityService m_liveActivityService;
     bool m_migrationChecked = false;
