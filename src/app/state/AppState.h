@@ -24,6 +24,8 @@
 #include "app/state/ErrorNotice.h"
 #include "app/state/ExternalChangeMonitor.h"
 #include "app/state/FutureAwaiter.h"
+#include "app/state/Housekeeping.h"
+#include "app/state/NoticeBoard.h"
 #include "app/state/PendingDeletion.h"
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
@@ -61,9 +63,7 @@ public:
     enum class ScenePhase { active, inactive, background, other };
     Q_ENUM(ScenePhase)
 
-    static constexpr qint64 noticeLifetimeMs = 10000;
-    // The housekeeping timer runs only while an undo window or a notice is open, and wakes at the
-    // next moment one of them ends; it looks again at least this often, for a wall clock that was set.
+    // Housekeeping looks again at least this often, for a wall clock that was set.
     static constexpr std::chrono::milliseconds longestHousekeepingWait{PendingDeletion::undoWindowSeconds * 1000};
 
     explicit AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment = {},
@@ -89,10 +89,10 @@ public:
     void setPendingDeletions(const QList<PendingDeletion>& deletions);
     qint64 historyRevision() const { return m_historyRevision; }
     bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(const std::optional<QString>& message);
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    const QList<ErrorNotice>& errorNotices() const { return m_errorNotices; }
+    const std::optional<QString>& errorMessage() const { return m_notices.errorMessage(); }
+    void setErrorMessage(const std::optional<QString>& message) { m_notices.setErrorMessage(message); }
+    QString errorMessageText() const { return errorMessage().value_or(QString()); }
+    const QList<ErrorNotice>& errorNotices() const { return m_notices.notices(); }
     // The state's clock and the language its texts are in: the views' "today" and dates follow them.
     QDateTime now() const;
     QLocale locale() const;
@@ -112,9 +112,9 @@ public:
     // Rebuilds storage, tracking service and change monitor for the folder the location manager now
     // names, forgets everything read from the old one and starts loading the new one.
     void reinitializeStorage();
-    void reportError(const QString& message);
-    void dismissError(const ErrorNotice& notice);
-    void expireErrorNotices(const QDateTime& now);
+    void reportError(const QString& message) { m_notices.report(message); }
+    void dismissError(const ErrorNotice& notice) { m_notices.dismiss(notice); }
+    void expireErrorNotices(const QDateTime& now) { m_notices.expire(now); }
     // The started purge of the expired deletions' images, if any had images.
     std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now);
 
@@ -199,8 +199,8 @@ signals:
     void tagsUnavailableChanged();
 
 private:
-    void scheduleHousekeeping();
-    void housekeep(quint64 generation);
+    // When the first open undo window or transient notice ends.
+    std::optional<QDateTime> nextHousekeepingDue() const;
     void configureChangeMonitor();
     void markLocalChange() { m_localChangeGeneration = m_loadGeneration; }
     void setIsLoadingFromCount();
@@ -208,12 +208,8 @@ private:
     void setTagsUnavailable(bool unavailable);
     void setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed);
     void raiseHistoryRevision();
-    void setErrorNotices(const QList<ErrorNotice>& notices);
 
     void reportError(const ServiceError& error) { reportError(error.message()); }
-    void reportLoadFailure(const QString& message);
-    void clearLoadFailure();
-    void showNotice(const ErrorNotice& notice);
     std::optional<QFuture<void>> purgeImages(const QList<PendingDeletion>& deletions,
                                             std::shared_ptr<TrackingActor> service);
     void rebuildTagsByID();
@@ -287,16 +283,10 @@ private:
     qint64 m_localChangeGeneration = 0;
     int m_loadsInFlight = 0;
     bool m_isLoading = false;
-    std::optional<QString> m_errorMessage;
-    QList<ErrorNotice> m_errorNotices;
-    std::optional<QString> m_dismissedLoadError;
+    NoticeBoard m_notices;
     QList<UnreadableStorageFile> m_storageWarnings;
     bool m_tagsUnavailable = false;
-    std::unique_ptr<RepeatingTimer> m_housekeepingTimer;
-    // The timer replaced from inside its own tick, released once the tick is over.
-    std::unique_ptr<RepeatingTimer> m_retiredHousekeepingTimer;
-    std::optional<QDateTime> m_housekeepingDue;
-    quint64 m_housekeepingGeneration = 0;
+    std::unique_ptr<Housekeeping> m_housekeeping;
     QMetaObject::Connection m_dataChangedObserver;
     QList<QMetaObject::Connection> m_stopObservers;
     QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;

@@ -86,7 +86,7 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
     }
 
     if (failure && isCurrentFacade(services) && m_publishedGeneration < generation)
-        reportLoadFailure(*failure);
+        m_notices.reportLoadFailure(*failure);
 
     if (repeat) {
         co_await loadData(history);
@@ -181,9 +181,9 @@ QCoro::Task<bool> AppState::publishFirstScreen(FirstScreenRead read, qint64 gene
     setRunningTimers(inRunningOrder(running));
     raiseHistoryRevision();
     if (folderGone)
-        reportLoadFailure(missingDataFolderMessage(folder));
+        m_notices.reportLoadFailure(missingDataFolderMessage(folder));
     else
-        clearLoadFailure();
+        m_notices.clearLoadFailure();
     co_await syncWidgetData();
     co_return firstPublished;
 }
