@@ -47,6 +47,7 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     m_recentTagsStore = RecentTagsStore(m_environment.appGroupSettings);
     connect(&m_notices, &NoticeBoard::errorMessageChanged, this, &AppState::errorMessageChanged);
     connect(&m_notices, &NoticeBoard::noticesChanged, this, &AppState::errorNoticesChanged);
+    connect(&m_pendingDeletions, &PendingDeletions::changed, this, &AppState::pendingDeletionsChanged);
     m_housekeeping = std::make_unique<Housekeeping>(
         m_environment.clock, longestHousekeepingWait, [this] { return nextHousekeepingDue(); },
         [this](const QDateTime& tick) {
@@ -118,12 +119,6 @@ void AppState::setRunningTimers(const QList<TimeRecord>& records) {
         return;
     m_runningTimers = records;
     emit runningTimersChanged();
-}
-
-void AppState::setPendingDeletions(const QList<PendingDeletion>& deletions) {
-    // Pending deletions have no equality: every write notifies.
-    m_pendingDeletions = deletions;
-    emit pendingDeletionsChanged();
 }
 
 void AppState::setStorageWarnings(const QList<UnreadableStorageFile>& warnings) {
@@ -237,7 +232,6 @@ void AppState::noteStoredRecords(const QList<TimeRecord>& records) {
 void AppState::reinitializeStorage() {
     const QString folder = m_storageLocationManager.storageURL();
     const std::shared_ptr<TrackingActor> previousService = m_services.tracking;
-    const QList<PendingDeletion> previousDeletions = m_pendingDeletions;
 
     m_services = m_environment.makeServices(folder);
     emit storageChanged();
@@ -249,7 +243,7 @@ void AppState::reinitializeStorage() {
     m_tagLastUseFromWholeHistory = false;
     setTodayRecords({});
     setRunningTimers({});
-    setPendingDeletions({});
+    const QList<PendingDeletion> previousDeletions = m_pendingDeletions.takeAll();
     setStorageWarnings({});
     setTagsUnavailable(false);
 
@@ -257,7 +251,7 @@ void AppState::reinitializeStorage() {
 
     ++m_loadGeneration;
     // The undo window ends with the folder: the kept images go from the old folder now.
-    purgeImages(previousDeletions, previousService);
+    PendingDeletions::purgeImages(previousDeletions, previousService);
     configureChangeMonitor();
     loadData();
 }
@@ -265,13 +259,11 @@ void AppState::reinitializeStorage() {
 // --- Housekeeping -------------------------------------------------------------------------------
 
 std::optional<QDateTime> AppState::nextHousekeepingDue() const {
-    std::optional<QDateTime> due = m_notices.nextExpiry();
-    for (const PendingDeletion& deletion : m_pendingDeletions) {
-        const QDateTime ends = deletion.deletedAt.addSecs(PendingDeletion::undoWindowSeconds);
-        if (!due || ends < *due)
-            due = ends;
-    }
-    return due;
+    const std::optional<QDateTime> notice = m_notices.nextExpiry();
+    const std::optional<QDateTime> undo = m_pendingDeletions.nextEnd();
+    if (notice && undo)
+        return std::min(*notice, *undo);
+    return notice ? notice : undo;
 }
 
 void AppState::configureChangeMonitor() {
@@ -309,36 +301,6 @@ void AppState::configureChangeMonitor() {
         m_changeMonitor->setChangesAnnounced(m_folderWatch->start());
     }
     m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
-}
-
-std::optional<QFuture<void>> AppState::expirePendingDeletions(const QDateTime& now) {
-    QList<PendingDeletion> expired;
-    for (const PendingDeletion& deletion : m_pendingDeletions) {
-        if (deletion.isExpired(now))
-            expired.append(deletion);
-    }
-    if (expired.isEmpty())
-        return std::nullopt;
-    QList<PendingDeletion> remaining = m_pendingDeletions;
-    remaining.removeIf([&now](const PendingDeletion& deletion) { return deletion.isExpired(now); });
-    setPendingDeletions(remaining);
-    return purgeImages(expired, m_services.tracking);
-}
-
-std::optional<QFuture<void>> AppState::purgeImages(const QList<PendingDeletion>& deletions,
-                                                   std::shared_ptr<TrackingActor> service) {
-    QList<TimeRecord> withImages;
-    for (const PendingDeletion& deletion : deletions) {
-        if (!deletion.record.images().isEmpty())
-            withImages.append(deletion.record);
-    }
-    if (withImages.isEmpty())
-        return std::nullopt;
-    // One job on the service's executor, records in order; it holds the service, not the state.
-    return service->run([withImages](TimeTrackingService& tracking) {
-        for (const TimeRecord& record : withImages)
-            tracking.purgeImages(record);
-    });
 }
 
 QCoro::Task<std::optional<QString>> AppState::failureOf(QFuture<void> write) {

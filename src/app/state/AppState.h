@@ -26,7 +26,7 @@
 #include "app/state/FutureAwaiter.h"
 #include "app/state/Housekeeping.h"
 #include "app/state/NoticeBoard.h"
-#include "app/state/PendingDeletion.h"
+#include "app/state/PendingDeletions.h"
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
 #include "shared/storage/UnreadableStorageFile.h"
@@ -85,8 +85,8 @@ public:
     // sorts them so.
     const QList<TimeRecord>& runningTimers() const { return m_runningTimers; }
     void setRunningTimers(const QList<TimeRecord>& records);
-    const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions; }
-    void setPendingDeletions(const QList<PendingDeletion>& deletions);
+    const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions.list(); }
+    void setPendingDeletions(const QList<PendingDeletion>& deletions) { m_pendingDeletions.set(deletions); }
     qint64 historyRevision() const { return m_historyRevision; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_notices.errorMessage(); }
@@ -116,7 +116,9 @@ public:
     void dismissError(const ErrorNotice& notice) { m_notices.dismiss(notice); }
     void expireErrorNotices(const QDateTime& now) { m_notices.expire(now); }
     // The started purge of the expired deletions' images, if any had images.
-    std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now);
+    std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now) {
+        return m_pendingDeletions.expire(now, m_services.tracking);
+    }
 
     // --- Loading and external changes -----------------------------------------------------------
     // After a load has shown what it read, the whole history is read again for when each tag was
@@ -181,7 +183,9 @@ public:
     void updateRecordInState(const TimeRecord& record);
     QCoro::Task<std::optional<QString>> softDeleteRecord(TimeRecord record);
     QCoro::Task<> undoDelete(PendingDeletion deletion);
-    std::optional<QFuture<void>> confirmDelete(const PendingDeletion& deletion);
+    std::optional<QFuture<void>> confirmDelete(const PendingDeletion& deletion) {
+        return m_pendingDeletions.confirm(deletion.id, m_services.tracking);
+    }
 
 signals:
     void storageChanged();
@@ -210,8 +214,6 @@ private:
     void raiseHistoryRevision();
 
     void reportError(const ServiceError& error) { reportError(error.message()); }
-    std::optional<QFuture<void>> purgeImages(const QList<PendingDeletion>& deletions,
-                                            std::shared_ptr<TrackingActor> service);
     void rebuildTagsByID();
     void recolorTags(const QList<Tag>& tags);
     void noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& at);
@@ -273,9 +275,8 @@ private:
     RecentTagsStore m_recentTagsStore;
     QList<TimeRecord> m_todayRecords;
     QList<TimeRecord> m_runningTimers;
-    QList<PendingDeletion> m_pendingDeletions;
+    PendingDeletions m_pendingDeletions;
     qint64 m_historyRevision = 0;
-    QHash<QUuid, QFuture<std::optional<QString>>> m_softDeletesInFlight;
     QSet<QUuid> m_timersLeavingRunning;
     QHash<QUuid, qint64> m_timersStoppedElsewhere;
     qint64 m_loadGeneration = 0;

@@ -77,22 +77,20 @@ void AppState::updateRecordInState(const TimeRecord& record) {
 
 QCoro::Task<std::optional<QString>> AppState::softDeleteRecord(TimeRecord record) {
     const QUuid id = record.id();
-    const bool alreadyPending = std::any_of(m_pendingDeletions.cbegin(), m_pendingDeletions.cend(),
-                                            [&id](const PendingDeletion& deletion) { return deletion.id == id; });
-    if (alreadyPending)
+    if (m_pendingDeletions.contains(id))
         co_return std::nullopt;
     // A second request while the first is being written shares its deletion and its result.
-    if (m_softDeletesInFlight.contains(id))
-        co_return co_await await(m_softDeletesInFlight.value(id));
+    if (const std::optional<PendingDeletions::Outcome> written = m_pendingDeletions.beingWritten(id))
+        co_return co_await await(*written);
 
     auto result = std::make_shared<QPromise<std::optional<QString>>>();
     result->start();
     QFuture<std::optional<QString>> deletion = result->future();
-    m_softDeletesInFlight.insert(id, deletion);
+    m_pendingDeletions.writing(id, deletion);
     m_timersLeavingRunning.insert(id);
     performSoftDelete(record, m_services.tracking, result);
     const std::optional<QString> outcome = co_await await(deletion);
-    m_softDeletesInFlight.remove(id);
+    m_pendingDeletions.written(id);
     m_timersLeavingRunning.remove(id);
     co_return outcome;
 }
@@ -113,8 +111,7 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
         emit todayRecordsChanged();
         m_runningTimers.removeIf([&record](const TimeRecord& shown) { return shown.id() == record.id(); });
         emit runningTimersChanged();
-        m_pendingDeletions.append({record.id(), record, now()});
-        emit pendingDeletionsChanged();
+        m_pendingDeletions.add({record.id(), record, now()});
         co_await syncWidgetData();
     }
     result->addResult(failure);
@@ -122,17 +119,10 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
 }
 
 QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < m_pendingDeletions.size(); ++i) {
-        if (m_pendingDeletions[i].id == deletion.id) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0)
+    const auto taken = m_pendingDeletions.take(deletion.id);
+    if (!taken)
         co_return;
-    const PendingDeletion pending = m_pendingDeletions.takeAt(index);
-    emit pendingDeletionsChanged();
+    const auto [index, pending] = *taken;
 
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     QFuture<void> restored = service->restoreRecord(pending.record);
@@ -159,23 +149,11 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
         co_return;
     }
     if (sameFolder) {
-        m_pendingDeletions.insert(std::min(index, m_pendingDeletions.size()), pending);
-        emit pendingDeletionsChanged();
+        m_pendingDeletions.putBack(index, pending);
     } else {
         co_await await(service->purgeImages(pending.record));
     }
     reportError(*failure);
-}
-
-std::optional<QFuture<void>> AppState::confirmDelete(const PendingDeletion& deletion) {
-    for (qsizetype i = 0; i < m_pendingDeletions.size(); ++i) {
-        if (m_pendingDeletions[i].id == deletion.id) {
-            const PendingDeletion removed = m_pendingDeletions.takeAt(i);
-            emit pendingDeletionsChanged();
-            return purgeImages({removed}, m_services.tracking);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace quorva
