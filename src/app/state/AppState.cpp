@@ -48,6 +48,7 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     connect(&m_notices, &NoticeBoard::errorMessageChanged, this, &AppState::errorMessageChanged);
     connect(&m_notices, &NoticeBoard::noticesChanged, this, &AppState::errorNoticesChanged);
     connect(&m_pendingDeletions, &PendingDeletions::changed, this, &AppState::pendingDeletionsChanged);
+    connect(&m_runningTimers, &RunningTimers::changed, this, &AppState::runningTimersChanged);
     m_housekeeping = std::make_unique<Housekeeping>(
         m_environment.clock, longestHousekeepingWait, [this] { return nextHousekeepingDue(); },
         [this](const QDateTime& tick) {
@@ -67,12 +68,13 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
         Qt::QueuedConnection);
     // The stop notifications are handled inside the posting call: the timers must be hidden before
     // the intent writes its stop.
-    m_stopObservers.append(connect(center, &NotificationCenter::timersStopping, this,
-                                   [this](const QList<QUuid>& ids) { timersStoppingElsewhere(ids); },
-                                   Qt::DirectConnection));
-    m_stopObservers.append(connect(center, &NotificationCenter::timersStopped, this,
-                                   [this](const QList<QUuid>& ids) { timersStoppedElsewhere(ids); },
-                                   Qt::DirectConnection));
+    m_stopObservers.append(connect(
+        center, &NotificationCenter::timersStopping, this,
+        [this](const QList<QUuid>& ids) { m_runningTimers.stoppingElsewhere(ids); }, Qt::DirectConnection));
+    m_stopObservers.append(connect(
+        center, &NotificationCenter::timersStopped, this,
+        [this](const QList<QUuid>& ids) { m_runningTimers.stoppedElsewhere(ids, m_loadGeneration); },
+        Qt::DirectConnection));
 }
 
 AppState::~AppState() {
@@ -112,13 +114,6 @@ void AppState::setTodayRecords(const QList<TimeRecord>& records) {
         return;
     m_todayRecords = records;
     emit todayRecordsChanged();
-}
-
-void AppState::setRunningTimers(const QList<TimeRecord>& records) {
-    if (m_runningTimers == records)
-        return;
-    m_runningTimers = records;
-    emit runningTimersChanged();
 }
 
 void AppState::setStorageWarnings(const QList<UnreadableStorageFile>& warnings) {

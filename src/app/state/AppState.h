@@ -27,6 +27,7 @@
 #include "app/state/Housekeeping.h"
 #include "app/state/NoticeBoard.h"
 #include "app/state/PendingDeletions.h"
+#include "app/state/RunningTimers.h"
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
 #include "shared/storage/UnreadableStorageFile.h"
@@ -83,8 +84,8 @@ public:
     void setTodayRecords(const QList<TimeRecord>& records);
     // In one order everywhere, oldest start first: a timer started here is appended, and a load
     // sorts them so.
-    const QList<TimeRecord>& runningTimers() const { return m_runningTimers; }
-    void setRunningTimers(const QList<TimeRecord>& records);
+    const QList<TimeRecord>& runningTimers() const { return m_runningTimers.list(); }
+    void setRunningTimers(const QList<TimeRecord>& records) { m_runningTimers.set(records); }
     const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions.list(); }
     void setPendingDeletions(const QList<PendingDeletion>& deletions) { m_pendingDeletions.set(deletions); }
     qint64 historyRevision() const { return m_historyRevision; }
@@ -152,13 +153,13 @@ public:
     // Nothing on success, else the error text.
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record);
     QCoro::Task<> stopAllTimers();
-    // Edits typed but not yet written (a record editor saves a running timer's a moment after the
-    // last key) are written before a timer stops, however it stops: each owner of such edits adds a
-    // writer, which lives as long as its owner.
-    using PendingEditsWriter = std::function<QCoro::Task<>()>;
-    void addPendingEditsWriter(QObject* owner, PendingEditsWriter writer);
-    // Runs every writer and waits for them.
-    QCoro::Task<> writePendingEdits();
+    // Edits typed but not yet written are written before a timer stops, however it stops (see
+    // RunningTimers).
+    using PendingEditsWriter = RunningTimers::PendingEditsWriter;
+    void addPendingEditsWriter(QObject* owner, PendingEditsWriter writer) {
+        m_runningTimers.addPendingEditsWriter(owner, std::move(writer));
+    }
+    QCoro::Task<> writePendingEdits() { return m_runningTimers.writePendingEdits(); }
     QCoro::Task<std::optional<QUuid>> tagId(QString name);
     std::optional<QUuid> findTagId(const QString& name) const;
     QCoro::Task<> syncWidgetData();
@@ -218,9 +219,6 @@ private:
     void recolorTags(const QList<Tag>& tags);
     void noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& at);
 
-    void timersStoppingElsewhere(const QList<QUuid>& ids);
-    void timersStoppedElsewhere(const QList<QUuid>& ids);
-
     QCoro::Task<> startTimerThrowing(std::optional<QUuid> tagId, std::optional<QString> comment);
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record, bool syncWidgets);
     QCoro::Task<> setTagArchived(Tag tag, bool archived);
@@ -274,11 +272,9 @@ private:
     QList<QUuid> m_recentTagIds;
     RecentTagsStore m_recentTagsStore;
     QList<TimeRecord> m_todayRecords;
-    QList<TimeRecord> m_runningTimers;
+    RunningTimers m_runningTimers;
     PendingDeletions m_pendingDeletions;
     qint64 m_historyRevision = 0;
-    QSet<QUuid> m_timersLeavingRunning;
-    QHash<QUuid, qint64> m_timersStoppedElsewhere;
     qint64 m_loadGeneration = 0;
     qint64 m_publishedGeneration = 0;
     qint64 m_localChangeGeneration = 0;
@@ -290,7 +286,6 @@ private:
     std::unique_ptr<Housekeeping> m_housekeeping;
     QMetaObject::Connection m_dataChangedObserver;
     QList<QMetaObject::Connection> m_stopObservers;
-    QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
     std::unique_ptr<DataFolderWatch> m_folderWatch;
     ViewsDrawn m_viewsDrawn;

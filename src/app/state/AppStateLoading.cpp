@@ -25,18 +25,6 @@ QString missingDataFolderMessage(const QString& folder) {
         .arg(QDir::toNativeSeparators(folder));
 }
 
-// The running timers in the order the lists show them: by start, oldest first, the order in
-// which a timer started here is appended. So a reload, or a load that briefly missed a timer just
-// started, never leaves the rows in another order than a fresh start of the program.
-QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded) {
-    std::stable_sort(loaded.begin(), loaded.end(), [](const TimeRecord& a, const TimeRecord& b) {
-        if (a.startTime() != b.startTime())
-            return a.startTime() < b.startTime();
-        return a.id() < b.id();
-    });
-    return loaded;
-}
-
 // Done once the events already waiting have been handled; a promise dropped unfulfilled (the
 // context going first) cancels its future.
 QFuture<void> afterWaitingEvents(QObject* context) {
@@ -171,14 +159,9 @@ QCoro::Task<bool> AppState::publishFirstScreen(FirstScreenRead read, qint64 gene
     m_publishedGeneration = generation;
     if (firstPublished && m_viewsDrawn)
         m_firstLoadDrawn = m_viewsDrawn();
-    m_timersStoppedElsewhere.removeIf(
-        [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
+    m_runningTimers.forgetStopsBefore(generation);
     setTodayRecords(read.today);
-
-    QList<TimeRecord> running = std::move(read.running);
-    running.removeIf(
-        [this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
-    setRunningTimers(inRunningOrder(running));
+    m_runningTimers.showLoaded(std::move(read.running));
     raiseHistoryRevision();
     if (folderGone)
         m_notices.reportLoadFailure(missingDataFolderMessage(folder));
@@ -299,22 +282,6 @@ void AppState::updateChangeMonitorCadence(ScenePhase phase) {
         m_changeMonitor->checkNow();
     } else {
         m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::inactive);
-    }
-}
-
-void AppState::timersStoppingElsewhere(const QList<QUuid>& ids) {
-    for (const QUuid& id : ids)
-        m_timersStoppedElsewhere.insert(id, std::numeric_limits<qint64>::max());
-    QList<TimeRecord> running = m_runningTimers;
-    running.removeIf([&ids](const TimeRecord& record) { return ids.contains(record.id()); });
-    setRunningTimers(running);
-}
-
-void AppState::timersStoppedElsewhere(const QList<QUuid>& ids) {
-    for (const QUuid& id : ids) {
-        auto entry = m_timersStoppedElsewhere.find(id);
-        if (entry != m_timersStoppedElsewhere.end())
-            *entry = m_loadGeneration;
     }
 }
 
