@@ -49,6 +49,7 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     connect(&m_notices, &NoticeBoard::noticesChanged, this, &AppState::errorNoticesChanged);
     connect(&m_pendingDeletions, &PendingDeletions::changed, this, &AppState::pendingDeletionsChanged);
     connect(&m_runningTimers, &RunningTimers::changed, this, &AppState::runningTimersChanged);
+    connect(&m_loads, &LoadGenerations::isLoadingChanged, this, &AppState::isLoadingChanged);
     m_housekeeping = std::make_unique<Housekeeping>(
         m_environment.clock, longestHousekeepingWait, [this] { return nextHousekeepingDue(); },
         [this](const QDateTime& tick) {
@@ -73,7 +74,7 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
         [this](const QList<QUuid>& ids) { m_runningTimers.stoppingElsewhere(ids); }, Qt::DirectConnection));
     m_stopObservers.append(connect(
         center, &NotificationCenter::timersStopped, this,
-        [this](const QList<QUuid>& ids) { m_runningTimers.stoppedElsewhere(ids, m_loadGeneration); },
+        [this](const QList<QUuid>& ids) { m_runningTimers.stoppedElsewhere(ids, m_loads.current()); },
         Qt::DirectConnection));
 }
 
@@ -140,14 +141,6 @@ void AppState::setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed) {
 void AppState::raiseHistoryRevision() {
     ++m_historyRevision;
     emit historyRevisionChanged();
-}
-
-void AppState::setIsLoadingFromCount() {
-    const bool loading = m_loadsInFlight > 0;
-    if (m_isLoading == loading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
 }
 
 // --- Derived tag lists --------------------------------------------------------------------------
@@ -244,7 +237,7 @@ void AppState::reinitializeStorage() {
 
     m_notices.forgetLoadFailure();
 
-    ++m_loadGeneration;
+    m_loads.outdate();
     // The undo window ends with the folder: the kept images go from the old folder now.
     PendingDeletions::purgeImages(previousDeletions, previousService);
     configureChangeMonitor();

@@ -25,6 +25,7 @@
 #include "app/state/ExternalChangeMonitor.h"
 #include "app/state/FutureAwaiter.h"
 #include "app/state/Housekeeping.h"
+#include "app/state/LoadGenerations.h"
 #include "app/state/NoticeBoard.h"
 #include "app/state/PendingDeletions.h"
 #include "app/state/RunningTimers.h"
@@ -43,6 +44,10 @@ namespace quorva {
 // main thread; storage work runs on the data folder's executor and is awaited. Because other work
 // runs at every await (other commands, loads, notifications, a folder switch), loads carry
 // generations, and every step after an await checks that its services are still the current ones.
+//
+// It is the face the views bind to, over parts that each keep one concern: RunningTimers,
+// PendingDeletions, NoticeBoard, Housekeeping and LoadGenerations. The tags, today's records, the
+// folder's services and the commands that span several parts stay here.
 //
 // Observed fields are properties with change signals; a write that changes nothing notifies nobody.
 // The C++ commands are coroutines; AppStateCommands offers them to QML.
@@ -89,7 +94,7 @@ public:
     const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions.list(); }
     void setPendingDeletions(const QList<PendingDeletion>& deletions) { m_pendingDeletions.set(deletions); }
     qint64 historyRevision() const { return m_historyRevision; }
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loads.isLoading(); }
     const std::optional<QString>& errorMessage() const { return m_notices.errorMessage(); }
     void setErrorMessage(const std::optional<QString>& message) { m_notices.setErrorMessage(message); }
     QString errorMessageText() const { return errorMessage().value_or(QString()); }
@@ -132,14 +137,11 @@ public:
     // Records just stored here, many at once (an import): their tags' last uses are taken from
     // them, so the reload after them need not read the whole history again.
     void noteStoredRecords(const QList<TimeRecord>& records);
-    // How the views tell when the windows have drawn what they hold now; the views install it. The
-    // reads the first screen does not need (the whole history, the history section's rows) wait
-    // for the frame that shows the first load, so that they never hold it up: firstLoadDrawn() is
-    // done once that frame is drawn, at once after it. Before the first load has published, or
-    // without views, it is done once the events already waiting have been handled.
-    using ViewsDrawn = std::function<QFuture<void>()>;
-    void setViewsDrawn(ViewsDrawn drawn) { m_viewsDrawn = std::move(drawn); }
-    QFuture<void> firstLoadDrawn();
+    // The reads the first screen does not need (the whole history, the history section's rows) wait
+    // for the frame that shows the first load (see LoadGenerations).
+    using ViewsDrawn = LoadGenerations::ViewsDrawn;
+    void setViewsDrawn(ViewsDrawn drawn) { m_loads.setViewsDrawn(std::move(drawn)); }
+    QFuture<void> firstLoadDrawn() { return m_loads.firstLoadDrawn(); }
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
@@ -207,8 +209,7 @@ private:
     // When the first open undo window or transient notice ends.
     std::optional<QDateTime> nextHousekeepingDue() const;
     void configureChangeMonitor();
-    void markLocalChange() { m_localChangeGeneration = m_loadGeneration; }
-    void setIsLoadingFromCount();
+    void markLocalChange() { m_loads.noteLocalChange(); }
     void setStorageWarnings(const QList<UnreadableStorageFile>& warnings);
     void setTagsUnavailable(bool unavailable);
     void setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed);
@@ -275,11 +276,7 @@ private:
     RunningTimers m_runningTimers;
     PendingDeletions m_pendingDeletions;
     qint64 m_historyRevision = 0;
-    qint64 m_loadGeneration = 0;
-    qint64 m_publishedGeneration = 0;
-    qint64 m_localChangeGeneration = 0;
-    int m_loadsInFlight = 0;
-    bool m_isLoading = false;
+    LoadGenerations m_loads;
     NoticeBoard m_notices;
     QList<UnreadableStorageFile> m_storageWarnings;
     bool m_tagsUnavailable = false;
@@ -288,8 +285,6 @@ private:
     QList<QMetaObject::Connection> m_stopObservers;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
     std::unique_ptr<DataFolderWatch> m_folderWatch;
-    ViewsDrawn m_viewsDrawn;
-    QFuture<void> m_firstLoadDrawn;
 };
 
 template <typename T>
