@@ -9,11 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
-#include <QTimer>
 
 #include <algorithm>
-#include <limits>
 
 namespace quorva {
 
