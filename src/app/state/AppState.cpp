@@ -11,6 +11,16 @@
 
 namespace quorva {
 
+namespace {
+
+AppStateEnvironment withClock(AppStateEnvironment environment) {
+    if (!environment.clock)
+        environment.clock = std::make_shared<SystemClock>();
+    return environment;
+}
+
+} // namespace
+
 std::shared_ptr<QSettings> AppStateEnvironment::openAppGroupSettings() {
     return std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        WidgetDataConstants::appGroupIdentifier);
@@ -18,10 +28,8 @@ std::shared_ptr<QSettings> AppStateEnvironment::openAppGroupSettings() {
 
 AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment,
                    QObject* parent)
-    : QObject(parent), m_storageLocationManager(storageLocationManager), m_environment(std::move(environment)),
-      m_exportService(m_environment.timeZone.value_or(QTimeZone::systemTimeZone())) {
-    if (!m_environment.clock)
-        m_environment.clock = std::make_shared<SystemClock>();
+    : QObject(parent), m_storageLocationManager(storageLocationManager),
+      m_environment(withClock(std::move(environment))), m_notices(m_environment.clock) {
     if (!m_environment.makeServices) {
         m_environment.makeServices = [clock = m_environment.clock, zone = m_environment.timeZone,
                                       writes = m_environment.siblingWrites](const QString& folder) {
@@ -37,9 +45,20 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
     // Both widget services stay inert (no snapshot location, no live-activity controller): no widget
     // host reads a snapshot on this platform.
     m_recentTagsStore = RecentTagsStore(m_environment.appGroupSettings);
+    connect(&m_notices, &NoticeBoard::errorMessageChanged, this, &AppState::errorMessageChanged);
+    connect(&m_notices, &NoticeBoard::noticesChanged, this, &AppState::errorNoticesChanged);
+    connect(&m_pendingDeletions, &PendingDeletions::changed, this, &AppState::pendingDeletionsChanged);
+    connect(&m_runningTimers, &RunningTimers::changed, this, &AppState::runningTimersChanged);
+    connect(&m_loads, &LoadGenerations::isLoadingChanged, this, &AppState::isLoadingChanged);
+    m_housekeeping = std::make_unique<Housekeeping>(
+        m_environment.clock, longestHousekeepingWait, [this] { return nextHousekeepingDue(); },
+        [this](const QDateTime& tick) {
+            expirePendingDeletions(tick);
+            expireErrorNotices(tick);
+        });
     // Whatever opens or closes an undo window or a notice moves the next housekeeping moment.
-    connect(this, &AppState::pendingDeletionsChanged, this, &AppState::scheduleHousekeeping);
-    connect(this, &AppState::errorNoticesChanged, this, &AppState::scheduleHousekeeping);
+    connect(this, &AppState::pendingDeletionsChanged, m_housekeeping.get(), &Housekeeping::reschedule);
+    connect(this, &AppState::errorNoticesChanged, m_housekeeping.get(), &Housekeeping::reschedule);
     m_recentTagIds = m_recentTagsStore.load();
     configureChangeMonitor();
 
@@ -50,20 +69,20 @@ AppState::AppState(StorageLocationManagerProtocol& storageLocationManager, AppSt
         Qt::QueuedConnection);
     // The stop notifications are handled inside the posting call: the timers must be hidden before
     // the intent writes its stop.
-    m_stopObservers.append(connect(center, &NotificationCenter::timersStopping, this,
-                                   [this](const QList<QUuid>& ids) { timersStoppingElsewhere(ids); },
-                                   Qt::DirectConnection));
-    m_stopObservers.append(connect(center, &NotificationCenter::timersStopped, this,
-                                   [this](const QList<QUuid>& ids) { timersStoppedElsewhere(ids); },
-                                   Qt::DirectConnection));
+    m_stopObservers.append(connect(
+        center, &NotificationCenter::timersStopping, this,
+        [this](const QList<QUuid>& ids) { m_runningTimers.stoppingElsewhere(ids); }, Qt::DirectConnection));
+    m_stopObservers.append(connect(
+        center, &NotificationCenter::timersStopped, this,
+        [this](const QList<QUuid>& ids) { m_runningTimers.stoppedElsewhere(ids, m_loads.current()); },
+        Qt::DirectConnection));
 }
 
 AppState::~AppState() {
     // Loads and commands still waiting on storage end here, while what they use is still alive; they
     // would otherwise wait for ever, holding their frames.
     abandonPendingAwaits(this);
-    m_housekeepingTimer.reset();
-    m_retiredHousekeepingTimer.reset();
+    m_housekeeping.reset();
     disconnect(m_dataChangedObserver);
     for (const QMetaObject::Connection& observer : m_stopObservers)
         disconnect(observer);
@@ -98,33 +117,6 @@ void AppState::setTodayRecords(const QList<TimeRecord>& records) {
     emit todayRecordsChanged();
 }
 
-void AppState::setRunningTimers(const QList<TimeRecord>& records) {
-    if (m_runningTimers == records)
-        return;
-    m_runningTimers = records;
-    emit runningTimersChanged();
-}
-
-void AppState::setPendingDeletions(const QList<PendingDeletion>& deletions) {
-    // Pending deletions have no equality: every write notifies.
-    m_pendingDeletions = deletions;
-    emit pendingDeletionsChanged();
-}
-
-void AppState::setErrorMessage(const std::optional<QString>& message) {
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    emit errorMessageChanged();
-}
-
-void AppState::setErrorNotices(const QList<ErrorNotice>& notices) {
-    if (m_errorNotices == notices)
-        return;
-    m_errorNotices = notices;
-    emit errorNoticesChanged();
-}
-
 void AppState::setStorageWarnings(const QList<UnreadableStorageFile>& warnings) {
     if (m_storageWarnings == warnings)
         return;
@@ -149,14 +141,6 @@ void AppState::setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed) {
 void AppState::raiseHistoryRevision() {
     ++m_historyRevision;
     emit historyRevisionChanged();
-}
-
-void AppState::setIsLoadingFromCount() {
-    const bool loading = m_loadsInFlight > 0;
-    if (m_isLoading == loading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
 }
 
 // --- Derived tag lists --------------------------------------------------------------------------
@@ -236,7 +220,6 @@ void AppState::noteStoredRecords(const QList<TimeRecord>& records) {
 void AppState::reinitializeStorage() {
     const QString folder = m_storageLocationManager.storageURL();
     const std::shared_ptr<TrackingActor> previousService = m_services.tracking;
-    const QList<PendingDeletion> previousDeletions = m_pendingDeletions;
 
     m_services = m_environment.makeServices(folder);
     emit storageChanged();
@@ -248,65 +231,27 @@ void AppState::reinitializeStorage() {
     m_tagLastUseFromWholeHistory = false;
     setTodayRecords({});
     setRunningTimers({});
-    setPendingDeletions({});
+    const QList<PendingDeletion> previousDeletions = m_pendingDeletions.takeAll();
     setStorageWarnings({});
     setTagsUnavailable(false);
 
-    QList<ErrorNotice> transient = m_errorNotices;
-    transient.removeIf([](const ErrorNotice& notice) { return notice.isSticky(); });
-    setErrorNotices(transient);
-    m_dismissedLoadError.reset();
+    m_notices.forgetLoadFailure();
 
-    ++m_loadGeneration;
+    m_loads.outdate();
     // The undo window ends with the folder: the kept images go from the old folder now.
-    purgeImages(previousDeletions, previousService);
+    PendingDeletions::purgeImages(previousDeletions, previousService);
     configureChangeMonitor();
     loadData();
 }
 
 // --- Housekeeping -------------------------------------------------------------------------------
 
-void AppState::scheduleHousekeeping() {
-    std::optional<QDateTime> due;
-    const auto consider = [&due](const QDateTime& moment) {
-        if (!due || moment < *due)
-            due = moment;
-    };
-    for (const PendingDeletion& deletion : m_pendingDeletions)
-        consider(deletion.deletedAt.addSecs(PendingDeletion::undoWindowSeconds));
-    for (const ErrorNotice& notice : m_errorNotices) {
-        if (notice.expiresAt)
-            consider(*notice.expiresAt);
-    }
-    if (due == m_housekeepingDue && (m_housekeepingTimer || !due))
-        return;
-    m_housekeepingDue = due;
-    ++m_housekeepingGeneration;
-    m_housekeepingTimer.reset();
-    if (!due)
-        return;
-    const qint64 untilDue = std::clamp<qint64>(now().msecsTo(*due), 1, longestHousekeepingWait.count());
-    m_housekeepingTimer = m_environment.clock->startRepeating(
-        std::chrono::milliseconds(untilDue),
-        // The timer is released with the state, so `this` is alive whenever it fires.
-        [this, generation = m_housekeepingGeneration] { housekeep(generation); });
-}
-
-void AppState::housekeep(quint64 generation) {
-    // A retired timer may still tick before it is released.
-    if (generation != m_housekeepingGeneration)
-        return;
-    // A timer is not released inside its own tick, which its closure runs: it is retired, and
-    // released once the tick is over.
-    m_retiredHousekeepingTimer = std::move(m_housekeepingTimer);
-    QMetaObject::invokeMethod(this, [this] { m_retiredHousekeepingTimer.reset(); }, Qt::QueuedConnection);
-    m_housekeepingDue.reset();
-    ++m_housekeepingGeneration;
-    const QDateTime tick = now();
-    expirePendingDeletions(tick);
-    expireErrorNotices(tick);
-    // Also when nothing ended (the wall clock was set back), the next moment is worked out afresh.
-    scheduleHousekeeping();
+std::optional<QDateTime> AppState::nextHousekeepingDue() const {
+    const std::optional<QDateTime> notice = m_notices.nextExpiry();
+    const std::optional<QDateTime> undo = m_pendingDeletions.nextEnd();
+    if (notice && undo)
+        return std::min(*notice, *undo);
+    return notice ? notice : undo;
 }
 
 void AppState::configureChangeMonitor() {
@@ -346,36 +291,6 @@ void AppState::configureChangeMonitor() {
     m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::active);
 }
 
-std::optional<QFuture<void>> AppState::expirePendingDeletions(const QDateTime& now) {
-    QList<PendingDeletion> expired;
-    for (const PendingDeletion& deletion : m_pendingDeletions) {
-        if (deletion.isExpired(now))
-            expired.append(deletion);
-    }
-    if (expired.isEmpty())
-        return std::nullopt;
-    QList<PendingDeletion> remaining = m_pendingDeletions;
-    remaining.removeIf([&now](const PendingDeletion& deletion) { return deletion.isExpired(now); });
-    setPendingDeletions(remaining);
-    return purgeImages(expired, m_services.tracking);
-}
-
-std::optional<QFuture<void>> AppState::purgeImages(const QList<PendingDeletion>& deletions,
-                                                   std::shared_ptr<TrackingActor> service) {
-    QList<TimeRecord> withImages;
-    for (const PendingDeletion& deletion : deletions) {
-        if (!deletion.record.images().isEmpty())
-            withImages.append(deletion.record);
-    }
-    if (withImages.isEmpty())
-        return std::nullopt;
-    // One job on the service's executor, records in order; it holds the service, not the state.
-    return service->run([withImages](TimeTrackingService& tracking) {
-        for (const TimeRecord& record : withImages)
-            tracking.purgeImages(record);
-    });
-}
-
 QCoro::Task<std::optional<QString>> AppState::failureOf(QFuture<void> write) {
     try {
         co_await await(write);
@@ -383,65 +298,6 @@ QCoro::Task<std::optional<QString>> AppState::failureOf(QFuture<void> write) {
         co_return error.message();
     }
     co_return std::nullopt;
-}
-
-// --- Notices ------------------------------------------------------------------------------------
-
-void AppState::reportError(const QString& message) {
-    setErrorMessage(message);
-    showNotice({QUuid::createUuid(), message, now().addMSecs(noticeLifetimeMs)});
-}
-
-void AppState::showNotice(const ErrorNotice& notice) {
-    QList<ErrorNotice> notices = m_errorNotices;
-    notices.removeIf([&notice](const ErrorNotice& shown) {
-        return shown.message == notice.message && shown.isSticky() == notice.isSticky();
-    });
-    notices.append(notice);
-    while (notices.size() > 3)
-        notices.removeFirst();
-    m_errorNotices = notices;
-    emit errorNoticesChanged();
-}
-
-void AppState::dismissError(const ErrorNotice& notice) {
-    const auto found = std::find_if(m_errorNotices.begin(), m_errorNotices.end(),
-                                    [&notice](const ErrorNotice& shown) { return shown.id == notice.id; });
-    if (found == m_errorNotices.end())
-        return;
-    const ErrorNotice removed = *found;
-    m_errorNotices.erase(found);
-    emit errorNoticesChanged();
-    if (removed.isSticky())
-        m_dismissedLoadError = removed.message;
-}
-
-void AppState::expireErrorNotices(const QDateTime& now) {
-    const auto isDue = [&now](const ErrorNotice& notice) { return notice.expiresAt && *notice.expiresAt <= now; };
-    if (std::none_of(m_errorNotices.cbegin(), m_errorNotices.cend(), isDue))
-        return;
-    m_errorNotices.removeIf(isDue);
-    emit errorNoticesChanged();
-}
-
-void AppState::reportLoadFailure(const QString& message) {
-    setErrorMessage(message);
-    if (m_dismissedLoadError == message)
-        return;
-    const auto firstSticky = std::find_if(m_errorNotices.cbegin(), m_errorNotices.cend(),
-                                          [](const ErrorNotice& notice) { return notice.isSticky(); });
-    if (firstSticky != m_errorNotices.cend() && firstSticky->message == message)
-        return;
-    m_errorNotices.removeIf([](const ErrorNotice& notice) { return notice.isSticky(); });
-    showNotice({QUuid::createUuid(), message, std::nullopt});
-}
-
-void AppState::clearLoadFailure() {
-    setErrorMessage(std::nullopt);
-    m_dismissedLoadError.reset();
-    QList<ErrorNotice> transient = m_errorNotices;
-    transient.removeIf([](const ErrorNotice& notice) { return notice.isSticky(); });
-    setErrorNotices(transient);
 }
 
 } // namespace quorva

@@ -24,10 +24,13 @@
 #include "app/state/ErrorNotice.h"
 #include "app/state/ExternalChangeMonitor.h"
 #include "app/state/FutureAwaiter.h"
-#include "app/state/PendingDeletion.h"
+#include "app/state/Housekeeping.h"
+#include "app/state/LoadGenerations.h"
+#include "app/state/NoticeBoard.h"
+#include "app/state/PendingDeletions.h"
+#include "app/state/RunningTimers.h"
 #include "shared/models/Tag.h"
 #include "shared/models/TimeRecord.h"
-#include "shared/reports/DefaultExportService.h"
 #include "shared/storage/UnreadableStorageFile.h"
 #include "shared/tracking/RecentTagsStore.h"
 #include "shared/tracking/StorageLocationManagerProtocol.h"
@@ -41,6 +44,10 @@ namespace quorva {
 // main thread; storage work runs on the data folder's executor and is awaited. Because other work
 // runs at every await (other commands, loads, notifications, a folder switch), loads carry
 // generations, and every step after an await checks that its services are still the current ones.
+//
+// It is the face the views bind to, over parts that each keep one concern: RunningTimers,
+// PendingDeletions, NoticeBoard, Housekeeping and LoadGenerations. The tags, today's records, the
+// folder's services and the commands that span several parts stay here.
 //
 // Observed fields are properties with change signals; a write that changes nothing notifies nobody.
 // The C++ commands are coroutines; AppStateCommands offers them to QML.
@@ -62,9 +69,7 @@ public:
     enum class ScenePhase { active, inactive, background, other };
     Q_ENUM(ScenePhase)
 
-    static constexpr qint64 noticeLifetimeMs = 10000;
-    // The housekeeping timer runs only while an undo window or a notice is open, and wakes at the
-    // next moment one of them ends; it looks again at least this often, for a wall clock that was set.
+    // Housekeeping looks again at least this often, for a wall clock that was set.
     static constexpr std::chrono::milliseconds longestHousekeepingWait{PendingDeletion::undoWindowSeconds * 1000};
 
     explicit AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment = {},
@@ -74,7 +79,6 @@ public:
     // --- Observed state -------------------------------------------------------------------------
     const std::shared_ptr<StorageActor>& storage() const { return m_services.storage; }
     const std::shared_ptr<TrackingActor>& trackingService() const { return m_services.tracking; }
-    const DefaultExportService& exportService() const { return m_exportService; }
     StorageLocationManagerProtocol& storageLocationManager() const { return m_storageLocationManager; }
 
     const QList<Tag>& tags() const { return m_tags; }
@@ -85,16 +89,16 @@ public:
     void setTodayRecords(const QList<TimeRecord>& records);
     // In one order everywhere, oldest start first: a timer started here is appended, and a load
     // sorts them so.
-    const QList<TimeRecord>& runningTimers() const { return m_runningTimers; }
-    void setRunningTimers(const QList<TimeRecord>& records);
-    const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions; }
-    void setPendingDeletions(const QList<PendingDeletion>& deletions);
+    const QList<TimeRecord>& runningTimers() const { return m_runningTimers.list(); }
+    void setRunningTimers(const QList<TimeRecord>& records) { m_runningTimers.set(records); }
+    const QList<PendingDeletion>& pendingDeletions() const { return m_pendingDeletions.list(); }
+    void setPendingDeletions(const QList<PendingDeletion>& deletions) { m_pendingDeletions.set(deletions); }
     qint64 historyRevision() const { return m_historyRevision; }
-    bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(const std::optional<QString>& message);
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    const QList<ErrorNotice>& errorNotices() const { return m_errorNotices; }
+    bool isLoading() const { return m_loads.isLoading(); }
+    const std::optional<QString>& errorMessage() const { return m_notices.errorMessage(); }
+    void setErrorMessage(const std::optional<QString>& message) { m_notices.setErrorMessage(message); }
+    QString errorMessageText() const { return errorMessage().value_or(QString()); }
+    const QList<ErrorNotice>& errorNotices() const { return m_notices.notices(); }
     // The state's clock and the language its texts are in: the views' "today" and dates follow them.
     QDateTime now() const;
     QLocale locale() const;
@@ -114,11 +118,13 @@ public:
     // Rebuilds storage, tracking service and change monitor for the folder the location manager now
     // names, forgets everything read from the old one and starts loading the new one.
     void reinitializeStorage();
-    void reportError(const QString& message);
-    void dismissError(const ErrorNotice& notice);
-    void expireErrorNotices(const QDateTime& now);
+    void reportError(const QString& message) { m_notices.report(message); }
+    void dismissError(const ErrorNotice& notice) { m_notices.dismiss(notice); }
+    void expireErrorNotices(const QDateTime& now) { m_notices.expire(now); }
     // The started purge of the expired deletions' images, if any had images.
-    std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now);
+    std::optional<QFuture<void>> expirePendingDeletions(const QDateTime& now) {
+        return m_pendingDeletions.expire(now, m_services.tracking);
+    }
 
     // --- Loading and external changes -----------------------------------------------------------
     // After a load has shown what it read, the whole history is read again for when each tag was
@@ -131,14 +137,11 @@ public:
     // Records just stored here, many at once (an import): their tags' last uses are taken from
     // them, so the reload after them need not read the whole history again.
     void noteStoredRecords(const QList<TimeRecord>& records);
-    // How the views tell when the windows have drawn what they hold now; the views install it. The
-    // reads the first screen does not need (the whole history, the history section's rows) wait
-    // for the frame that shows the first load, so that they never hold it up: firstLoadDrawn() is
-    // done once that frame is drawn, at once after it. Before the first load has published, or
-    // without views, it is done once the events already waiting have been handled.
-    using ViewsDrawn = std::function<QFuture<void>()>;
-    void setViewsDrawn(ViewsDrawn drawn) { m_viewsDrawn = std::move(drawn); }
-    QFuture<void> firstLoadDrawn();
+    // The reads the first screen does not need (the whole history, the history section's rows) wait
+    // for the frame that shows the first load (see LoadGenerations).
+    using ViewsDrawn = LoadGenerations::ViewsDrawn;
+    void setViewsDrawn(ViewsDrawn drawn) { m_loads.setViewsDrawn(std::move(drawn)); }
+    QFuture<void> firstLoadDrawn() { return m_loads.firstLoadDrawn(); }
     QCoro::Task<> resolveConflictsIfNeeded();
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
@@ -152,13 +155,13 @@ public:
     // Nothing on success, else the error text.
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record);
     QCoro::Task<> stopAllTimers();
-    // Edits typed but not yet written (a record editor saves a running timer's a moment after the
-    // last key) are written before a timer stops, however it stops: each owner of such edits adds a
-    // writer, which lives as long as its owner.
-    using PendingEditsWriter = std::function<QCoro::Task<>()>;
-    void addPendingEditsWriter(QObject* owner, PendingEditsWriter writer);
-    // Runs every writer and waits for them.
-    QCoro::Task<> writePendingEdits();
+    // Edits typed but not yet written are written before a timer stops, however it stops (see
+    // RunningTimers).
+    using PendingEditsWriter = RunningTimers::PendingEditsWriter;
+    void addPendingEditsWriter(QObject* owner, PendingEditsWriter writer) {
+        m_runningTimers.addPendingEditsWriter(owner, std::move(writer));
+    }
+    QCoro::Task<> writePendingEdits() { return m_runningTimers.writePendingEdits(); }
     QCoro::Task<std::optional<QUuid>> tagId(QString name);
     std::optional<QUuid> findTagId(const QString& name) const;
     QCoro::Task<> syncWidgetData();
@@ -183,7 +186,9 @@ public:
     void updateRecordInState(const TimeRecord& record);
     QCoro::Task<std::optional<QString>> softDeleteRecord(TimeRecord record);
     QCoro::Task<> undoDelete(PendingDeletion deletion);
-    std::optional<QFuture<void>> confirmDelete(const PendingDeletion& deletion);
+    std::optional<QFuture<void>> confirmDelete(const PendingDeletion& deletion) {
+        return m_pendingDeletions.confirm(deletion.id, m_services.tracking);
+    }
 
 signals:
     void storageChanged();
@@ -201,29 +206,19 @@ signals:
     void tagsUnavailableChanged();
 
 private:
-    void scheduleHousekeeping();
-    void housekeep(quint64 generation);
+    // When the first open undo window or transient notice ends.
+    std::optional<QDateTime> nextHousekeepingDue() const;
     void configureChangeMonitor();
-    void markLocalChange() { m_localChangeGeneration = m_loadGeneration; }
-    void setIsLoadingFromCount();
+    void markLocalChange() { m_loads.noteLocalChange(); }
     void setStorageWarnings(const QList<UnreadableStorageFile>& warnings);
     void setTagsUnavailable(bool unavailable);
     void setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed);
     void raiseHistoryRevision();
-    void setErrorNotices(const QList<ErrorNotice>& notices);
 
     void reportError(const ServiceError& error) { reportError(error.message()); }
-    void reportLoadFailure(const QString& message);
-    void clearLoadFailure();
-    void showNotice(const ErrorNotice& notice);
-    std::optional<QFuture<void>> purgeImages(const QList<PendingDeletion>& deletions,
-                                            std::shared_ptr<TrackingActor> service);
     void rebuildTagsByID();
     void recolorTags(const QList<Tag>& tags);
     void noteTagUsage(const std::optional<QUuid>& tagId, const QDateTime& at);
-
-    void timersStoppingElsewhere(const QList<QUuid>& ids);
-    void timersStoppedElsewhere(const QList<QUuid>& ids);
 
     QCoro::Task<> startTimerThrowing(std::optional<QUuid> tagId, std::optional<QString> comment);
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record, bool syncWidgets);
@@ -265,7 +260,6 @@ private:
     StorageLocationManagerProtocol& m_storageLocationManager;
     AppStateEnvironment m_environment;
     ServiceGraph m_services;
-    DefaultExportService m_exportService;
     WidgetDataService m_widgetDataService;
     LiveActivityService m_liveActivityService;
     bool m_migrationChecked = false;
@@ -279,34 +273,18 @@ private:
     QList<QUuid> m_recentTagIds;
     RecentTagsStore m_recentTagsStore;
     QList<TimeRecord> m_todayRecords;
-    QList<TimeRecord> m_runningTimers;
-    QList<PendingDeletion> m_pendingDeletions;
+    RunningTimers m_runningTimers;
+    PendingDeletions m_pendingDeletions;
     qint64 m_historyRevision = 0;
-    QHash<QUuid, QFuture<std::optional<QString>>> m_softDeletesInFlight;
-    QSet<QUuid> m_timersLeavingRunning;
-    QHash<QUuid, qint64> m_timersStoppedElsewhere;
-    qint64 m_loadGeneration = 0;
-    qint64 m_publishedGeneration = 0;
-    qint64 m_localChangeGeneration = 0;
-    int m_loadsInFlight = 0;
-    bool m_isLoading = false;
-    std::optional<QString> m_errorMessage;
-    QList<ErrorNotice> m_errorNotices;
-    std::optional<QString> m_dismissedLoadError;
+    LoadGenerations m_loads;
+    NoticeBoard m_notices;
     QList<UnreadableStorageFile> m_storageWarnings;
     bool m_tagsUnavailable = false;
-    std::unique_ptr<RepeatingTimer> m_housekeepingTimer;
-    // The timer replaced from inside its own tick, released once the tick is over.
-    std::unique_ptr<RepeatingTimer> m_retiredHousekeepingTimer;
-    std::optional<QDateTime> m_housekeepingDue;
-    quint64 m_housekeepingGeneration = 0;
+    std::unique_ptr<Housekeeping> m_housekeeping;
     QMetaObject::Connection m_dataChangedObserver;
     QList<QMetaObject::Connection> m_stopObservers;
-    QList<std::pair<QPointer<QObject>, PendingEditsWriter>> m_pendingEditsWriters;
     std::shared_ptr<ExternalChangeMonitor> m_changeMonitor;
     std::unique_ptr<DataFolderWatch> m_folderWatch;
-    ViewsDrawn m_viewsDrawn;
-    QFuture<void> m_firstLoadDrawn;
 };
 
 template <typename T>

@@ -9,11 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
-#include <QTimer>
 
 #include <algorithm>
-#include <limits>
 
 namespace quorva {
 
@@ -25,39 +22,11 @@ QString missingDataFolderMessage(const QString& folder) {
         .arg(QDir::toNativeSeparators(folder));
 }
 
-// The running timers in the order the lists show them: by start, oldest first, the order in
-// which a timer started here is appended. So a reload, or a load that briefly missed a timer just
-// started, never leaves the rows in another order than a fresh start of the program.
-QList<TimeRecord> inRunningOrder(QList<TimeRecord> loaded) {
-    std::stable_sort(loaded.begin(), loaded.end(), [](const TimeRecord& a, const TimeRecord& b) {
-        if (a.startTime() != b.startTime())
-            return a.startTime() < b.startTime();
-        return a.id() < b.id();
-    });
-    return loaded;
-}
-
-// Done once the events already waiting have been handled; a promise dropped unfulfilled (the
-// context going first) cancels its future.
-QFuture<void> afterWaitingEvents(QObject* context) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    QTimer::singleShot(0, context, [promise] { promise->finish(); });
-    return future;
-}
-
 } // namespace
 
-QFuture<void> AppState::firstLoadDrawn() {
-    return m_firstLoadDrawn.isValid() ? m_firstLoadDrawn : afterWaitingEvents(this);
-}
-
 QCoro::Task<> AppState::loadData(HistoryRead history) {
-    ++m_loadsInFlight;
-    setIsLoadingFromCount();
     const ServiceGraph services = m_services;
-    const qint64 generation = ++m_loadGeneration;
+    const qint64 generation = m_loads.begin();
     const QString folder = services.storage->storagePath();
     const bool folderGone = dataFolderGone(folder);
 
@@ -71,9 +40,9 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
         if (!m_migrationChecked)
             co_await checkMigration(services);
         FirstScreenRead read = co_await readFirstScreen(services);
-        if (!isCurrentFacade(services) || m_publishedGeneration >= generation) {
+        if (!isCurrentFacade(services) || !m_loads.mayShow(generation)) {
             // Dropped: another folder, or newer data are shown already.
-        } else if (m_localChangeGeneration >= generation) {
+        } else if (m_loads.changedLocallySince(generation)) {
             // A command edited the lists after this load began; its results would undo that edit.
             repeat = true;
         } else {
@@ -85,13 +54,12 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
         failure = error.message();
     }
 
-    if (failure && isCurrentFacade(services) && m_publishedGeneration < generation)
-        reportLoadFailure(*failure);
+    if (failure && isCurrentFacade(services) && m_loads.mayShow(generation))
+        m_notices.reportLoadFailure(*failure);
 
     if (repeat) {
         co_await loadData(history);
-        --m_loadsInFlight;
-        setIsLoadingFromCount();
+        m_loads.end();
         co_return;
     }
 
@@ -101,10 +69,9 @@ QCoro::Task<> AppState::loadData(HistoryRead history) {
         co_await readTagLastUse(services, generation, firstPublished);
 
     // Only the newest load refreshes the warnings, whatever its outcome.
-    if (isCurrentFacade(services) && generation == m_loadGeneration)
+    if (isCurrentFacade(services) && m_loads.isNewest(generation))
         co_await refreshStorageWarnings(services, generation);
-    --m_loadsInFlight;
-    setIsLoadingFromCount();
+    m_loads.end();
 }
 
 // A folder that was there and is gone reads as empty; the window says where the data went instead
@@ -167,23 +134,15 @@ QCoro::Task<bool> AppState::publishFirstScreen(FirstScreenRead read, qint64 gene
     } else {
         throw *read.tagsError;
     }
-    const bool firstPublished = m_publishedGeneration == 0;
-    m_publishedGeneration = generation;
-    if (firstPublished && m_viewsDrawn)
-        m_firstLoadDrawn = m_viewsDrawn();
-    m_timersStoppedElsewhere.removeIf(
-        [generation](const QHash<QUuid, qint64>::iterator& entry) { return entry.value() < generation; });
+    const bool firstPublished = m_loads.show(generation);
+    m_runningTimers.forgetStopsBefore(generation);
     setTodayRecords(read.today);
-
-    QList<TimeRecord> running = std::move(read.running);
-    running.removeIf(
-        [this](const TimeRecord& record) { return m_timersStoppedElsewhere.contains(record.id()); });
-    setRunningTimers(inRunningOrder(running));
+    m_runningTimers.showLoaded(std::move(read.running));
     raiseHistoryRevision();
     if (folderGone)
-        reportLoadFailure(missingDataFolderMessage(folder));
+        m_notices.reportLoadFailure(missingDataFolderMessage(folder));
     else
-        clearLoadFailure();
+        m_notices.clearLoadFailure();
     co_await syncWidgetData();
     co_return firstPublished;
 }
@@ -202,13 +161,13 @@ void AppState::noteTagUseOf(const QList<TimeRecord>& shown) {
 // screen), or once the events already waiting have been handled, the whole history tells when each
 // tag was last used (the order of the tag suggestions).
 QCoro::Task<> AppState::readTagLastUse(ServiceGraph services, qint64 generation, bool firstPublished) {
-    const bool awaitViews = firstPublished && m_firstLoadDrawn.isValid();
-    QFuture<void> drawn = awaitViews ? m_firstLoadDrawn : afterWaitingEvents(this);
+    const bool awaitViews = firstPublished && m_loads.viewsDrawFirstLoad();
+    QFuture<void> drawn = awaitViews ? m_loads.firstLoadDrawn() : LoadGenerations::afterWaitingEvents(this);
     try {
         co_await await(drawn);
         if (awaitViews) {
             // The reads the same frame let go (the history section's) come first.
-            QFuture<void> queued = afterWaitingEvents(this);
+            QFuture<void> queued = LoadGenerations::afterWaitingEvents(this);
             co_await await(queued);
         }
     } catch (const ServiceError&) {
@@ -222,10 +181,10 @@ QCoro::Task<> AppState::readTagLastUse(ServiceGraph services, qint64 generation,
         qCWarning(AppLogger::storage, "Reading the history for the tags' last use failed: %s",
                   qUtf8Printable(error.message()));
     }
-    if (read && isCurrentFacade(services) && m_publishedGeneration == generation) {
+    if (read && isCurrentFacade(services) && m_loads.isShown(generation)) {
         QHash<QUuid, QDateTime> lastUsed = std::move(*read);
         // Uses that commands noted after this load began are newer than anything it read.
-        if (m_localChangeGeneration >= generation) {
+        if (m_loads.changedLocallySince(generation)) {
             for (auto noted = m_tagLastUsedAt.cbegin(); noted != m_tagLastUsedAt.cend(); ++noted)
                 FileStorageServiceProtocol::noteTagUse(lastUsed, noted.key(), noted.value());
         }
@@ -241,7 +200,7 @@ QCoro::Task<> AppState::readTagLastUse(ServiceGraph services, qint64 generation,
 QCoro::Task<> AppState::refreshStorageWarnings(ServiceGraph services, qint64 generation) {
     try {
         const QList<UnreadableStorageFile> warnings = co_await await(services.storage->unreadableFiles());
-        if (isCurrentFacade(services) && generation == m_loadGeneration)
+        if (isCurrentFacade(services) && m_loads.isNewest(generation))
             setStorageWarnings(warnings);
     } catch (const ServiceError&) {
     }
@@ -268,7 +227,7 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     }
     if (result.conflictsResolved > 0) {
         qCInfo(AppLogger::storage, "Resolved %ld sync conflicts", long(result.conflictsResolved));
-        ++m_loadGeneration;
+        m_loads.outdate();
         try {
             co_await await(m_services.storage->mergeExternalChanges());
         } catch (const ServiceError&) {
@@ -280,7 +239,7 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
 
 QCoro::Task<> AppState::reloadFromExternalChanges() {
     qCInfo(AppLogger::storage, "external change detected - reloading");
-    ++m_loadGeneration;
+    m_loads.outdate();
     // Merged into what the store holds, not dropped for the files: an older copy put in place must
     // not take away what was written since.
     try {
@@ -299,22 +258,6 @@ void AppState::updateChangeMonitorCadence(ScenePhase phase) {
         m_changeMonitor->checkNow();
     } else {
         m_changeMonitor->setCadence(ExternalChangeMonitor::Cadence::inactive);
-    }
-}
-
-void AppState::timersStoppingElsewhere(const QList<QUuid>& ids) {
-    for (const QUuid& id : ids)
-        m_timersStoppedElsewhere.insert(id, std::numeric_limits<qint64>::max());
-    QList<TimeRecord> running = m_runningTimers;
-    running.removeIf([&ids](const TimeRecord& record) { return ids.contains(record.id()); });
-    setRunningTimers(running);
-}
-
-void AppState::timersStoppedElsewhere(const QList<QUuid>& ids) {
-    for (const QUuid& id : ids) {
-        auto entry = m_timersStoppedElsewhere.find(id);
-        if (entry != m_timersStoppedElsewhere.end())
-            *entry = m_loadGeneration;
     }
 }
 

@@ -7,19 +7,10 @@
 
 namespace quorva {
 
-namespace {
-
-bool holdsRecord(const QList<TimeRecord>& records, const QUuid& id) {
-    return std::any_of(records.cbegin(), records.cend(), [&id](const TimeRecord& record) { return record.id() == id; });
-}
-
-} // namespace
-
 QCoro::Task<bool> AppState::autoSaveRunningTimer(TimeRecord record) {
     const QUuid id = record.id();
     // Somebody else is ending or removing this timer; saving it now would bring it back as running.
-    if (!holdsRecord(m_runningTimers, id) || m_timersLeavingRunning.contains(id) ||
-        m_timersStoppedElsewhere.contains(id))
+    if (!m_runningTimers.maySave(id))
         co_return false;
     co_await updateRecordThrowing(record);
     co_return true;
@@ -47,53 +38,47 @@ void AppState::updateRecordInState(const TimeRecord& record) {
            qUtf8Printable(AppLogger::printed(record.images())));
     markLocalChange();
 
-    struct Target {
-        QList<TimeRecord>& records;
-        const char* name;
-        void (AppState::*changed)();
+    const auto logReplaced = [&record](const char* name, std::optional<qsizetype> index) {
+        if (!index) {
+            qCInfo(AppLogger::app, "[AppState] updateRecordInState: NOT found in %s", name);
+            return;
+        }
+        qCInfo(AppLogger::app, "[AppState] updateRecordInState: found in %s at index %ld", name,
+               long(*index));
+        qCInfo(AppLogger::app, "[AppState] updateRecordInState: updated %s, now images=%s", name,
+               qUtf8Printable(AppLogger::printed(record.images())));
     };
-    const Target targets[] = {{m_todayRecords, "todayRecords", &AppState::todayRecordsChanged},
-                              {m_runningTimers, "runningTimers", &AppState::runningTimersChanged}};
-    for (const Target& target : targets) {
-        qsizetype index = -1;
-        for (qsizetype i = 0; i < target.records.size(); ++i) {
-            if (target.records[i].id() == record.id()) {
-                index = i;
-                break;
-            }
+    std::optional<qsizetype> today;
+    for (qsizetype i = 0; i < m_todayRecords.size(); ++i) {
+        if (m_todayRecords[i].id() == record.id()) {
+            m_todayRecords[i] = record;
+            today = i;
+            emit todayRecordsChanged();
+            break;
         }
-        if (index < 0) {
-            qCInfo(AppLogger::app, "[AppState] updateRecordInState: NOT found in %s", target.name);
-            continue;
-        }
-        qCInfo(AppLogger::app, "[AppState] updateRecordInState: found in %s at index %ld", target.name, long(index));
-        target.records[index] = record;
-        emit(this->*target.changed)();
-        qCInfo(AppLogger::app, "[AppState] updateRecordInState: updated %s, now images=%s", target.name,
-               qUtf8Printable(AppLogger::printed(target.records[index].images())));
     }
+    logReplaced("todayRecords", today);
+    logReplaced("runningTimers", m_runningTimers.replace(record));
     qCInfo(AppLogger::app, "[AppState] updateRecordInState: EXIT");
 }
 
 QCoro::Task<std::optional<QString>> AppState::softDeleteRecord(TimeRecord record) {
     const QUuid id = record.id();
-    const bool alreadyPending = std::any_of(m_pendingDeletions.cbegin(), m_pendingDeletions.cend(),
-                                            [&id](const PendingDeletion& deletion) { return deletion.id == id; });
-    if (alreadyPending)
+    if (m_pendingDeletions.contains(id))
         co_return std::nullopt;
     // A second request while the first is being written shares its deletion and its result.
-    if (m_softDeletesInFlight.contains(id))
-        co_return co_await await(m_softDeletesInFlight.value(id));
+    if (const std::optional<PendingDeletions::Outcome> written = m_pendingDeletions.beingWritten(id))
+        co_return co_await await(*written);
 
     auto result = std::make_shared<QPromise<std::optional<QString>>>();
     result->start();
     QFuture<std::optional<QString>> deletion = result->future();
-    m_softDeletesInFlight.insert(id, deletion);
-    m_timersLeavingRunning.insert(id);
+    m_pendingDeletions.writing(id, deletion);
+    m_runningTimers.leaving(id);
     performSoftDelete(record, m_services.tracking, result);
     const std::optional<QString> outcome = co_await await(deletion);
-    m_softDeletesInFlight.remove(id);
-    m_timersLeavingRunning.remove(id);
+    m_pendingDeletions.written(id);
+    m_runningTimers.stayed(id);
     co_return outcome;
 }
 
@@ -111,10 +96,8 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
         markLocalChange();
         m_todayRecords.removeIf([&record](const TimeRecord& shown) { return shown.id() == record.id(); });
         emit todayRecordsChanged();
-        m_runningTimers.removeIf([&record](const TimeRecord& shown) { return shown.id() == record.id(); });
-        emit runningTimersChanged();
-        m_pendingDeletions.append({record.id(), record, now()});
-        emit pendingDeletionsChanged();
+        m_runningTimers.remove(record.id());
+        m_pendingDeletions.add({record.id(), record, now()});
         co_await syncWidgetData();
     }
     result->addResult(failure);
@@ -122,17 +105,10 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
 }
 
 QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < m_pendingDeletions.size(); ++i) {
-        if (m_pendingDeletions[i].id == deletion.id) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0)
+    const auto taken = m_pendingDeletions.take(deletion.id);
+    if (!taken)
         co_return;
-    const PendingDeletion pending = m_pendingDeletions.takeAt(index);
-    emit pendingDeletionsChanged();
+    const auto [index, pending] = *taken;
 
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     QFuture<void> restored = service->restoreRecord(pending.record);
@@ -143,10 +119,8 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
             co_return;
         markLocalChange();
         const TimeRecord& record = pending.record;
-        if (record.isRunning()) {
+        if (record.isRunning())
             m_runningTimers.append(record);
-            emit runningTimersChanged();
-        }
         const QTimeZone zone = m_environment.timeZone.value_or(QTimeZone::systemTimeZone());
         if (record.startTime().toTimeZone(zone).date() == now().toTimeZone(zone).date()) {
             m_todayRecords.prepend(record);
@@ -159,23 +133,11 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
         co_return;
     }
     if (sameFolder) {
-        m_pendingDeletions.insert(std::min(index, m_pendingDeletions.size()), pending);
-        emit pendingDeletionsChanged();
+        m_pendingDeletions.putBack(index, pending);
     } else {
         co_await await(service->purgeImages(pending.record));
     }
     reportError(*failure);
-}
-
-std::optional<QFuture<void>> AppState::confirmDelete(const PendingDeletion& deletion) {
-    for (qsizetype i = 0; i < m_pendingDeletions.size(); ++i) {
-        if (m_pendingDeletions[i].id == deletion.id) {
-            const PendingDeletion removed = m_pendingDeletions.takeAt(i);
-            emit pendingDeletionsChanged();
-            return purgeImages({removed}, m_services.tracking);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace quorva

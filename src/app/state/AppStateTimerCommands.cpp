@@ -27,7 +27,6 @@ QCoro::Task<> AppState::startTimerThrowing(std::optional<QUuid> tagId, std::opti
     const TimeRecord record = co_await await(m_services.tracking->startTimer(tagId, comment));
     markLocalChange();
     m_runningTimers.append(record);
-    emit runningTimersChanged();
     m_todayRecords.prepend(record);
     emit todayRecordsChanged();
     noteTagUsage(record.tagId(), record.startTime());
@@ -55,19 +54,6 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record) {
     co_return co_await stopTimer(std::move(record), true);
 }
 
-void AppState::addPendingEditsWriter(QObject* owner, PendingEditsWriter writer) {
-    m_pendingEditsWriters.removeIf([](const auto& entry) { return !entry.first; });
-    m_pendingEditsWriters.append({QPointer<QObject>(owner), std::move(writer)});
-}
-
-QCoro::Task<> AppState::writePendingEdits() {
-    const auto writers = m_pendingEditsWriters;
-    for (const auto& [owner, writer] : writers) {
-        if (owner)
-            co_await writer();
-    }
-}
-
 QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool syncWidgets) {
     // The editors' writes may outlast the state (a window closing at quit).
     const QPointer<AppState> alive(this);
@@ -75,7 +61,7 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
     if (!alive)
         co_return std::nullopt;
     const QUuid id = record.id();
-    m_timersLeavingRunning.insert(id);
+    m_runningTimers.leaving(id);
     std::optional<TimeRecord> stopped;
     std::optional<QString> failure;
     try {
@@ -85,15 +71,11 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
     }
     if (failure) {
         setErrorMessage(failure);
-        m_timersLeavingRunning.remove(id);
+        m_runningTimers.stayed(id);
         co_return failure;
     }
     markLocalChange();
-    const qsizetype running = indexOfRecord(m_runningTimers, id);
-    if (running >= 0) {
-        m_runningTimers.removeAt(running);
-        emit runningTimersChanged();
-    }
+    m_runningTimers.remove(id);
     const qsizetype today = indexOfRecord(m_todayRecords, id);
     if (stopped && today >= 0) {
         m_todayRecords[today] = *stopped;
@@ -105,7 +87,7 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
     }
     if (syncWidgets)
         co_await syncWidgetData();
-    m_timersLeavingRunning.remove(id);
+    m_runningTimers.stayed(id);
     co_return std::nullopt;
 }
 
@@ -114,7 +96,7 @@ QCoro::Task<> AppState::stopAllTimers() {
     co_await writePendingEdits();
     if (!alive)
         co_return;
-    const QList<TimeRecord> timers = m_runningTimers;
+    const QList<TimeRecord> timers = m_runningTimers.list();
     QStringList failures;
     for (const TimeRecord& timer : timers) {
         if (const std::optional<QString> failure = co_await stopTimer(timer, false))
@@ -148,7 +130,7 @@ QCoro::Task<> AppState::syncWidgetData() {
     m_recentTagIds = m_recentTagsStore.load();
     // Awaits below wait on named futures: g++ 12 destroys temporaries built inside an awaited
     // expression twice.
-    QFuture<void> synced = m_liveActivityService.sync(m_runningTimers, m_tags);
+    QFuture<void> synced = m_liveActivityService.sync(m_runningTimers.list(), m_tags);
     // Without a controller the sync is done at once; awaiting it anyway would give other work a turn.
     if (!synced.isFinished())
         co_await await(synced);
@@ -167,7 +149,8 @@ QCoro::Task<> AppState::syncWidgetData() {
     // A folder switch during the read: the new folder's load refreshes the widgets itself.
     if (m_services.tracking != service)
         co_return;
-    m_widgetDataService.updateWidgetData(m_runningTimers, m_todayRecords, periodRecords, m_tags, m_recentTagIds);
+    m_widgetDataService.updateWidgetData(m_runningTimers.list(), m_todayRecords, periodRecords, m_tags,
+                                         m_recentTagIds);
 }
 
 } // namespace quorva
