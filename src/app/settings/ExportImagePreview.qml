@@ -3,16 +3,17 @@ import QtQuick.Controls
 import Quorva
 
 // A PNG export shown whole, scaled to fit the sheet.
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     property string source: ""
 
     objectName: "exportImagePreview"
-    trailingText: "Done"
+    contentPadding: 0
+    confirmText: "Done"
     preferredWidth: 900
     preferredHeight: 700
-    onTrailingClicked: close()
+    onConfirmed: close()
 
     Image {
         objectName: "exportPreviewImage"

@@ -4,16 +4,17 @@ import QtQuick.Layouts
 import Quorva
 
 // The text of an SVG or CSV export in a monospaced, scrollable view.
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     property string text: ""
 
     objectName: "exportPreviewSheet"
-    trailingText: "Done"
+    contentPadding: 0
+    confirmText: "Done"
     preferredWidth: 720
     preferredHeight: 620
-    onTrailingClicked: close()
+    onConfirmed: close()
 
     ScrollView {
         id: scroll

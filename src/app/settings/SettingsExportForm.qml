@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Quorva
 
 // The CSV export form: a range of days, "Generate CSV", and the finished file handed on.
-SettingsSheetFrame {
+Sheet {
     id: form
 
     property string layout: "quorva"
@@ -12,11 +12,11 @@ SettingsSheetFrame {
     readonly property ExportViewController controller: ExportViewController { layout: form.layout }
 
     objectName: "exportForm"
+    contentPadding: 0
     title: controller.title
-    leadingText: "Cancel"
+    cancelText: "Cancel"
     preferredWidth: 480
     preferredHeight: 340
-    onLeadingClicked: close()
     // Each showing starts with the month up to today, even in a window left open past midnight.
     onAboutToShow: controller.resetRange()
 

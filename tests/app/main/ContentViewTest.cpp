@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QPointer>
+#include <functional>
 
 #include "MainViewSupport.h"
 
@@ -9,6 +10,7 @@ namespace quorva::test {
 namespace {
 
 using ContentViewOnFolder = MainViewOnFolder;
+using ContentViewWithRealEditor = WithRealEditor<MainViewOnFolder>;
 
 QQuickItem* childNamed(QQuickItem* item, const QString& name) {
     if (!item)
@@ -139,6 +141,37 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     EXPECT_GT(y(), 0) << "the field has no use for PageDown: the list takes it";
     // The editor's controller belongs to the state, which the fixture ends before the window.
     harness.unload();
+}
+
+// A stop the storage refuses leaves the timer running, and the window says why in its alert, which
+// each of its answers (OK, Return, Escape) puts away.
+TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer) {
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null"));
+    const TimeRecord timer = startTimerNow("locked");
+    facade().failUpdatesOf.insert(timer.id());
+    QObject* alert = harness.find("timerAlert");
+    ASSERT_TRUE(alert);
+    const struct {
+        const char* name;
+        std::function<void()> answer;
+    } answers[] = {
+        {"OK", [&] { harness.click("timerAlertConfirm"); }},
+        {"Return", [&] { harness.pressKey(Qt::Key_Return); }},
+        {"Escape", [&] { harness.pressKey(Qt::Key_Escape); }},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        harness.click("stopTimerButton");
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+        EXPECT_EQ(text("timerAlertTitle"), QStringLiteral("Stop Error"));
+        EXPECT_FALSE(text("timerAlertMessage").isEmpty());
+        answer.answer();
+        EXPECT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_EQ(state->runningTimers().size(), 1);
+        EXPECT_TRUE(harness.require("stopTimerButton"));
+    }
+    facade().failUpdatesOf.clear();
 }
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
