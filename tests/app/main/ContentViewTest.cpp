@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "MainViewSupport.h"
+#include "app/editor/RecordEditorController.h"
 
 namespace quorva::test {
 namespace {
@@ -22,6 +23,12 @@ QQuickItem* childNamed(QQuickItem* item, const QString& name) {
             return found;
     }
     return nullptr;
+}
+
+// A sheet is a popup, not an item: whether it shows is its own property.
+bool sheetShown(const QuickHarness& harness, const QString& name) {
+    QObject* sheet = harness.find(name);
+    return sheet && sheet->property("visible").toBool();
 }
 
 TEST_F(ContentViewOnFolder, FirstShowLoadsOnce) {
@@ -147,8 +154,12 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
 // each of its answers (OK, Return, Escape) puts away.
 TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer) {
     ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null"));
-    const TimeRecord timer = startTimerNow("locked");
-    facade().failUpdatesOf.insert(timer.id());
+    const TimeRecord timer = startTimerNow("early");
+    // A start after the stop's end: the state refuses the stop.
+    auto* controller = qobject_cast<RecordEditorController*>(
+        QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>());
+    ASSERT_TRUE(controller);
+    controller->setEditedStartTime(clock->now().addSecs(600));
     QObject* alert = harness.find("timerAlert");
     ASSERT_TRUE(alert);
     const struct {
@@ -171,7 +182,7 @@ TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer
         EXPECT_EQ(state->runningTimers().size(), 1);
         EXPECT_TRUE(harness.require("stopTimerButton"));
     }
-    facade().failUpdatesOf.clear();
+    controller->setEditedStartTime(timer.startTime());
 }
 
 TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
@@ -184,7 +195,7 @@ TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
     EXPECT_TRUE(QQmlProperty::read(editor, "startInEditMode").toBool());
     QMetaObject::invokeMethod(editor, "dismissEdit");
     harness.processEvents(50);
-    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+    EXPECT_FALSE(sheetShown(harness, "recordEditorSheet"));
     EXPECT_EQ(state->todayRecords().size(), 1);
     Q_UNUSED(record);
 }
@@ -213,7 +224,7 @@ TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
     EXPECT_EQ(openedComment(), QStringLiteral("review"));
     harness.click("cancelButton");
     harness.processEvents(50);
-    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+    EXPECT_FALSE(sheetShown(harness, "recordEditorSheet"));
     harness.click(rows[0]);
     EXPECT_EQ(openedComment(), QStringLiteral("planning"));
     auto* controller = QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>();
