@@ -346,9 +346,19 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     QObject* sheet = harness.find(QStringLiteral("newTimerSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->property("visible").toBool());
-    QMetaObject::invokeMethod(action, "trigger");
-    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); }));
-    QMetaObject::invokeMethod(sheet, "close");
+    // File ▸ New Timer…, as the user opens the menu from its title and clicks the command.
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(menu);
+    QQuickItem* title = nullptr;
+    for (QQuickItem* item : harness.require(QStringLiteral("menuBar"))->findChildren<QQuickItem*>())
+        if (item->property("menu").value<QObject*>() == menu)
+            title = item;
+    ASSERT_TRUE(title);
+    harness.click(title);
+    ASSERT_TRUE(harness.waitFor([&] { return menu->property("opened").toBool(); }));
+    harness.click(QStringLiteral("newTimerActionItem"));
+    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("opened").toBool(); }));
+    harness.pressKey(Qt::Key_Escape);
     EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
     harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); })) << "its key still opens it";
