@@ -146,11 +146,13 @@ Dialog {
             objectName: alert.objectName + "Confirm"
             text: alert.confirmText
             enabled: alert.confirmEnabled
-            highlighted: !alert.destructive
+            // The default answer: ringed in the accent, its text in the accent or, for an answer
+            // that destroys, in red. The style draws no accent fill that white text could sit on.
+            highlighted: true
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.bottomMargin: Theme.sheetPadding
-            palette.buttonText: alert.destructive ? Theme.destructive : Theme.accentText
+            palette.buttonText: alert.destructive ? Theme.destructive : Theme.accent
             palette.highlight: Theme.accent
             onClicked: alert.accept()
         }

@@ -68,7 +68,8 @@ bool shown(test::QuickHarness& harness, const char* name) {
 }
 
 bool hidden(test::QuickHarness& harness, const char* name) {
-    return harness.waitFor([&] { return !harness.find(QString::fromUtf8(name))->property("visible").toBool(); });
+    return harness.waitFor(
+        [&] { return !harness.find(QString::fromUtf8(name))->property("visible").toBool(); });
 }
 
 TEST(Sheet, ShowsItsContentModallyAndClosesOnEscapeOrCancel) {
@@ -76,7 +77,8 @@ TEST(Sheet, ShowsItsContentModallyAndClosesOnEscapeOrCancel) {
         SCOPED_TRACE(way);
         test::QuickHarness harness;
         ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
-        EXPECT_FALSE(harness.item(QStringLiteral("sheetField")) && harness.item(QStringLiteral("sheetField"))->isVisible());
+        EXPECT_FALSE(harness.item(QStringLiteral("sheetField")) &&
+                     harness.item(QStringLiteral("sheetField"))->isVisible());
         QMetaObject::invokeMethod(harness.root(), "openSheet");
         QQuickItem* field = harness.require(QStringLiteral("sheetField"));
         ASSERT_TRUE(field);
@@ -145,7 +147,8 @@ TEST(Alert, ReportsWhichButtonWasChosen) {
     QQuickItem* message = harness.require(QStringLiteral("deleteAlertMessage"));
     ASSERT_TRUE(message);
     EXPECT_EQ(QQmlProperty::read(message, QStringLiteral("text")).toString(), QStringLiteral("It goes for good."));
-    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("deleteAlertTitle")), QStringLiteral("text")).toString(),
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("deleteAlertTitle")), QStringLiteral("text"))
+                  .toString(),
               QStringLiteral("Delete Tag?"));
     harness.click(QStringLiteral("deleteAlertCancel"));
     EXPECT_TRUE(harness.waitFor([&] { return harness.root()->property("rejectCount").toInt() == 1; }));
@@ -194,8 +197,10 @@ TEST(Alert, ATellingAlertIsAnsweredByEveryWayOut) {
         harness.root()->setProperty("notice", QStringLiteral("The data folder is offline."));
         ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "noticeAlert"); }));
         EXPECT_FALSE(harness.item(QStringLiteral("noticeAlertCancel"))->isVisible());
-        EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("noticeAlertConfirm")), QStringLiteral("text")).toString(),
-                  QStringLiteral("OK"));
+        EXPECT_EQ(
+            QQmlProperty::read(harness.require(QStringLiteral("noticeAlertConfirm")), QStringLiteral("text"))
+                .toString(),
+            QStringLiteral("OK"));
         if (way.key)
             harness.pressKey(way.key);
         else
@@ -224,7 +229,8 @@ TEST(Alert, TakesTypedTextAndAnswersReturnFromItsField) {
     harness.typeText(QStringLiteral("Gone"));
     harness.pressKey(Qt::Key_Escape);
     EXPECT_TRUE(hidden(harness, "renameAlert"));
-    EXPECT_EQ(harness.root()->property("renamedTo").toString(), QStringLiteral("Client")) << "Escape renames nothing";
+    EXPECT_EQ(harness.root()->property("renamedTo").toString(), QStringLiteral("Client"))
+        << "Escape renames nothing";
 }
 
 TEST(PressableButton, ShowsARingWhileFocusedFromTheKeyboardOnly) {
