@@ -185,19 +185,24 @@ TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer
     controller->setEditedStartTime(timer.startTime());
 }
 
-TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
-    const TimeRecord record =
-        addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
-    ASSERT_TRUE(show("ContentView"));
-    harness.click("recordRow");
-    QObject* editor = harness.find("editor-review");
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(QQmlProperty::read(editor, "startInEditMode").toBool());
-    QMetaObject::invokeMethod(editor, "dismissEdit");
-    harness.processEvents(50);
-    EXPECT_FALSE(sheetShown(harness, "recordEditorSheet"));
+// A tapped record opens in the editor sheet ready to edit; "Cancel" and Escape each end the
+// editing and close the sheet, keeping the record.
+TEST_F(ContentViewWithRealEditor, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
+    for (const char* way : {"Cancel", "Escape"}) {
+        SCOPED_TRACE(way);
+        harness.click("recordRow");
+        ASSERT_TRUE(harness.waitFor([&] { return sheetShown(harness, "recordEditorSheet"); }));
+        EXPECT_TRUE(harness.require("saveButton")) << "the sheet opens in edit mode";
+        if (QByteArray(way) == "Cancel")
+            harness.click("cancelButton");
+        else
+            harness.pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(harness.waitFor([&] { return !sheetShown(harness, "recordEditorSheet"); }));
+        settle();
+    }
     EXPECT_EQ(state->todayRecords().size(), 1);
-    Q_UNUSED(record);
 }
 
 // The real editor takes its record when it appears: each opening of the sheet must show the
