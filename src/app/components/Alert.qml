@@ -3,33 +3,74 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 
-// A modal alert with a title, a message and one or two buttons (a Controls Dialog, not a native
-// one). The buttons are named after the alert: "<objectName>Confirm" and "<objectName>Cancel".
-// Return (the default button) confirms, Escape cancels.
+// The one modal alert of every window: a title, a message, an optional text field and one or two
+// buttons (a Controls Dialog, not a native one). Its parts are named after the alert:
+// "<objectName>Title", "<objectName>Message", "<objectName>Field", "<objectName>Confirm" and
+// "<objectName>Cancel". Return answers with the confirm button; Escape with "Cancel", or, in an
+// alert that only tells something, with its one button.
 //   Alert {
 //       id: deleteAlert; objectName: "deleteTagAlert"
 //       title: "Delete Tag?"; message: "..."; confirmText: "Delete"; cancelText: "Cancel"
 //       destructive: true
 //       onAccepted: ...
 //   }
-//   ... deleteAlert.open()
+//   ... deleteAlert.open(), or deleteAlert.show(title, message)
 Dialog {
     id: alert
     property string message
     property string confirmText: "OK"
-    // No cancel button when empty.
+    // No cancel button when empty: the alert only tells, and its one button acknowledges.
     property string cancelText
     property bool destructive: false
+    property bool confirmEnabled: true
+    // A text field under the message, focused with its text selected on opening.
+    property bool hasField: false
+    property alias fieldText: field.text
+    property alias placeholderText: field.placeholderText
+    // Shown exactly while `message` is not empty: for an owner that keeps the error and clears it
+    // when the alert is answered. Opened and closed on changes rather than bound, so the answer
+    // closing the alert cannot break a binding.
+    property bool followsMessage: false
+
+    function show(title, message) {
+        alert.title = title
+        alert.message = message
+        open()
+    }
+    function answerEscape() {
+        if (alert.cancelText.length > 0)
+            alert.reject()
+        else
+            alert.accept()
+    }
+    function sync() {
+        if (!followsMessage)
+            return
+        if (message !== "")
+            open()
+        else
+            close()
+    }
+    onMessageChanged: sync()
+    Component.onCompleted: sync()
+    onOpened: {
+        if (hasField) {
+            field.forceActiveFocus()
+            field.selectAll()
+        }
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: parent ? Math.min(360, parent.width - 2 * Theme.spacing) : 360
+    width: parent ? Math.min(Theme.alertWidth, parent.width - 2 * Theme.spacing) : Theme.alertWidth
     modal: true
     dim: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape is the alert's own shortcut below, so that it answers as the buttons do.
+    closePolicy: Popup.NoAutoClose
     padding: Theme.sheetPadding
     topPadding: Theme.spacing
+    bottomPadding: Theme.sheetPadding
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
 
@@ -37,9 +78,15 @@ Dialog {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: alert.opened
+        enabled: alert.opened && alert.confirmEnabled
         onActivated: alert.accept()
     }
+    Shortcut {
+        sequence: "Escape"
+        enabled: alert.opened
+        onActivated: alert.answerEscape()
+    }
+
     background: Rectangle {
         radius: Theme.cardRadius
         color: Theme.cardBackground
@@ -47,7 +94,9 @@ Dialog {
     }
 
     header: Label {
+        objectName: alert.objectName + "Title"
         text: alert.title
+        textFormat: Text.PlainText
         visible: alert.title.length > 0
         topPadding: Theme.sheetPadding
         leftPadding: Theme.sheetPadding
@@ -60,13 +109,25 @@ Dialog {
         horizontalAlignment: Text.AlignHCenter
     }
 
-    contentItem: Label {
-        objectName: alert.objectName + "Message"
-        text: alert.message
-        visible: text.length > 0
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        color: Theme.secondaryText
+    contentItem: ColumnLayout {
+        spacing: Theme.spacing
+        Label {
+            objectName: alert.objectName + "Message"
+            Layout.fillWidth: true
+            text: alert.message
+            textFormat: Text.PlainText
+            visible: text.length > 0
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.primaryText
+        }
+        TextField {
+            id: field
+            objectName: alert.objectName + "Field"
+            Layout.fillWidth: true
+            visible: alert.hasField
+            font.pixelSize: Theme.bodySize
+        }
     }
 
     footer: RowLayout {
@@ -77,16 +138,21 @@ Dialog {
             visible: alert.cancelText.length > 0
             text: alert.cancelText
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
             Layout.bottomMargin: Theme.sheetPadding
             onClicked: alert.reject()
         }
         Button {
             objectName: alert.objectName + "Confirm"
             text: alert.confirmText
-            highlighted: !alert.destructive
+            enabled: alert.confirmEnabled
+            // The default answer: ringed in the accent, its text in the accent or, for an answer
+            // that destroys, in red. The style draws no accent fill that white text could sit on.
+            highlighted: true
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
             Layout.bottomMargin: Theme.sheetPadding
-            palette.buttonText: alert.destructive ? Theme.destructive : Theme.accentText
+            palette.buttonText: alert.destructive ? Theme.destructive : Theme.accent
             palette.highlight: Theme.accent
             onClicked: alert.accept()
         }

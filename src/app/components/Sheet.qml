@@ -3,54 +3,139 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 
-// A modal sheet centred over its window (a Controls Popup, so tests find the items inside it). Its
-// children stack in a column under the optional title; Escape closes it unless `dismissable` is off.
+// The one modal sheet of every window, centred over it (a Controls Popup, so tests find the items
+// inside it): a title bar with an optional cancel button on the left and confirm button on the
+// right ("<objectName>Cancel", "<objectName>Confirm"), then the content. The content fills the
+// body inside the sheet's padding; a sheet without `preferredHeight` is as tall as its content.
+// Escape and the cancel button close it unless `dismissable` is off. Return presses the confirm
+// button, unless the focused control takes Return itself (a chip it picks, a field it finishes).
 //   Sheet {
 //       id: newTagSheet; objectName: "newTagSheet"; title: "New Tag"
-//       TextField { objectName: "tagNameField"; Layout.fillWidth: true }
+//       cancelText: "Cancel"; confirmText: "Add"; onConfirmed: ...
+//       ColumnLayout { anchors.fill: parent; TextField { Layout.fillWidth: true } }
 //   }
 //   ... newTagSheet.open()
 Popup {
     id: sheet
     property string title
-    property real preferredWidth: 460
+    property string cancelText
+    property string confirmText
+    property bool confirmEnabled: true
+    // Off while the sheet must stay (work under way): no Escape, no cancel button.
     property bool dismissable: true
-    default property alias content: column.data
+    // A press outside closes the sheet as well.
+    property bool closesOnPressOutside: false
+    property real preferredWidth: Theme.sheetWidth
+    // 0: as tall as the content.
+    property real preferredHeight: 0
+    property real contentPadding: Theme.sheetPadding
+    property color groundColor: Theme.sheetBackground
+    default property alias content: body.data
+    signal confirmed()
+
+    function confirm() {
+        if (confirmButton.visible && confirmButton.enabled)
+            sheet.confirmed()
+    }
 
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
     width: parent ? Math.min(preferredWidth, parent.width - 2 * Theme.spacing) : preferredWidth
-    height: parent ? Math.min(implicitHeight, parent.height - 2 * Theme.spacing) : implicitHeight
+    height: Math.min(preferredHeight > 0 ? preferredHeight : implicitHeight,
+                     parent ? parent.height - 2 * Theme.spacing : Infinity)
     modal: true
     dim: true
     focus: true
-    padding: Theme.sheetPadding
-    closePolicy: dismissable ? Popup.CloseOnEscape : Popup.NoAutoClose
+    padding: 0
+    closePolicy: (dismissable ? Popup.CloseOnEscape : Popup.NoAutoClose)
+                 | (dismissable && closesOnPressOutside ? Popup.CloseOnPressOutside : 0)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
 
     Overlay.modal: Rectangle { color: Theme.dimBackground }
     background: Rectangle {
         radius: Theme.cardRadius
-        color: Theme.cardBackground
+        color: sheet.groundColor
         border.color: Theme.separator
     }
-    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
 
-    contentItem: ColumnLayout {
-        id: column
-        spacing: Theme.spacing
+    // Keys the focused control leaves unanswered rise to here.
+    contentItem: FocusScope {
+        focus: true
+        implicitWidth: sheet.preferredWidth
+        implicitHeight: (bar.visible ? bar.height : 0) + body.implicitHeight + 2 * sheet.contentPadding
+        Keys.onReturnPressed: event => {
+            event.accepted = confirmButton.visible && confirmButton.enabled
+            sheet.confirm()
+        }
+        Keys.onEnterPressed: event => {
+            event.accepted = confirmButton.visible && confirmButton.enabled
+            sheet.confirm()
+        }
 
-        Label {
-            visible: sheet.title.length > 0
-            text: sheet.title
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.headlineSize
-            font.bold: true
-            color: Theme.primaryText
-            Layout.fillWidth: true
-            elide: Text.ElideRight
+        Item {
+            id: bar
+            visible: sheet.title.length > 0 || sheet.cancelText.length > 0 || sheet.confirmText.length > 0
+            width: parent.width
+            height: Theme.sheetBarHeight
+
+            Button {
+                objectName: sheet.objectName + "Cancel"
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                visible: sheet.cancelText.length > 0
+                enabled: sheet.dismissable
+                text: sheet.cancelText
+                flat: true
+                onClicked: sheet.close()
+            }
+            Label {
+                anchors.centerIn: parent
+                width: parent.width - 2 * Theme.sheetBarButtonRoom
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideMiddle
+                text: sheet.title
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.headlineSize
+                font.bold: true
+                color: Theme.primaryText
+            }
+            Button {
+                id: confirmButton
+                objectName: sheet.objectName + "Confirm"
+                anchors.right: parent.right
+                anchors.rightMargin: Theme.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                visible: sheet.confirmText.length > 0
+                enabled: sheet.confirmEnabled
+                text: sheet.confirmText
+                font.bold: true
+                flat: true
+                onClicked: sheet.confirm()
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.separator
+            }
+        }
+
+        // The content's own implicit height (the tallest child's) makes a content-sized sheet.
+        Item {
+            id: body
+            x: sheet.contentPadding
+            y: (bar.visible ? bar.height : 0) + sheet.contentPadding
+            width: parent.width - 2 * sheet.contentPadding
+            height: parent.height - y - sheet.contentPadding
+            implicitHeight: {
+                let tallest = 0
+                for (let i = 0; i < children.length; ++i)
+                    tallest = Math.max(tallest, children[i].implicitHeight)
+                return tallest
+            }
         }
     }
 }

@@ -183,7 +183,6 @@ QtObject {
     readonly property int exportImagePreviewHeight: 700
     readonly property int shareSheetWidth: 440
     readonly property int shareSheetHeight: 330
-    readonly property int errorDialogWidth: 360
     readonly property int settingsToastMaximumWidth: 460
 
     // The round start button, in the main window and in the mini window.
@@ -284,4 +283,11 @@ QtObject {
     readonly property int roundButtonSize: 44
     readonly property int thumbnailSize: 60
     readonly property int previewCircle: 44
+
+    // Alerts and sheets: one size and one title bar for every window's questions and forms.
+    readonly property int alertWidth: 340
+    readonly property int sheetBarHeight: 48
+    // What the title bar keeps free on each side for its buttons.
+    readonly property int sheetBarButtonRoom: 110
+    readonly property int formSheetWidth: 440
 }

@@ -5,19 +5,20 @@ import Quorva
 
 // Adds a tag without starting a timer, previewing the colour the name would get among the current
 // tags. Closes after every "Add": the create command reports its own failures as notices.
-EditorSheet {
+Sheet {
     id: sheet
 
     objectName: "addTagSheet"
     title: "New Tag"
+    cancelText: "Cancel"
     confirmText: "Add"
     confirmEnabled: preview.canAdd
+    preferredWidth: Theme.formSheetWidth
 
     onOpened: {
         preview.name = ""
         nameField.forceActiveFocus()
     }
-    onCancelled: sheet.close()
     onConfirmed: preview.add()
 
     AddTagSheetController {
@@ -25,40 +26,44 @@ EditorSheet {
         onFinished: sheet.close()
     }
 
-    TextField {
-        id: nameField
-        objectName: "newTagNameField"
-        Layout.fillWidth: true
-        placeholderText: "Tag Name"
-        font.pixelSize: Theme.bodySize
-        text: preview.name
-        onTextEdited: preview.name = text
-        onAccepted: if (preview.canAdd) sheet.confirmed()
-    }
-
-    Label {
-        text: "Color Preview"
-        font.pixelSize: Theme.captionSize
-        font.capitalization: Font.AllUppercase
-        color: Theme.secondaryText
-    }
-
-    RowLayout {
-        Layout.fillWidth: true
+    ColumnLayout {
+        anchors.fill: parent
         spacing: Theme.spacing
-        Rectangle {
-            objectName: "newTagColorPreview"
-            Layout.preferredWidth: Theme.previewCircle
-            Layout.preferredHeight: Theme.previewCircle
-            radius: width / 2
-            color: preview.previewColor
-        }
-        Label {
+
+        TextField {
+            id: nameField
+            objectName: "newTagNameField"
             Layout.fillWidth: true
-            text: "Colors follow the tag list by name and shift as tags are added"
-            wrapMode: Text.Wrap
-            color: Theme.secondaryText
+            placeholderText: "Tag Name"
+            font.pixelSize: Theme.bodySize
+            text: preview.name
+            onTextEdited: preview.name = text
+        }
+
+        Label {
+            text: "Color Preview"
             font.pixelSize: Theme.captionSize
+            font.capitalization: Font.AllUppercase
+            color: Theme.secondaryText
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spacing
+            Rectangle {
+                objectName: "newTagColorPreview"
+                Layout.preferredWidth: Theme.previewCircle
+                Layout.preferredHeight: Theme.previewCircle
+                radius: width / 2
+                color: preview.previewColor
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Colors follow the tag list by name and shift as tags are added"
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                font.pixelSize: Theme.captionSize
+            }
         }
     }
 }

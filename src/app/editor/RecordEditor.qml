@@ -339,23 +339,26 @@ FocusScope {
         }
     }
 
-    EditorAlert {
+    Alert {
         objectName: "saveErrorAlert"
         title: "Save Error"
         message: editor.controller.saveError
-        onAcknowledged: editor.controller.clearSaveError()
+        followsMessage: true
+        onAccepted: editor.controller.clearSaveError()
     }
-    EditorAlert {
+    Alert {
         objectName: "imageErrorAlert"
         title: "Image Error"
         message: editor.controller.imageError
-        onAcknowledged: editor.controller.clearImageError()
+        followsMessage: true
+        onAccepted: editor.controller.clearImageError()
     }
-    EditorAlert {
+    Alert {
         objectName: "deleteErrorAlert"
         title: "Delete Error"
         message: editor.controller.deleteError
-        onAcknowledged: editor.controller.clearDeleteError()
+        followsMessage: true
+        onAccepted: editor.controller.clearDeleteError()
     }
 
     // Both start in the Pictures folder, then wherever images were last taken from.

@@ -2,16 +2,17 @@ import QtQuick
 import Quorva
 
 // A PNG export shown whole, scaled to fit the sheet.
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     property string source: ""
 
     objectName: "exportImagePreview"
-    trailingText: "Done"
+    contentPadding: 0
+    confirmText: "Done"
     preferredWidth: Theme.exportImagePreviewWidth
     preferredHeight: Theme.exportImagePreviewHeight
-    onTrailingClicked: close()
+    onConfirmed: close()
 
     Image {
         objectName: "exportPreviewImage"

@@ -3,16 +3,17 @@ import QtQuick.Controls
 import Quorva
 
 // The text of an SVG or CSV export in a monospaced, scrollable view.
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     property string text: ""
 
     objectName: "exportPreviewSheet"
-    trailingText: "Done"
+    contentPadding: 0
+    confirmText: "Done"
     preferredWidth: Theme.exportPreviewWidth
     preferredHeight: Theme.exportPreviewHeight
-    onTrailingClicked: close()
+    onConfirmed: close()
 
     ScrollView {
         id: scroll

@@ -5,7 +5,7 @@ import Quorva
 
 // Hands a finished export file on: open it, show it in its folder, copy it as a file, and
 // optionally save a copy elsewhere.
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     property string filePath: ""
@@ -19,11 +19,12 @@ SettingsSheetFrame {
     signal copyRequested()
 
     objectName: "exportShareSheet"
+    contentPadding: 0
     title: "Share"
-    trailingText: "Done"
+    confirmText: "Done"
     preferredWidth: Theme.shareSheetWidth
     preferredHeight: Theme.shareSheetHeight
-    onTrailingClicked: close()
+    onConfirmed: close()
 
     ColumnLayout {
         anchors.fill: parent

@@ -5,7 +5,7 @@ import Quorva
 
 // The report and export sheet for the history's range and tag filter: pick a format, then preview,
 // save, share or copy the file. Set the range and filter, then open().
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     property date startDate: new Date()
@@ -15,13 +15,12 @@ SettingsSheetFrame {
     readonly property ExportSheetController controller: ExportSheetController {}
 
     objectName: "exportSheet"
+    contentPadding: 0
     title: "Export"
-    leadingText: "Cancel"
-    leadingEnabled: !controller.isGenerating
+    cancelText: "Cancel"
+    dismissable: !controller.isGenerating
     preferredWidth: Theme.exportSheetWidth
     preferredHeight: Theme.exportSheetHeight
-    closePolicy: controller.isGenerating ? Popup.NoAutoClose : Popup.CloseOnEscape
-    onLeadingClicked: close()
     onAboutToShow: controller.load(startDate, endDate, selectedTagIds, showUntagged)
 
     ColumnLayout {
@@ -105,31 +104,12 @@ SettingsSheetFrame {
         text: sheet.controller.overlayText
     }
 
-    Dialog {
-        id: errorAlert
+    Alert {
         objectName: "exportErrorAlert"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(Theme.errorDialogWidth, parent ? parent.width - 2 * Theme.spacing : Theme.errorDialogWidth)
-        modal: true
         title: "Export Error"
-        visible: sheet.controller.errorMessage.length > 0
-        closePolicy: Popup.NoAutoClose
-        standardButtons: Dialog.Ok
+        message: sheet.controller.errorMessage
+        followsMessage: true
         onAccepted: sheet.controller.dismissError()
-        // Its only answer, "OK", also on Return and Escape.
-        Shortcut {
-            sequences: ["Return", "Enter", "Escape"]
-            enabled: errorAlert.opened
-            onActivated: errorAlert.accept()
-        }
-
-        Label {
-            objectName: "exportErrorText"
-            width: parent.width
-            text: sheet.controller.errorMessage
-            wrapMode: Text.Wrap
-        }
     }
 
     ExportPreviewSheet {

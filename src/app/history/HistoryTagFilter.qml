@@ -108,7 +108,7 @@ Column {
             objectName: "tagMenuRename"
             text: "Rename"
             enabled: !menu.tagsUnavailable
-            onTriggered: rename.show(tagFilter.menuTagId, tagFilter.menuTagName)
+            onTriggered: rename.ask(tagFilter.menuTagId, tagFilter.menuTagName)
         }
         MenuItem {
             objectName: "tagMenuArchive"
@@ -133,12 +133,24 @@ Column {
         }
     }
 
-    HistoryTagAlerts {
+    Alert {
         id: rename
-        onRenameRequested: (tagId, name) => App.commands.renameTag(tagId, name).finished.connect(
-                               error => tagFilter.reportTagError(error))
+        objectName: "renameTagAlert"
+        property string tagId
+        function ask(tagId, name) {
+            rename.tagId = tagId
+            rename.fieldText = name
+            open()
+        }
+        title: "Rename Tag"
+        message: "If a tag with this name exists, they will be merged."
+        hasField: true
+        placeholderText: "Tag name"
+        cancelText: "Cancel"
+        confirmText: "Rename"
+        onAccepted: App.commands.renameTag(tagId, fieldText).finished.connect(error => tagFilter.reportTagError(error))
     }
-    MainAlert {
+    Alert {
         id: tagError
         objectName: "tagErrorAlert"
     }

@@ -192,5 +192,5 @@ Item {
         }
     }
 
-    MainAlert { id: alert }
+    Alert { id: alert; objectName: "timerAlert" }
 }

@@ -4,7 +4,7 @@ import Quorva
 
 // One finished record in the editor, in a sheet as tall as its content but never taller than the
 // window (the rest scrolls), and between 640 and 800 pt wide within the window's width.
-Popup {
+Sheet {
     id: sheet
     objectName: "recordEditorSheet"
     property Component editorComponent: null
@@ -19,21 +19,18 @@ Popup {
     // The editor's answer to a delete request: an empty text closes nothing here (the owner does).
     function finishDelete(errorText) { host.finishDelete(errorText) }
 
-    parent: Overlay.overlay
-    modal: true
-    focus: true
-    padding: 0
     // A press outside closes the sheet only while nothing typed would be lost with it; Escape and
     // Cancel are the deliberate ways out.
-    closePolicy: host.hasUnsavedEdits ? Popup.CloseOnEscape : Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) : 0
-    width: RecordEditorSheetSize.fittedWidth(host.implicitWidth + 40, widthBounds.minWidth, widthBounds.maxWidth)
+    closesOnPressOutside: !host.hasUnsavedEdits
+    width: RecordEditorSheetSize.fittedWidth(host.implicitWidth + 2 * Theme.sheetPadding, widthBounds.minWidth, widthBounds.maxWidth)
     height: RecordEditorSheetSize.fittedHeight(measuredHeight, parent ? parent.height : 0)
+    contentPadding: 0
+    // The editor's fields are drawn for a card.
+    groundColor: Theme.cardBackground
 
-    background: Rectangle { radius: 14; color: Theme.cardBackground }
-    contentItem: Flickable {
+    Flickable {
         objectName: "recordEditorSheetScroll"
+        anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: sheet.measuredHeight
@@ -42,13 +39,13 @@ Popup {
 
         MainEditorHost {
             id: host
-            x: 20
-            y: 20
-            width: sheet.width - 40
+            x: Theme.sheetPadding
+            y: Theme.sheetPadding
+            width: sheet.width - 2 * Theme.sheetPadding
             editorComponent: sheet.editorComponent
             record: sheet.record
             startInEditMode: true
-            onImplicitHeightChanged: if (implicitHeight > 0) sheet.measuredHeight = implicitHeight + 40
+            onImplicitHeightChanged: if (implicitHeight > 0) sheet.measuredHeight = implicitHeight + 2 * Theme.sheetPadding
             onDeleteRequested: record => sheet.deleteRequested(record)
             onDismissEdit: sheet.dismissEdit()
             onRecordUpdated: record => sheet.recordUpdated(record)

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Quorva
 
 // The CSV export form: a range of days, "Generate CSV", and the finished file handed on.
-SettingsSheetFrame {
+Sheet {
     id: form
 
     property string layout: "quorva"
@@ -11,11 +11,11 @@ SettingsSheetFrame {
     readonly property ExportViewController controller: ExportViewController { layout: form.layout }
 
     objectName: "exportForm"
+    contentPadding: 0
     title: controller.title
-    leadingText: "Cancel"
+    cancelText: "Cancel"
     preferredWidth: Theme.exportSheetWidth
     preferredHeight: Theme.exportFormHeight
-    onLeadingClicked: close()
     // Each showing starts with the month up to today, even in a window left open past midnight.
     onAboutToShow: controller.resetRange()
 

@@ -5,16 +5,17 @@ import Quorva
 
 // The settings sheet: tags, data import and export, the data folder, storage problems, updates,
 // the menu-bar icon and the version. Open it with open(); it works on the installed App context.
-SettingsSheetFrame {
+Sheet {
     id: sheet
 
     readonly property SettingsController controller: SettingsController {}
 
     objectName: "settingsSheet"
+    contentPadding: 0
     title: "Settings"
-    trailingText: "Done"
+    confirmText: "Done"
     preferredHeight: Theme.settingsSheetHeight
-    onTrailingClicked: close()
+    onConfirmed: close()
     onAboutToShow: {
         controller.reset()
         scroll.contentItem.contentY = 0

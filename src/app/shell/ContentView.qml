@@ -184,5 +184,5 @@ FocusScope {
         onStarting: running.startingHere()
         onStartFinished: error => running.startedHere(error)
     }
-    MainAlert { id: timerAlert }
+    Alert { id: timerAlert; objectName: "timerAlert" }
 }

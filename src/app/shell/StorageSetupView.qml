@@ -120,11 +120,12 @@ Item {
         }
     }
 
-    // Made only while wanted: tests drive the controller's handlers instead of the dialog. The
-    // dialog can make a new folder and choose an empty one, as a first data folder often is.
+    // Made only while wanted. The dialog can make a new folder and choose an empty one, as a first
+    // data folder often is.
     Loader {
         active: App.storageSetup.showingFolderPicker
         sourceComponent: FolderPicker {
+            objectName: "setupFolderDialog"
             title: "Choose Folder"
             startFolder: App.storageSetup.pickerStartFolder
             Component.onCompleted: open()

@@ -13,14 +13,33 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorva
 Window {
+    id: window
     width: 640; height: 480
     property int acceptCount: 0
     property int rejectCount: 0
     property int pressableClicks: 0
+    property int confirmCount: 0
+    property int chipPicks: 0
+    property bool sheetDismissable: true
+    property string notice
+    property string renamedTo
     PressableButton { objectName: "pressable"; text: "Today"; onClicked: pressableClicks++ }
     Sheet {
         id: sheet; objectName: "sheet"; title: "New Tag"
-        TextField { objectName: "sheetField"; Layout.fillWidth: true }
+        cancelText: "Cancel"; confirmText: "Add"
+        confirmEnabled: sheetField.text.length > 0
+        dismissable: window.sheetDismissable
+        onConfirmed: confirmCount++
+        ColumnLayout {
+            anchors.fill: parent
+            TextField { id: sheetField; objectName: "sheetField"; Layout.fillWidth: true }
+            // Takes Return itself, as a tag chip does.
+            Rectangle {
+                objectName: "sheetChip"; activeFocusOnTab: true
+                Layout.preferredWidth: 40; Layout.preferredHeight: 20
+                Keys.onReturnPressed: chipPicks++
+            }
+        }
     }
     Alert {
         id: alert; objectName: "deleteAlert"; title: "Delete Tag?"; message: "It goes for good."
@@ -28,27 +47,97 @@ Window {
         onAccepted: acceptCount++
         onRejected: rejectCount++
     }
+    // Shown while its owner holds a message; answering it clears the message.
+    Alert {
+        objectName: "noticeAlert"; title: "Stop Error"; message: window.notice; followsMessage: true
+        onAccepted: window.notice = ""
+    }
+    Alert {
+        id: rename; objectName: "renameAlert"; title: "Rename Tag"; hasField: true
+        placeholderText: "Tag name"; cancelText: "Cancel"; confirmText: "Rename"
+        onAccepted: window.renamedTo = fieldText
+    }
     function openSheet() { sheet.open() }
     function openAlert() { alert.open() }
+    function openRename(name) { rename.fieldText = name; rename.open() }
 })";
 
-TEST(Sheet, ShowsItsContentModallyAndClosesOnEscape) {
+bool shown(test::QuickHarness& harness, const char* name) {
+    QObject* popup = harness.find(QString::fromUtf8(name));
+    return popup && popup->property("opened").toBool();
+}
+
+bool hidden(test::QuickHarness& harness, const char* name) {
+    return harness.waitFor(
+        [&] { return !harness.find(QString::fromUtf8(name))->property("visible").toBool(); });
+}
+
+TEST(Sheet, ShowsItsContentModallyAndClosesOnEscapeOrCancel) {
+    for (const char* way : {"Escape", "Cancel"}) {
+        SCOPED_TRACE(way);
+        test::QuickHarness harness;
+        ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+        EXPECT_FALSE(harness.item(QStringLiteral("sheetField")) &&
+                     harness.item(QStringLiteral("sheetField"))->isVisible());
+        QMetaObject::invokeMethod(harness.root(), "openSheet");
+        QQuickItem* field = harness.require(QStringLiteral("sheetField"));
+        ASSERT_TRUE(field);
+        harness.click(field);
+        harness.typeText(QStringLiteral("Client"));
+        EXPECT_EQ(QQmlProperty::read(field, QStringLiteral("text")).toString(), QStringLiteral("Client"));
+        // Modal: a click outside does not reach the button under the dim.
+        harness.click(QStringLiteral("pressable"));
+        EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 0);
+
+        if (QByteArray(way) == "Escape")
+            harness.pressKey(Qt::Key_Escape);
+        else
+            harness.click(QStringLiteral("sheetCancel"));
+        EXPECT_TRUE(hidden(harness, "sheet"));
+        EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 0);
+    }
+}
+
+TEST(Sheet, StaysWhileNotDismissable) {
     test::QuickHarness harness;
     ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
-    EXPECT_FALSE(harness.item(QStringLiteral("sheetField")) && harness.item(QStringLiteral("sheetField"))->isVisible());
+    harness.root()->setProperty("sheetDismissable", false);
+    QMetaObject::invokeMethod(harness.root(), "openSheet");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "sheet"); }));
+    harness.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(harness.require(QStringLiteral("sheetCancel"))->isEnabled());
+    harness.processEvents(200);
+    EXPECT_TRUE(shown(harness, "sheet"));
+}
+
+// Return is the confirm button's while it can be pressed, and the focused control's when that
+// control answers Return itself.
+TEST(Sheet, AnswersReturnWithTheConfirmButton) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
     QMetaObject::invokeMethod(harness.root(), "openSheet");
     QQuickItem* field = harness.require(QStringLiteral("sheetField"));
     ASSERT_TRUE(field);
     harness.click(field);
-    harness.typeText(QStringLiteral("Client"));
-    EXPECT_EQ(QQmlProperty::read(field, QStringLiteral("text")).toString(), QStringLiteral("Client"));
-    // Modal: a click outside does not reach the button under the dim.
-    harness.click(QStringLiteral("pressable"));
-    EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 0);
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 0) << "the confirm button is off";
+    EXPECT_FALSE(harness.require(QStringLiteral("sheetConfirm"))->isEnabled());
 
-    harness.pressKey(Qt::Key_Escape);
-    QObject* sheet = harness.find(QStringLiteral("sheet"));
-    EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
+    harness.typeText(QStringLiteral("Client"));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 1);
+    harness.pressKey(Qt::Key_Enter);
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 2);
+
+    harness.pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(harness.require(QStringLiteral("sheetChip"))->hasActiveFocus());
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(harness.root()->property("chipPicks").toInt(), 1);
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 2) << "the chip took Return";
+
+    harness.click(QStringLiteral("sheetConfirm"));
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 3);
+    EXPECT_TRUE(shown(harness, "sheet")) << "confirming leaves closing to the sheet's owner";
 }
 
 TEST(Alert, ReportsWhichButtonWasChosen) {
@@ -58,12 +147,14 @@ TEST(Alert, ReportsWhichButtonWasChosen) {
     QQuickItem* message = harness.require(QStringLiteral("deleteAlertMessage"));
     ASSERT_TRUE(message);
     EXPECT_EQ(QQmlProperty::read(message, QStringLiteral("text")).toString(), QStringLiteral("It goes for good."));
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("deleteAlertTitle")), QStringLiteral("text"))
+                  .toString(),
+              QStringLiteral("Delete Tag?"));
     harness.click(QStringLiteral("deleteAlertCancel"));
     EXPECT_TRUE(harness.waitFor([&] { return harness.root()->property("rejectCount").toInt() == 1; }));
 
     QMetaObject::invokeMethod(harness.root(), "openAlert");
-    QObject* alert = harness.find(QStringLiteral("deleteAlert"));
-    ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "deleteAlert"); }));
     harness.click(QStringLiteral("deleteAlertConfirm"));
     EXPECT_TRUE(harness.waitFor([&] { return harness.root()->property("acceptCount").toInt() == 1; }));
 }
@@ -80,16 +171,66 @@ TEST(Alert, AnswersReturnWithTheDefaultButtonAndEscapeWithCancel) {
         test::QuickHarness harness;
         ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
         QMetaObject::invokeMethod(harness.root(), "openAlert");
-        QObject* alert = harness.find(QStringLiteral("deleteAlert"));
-        ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+        ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "deleteAlert"); }));
         harness.pressKey(key.key);
-        EXPECT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_TRUE(hidden(harness, "deleteAlert"));
         EXPECT_EQ(harness.root()->property("acceptCount").toInt(), key.accepted);
         EXPECT_EQ(harness.root()->property("rejectCount").toInt(), key.rejected);
         // A closed alert leaves Return to the window.
         harness.pressKey(Qt::Key_Return);
         EXPECT_EQ(harness.root()->property("acceptCount").toInt(), key.accepted);
     }
+}
+
+// An alert that only tells has one answer, given by its button, Return or Escape alike; it is
+// shown while its owner holds a message, and again for the next one.
+TEST(Alert, ATellingAlertIsAnsweredByEveryWayOut) {
+    const struct {
+        const char* name;
+        int key;
+    } ways[] = {{"OK", 0}, {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+    EXPECT_FALSE(shown(harness, "noticeAlert"));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        harness.root()->setProperty("notice", QStringLiteral("The data folder is offline."));
+        ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "noticeAlert"); }));
+        EXPECT_FALSE(harness.item(QStringLiteral("noticeAlertCancel"))->isVisible());
+        EXPECT_EQ(
+            QQmlProperty::read(harness.require(QStringLiteral("noticeAlertConfirm")), QStringLiteral("text"))
+                .toString(),
+            QStringLiteral("OK"));
+        if (way.key)
+            harness.pressKey(way.key);
+        else
+            harness.click(QStringLiteral("noticeAlertConfirm"));
+        EXPECT_TRUE(hidden(harness, "noticeAlert"));
+        EXPECT_TRUE(harness.root()->property("notice").toString().isEmpty()) << "the owner was told";
+    }
+}
+
+TEST(Alert, TakesTypedTextAndAnswersReturnFromItsField) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+    QMetaObject::invokeMethod(harness.root(), "openRename", Q_ARG(QVariant, QStringLiteral("Work")));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "renameAlert"); }));
+    QQuickItem* field = harness.require(QStringLiteral("renameAlertField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus()) << "typing goes to the field at once";
+    // The old name is selected: typing replaces it.
+    harness.typeText(QStringLiteral("Client"));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(hidden(harness, "renameAlert"));
+    EXPECT_EQ(harness.root()->property("renamedTo").toString(), QStringLiteral("Client"));
+
+    QMetaObject::invokeMethod(harness.root(), "openRename", Q_ARG(QVariant, QStringLiteral("Home")));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "renameAlert"); }));
+    harness.typeText(QStringLiteral("Gone"));
+    harness.pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(hidden(harness, "renameAlert"));
+    EXPECT_EQ(harness.root()->property("renamedTo").toString(), QStringLiteral("Client"))
+        << "Escape renames nothing";
 }
 
 TEST(PressableButton, ShowsARingWhileFocusedFromTheKeyboardOnly) {

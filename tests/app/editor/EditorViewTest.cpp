@@ -81,7 +81,6 @@ ThemedWindow {
         onDismissEdit: function() { window.dismissed++ }
         onTimerAlert: %5
     }
-    TimerAlertDialog { alert: window.alert; onCleared: window.alert = null }
 }
 )")
                                    .arg(size.width())
@@ -318,22 +317,6 @@ TEST_F(EditorView, TheCursorBlinksOnlyWhileTheUserIsTyping) {
     run(state->stopTimer(*stored(timer.id())));
 }
 
-TEST_F(EditorView, AStopFailureReachesTheHostsTimerAlert) {
-    const TimeRecord timer = startTimer();
-    QuickHarness harness;
-    ASSERT_TRUE(loadEditor(harness, timer, false));
-    controllerOf(harness)->setEditedStartTime(clock->now().addSecs(600));
-    harness.click("stopTimerButton");
-    settle();
-    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "timerAlert"); }));
-    EXPECT_EQ(harness.find("timerAlert")->property("title").toString(), QString("Stop Error"));
-    harness.click("timerAlert-ok");
-    EXPECT_TRUE(harness.waitFor([&] { return harness.root()->property("alert").isNull(); }));
-    EXPECT_EQ(state->runningTimers().size(), 1);
-    controllerOf(harness)->setEditedStartTime(timer.startTime());
-    settle();
-}
-
 // Times and days are the user's own: the fields show and read them in the zone the user is in, and
 // a day picked from the month grid is the day clicked, also west of UTC where midnight UTC is still
 // the evening before.
@@ -544,7 +527,7 @@ ThemedWindow { width: 480; height: 360; visible: true; AddTagSheet { id: sheet }
     QQuickItem* preview = harness.require("newTagColorPreview");
     EXPECT_EQ(preview->property("color").value<QColor>(),
               QColor(TagColorGenerator::color("tag", state->tags())));
-    EXPECT_FALSE(harness.require("addTagSheet-confirm")->isEnabled());
+    EXPECT_FALSE(harness.require("addTagSheetConfirm")->isEnabled());
 
     harness.click("newTagNameField");
     harness.typeText("G");
@@ -552,8 +535,8 @@ ThemedWindow { width: 480; height: 360; visible: true; AddTagSheet { id: sheet }
     EXPECT_EQ(afterG, QColor(TagColorGenerator::color("G", state->tags())));
     harness.pressKey(Qt::Key_Backspace);
     harness.typeText("   ");
-    EXPECT_TRUE(harness.require("addTagSheet-confirm")->isEnabled()) << "blanks count as a name";
-    harness.click("addTagSheet-confirm");
+    EXPECT_TRUE(harness.require("addTagSheetConfirm")->isEnabled()) << "blanks count as a name";
+    harness.click("addTagSheetConfirm");
     settle();
     EXPECT_TRUE(harness.waitFor([&] { return !shown(harness, "newTagNameField"); }))
         << "closes after a failed create";

@@ -309,6 +309,40 @@ TEST_F(HistoryTagsOnFolder, DeleteIsDisabledWhileAMonthIsUnreadable) {
     EXPECT_TRUE(harness.require("tagMenuArchive")->isEnabled());
 }
 
+// "Rename" in a chip's menu asks for the name in an alert that starts with the old one selected:
+// Return renames, Escape keeps the name.
+TEST_F(HistoryTagsOnFolder, TheChipMenuRenamesATagThroughItsAlert) {
+    ASSERT_TRUE(showHistory());
+    harness.click("tagFilterModeLink");
+    harness.processEvents(50);
+    QObject* alert = harness.find("renameTagAlert");
+    ASSERT_TRUE(alert);
+    const auto askToRename = [&](const char* chip) {
+        harness.click(harness.require(QString::fromUtf8(chip)), Qt::RightButton);
+        harness.click("tagMenuRename");
+        ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+    };
+    askToRename("tagChip-Bravo");
+    EXPECT_EQ(QQmlProperty::read(harness.find("renameTagAlertTitle"), "text").toString(),
+              QStringLiteral("Rename Tag"));
+    EXPECT_EQ(QQmlProperty::read(harness.find("renameTagAlertField"), "text").toString(),
+              QStringLiteral("Bravo"));
+    harness.typeText(QStringLiteral("Gone"));
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+    settle();
+    EXPECT_EQ(state->tagsByID().find(tags[1].id())->name(), QStringLiteral("Bravo"))
+        << "Escape renamed the tag";
+
+    askToRename("tagChip-Bravo");
+    harness.typeText(QStringLiteral("Studies"));
+    harness.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+    settle();
+    EXPECT_EQ(state->tagsByID().find(tags[1].id())->name(), QStringLiteral("Studies"));
+    EXPECT_TRUE(harness.waitFor([&] { return harness.item("tagChip-Studies") != nullptr; }));
+}
+
 TEST_F(HistoryTagsOnFolder, DeletingASelectedTagDropsItFromTheSelection) {
     ASSERT_TRUE(showHistory());
     harness.click("tagFilterModeLink");

@@ -63,6 +63,18 @@ TEST_F(ScreenshotsHistory, TwoMonthsWithTheStickyMonthLabel) {
     save(QStringLiteral("history-two-months.png"));
 }
 
+TEST_F(ScreenshotsHistory, RenameTagAlert) {
+    fillTwoMonths();
+    ASSERT_TRUE(showHistory({780, 560}));
+    harness.click("tagFilterModeLink");
+    harness.processEvents(50);
+    harness.click(harness.require("tagChip-Design"), Qt::RightButton);
+    harness.click("tagMenuRename");
+    QObject* alert = harness.find("renameTagAlert");
+    ASSERT_TRUE(alert && harness.waitFor([&] { return alert->property("opened").toBool(); }));
+    save(QStringLiteral("history-rename-tag.png"));
+}
+
 TEST_F(ScreenshotsHistory, CalendarPickerWithABandOverTwoRows) {
     fillTwoMonths();
     ASSERT_TRUE(showHistory({780, 720}));

@@ -70,8 +70,8 @@ TEST_F(MiniTimerViewOnFolder, AFailedStopShowsAnAlertAndKeepsTheRow) {
     facade().failUpdatesOf.insert(timer.id());
     harness.click("miniStopButton");
     settle();
-    EXPECT_EQ(text("alertTitle"), QStringLiteral("Stop Error"));
-    EXPECT_FALSE(text("alertMessage").isEmpty());
+    EXPECT_EQ(text("timerAlertTitle"), QStringLiteral("Stop Error"));
+    EXPECT_FALSE(text("timerAlertMessage").isEmpty());
     EXPECT_EQ(state->runningTimers().size(), 1);
     EXPECT_TRUE(harness.require("miniTimerRow"));
 }

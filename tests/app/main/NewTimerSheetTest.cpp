@@ -3,22 +3,48 @@
 namespace quorva::test {
 namespace {
 
-using NewTimerSheetOnFolder = MainViewOnFolder;
+// The sheet as its user meets it: in the main window, opened with its key, filled by typing and
+// clicking, started with its button or Return.
+class NewTimerSheetOnFolder : public WithRealEditor<MainViewOnFolder> {
+protected:
+    bool openSheet() {
+        if (!harness.window() && !harness.load(QStringLiteral("import Quorva\nMainWindow {}")))
+            return false;
+        settle();
+        harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QObject* sheet = harness.find("newTimerSheet");
+        return sheet && harness.waitFor([&] { return sheet->property("opened").toBool(); });
+    }
+    // The running timers' editors have fields of the same names: the sheet's own.
+    QQuickItem* inSheet(const QString& name) {
+        QObject* sheet = harness.find("newTimerSheet");
+        return sheet ? findInside(sheet->property("contentItem").value<QQuickItem*>(), name) : nullptr;
+    }
+    QString sheetText(const QString& name) {
+        QQuickItem* item = inSheet(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    bool sheetShown() {
+        QObject* sheet = harness.find("newTimerSheet");
+        return sheet && sheet->property("visible").toBool();
+    }
+};
 
 TEST_F(NewTimerSheetOnFolder, StartsOnceOnADoubleActivationWithTheTrimmedTag) {
     run(state->createTagThrowing(QStringLiteral("Work")));
-    ASSERT_TRUE(show("ContentView"));
-    QMetaObject::invokeMethod(harness.find("viewUnderTest"), "openNewTimer");
-    harness.processEvents(50);
-    QQuickItem* tag = harness.require("newTimerTagField");
-    ASSERT_TRUE(tag);
-    QQmlProperty::write(tag, "text", QStringLiteral("work "));
-    QQmlProperty::write(harness.find("newTimerCommentField"), "text", QStringLiteral(" notes "));
-    QQuickItem* startButton = harness.require("newTimerStartButton");
+    ASSERT_TRUE(openSheet());
+    // The tag field has the keys as the sheet opens.
+    harness.typeText(QStringLiteral("work "));
+    EXPECT_EQ(sheetText("tagNameField"), QStringLiteral("work "));
+    harness.click("newTimerCommentField");
+    harness.typeText(QStringLiteral(" notes "));
+    QQuickItem* startButton = harness.require("newTimerSheetConfirm");
+    ASSERT_TRUE(startButton);
+    EXPECT_EQ(startButton->property("text").toString(), QStringLiteral("Start"));
     harness.click(startButton);
     // The first start is still waiting for storage; a second activation must not start another.
     EXPECT_FALSE(startButton->isEnabled());
-    QMetaObject::invokeMethod(harness.find("newTimerSheet"), "start");
+    harness.click(startButton);
     harness.pressKey(Qt::Key_Return);
     settle();
 
@@ -26,39 +52,66 @@ TEST_F(NewTimerSheetOnFolder, StartsOnceOnADoubleActivationWithTheTrimmedTag) {
     EXPECT_EQ(state->tags().size(), 1);
     EXPECT_EQ(state->runningTimers().first().tagId(), state->tags().first().id());
     EXPECT_EQ(state->runningTimers().first().comment(), QStringLiteral(" notes "));
-    harness.processEvents(400);
-    EXPECT_FALSE(harness.item("newTimerSheet") && harness.item("newTimerSheet")->isVisible());
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetShown(); }));
+}
+
+// Return in the comment field starts the timer; Return in the tag field only takes the name, and
+// Escape or "Cancel" leave without a timer.
+TEST_F(NewTimerSheetOnFolder, ReturnStartsFromTheCommentAndTheWaysOutStartNothing) {
+    ASSERT_TRUE(openSheet());
+    harness.typeText(QStringLiteral("Reading"));
+    harness.pressKey(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(state->runningTimers().isEmpty()) << "Return in the tag field started a timer";
+    EXPECT_TRUE(sheetShown());
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] { return !sheetShown(); }));
+
+    ASSERT_TRUE(openSheet());
+    harness.click("newTimerSheetCancel");
+    ASSERT_TRUE(harness.waitFor([&] { return !sheetShown(); }));
+    settle();
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+
+    ASSERT_TRUE(openSheet());
+    harness.typeText(QStringLiteral("Reading"));
+    harness.click("newTimerCommentField");
+    harness.typeText(QStringLiteral("chapter 3"));
+    harness.pressKey(Qt::Key_Return);
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_EQ(state->runningTimers().first().comment(), QStringLiteral("chapter 3"));
+    ASSERT_EQ(state->tags().size(), 1);
+    EXPECT_EQ(state->tags().first().name(), QStringLiteral("Reading"));
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetShown(); }));
 }
 
 // The tag input is the editor's: the tags as chips in their colours, a click on one picks it.
 TEST_F(NewTimerSheetOnFolder, AChipPicksItsTagAndTheFieldsStartEmptyEachTime) {
     run(state->createTagThrowing(QStringLiteral("Work")));
     run(state->createTagThrowing(QStringLiteral("Home")));
-    ASSERT_TRUE(show("ContentView"));
-    QObject* view = harness.find("viewUnderTest");
-    QMetaObject::invokeMethod(view, "openNewTimer");
-    harness.processEvents(50);
-    QQuickItem* chip = harness.require("tagChip-Home");
-    ASSERT_TRUE(chip);
+    ASSERT_TRUE(openSheet());
+    QQuickItem* chip = nullptr;
+    ASSERT_TRUE(harness.waitFor([&] { return (chip = inSheet("tagChip-Home")) && chip->isVisible(); }));
     harness.click(chip);
-    EXPECT_EQ(harness.require("tagNameField")->property("text").toString(), QStringLiteral("Home"));
-    harness.click("newTimerStartButton");
+    EXPECT_EQ(sheetText("tagNameField"), QStringLiteral("Home"));
+    harness.click("newTimerCommentField");
+    harness.typeText(QStringLiteral("dishes"));
+    harness.click("newTimerSheetConfirm");
     settle();
     ASSERT_EQ(state->runningTimers().size(), 1);
     ASSERT_TRUE(state->runningTimers().first().tagId());
     EXPECT_EQ(state->tagsByID().find(*state->runningTimers().first().tagId())->name(), QStringLiteral("Home"));
-    harness.processEvents(400);
-    QMetaObject::invokeMethod(view, "openNewTimer");
-    harness.processEvents(50);
-    EXPECT_TRUE(harness.require("tagNameField")->property("text").toString().isEmpty()) << "a new sheet starts empty";
-    EXPECT_TRUE(harness.require("tagChip-Work"));
+    ASSERT_TRUE(harness.waitFor([&] { return !sheetShown(); }));
+    ASSERT_TRUE(openSheet());
+    EXPECT_TRUE(sheetText("tagNameField").isEmpty()) << "a new sheet starts empty";
+    EXPECT_TRUE(sheetText("newTimerCommentField").isEmpty());
+    EXPECT_TRUE(inSheet("tagChip-Work"));
 }
 
 TEST_F(NewTimerSheetOnFolder, EmptyFieldsStartAnUntaggedTimer) {
-    ASSERT_TRUE(show("ContentView"));
-    QMetaObject::invokeMethod(harness.find("viewUnderTest"), "openNewTimer");
-    harness.processEvents(50);
-    harness.click("newTimerStartButton");
+    ASSERT_TRUE(openSheet());
+    harness.click("newTimerSheetConfirm");
     settle();
     ASSERT_EQ(state->runningTimers().size(), 1);
     EXPECT_FALSE(state->runningTimers().first().tagId());

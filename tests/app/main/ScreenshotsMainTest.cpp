@@ -95,6 +95,36 @@ TEST_F(ScreenshotsMain, MiniTimerViewWithAnError) {
     save(QStringLiteral("mini-timer-error.png"));
 }
 
+TEST_F(ScreenshotsMain, NewTimerSheet) {
+    fillToday();
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 620}, {}, QStringLiteral("null")));
+    QMetaObject::invokeMethod(harness.find("viewUnderTest"), "openNewTimer");
+    ASSERT_TRUE(harness.waitFor([&] { return harness.find("newTimerSheet")->property("opened").toBool(); }));
+    harness.typeText(QStringLiteral("Client"));
+    save(QStringLiteral("new-timer-sheet.png"));
+}
+
+TEST_F(ScreenshotsMain, RecordEditorSheet) {
+    fillToday();
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {900, 760}, {}, QStringLiteral("null")));
+    waitForThumbnails();
+    harness.click("recordRow");
+    ASSERT_TRUE(
+        harness.waitFor([&] { return harness.find("recordEditorSheet")->property("opened").toBool(); }));
+    waitForThumbnails();
+    save(QStringLiteral("record-editor-sheet.png"));
+}
+
+TEST_F(ScreenshotsMain, TimerAlert) {
+    fillToday();
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 620}, {}, QStringLiteral("null")));
+    QMetaObject::invokeMethod(
+        harness.find("viewUnderTest"), "showTimerAlert", Q_ARG(QVariant, QStringLiteral("Stop Error")),
+        Q_ARG(QVariant, QStringLiteral("The timer could not be stopped: the data folder is offline.")));
+    ASSERT_TRUE(harness.waitFor([&] { return harness.find("timerAlert")->property("opened").toBool(); }));
+    save(QStringLiteral("timer-alert.png"));
+}
+
 TEST_F(ScreenshotsMain, StorageWarningBanner) {
     addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("Planning"));
     QFile month(QDir(folder).filePath(QStringLiteral("records/2025/02.automerge")));

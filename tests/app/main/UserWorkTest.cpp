@@ -217,9 +217,9 @@ TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
         {"new-timer sheet",
          [&] {
              harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-             ASSERT_TRUE(harness.waitFor([&] { return harness.item("newTimerStartButton") != nullptr; }));
+             ASSERT_TRUE(harness.waitFor([&] { return harness.item("newTimerSheetConfirm") != nullptr; }));
              harness.processEvents(200);
-             pointer.click(harness.require("newTimerStartButton"));
+             pointer.click(harness.require("newTimerSheetConfirm"));
          },
          "Tennis"},
     };

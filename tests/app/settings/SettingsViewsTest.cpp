@@ -208,7 +208,7 @@ TEST_F(SettingsViews, TheExportFormatIsChosenInThePickerAndCsvAgainWhenTheSheetR
     EXPECT_EQ(QQmlProperty::read(harness.find("exportFormatPicker"), "currentText").toString(), "Toggl");
     EXPECT_EQ(buttonText(), "Export to Toggl");
 
-    harness.click("settingsSheetTrailingButton");
+    harness.click("settingsSheetConfirm");
     QObject* sheet = harness.find("settingsSheet");
     ASSERT_TRUE(harness.waitFor([&] { return !QQmlProperty::read(sheet, "visible").toBool(); }));
     QMetaObject::invokeMethod(sheet, "open");
@@ -571,12 +571,12 @@ TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("tag", state->tags())))
         << "an empty name previews the colour of a plain tag";
-    EXPECT_FALSE(harness.require("addTagSheet-confirm")->isEnabled());
+    EXPECT_FALSE(harness.require("addTagSheetConfirm")->isEnabled());
 
     harness.click("newTagNameField");
     harness.typeText("Garden");
     EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("Garden", state->tags())));
-    harness.click("addTagSheet-confirm");
+    harness.click("addTagSheetConfirm");
     EXPECT_TRUE(settleUntil([&] { return findByName(state->tags(), "Garden").has_value(); }));
     EXPECT_TRUE(settleUntil([&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
     EXPECT_TRUE(settleUntil([&] { return harness.item("tagRow-Garden") != nullptr; }));
@@ -761,7 +761,7 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                             QFileDevice::WriteUser);
     // A second file replaces the first, which is gone.
-    harness.click("exportShareSheetTrailingButton");
+    harness.click("exportShareSheetConfirm");
     ASSERT_TRUE(harness.waitFor([&] { return !shareShown(); }));
     ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
     harness.click("generateCsvButton");
@@ -772,9 +772,9 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
 
     // Shown again after midnight, the form ends today.
-    harness.click("exportShareSheetTrailingButton");
+    harness.click("exportShareSheetConfirm");
     ASSERT_TRUE(harness.waitFor([&] { return !shareShown(); }));
-    harness.click("exportFormLeadingButton");
+    harness.click("exportFormCancel");
     ASSERT_TRUE(harness.waitFor([&] { return !harness.find("exportForm")->property("opened").toBool(); }));
     clock->set(local(3, 8, 0, 30));
     harness.click("exportButton");
@@ -832,7 +832,7 @@ TEST_F(SettingsViews, TheReportSheetStartsAtPdfEachTime) {
     auto* controller = QQmlProperty::read(harness.find("exportSheet"), "controller").value<ExportSheetController*>();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->selectedFormatName(), "CSV Data");
-    harness.click("exportSheetLeadingButton");
+    harness.click("exportSheetCancel");
     ASSERT_TRUE(harness.waitFor([&] { return !harness.item("format-csv") || !harness.item("format-csv")->isVisible(); }));
     QMetaObject::invokeMethod(harness.find("exportSheet"), "open");
     ASSERT_TRUE(waitVisible(harness, "format-pdf"));

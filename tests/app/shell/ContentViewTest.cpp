@@ -2,13 +2,16 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QPointer>
+#include <functional>
 
+#include "app/editor/RecordEditorController.h"
 #include "app/main/MainViewSupport.h"
 
 namespace quorva::test {
 namespace {
 
 using ContentViewOnFolder = MainViewOnFolder;
+using ContentViewWithRealEditor = WithRealEditor<MainViewOnFolder>;
 
 QQuickItem* childNamed(QQuickItem* item, const QString& name) {
     if (!item)
@@ -20,6 +23,12 @@ QQuickItem* childNamed(QQuickItem* item, const QString& name) {
             return found;
     }
     return nullptr;
+}
+
+// A sheet is a popup, not an item: whether it shows is its own property.
+bool sheetShown(const QuickHarness& harness, const QString& name) {
+    QObject* sheet = harness.find(name);
+    return sheet && sheet->property("visible").toBool();
 }
 
 TEST_F(ContentViewOnFolder, FirstShowLoadsOnce) {
@@ -141,19 +150,59 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     harness.unload();
 }
 
-TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
-    const TimeRecord record =
-        addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
-    ASSERT_TRUE(show("ContentView"));
-    harness.click("recordRow");
-    QObject* editor = harness.find("editor-review");
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(QQmlProperty::read(editor, "startInEditMode").toBool());
-    QMetaObject::invokeMethod(editor, "dismissEdit");
-    harness.processEvents(50);
-    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+// A stop the storage refuses leaves the timer running, and the window says why in its alert, which
+// each of its answers (OK, Return, Escape) puts away.
+TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer) {
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null"));
+    const TimeRecord timer = startTimerNow("early");
+    // A start after the stop's end: the state refuses the stop.
+    auto* controller = qobject_cast<RecordEditorController*>(
+        QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>());
+    ASSERT_TRUE(controller);
+    controller->setEditedStartTime(clock->now().addSecs(600));
+    QObject* alert = harness.find("timerAlert");
+    ASSERT_TRUE(alert);
+    const struct {
+        const char* name;
+        std::function<void()> answer;
+    } answers[] = {
+        {"OK", [&] { harness.click("timerAlertConfirm"); }},
+        {"Return", [&] { harness.pressKey(Qt::Key_Return); }},
+        {"Escape", [&] { harness.pressKey(Qt::Key_Escape); }},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        harness.click("stopTimerButton");
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+        EXPECT_EQ(text("timerAlertTitle"), QStringLiteral("Stop Error"));
+        EXPECT_FALSE(text("timerAlertMessage").isEmpty());
+        answer.answer();
+        EXPECT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_EQ(state->runningTimers().size(), 1);
+        EXPECT_TRUE(harness.require("stopTimerButton"));
+    }
+    controller->setEditedStartTime(timer.startTime());
+}
+
+// A tapped record opens in the editor sheet ready to edit; "Cancel" and Escape each end the
+// editing and close the sheet, keeping the record.
+TEST_F(ContentViewWithRealEditor, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
+    for (const char* way : {"Cancel", "Escape"}) {
+        SCOPED_TRACE(way);
+        harness.click("recordRow");
+        ASSERT_TRUE(harness.waitFor([&] { return sheetShown(harness, "recordEditorSheet"); }));
+        EXPECT_TRUE(harness.require("saveButton")) << "the sheet opens in edit mode";
+        if (QByteArray(way) == "Cancel")
+            harness.click("cancelButton");
+        else
+            harness.pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(harness.waitFor([&] { return !sheetShown(harness, "recordEditorSheet"); }));
+        settle();
+    }
     EXPECT_EQ(state->todayRecords().size(), 1);
-    Q_UNUSED(record);
 }
 
 // The real editor takes its record when it appears: each opening of the sheet must show the
@@ -180,7 +229,7 @@ TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
     EXPECT_EQ(openedComment(), QStringLiteral("review"));
     harness.click("cancelButton");
     harness.processEvents(50);
-    EXPECT_FALSE(harness.item("recordEditorSheet") && harness.item("recordEditorSheet")->isVisible());
+    EXPECT_FALSE(sheetShown(harness, "recordEditorSheet"));
     harness.click(rows[0]);
     EXPECT_EQ(openedComment(), QStringLiteral("planning"));
     auto* controller = QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>();

@@ -1,15 +1,19 @@
 #include "QuickTestSupport.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../AppTestSupport.h"
+#include "app/components/FolderPicker.h"
 #include "app/components/ViewClock.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MiniWindowManager.h"
@@ -144,13 +148,34 @@ TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
     location.refuse = true;
-    // What the folder dialog would call.
-    context->storageSetup()->handleFolderSelected(QUrl::fromLocalFile(root.filePath(QStringLiteral("locked"))));
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const auto chooseInTheDialog = [&](const QString& path) {
+        harness.click(QStringLiteral("chooseFolderButton"));
+        FolderPicker* picker = nullptr;
+        ASSERT_TRUE(harness.waitFor([&] {
+            picker = qobject_cast<FolderPicker*>(harness.find(QStringLiteral("setupFolderDialog")));
+            return picker && picker->dialog() && picker->dialog()->isVisible();
+        }));
+        auto* edit = picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        // Pasted, as a user does with a path: typing would raise the completer over the field.
+        edit->setFocus();
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    chooseInTheDialog(locked);
     EXPECT_TRUE(harness.waitFor([&] {
         return text(harness, QStringLiteral("storageSetupError")) ==
                StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only")).errorDescription();
     }));
     EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
+
+    // Once the folder can be kept, the same choice leads on to the main window.
+    location.refuse = false;
+    chooseInTheDialog(locked);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
+    EXPECT_EQ(QDir(location.folder).canonicalPath(), QDir(locked).canonicalPath());
 }
 
 TEST_F(MainWindowOnFolder, TheSetupKeepsTheSettingsClosedAndFollowsAFolderChosenElsewhere) {
@@ -321,9 +346,19 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     QObject* sheet = harness.find(QStringLiteral("newTimerSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->property("visible").toBool());
-    QMetaObject::invokeMethod(action, "trigger");
-    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); }));
-    QMetaObject::invokeMethod(sheet, "close");
+    // File ▸ New Timer…, as the user opens the menu from its title and clicks the command.
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(menu);
+    QQuickItem* title = nullptr;
+    for (QQuickItem* item : harness.require(QStringLiteral("menuBar"))->findChildren<QQuickItem*>())
+        if (item->property("menu").value<QObject*>() == menu)
+            title = item;
+    ASSERT_TRUE(title);
+    harness.click(title);
+    ASSERT_TRUE(harness.waitFor([&] { return menu->property("opened").toBool(); }));
+    harness.click(QStringLiteral("newTimerActionItem"));
+    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("opened").toBool(); }));
+    harness.pressKey(Qt::Key_Escape);
     EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
     harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); })) << "its key still opens it";

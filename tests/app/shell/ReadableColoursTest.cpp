@@ -87,7 +87,11 @@ TEST_P(ReadableColours, TheMainWindowItsSettingsAndTheEditor) {
         QQuickItem* tags = harness.item(QStringLiteral("settingsTagsSection"));
         return tags && tags->isVisible();
     }));
-    expectReadable(harness, {QStringLiteral("settingsTagsSection")});
+    // Judged inside the sheet: the window behind it is dimmed on purpose.
+    QObject* sheet = harness.find(QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(sheet);
+    expectReadable(harness, {QStringLiteral("settingsTagsSection")}, nullptr,
+                   sheet->property("contentItem").value<QQuickItem*>());
 }
 
 TEST_P(ReadableColours, TheRecordEditor) {
