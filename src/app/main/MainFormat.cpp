@@ -1,7 +1,6 @@
 #include "MainFormat.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "shared/utilities/DurationFormatter.h"
 
@@ -14,11 +13,6 @@ QString elapsedTimerText(const QDateTime& start, const QDateTime& now) {
 
 int errorToastBottomPadding(bool hasPendingDeletions) {
     return hasPendingDeletions ? 0 : 100;
-}
-
-double formSheetWidth(std::optional<double> proposedWidth, double windowWidth) {
-    const double limit = windowWidth > 0 ? windowWidth : std::numeric_limits<double>::infinity();
-    return std::min(proposedWidth.value_or(limit), limit);
 }
 
 NewTimerArguments newTimerArguments(const QString& tagInput, const QString& comment) {

@@ -18,9 +18,6 @@ QString elapsedTimerText(const QDateTime& start, const QDateTime& now);
 // Space under the error toasts: clear of the floating button, or none when deletion cards sit there.
 int errorToastBottomPadding(bool hasPendingDeletions);
 
-// Other sheets: their own width, never wider than the window; unbounded when the window is unknown.
-double formSheetWidth(std::optional<double> proposedWidth, double windowWidth);
-
 // What the new-timer sheet hands to the app state: the tag name without surrounding white space
 // (none when nothing is left) and the comment as typed (none when empty).
 struct NewTimerArguments {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <limits>
 
 #include "../AppTestSupport.h"
 #include "app/main/MainFormat.h"
@@ -28,13 +27,6 @@ TEST(MainFormat, ElapsedTimerTextIsClampedAtZero) {
 TEST(MainFormat, ErrorToastsClearTheButtonOnlyWithoutDeletionCards) {
     EXPECT_EQ(MainFormat::errorToastBottomPadding(false), 100);
     EXPECT_EQ(MainFormat::errorToastBottomPadding(true), 0);
-}
-
-TEST(MainFormat, FormSheetsStayWithinTheWindow) {
-    EXPECT_EQ(MainFormat::formSheetWidth(std::nullopt, 700), 700);
-    EXPECT_EQ(MainFormat::formSheetWidth(900, 700), 700);
-    EXPECT_EQ(MainFormat::formSheetWidth(500, 700), 500);
-    EXPECT_EQ(MainFormat::formSheetWidth(std::nullopt, 0), std::numeric_limits<double>::infinity());
 }
 
 TEST(MainFormat, NewTimerArgumentsTrimOnlyTheTagName) {
