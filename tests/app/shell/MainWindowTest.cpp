@@ -319,10 +319,13 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     ASSERT_TRUE(action);
     EXPECT_EQ(action->property("text").toString(), QStringLiteral("New Timer…"));
     QObject* sheet = harness.find(QStringLiteral("newTimerSheet"));
-    ASSERT_TRUE(sheet);
-    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_FALSE(sheet && sheet->property("visible").toBool());
     QMetaObject::invokeMethod(action, "trigger");
-    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(harness.waitFor([&] {
+        sheet = harness.find(QStringLiteral("newTimerSheet"));
+        return sheet && sheet->property("visible").toBool();
+    }));
+    ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet, "close");
     EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
     harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
