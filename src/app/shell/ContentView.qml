@@ -41,7 +41,10 @@ FocusScope {
         const result = App.commands.loadData()
         result.finished.connect(() => root.historyReloadRequested())
     }
-    function openNewTimer() { newTimer.open() }
+    function openNewTimer() {
+        newTimer.active = true
+        newTimer.item.open()
+    }
     // An untagged timer started by the user here (the round button, Ctrl+N): it takes the keys.
     function startTimerHere() { running.focusWhenStarted(App.commands.startTimer("", "")) }
     function showTimerAlert(title, message) { timerAlert.show(title, message) }
@@ -179,10 +182,14 @@ FocusScope {
         onClicked: root.startTimerHere()
     }
 
-    NewTimerSheet {
+    // The sheet is made the first time it opens: the window's first frame does not wait for it.
+    Loader {
         id: newTimer
-        onStarting: running.startingHere()
-        onStartFinished: error => running.startedHere(error)
+        active: false
+        sourceComponent: NewTimerSheet {
+            onStarting: running.startingHere()
+            onStartFinished: error => running.startedHere(error)
+        }
     }
     Alert { id: timerAlert; objectName: "timerAlert" }
 }

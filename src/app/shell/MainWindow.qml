@@ -109,28 +109,41 @@ ThemedWindow {
             id: contentView
             onSettingsRequested: App.requestOpenSettings()
             onExportRequested: snapshot => {
-                exportSheet.history = contentView.historySection
-                exportSheet.startDate = snapshot.startDate
-                exportSheet.endDate = snapshot.endDate
-                exportSheet.selectedTagIds = snapshot.selectedTagIds
-                exportSheet.showUntagged = snapshot.showUntagged
-                exportSheet.open()
+                exportSheet.active = true
+                const sheet = exportSheet.item
+                sheet.history = contentView.historySection
+                sheet.startDate = snapshot.startDate
+                sheet.endDate = snapshot.endDate
+                sheet.selectedTagIds = snapshot.selectedTagIds
+                sheet.showUntagged = snapshot.showUntagged
+                sheet.open()
             }
         }
     }
 
-    SettingsSheet {
+    // The sheets are made the first time they open, not with the window: its first frame would
+    // wait for them, and most sessions never open them.
+    Loader {
         id: settingsSheet
+        active: false
+        sourceComponent: SettingsSheet {}
+        function open() {
+            active = true
+            item.open()
+        }
     }
 
-    ExportSheet {
+    Loader {
         id: exportSheet
-        // The history stays as it is while its export is open and reloads when it closes.
-        property Item history: null
-        onClosed: {
-            if (history && history.controller)
-                history.controller.exportOpen = false
-            history = null
+        active: false
+        sourceComponent: ExportSheet {
+            // The history stays as it is while its export is open and reloads when it closes.
+            property Item history: null
+            onClosed: {
+                if (history && history.controller)
+                    history.controller.exportOpen = false
+                history = null
+            }
         }
     }
 

@@ -344,8 +344,8 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     ASSERT_TRUE(action);
     EXPECT_EQ(action->property("text").toString(), QStringLiteral("New Timer…"));
     QObject* sheet = harness.find(QStringLiteral("newTimerSheet"));
-    ASSERT_TRUE(sheet);
-    EXPECT_FALSE(sheet->property("visible").toBool());
+    // The sheet is made the first time it opens.
+    EXPECT_FALSE(sheet && sheet->property("visible").toBool());
     // File ▸ New Timer…, as the user opens the menu from its title and clicks the command.
     QObject* menu = harness.find(QStringLiteral("fileMenu"));
     ASSERT_TRUE(menu);
@@ -357,7 +357,11 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     harness.click(title);
     ASSERT_TRUE(harness.waitFor([&] { return menu->property("opened").toBool(); }));
     harness.click(QStringLiteral("newTimerActionItem"));
-    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_TRUE(harness.waitFor([&] {
+        sheet = harness.find(QStringLiteral("newTimerSheet"));
+        return sheet && sheet->property("opened").toBool();
+    }));
+    ASSERT_TRUE(sheet);
     harness.pressKey(Qt::Key_Escape);
     EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
     harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
@@ -395,6 +399,37 @@ TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) 
     QSignalSpy settings(context.get(), &AppContext::openSettingsRequested);
     harness.click(QStringLiteral("settingsButton"));
     EXPECT_EQ(settings.count(), 1);
+}
+
+// The history's share button opens the export sheet on the history's records, each time it is
+// pressed; the history holds still while the sheet is open and follows the data again once it closes.
+TEST_F(MainWindowOnFolder, TheHistorysShareButtonOpensTheExportSheetUntilItCloses) {
+    writeDemoRecords(location.folder, QDateTime::currentDateTime());
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow { width: 900; height: 1600 }")));
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return !state->isLoading() && harness.require(QStringLiteral("shareButton"))->isEnabled(); }));
+    auto* history =
+        QQmlProperty::read(harness.find(QStringLiteral("historySection")), QStringLiteral("controller"))
+            .value<QObject*>();
+    ASSERT_TRUE(history);
+    for (int opening = 0; opening < 2; ++opening) {
+        harness.click(QStringLiteral("shareButton"));
+        QObject* sheet = nullptr;
+        ASSERT_TRUE(harness.waitFor([&] {
+            sheet = harness.find(QStringLiteral("exportSheet"));
+            return sheet && sheet->property("opened").toBool();
+        })) << "opening "
+            << opening;
+        EXPECT_TRUE(history->property("exportOpen").toBool());
+        EXPECT_TRUE(harness.waitFor([&] {
+            return text(harness, QStringLiteral("exportSummary")).endsWith(QStringLiteral(" records"));
+        })) << text(harness, QStringLiteral("exportSummary")).toStdString();
+        harness.click(QStringLiteral("exportSheetLeadingButton"));
+        EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
+        EXPECT_TRUE(harness.waitFor([&] { return !history->property("exportOpen").toBool(); }));
+    }
 }
 
 TEST_F(MainWindowOnFolder, TheUpdatePromptComesAfterSevenDaysAndEnablingRemovesIt) {
