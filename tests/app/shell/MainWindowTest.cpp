@@ -426,7 +426,7 @@ TEST_F(MainWindowOnFolder, TheHistorysShareButtonOpensTheExportSheetUntilItClose
         EXPECT_TRUE(harness.waitFor([&] {
             return text(harness, QStringLiteral("exportSummary")).endsWith(QStringLiteral(" records"));
         })) << text(harness, QStringLiteral("exportSummary")).toStdString();
-        harness.click(QStringLiteral("exportSheetLeadingButton"));
+        harness.click(QStringLiteral("exportSheetCancel"));
         EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
         EXPECT_TRUE(harness.waitFor([&] { return !history->property("exportOpen").toBool(); }));
     }
