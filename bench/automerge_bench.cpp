@@ -190,7 +190,8 @@ int peakRss(const std::string& path) {
         savedSize = doc.save().size();
     }
     const long peak = maxRssKiB();
-    std::printf("{\"file\": \"%s\", \"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, \"afterLoadKiB\": %ld, "
+    std::printf("{\"file\": \"%s\", \"fileBytes\": %zu, \"savedBytes\": %zu, \"baselineKiB\": %ld, "
+                "\"afterLoadKiB\": %ld, "
                 "\"afterReadKiB\": %ld, \"afterCommitKiB\": %ld, \"peakKiB\": %ld}\n",
                 path.c_str(), bytes.size(), savedSize, baseline, afterLoad, afterRead, afterCommit, peak);
     return 0;

@@ -4,7 +4,8 @@
 // process holds with the loaded state than before it (the whole history is read for when each tag
 // was last used; goal: memory back near the start once that is done).
 //
-//     app_state_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is, generated if missing)
+//     app_state_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is,
+//     generated if missing)
 
 #include <benchmark/benchmark.h>
 

@@ -18,19 +18,21 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     const bool ticking = application.arguments().contains(QStringLiteral("--ticking"));
     QQmlApplicationEngine engine;
-    engine.loadData(ticking ? "import QtQuick\nimport QtQuick.Controls\n"
-                              "ApplicationWindow { title: \"Bare\"; width: 760; height: 640; visible: true\n"
-                              "  property int seconds: 0\n"
-                              "  Timer { interval: 1000; repeat: true; running: true; onTriggered: ++seconds }\n"
-                              "  Column { anchors.centerIn: parent; spacing: 8\n"
-                              "    Label { text: Math.floor(seconds / 3600) + \":\" + (\"0\" + Math.floor(seconds / 60) % 60).slice(-2)\n"
-                              "                  + \":\" + (\"0\" + seconds % 60).slice(-2) }\n"
-                              "    Button { text: \"Stop Timer\" } } }\n"
-                            : "import QtQuick\nimport QtQuick.Controls\n"
-                              "ApplicationWindow { title: \"Bare\"; width: 760; height: 820; visible: true\n"
-                              "  Column { anchors.centerIn: parent; spacing: 8\n"
-                              "    Label { text: \"Nothing to track\" }\n"
-                              "    Button { text: \"Start Timer\" } } }\n");
+    engine.loadData(ticking
+                        ? "import QtQuick\nimport QtQuick.Controls\n"
+                          "ApplicationWindow { title: \"Bare\"; width: 760; height: 640; visible: true\n"
+                          "  property int seconds: 0\n"
+                          "  Timer { interval: 1000; repeat: true; running: true; onTriggered: ++seconds }\n"
+                          "  Column { anchors.centerIn: parent; spacing: 8\n"
+                          "    Label { text: Math.floor(seconds / 3600) + \":\" + (\"0\" + "
+                          "Math.floor(seconds / 60) % 60).slice(-2)\n"
+                          "                  + \":\" + (\"0\" + seconds % 60).slice(-2) }\n"
+                          "    Button { text: \"Stop Timer\" } } }\n"
+                        : "import QtQuick\nimport QtQuick.Controls\n"
+                          "ApplicationWindow { title: \"Bare\"; width: 760; height: 820; visible: true\n"
+                          "  Column { anchors.centerIn: parent; spacing: 8\n"
+                          "    Label { text: \"Nothing to track\" }\n"
+                          "    Button { text: \"Start Timer\" } } }\n");
     if (engine.rootObjects().isEmpty())
         return 1;
     return application.exec();

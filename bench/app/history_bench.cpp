@@ -7,7 +7,8 @@
 // As in the app, every range is shown after the load's read of the whole history, which leaves the
 // records of every month in the user's cache folder (here XDG_CACHE_HOME's).
 //
-//     history_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is, generated if missing)
+//     history_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is, generated
+//     if missing)
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +21,8 @@
 #include <unistd.h>
 
 #include "BenchWindow.h"
-#include "app/history/HistoryController.h"
 #include "app/export/ExportSheetController.h"
+#include "app/history/HistoryController.h"
 #include "shared/utilities/FreedMemory.h"
 
 using namespace quorva;
@@ -50,7 +51,8 @@ struct ShownHistory : BenchWindow {
         : BenchWindow(location, benchEnvironment(), windowSource) {
         list = root->findChild<QQuickItem*>(QStringLiteral("historyList"));
         section = root->findChild<QObject*>(QStringLiteral("historySection"));
-        history = qobject_cast<HistoryController*>(QQmlProperty::read(section, QStringLiteral("controller")).value<QObject*>());
+        history = qobject_cast<HistoryController*>(
+            QQmlProperty::read(section, QStringLiteral("controller")).value<QObject*>());
         QObject::connect(history, &HistoryController::loaded, [this] {
             ++loads;
             loadedGeneration = history->loadsStarted();
@@ -72,7 +74,8 @@ struct ShownHistory : BenchWindow {
         timer.start();
         const int started = history->loadsStarted();
         history->setRange(start, end);
-        waitUntil([&] { return history->loadsStarted() > started && loadedGeneration == history->loadsStarted(); });
+        waitUntil(
+            [&] { return history->loadsStarted() > started && loadedGeneration == history->loadsStarted(); });
         loadMs = timer.nsecsElapsed() / 1e6;
         waitUntil([&] { return !QQmlProperty::read(section, QStringLiteral("layoutPending")).toBool(); });
         drawFrame();
@@ -106,8 +109,12 @@ void settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-QDateTime yearStart(int year) { return QDateTime(QDate(year, 1, 1), QTime(0, 0)); }
-QDateTime yearEnd(int year) { return QDateTime(QDate(year, 12, 31), QTime(23, 59, 59)); }
+QDateTime yearStart(int year) {
+    return QDateTime(QDate(year, 1, 1), QTime(0, 0));
+}
+QDateTime yearEnd(int year) {
+    return QDateTime(QDate(year, 12, 31), QTime(23, 59, 59));
+}
 
 void BM_SelectAWholeYear(benchmark::State& state) {
     BenchLocation location(dataFolder());
@@ -117,7 +124,8 @@ void BM_SelectAWholeYear(benchmark::State& state) {
     double loadMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        shown.show(QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)), QDateTime(QDate(year + 1, 1, 1), QTime(23, 59, 59)));
+        shown.show(QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)),
+                   QDateTime(QDate(year + 1, 1, 1), QTime(23, 59, 59)));
         state.ResumeTiming();
         shown.show(yearStart(year), yearEnd(year));
         records = shown.history->filteredRecords().size();

@@ -2,7 +2,8 @@
 // empty process state to the first frame that shows the loaded data; and the cost of one clock tick
 // with running timers on screen, where only the duration texts change.
 //
-//     main_window_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is, generated if missing)
+//     main_window_bench [--benchmark_repetitions=N]   (QUORVA_BENCH_FOLDER=path: that folder as it is,
+//     generated if missing)
 
 #include <benchmark/benchmark.h>
 
@@ -126,7 +127,12 @@ BENCHMARK(BM_FirstFrameWithData)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(5);
-BENCHMARK(BM_ClockTickWithRunningTimers)->Arg(1)->Arg(3)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ClockTickWithRunningTimers)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     useOffscreenSoftwareRendering();

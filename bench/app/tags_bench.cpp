@@ -100,8 +100,18 @@ void BM_OpenSettingsWithTags(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_MainWindowWithTags)->Arg(8)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_OpenSettingsWithTags)->Arg(8)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MainWindowWithTags)
+    ->Arg(8)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_OpenSettingsWithTags)
+    ->Arg(8)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
     useOffscreenSoftwareRendering();

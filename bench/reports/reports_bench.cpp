@@ -171,11 +171,11 @@ const Year& fiveYears() {
         y.records.clear();
         for (int i = 0; i < 5 * 3652; ++i) {
             const QDateTime start = kYearStart.addDays(i / 10).addSecs(8 * 3600 + (i % 10) * 3000);
-            y.records.append(TimeRecord(idFor(i), start, start.addSecs(2400 + (i % 7) * 300),
-                                        i % 9 == 8 ? std::nullopt : std::optional<QUuid>(y.tags[i % 8].id()),
-                                        i % 18 == 0 ? std::optional<QString>(QStringLiteral("Reviewed the numbers"))
-                                                    : std::nullopt,
-                                        {}, {}));
+            y.records.append(TimeRecord(
+                idFor(i), start, start.addSecs(2400 + (i % 7) * 300),
+                i % 9 == 8 ? std::nullopt : std::optional<QUuid>(y.tags[i % 8].id()),
+                i % 18 == 0 ? std::optional<QString>(QStringLiteral("Reviewed the numbers")) : std::nullopt,
+                {}, {}));
         }
         y.options.dateRange = {kYearStart, QDateTime(QDate(2029, 12, 31), QTime(23, 59, 59), kZone)};
         return y;

@@ -64,9 +64,11 @@ int main(int argc, char** argv) {
     try {
         automerge::Document document = automerge::Document::load(readFile(path));
         if (mode == "start") {
-            const automerge::ObjId record = document.putObject(automerge::ROOT, newIdentifier(), automerge::ObjType::Map);
+            const automerge::ObjId record =
+                document.putObject(automerge::ROOT, newIdentifier(), automerge::ObjType::Map);
             document.put(record, "startTime", automerge::ScalarValue::timestamp(nowMs));
-            document.put(record, "tagId", automerge::ScalarValue::str("43E92704-80FC-47E6-8456-AB5D6E5B8430"));
+            document.put(record, "tagId",
+                         automerge::ScalarValue::str("43E92704-80FC-47E6-8456-AB5D6E5B8430"));
             document.putObject(record, "images", automerge::ObjType::List);
         } else {
             for (const std::string& key : document.keys(automerge::ROOT)) {

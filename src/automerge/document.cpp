@@ -70,9 +70,9 @@ void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
     // written by the hashing thread: a line two threads write would go back and forth.
     struct alignas(64) Piece {
         codec::Bytes bytes;
-        std::vector<std::size_t> ends;        // of each change's bytes
-        std::vector<std::uint64_t> startOps;  // of each change
-        ChangeData change;                    // reused from change to change
+        std::vector<std::size_t> ends;       // of each change's bytes
+        std::vector<std::uint64_t> startOps; // of each change
+        ChangeData change;                   // reused from change to change
     };
     constexpr std::size_t kPiecesPerWindow = kWindow / kPiece;
     std::vector<Piece> pieces(2 * kPiecesPerWindow);
@@ -115,19 +115,23 @@ void hashChanges(const detail::OpSet& ops, detail::ChangeRecords& records) {
         }
     };
     auto piecesOf = [&](std::size_t window) {
-        return window < windows ? (std::min(count, (window + 1) * kWindow) - window * kWindow + kPiece - 1) / kPiece
-                                : 0;
+        return window < windows
+                   ? (std::min(count, (window + 1) * kWindow) - window * kWindow + kPiece - 1) / kPiece
+                   : 0;
     };
     // Step w hashes window w - 1 (job 0, handed out first: it is the longest) and encodes window w.
     const bool worthThreads = ops.ops().size() >= kParallelFromOps;
     for (std::size_t w = 0; w <= windows; ++w) {
         const std::size_t hashJobs = w > 0 ? 1 : 0;
-        codec::runParallel(hashJobs + piecesOf(w), [&](std::size_t job) {
-            if (job < hashJobs)
-                hashWindow(w - 1);
-            else
-                encodePiece(w, job - hashJobs);
-        }, worthThreads);
+        codec::runParallel(
+            hashJobs + piecesOf(w),
+            [&](std::size_t job) {
+                if (job < hashJobs)
+                    hashWindow(w - 1);
+                else
+                    encodePiece(w, job - hashJobs);
+            },
+            worthThreads);
     }
 }
 
@@ -289,16 +293,19 @@ void Document::Impl::loadDocumentChunk(codec::ByteView body, const VerifiedChang
     std::exception_ptr opsFailure;
     std::exception_ptr changesFailure;
     const std::uint64_t opRows = format::estimateOpRows(*chunk);
-    codec::runParallel(2, [&](std::size_t job) {
-        try {
-            if (job == 0)
-                readOpRows(*chunk, opRows);
-            else
-                records = readChangeRecords(*chunk);
-        } catch (...) {
-            (job == 0 ? opsFailure : changesFailure) = std::current_exception();
-        }
-    }, opRows >= kParallelFromOps);
+    codec::runParallel(
+        2,
+        [&](std::size_t job) {
+            try {
+                if (job == 0)
+                    readOpRows(*chunk, opRows);
+                else
+                    records = readChangeRecords(*chunk);
+            } catch (...) {
+                (job == 0 ? opsFailure : changesFailure) = std::current_exception();
+            }
+        },
+        opRows >= kParallelFromOps);
     if (opsFailure)
         std::rethrow_exception(opsFailure);
     if (changesFailure)

@@ -231,7 +231,8 @@ std::vector<Value> Document::getAll(const ObjId& map, std::string_view key) cons
 std::vector<std::string> Document::keys(const ObjId& map) const {
     const Impl& d = *impl_;
     std::vector<std::string> out;
-    d.forEachVisibleKey(d.mapObject(map), [&](std::uint32_t key, std::uint32_t) { out.emplace_back(d.ops.keys[key]); });
+    d.forEachVisibleKey(d.mapObject(map),
+                        [&](std::uint32_t key, std::uint32_t) { out.emplace_back(d.ops.keys[key]); });
     return out;
 }
 
@@ -244,8 +245,8 @@ std::vector<std::pair<std::string, Value>> Document::entries(const ObjId& map) c
     return out;
 }
 
-void Document::Impl::forEachVisibleKey(std::uint32_t obj,
-                                       const std::function<void(std::uint32_t key, std::uint32_t winner)>& fn) const {
+void Document::Impl::forEachVisibleKey(
+    std::uint32_t obj, const std::function<void(std::uint32_t key, std::uint32_t winner)>& fn) const {
     const auto& v = ops.object(obj).ops;
     std::size_t i = 0;
     while (i < v.size()) {

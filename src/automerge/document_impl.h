@@ -61,7 +61,8 @@ struct Document::Impl {
     std::vector<std::uint32_t> visibleInRange(std::uint32_t obj, std::size_t begin, std::size_t end) const;
     std::vector<std::pair<std::size_t, std::size_t>> elements(std::uint32_t obj) const;
     // Calls fn(interned key, winning op) for every key of a map holding a value, in key order.
-    void forEachVisibleKey(std::uint32_t obj, const std::function<void(std::uint32_t, std::uint32_t)>& fn) const;
+    void forEachVisibleKey(std::uint32_t obj,
+                           const std::function<void(std::uint32_t, std::uint32_t)>& fn) const;
 
     codec::RawValue encode(const ScalarValue& v);
     // Records a local operation and applies it; returns its id.

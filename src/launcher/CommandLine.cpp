@@ -70,8 +70,8 @@ struct Options {
                 value = argument.substr(equals + 1);
             }
             if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-                options.error = startsWith(argument, "-") ? "unknown option " + name
-                                                          : "unexpected argument " + argument;
+                options.error =
+                    startsWith(argument, "-") ? "unknown option " + name : "unexpected argument " + argument;
                 return options;
             }
             if (!value) {
@@ -129,12 +129,14 @@ std::string shortcutEntry(std::string_view syntax, std::string_view title, std::
 }
 
 std::string timerStartEntry() {
-    return shortcutEntry(timerStartSyntax, "Start Timer",
-                         "\"Start timer in Quorva\", \"Start tracking time in Quorva\", \"Track time in Quorva\"");
+    return shortcutEntry(
+        timerStartSyntax, "Start Timer",
+        "\"Start timer in Quorva\", \"Start tracking time in Quorva\", \"Track time in Quorva\"");
 }
 
 std::string timerStopAllEntry() {
-    return shortcutEntry(timerStopAllSyntax, "Stop Timer", "\"Stop timer in Quorva\", \"Stop tracking in Quorva\"");
+    return shortcutEntry(timerStopAllSyntax, "Stop Timer",
+                         "\"Stop timer in Quorva\", \"Stop tracking in Quorva\"");
 }
 
 std::string widgetStartEntry() {
@@ -146,11 +148,13 @@ std::string widgetStopEntry() {
 }
 
 std::string widgetStopAllEntry() {
-    return shortcutEntry(widgetStopAllSyntax, "Stop All Timers (Widget)", "Stop all running timers from a widget");
+    return shortcutEntry(widgetStopAllSyntax, "Stop All Timers (Widget)",
+                         "Stop all running timers from a widget");
 }
 
 std::string commandHelp(std::string_view usage, std::string_view heading, const std::string& entries) {
-    return "Usage: " + std::string(usage) + "\n\n" + std::string(heading) + entries + "\n" + std::string(helpOption);
+    return "Usage: " + std::string(usage) + "\n\n" + std::string(heading) + entries + "\n" +
+           std::string(helpOption);
 }
 
 std::string timerHelp() {
@@ -232,17 +236,22 @@ CommandLine widgetCommand(const Arguments& arguments) {
     }
     if (isHelp(action))
         return helpCommand(widgetHelp());
-    return usageError(action.empty() ? "widget needs start, stop or stop-all" : "unknown widget command " + action);
+    return usageError(action.empty() ? "widget needs start, stop or stop-all"
+                                     : "unknown widget command " + action);
 }
 
 // --- the application's own options ---
 
 // Qt reads these itself (with one dash or two); the value of the first set follows as the next
 // argument or after "=".
-constexpr std::string_view qtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "name", "geometry", "title", "visual", "style", "stylesheet",
-    "qmljsdebugger"};
+constexpr std::string_view qtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                                   "platformtheme",   "plugin",
+                                                   "qwindowgeometry", "qwindowicon",
+                                                   "qwindowtitle",    "session",
+                                                   "display",         "name",
+                                                   "geometry",        "title",
+                                                   "visual",          "style",
+                                                   "stylesheet",      "qmljsdebugger"};
 constexpr std::string_view qtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 // The storage switch of the interface tests.
 constexpr std::string_view testStorageOption = "--test-storage";
@@ -281,12 +290,14 @@ CommandLine applicationCommand(const Arguments& arguments) {
             version = true;
         } else if (const std::size_t length = qtOptionLength(arguments, i); length > 0) {
             i += length - 1;
-        } else if (argument == testStorageOption || startsWith(argument, std::string(testStorageOption) + '=')) {
+        } else if (argument == testStorageOption ||
+                   startsWith(argument, std::string(testStorageOption) + '=')) {
             continue;
         } else if (startsWith(argument, "-") && argument.size() > 1) {
             const std::size_t equals = argument.find('=');
-            return usageError("unknown option " +
-                              (equals != std::string::npos && equals > 0 ? argument.substr(0, equals) : argument));
+            return usageError("unknown option " + (equals != std::string::npos && equals > 0
+                                                       ? argument.substr(0, equals)
+                                                       : argument));
         } else {
             return usageError("unknown command " + argument);
         }

@@ -77,7 +77,9 @@ void TrayController::setCanStart(bool canStart) {
     updateMenu();
 }
 
-QuorvaTrayDelegate* TrayController::delegate() const { return qobject_cast<QuorvaTrayDelegate*>(m_delegate.data()); }
+QuorvaTrayDelegate* TrayController::delegate() const {
+    return qobject_cast<QuorvaTrayDelegate*>(m_delegate.data());
+}
 
 void TrayController::statusItemActivated(int reason) {
     // The context menu opens by itself; only a plain click toggles the mini window.

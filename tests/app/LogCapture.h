@@ -29,7 +29,8 @@ public:
 
     const QStringList& lines() const { return m_lines; }
     bool contains(const QString& text) const {
-        return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString& line) { return line.contains(text); });
+        return std::any_of(m_lines.begin(), m_lines.end(),
+                           [&](const QString& line) { return line.contains(text); });
     }
 
 private:

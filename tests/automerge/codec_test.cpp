@@ -294,7 +294,6 @@ TEST(Deflate, RawStreamsRoundTripAndDamageIsReported) {
     EXPECT_THROW(inflateRaw(bytesOf({0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), 1 << 20), Error);
 }
 
-
 // Column-like data: short records of digits and words, compressible about 5:1.
 Bytes columnLikeData(std::size_t size, std::uint32_t seed) {
     static const char* kWords[] = {"startTime", "endTime", "comment", "coding", "review", "tagId", "images"};

@@ -402,7 +402,6 @@ TEST(Document, ConcurrentListInsertsInterleaveTheSameEverywhere) {
     EXPECT_EQ(Document::load(a.save()).save(), a.save());
 }
 
-
 TEST(Document, SavesAfterEditsWriteWhatAFreshDocumentWrites) {
     // Saves keep their large columns' compressors for the next save: what they write must not
     // depend on that. Records enough for columns several snapshots long; edits at the start,
@@ -413,7 +412,8 @@ TEST(Document, SavesAfterEditsWriteWhatAFreshDocumentWrites) {
         std::string id = "3F2504E0-4F89-41D3-9A0C-" + std::to_string(100000000000 + i * 7919 % kRecords);
         ObjId record = doc.putObject(ROOT, id, ObjType::Map);
         doc.put(record, "startTime", ScalarValue::timestamp(1767225600000 + i * 240000));
-        doc.put(record, "comment", ScalarValue::str("Record " + std::to_string(i) + ": coding with the team on the save path"));
+        doc.put(record, "comment",
+                ScalarValue::str("Record " + std::to_string(i) + ": coding with the team on the save path"));
     }
     doc.commit(1767225600);
     auto keys = doc.keys(ROOT);

@@ -104,9 +104,12 @@ protected:
         process.start(QStringLiteral(QUORVA_LAUNCHER), arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
         return ProcessRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+                          process.readAllStandardOutput().toStdString(),
+                          process.readAllStandardError().toStdString()};
     }
-    std::string socketPath() const { return QFile::encodeName(runtime.filePath(QStringLiteral("quorva-intents"))).toStdString(); }
+    std::string socketPath() const {
+        return QFile::encodeName(runtime.filePath(QStringLiteral("quorva-intents"))).toStdString();
+    }
 
     QTemporaryDir runtime;
 };
@@ -122,7 +125,9 @@ TEST_F(Launcher, PrintsWhatTheApplicationAnswersAndStartsNoOtherProgram) {
         {"result", "{\"result\":\"Timer started at 10:00\"}\n", {0, "Timer started at 10:00\n", ""}},
         {"empty_result", "{\"result\":\"\"}\n", {0, "", ""}},
         {"escaped_result", "{\"result\":\"Gr\\u00fc\\u00dfe \\\"Work\\\"\"}\n", {0, "Grüße \"Work\"\n", ""}},
-        {"error", "{\"error\":\"The tag Work is archived\"}\n", {1, "", "quorva: The tag Work is archived\n"}},
+        {"error",
+         "{\"error\":\"The tag Work is archived\"}\n",
+         {1, "", "quorva: The tag Work is archived\n"}},
         {"not_understood", "hello\n", {1, "", lost}},
         {"no_line_feed", "{\"result\":\"cut\"}", {1, "", lost}},
         {"no_answer", "", {1, "", lost}},

@@ -58,11 +58,13 @@ TEST(RequestLine, BytesThatAreNotUtf8ArriveReplacedAndTheRestIntact) {
         const char16_t* before;
         const char16_t* after;
     };
-    for (const Case& c : {Case{"caf\xe9", u"caf", u""}, Case{"\xff\xfe", u"", u""}, Case{"cut \xe2\x82", u"cut ", u""},
-                          Case{"\xed\xa0\x80 surrogate", u"", u" surrogate"}, Case{"\xc0\xaf overlong", u"", u" overlong"}}) {
+    for (const Case& c :
+         {Case{"caf\xe9", u"caf", u""}, Case{"\xff\xfe", u"", u""}, Case{"cut \xe2\x82", u"cut ", u""},
+          Case{"\xed\xa0\x80 surrogate", u"", u" surrogate"}, Case{"\xc0\xaf overlong", u"", u" overlong"}}) {
         CommandRequest request;
         request.comment = c.text;
-        const std::optional<IntentRequest> read = IntentRequest::decode(QByteArray::fromStdString(request.encoded()));
+        const std::optional<IntentRequest> read =
+            IntentRequest::decode(QByteArray::fromStdString(request.encoded()));
         ASSERT_TRUE(read) << c.text;
         ASSERT_TRUE(read->comment) << c.text;
         const QString comment = *read->comment;
@@ -90,7 +92,8 @@ TEST(ReplyLine, ReadsEscapesAndRefusesWhatTheApplicationWouldRefuse) {
     };
     const Case cases[] = {
         {R"({"result":"Timer started at 14:05"})", CommandReply{true, "Timer started at 14:05"}},
-        {R"( { "error" : "No \"tag\"\n" , "extra": [1, {"a": null}], "n": -1.5e3 } )", CommandReply{false, "No \"tag\"\n"}},
+        {R"( { "error" : "No \"tag\"\n" , "extra": [1, {"a": null}], "n": -1.5e3 } )",
+         CommandReply{false, "No \"tag\"\n"}},
         {R"({"result":"\u00fc\u6771\ud83d\ude80\/"})", CommandReply{true, "ü東🚀/"}},
         {R"({"result":""})", CommandReply{true, ""}},
         {R"({"result":"a","error":"b"})", std::nullopt},

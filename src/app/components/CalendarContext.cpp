@@ -28,13 +28,15 @@ Qt::DayOfWeek fromIcuWeekday(int day) {
     return day == UCAL_SUNDAY ? Qt::Sunday : static_cast<Qt::DayOfWeek>(day - 1);
 }
 
-int toIcuWeekday(Qt::DayOfWeek day) { return day == Qt::Sunday ? UCAL_SUNDAY : day + 1; }
+int toIcuWeekday(Qt::DayOfWeek day) {
+    return day == Qt::Sunday ? UCAL_SUNDAY : day + 1;
+}
 
 // A Gregorian calendar in UTC set to noon of `date`: the date alone decides the week.
 std::unique_ptr<icu::Calendar> calendarAt(const CalendarSettings& settings, QDate date) {
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), icuLocale(settings.locale),
-                                                             status);
+    auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(),
+                                                             icuLocale(settings.locale), status);
     if (U_FAILURE(status))
         return nullptr;
     calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(toIcuWeekday(settings.firstWeekday)));
@@ -100,10 +102,16 @@ QLocale CalendarSettings::gridLocale() const {
 CalendarContext::CalendarContext(CalendarSettings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {}
 
-void CalendarContext::setOverride(std::optional<CalendarSettings> settings) { overridden() = std::move(settings); }
+void CalendarContext::setOverride(std::optional<CalendarSettings> settings) {
+    overridden() = std::move(settings);
+}
 
-CalendarSettings CalendarContext::current() { return overridden().value_or(CalendarSettings::system()); }
+CalendarSettings CalendarContext::current() {
+    return overridden().value_or(CalendarSettings::system());
+}
 
-CalendarContext* CalendarContext::create(QQmlEngine*, QJSEngine*) { return new CalendarContext(current()); }
+CalendarContext* CalendarContext::create(QQmlEngine*, QJSEngine*) {
+    return new CalendarContext(current());
+}
 
 } // namespace quorva

@@ -44,10 +44,11 @@ Channels channels(const Scanned& scanned) {
         return {static_cast<int>(((v >> 8) & 15) * 17), static_cast<int>(((v >> 4) & 15) * 17),
                 static_cast<int>((v & 15) * 17), 255};
     case 6:
-        return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255), 255};
+        return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+                static_cast<int>(v & 255), 255};
     case 8:
-        return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255),
-                static_cast<int>((v >> 24) & 255)};
+        return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+                static_cast<int>(v & 255), static_cast<int>((v >> 24) & 255)};
     default:
         return {};
     }

@@ -27,9 +27,9 @@ struct SchemeColors {
 // Neutral greys, so that the brand orange of the accents is the only hue; the light one is close to
 // Fusion's own standard palette.
 constexpr SchemeColors lightColors{"#efeff2", "#1c1c1e", "#ffffff", "#f5f5f7", "#f4f4f6", "#ffffff",
-                             "#b9b9bf", "#9f9fa5", "#a0a0a5", "#8e8e93", "#c8661a", "#1a62c4"};
+                                   "#b9b9bf", "#9f9fa5", "#a0a0a5", "#8e8e93", "#c8661a", "#1a62c4"};
 constexpr SchemeColors darkColors{"#232326", "#ececef", "#1b1b1d", "#2a2a2d", "#36363a", "#4a4a4f",
-                            "#2c2c30", "#141416", "#6f6f75", "#8e8e93", "#c8661a", "#6cb0ff"};
+                                  "#2c2c30", "#141416", "#6f6f75", "#8e8e93", "#c8661a", "#6cb0ff"};
 
 double channel(double value) {
     return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);

@@ -4,10 +4,16 @@
 
 namespace quorva {
 
-QColor Colors::fromHex(const QString& text) { return ColorHex::color(text); }
+QColor Colors::fromHex(const QString& text) {
+    return ColorHex::color(text);
+}
 
-QColor Colors::contrastingText(const QString& text) { return ColorHex::contrastingTextColor(text); }
+QColor Colors::contrastingText(const QString& text) {
+    return ColorHex::contrastingTextColor(text);
+}
 
-QColor Colors::brandOrangeMuted() { return ColorHex::brandOrangeMuted(); }
+QColor Colors::brandOrangeMuted() {
+    return ColorHex::brandOrangeMuted();
+}
 
 } // namespace quorva

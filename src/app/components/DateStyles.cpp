@@ -34,7 +34,8 @@ QString DateStyles::monthOfYear(int year, int month) const {
 QVariantList DateStyles::typedDay(const QString& text) const {
     const QString trimmed = text.trimmed();
     QDate day = m_locale.toDate(trimmed, shortDateFormat());
-    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
+    for (const QLocale::FormatType format :
+         {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
         if (!day.isValid())
             day = m_locale.toDate(trimmed, format);
     }

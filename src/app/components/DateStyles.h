@@ -19,7 +19,8 @@ class DateStyles : public QObject {
 
 public:
     explicit DateStyles(QObject* parent = nullptr) : QObject(parent) {}
-    explicit DateStyles(const QLocale& locale, QObject* parent = nullptr) : QObject(parent), m_locale(locale) {}
+    explicit DateStyles(const QLocale& locale, QObject* parent = nullptr)
+        : QObject(parent), m_locale(locale) {}
 
     QString shortDateFormat() const { return qtFormat(shortDatePattern(m_locale)); }
     Q_INVOKABLE QString shortDate(int year, int month, int day) const;

@@ -15,7 +15,9 @@ namespace quorva {
 
 namespace {
 
-QString settingsKey(const QString& rememberAs) { return QStringLiteral("lastFolders/") + rememberAs; }
+QString settingsKey(const QString& rememberAs) {
+    return QStringLiteral("lastFolders/") + rememberAs;
+}
 
 // The window the dialog belongs to: that of the item the picker is declared in.
 QWindow* ownerWindow(const QObject* picker) {
@@ -32,7 +34,9 @@ QWindow* ownerWindow(const QObject* picker) {
 
 FilePicker::FilePicker(QObject* parent) : QObject(parent) {}
 
-FilePicker::~FilePicker() { delete m_dialog; }
+FilePicker::~FilePicker() {
+    delete m_dialog;
+}
 
 void FilePicker::setTitle(const QString& title) {
     if (m_title != title) {
@@ -90,7 +94,9 @@ void FilePicker::setDefaultSuffix(const QString& suffix) {
     }
 }
 
-bool FilePicker::isVisible() const { return m_dialog && m_dialog->isVisible(); }
+bool FilePicker::isVisible() const {
+    return m_dialog && m_dialog->isVisible();
+}
 
 QString FilePicker::initialFolder() const {
     if (!m_rememberAs.isEmpty()) {
@@ -138,8 +144,9 @@ void FilePicker::open() {
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
         m_dialog->setDefaultSuffix(m_defaultSuffix);
         if (!m_selectedFile.isEmpty()) {
-            const QString name = m_selectedFile.isLocalFile() ? QFileInfo(m_selectedFile.toLocalFile()).fileName()
-                                                              : m_selectedFile.fileName();
+            const QString name = m_selectedFile.isLocalFile()
+                                     ? QFileInfo(m_selectedFile.toLocalFile()).fileName()
+                                     : m_selectedFile.fileName();
             m_dialog->selectFile(name);
         }
         break;

@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-
 namespace quorva {
 
 // Qt's own file dialog shows the completions of a typed path in a window of their own, which

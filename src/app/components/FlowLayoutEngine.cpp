@@ -5,7 +5,8 @@
 
 namespace quorva {
 
-FlowLayoutResult computeFlowLayout(const QList<QSizeF>& sizes, std::optional<qreal> widthLimit, qreal spacing) {
+FlowLayoutResult computeFlowLayout(const QList<QSizeF>& sizes, std::optional<qreal> widthLimit,
+                                   qreal spacing) {
     const qreal limit = widthLimit.value_or(std::numeric_limits<qreal>::infinity());
     FlowLayoutResult result;
     result.positions.reserve(sizes.size());

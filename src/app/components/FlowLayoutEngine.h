@@ -19,6 +19,7 @@ struct FlowLayoutResult {
     QList<QPointF> positions;
 };
 
-FlowLayoutResult computeFlowLayout(const QList<QSizeF>& sizes, std::optional<qreal> widthLimit, qreal spacing);
+FlowLayoutResult computeFlowLayout(const QList<QSizeF>& sizes, std::optional<qreal> widthLimit,
+                                   qreal spacing);
 
 } // namespace quorva

@@ -3,12 +3,12 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -74,7 +74,8 @@ public:
         QColor tint;
         if (query >= 0)
             tint = QColor(u'#' + QUrlQuery(id.mid(query + 1)).queryItemValue(QStringLiteral("tint")));
-        const QSize wanted = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(32, 32);
+        const QSize wanted =
+            requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(32, 32);
         const QIcon icon = name.startsWith(u':') ? QIcon(name) : QIcon::fromTheme(name);
         QPixmap pixmap = icon.pixmap(wanted);
         if (pixmap.isNull())
@@ -110,11 +111,14 @@ QString Icons::iconFor(const QString& symbol) {
     return table().value(symbol, QStringLiteral("image-missing"));
 }
 
-bool Icons::isKnown(const QString& symbol) { return table().contains(symbol); }
+bool Icons::isKnown(const QString& symbol) {
+    return table().contains(symbol);
+}
 
 QString Icons::urlFor(const QString& symbol, const QColor& tint) {
-    QString url = QStringLiteral("image://%1/%2")
-                      .arg(QLatin1String(providerId), QString::fromUtf8(QUrl::toPercentEncoding(iconFor(symbol))));
+    QString url =
+        QStringLiteral("image://%1/%2")
+            .arg(QLatin1String(providerId), QString::fromUtf8(QUrl::toPercentEncoding(iconFor(symbol))));
     if (tint.isValid())
         url += QStringLiteral("?tint=") + tint.name(QColor::HexArgb).mid(1);
     return url;

@@ -40,7 +40,9 @@ public:
 
     // Members, not static: calling them makes QML create the singleton, which registers the provider.
     Q_INVOKABLE QString source(const QString& symbol) const { return urlFor(symbol); }
-    Q_INVOKABLE QString tinted(const QString& symbol, const QColor& tint) const { return urlFor(symbol, tint); }
+    Q_INVOKABLE QString tinted(const QString& symbol, const QColor& tint) const {
+        return urlFor(symbol, tint);
+    }
     static QString urlFor(const QString& symbol, const QColor& tint = QColor());
 
     // Registers the image provider on the engine that creates the singleton.

@@ -42,7 +42,9 @@ void KeyedListModel::setRows(const QVariantList& rows) {
     setRows(maps);
 }
 
-QString KeyedListModel::keyOf(const QVariantMap& row) const { return row.value(m_keyRole).toString(); }
+QString KeyedListModel::keyOf(const QVariantMap& row) const {
+    return row.value(m_keyRole).toString();
+}
 
 void KeyedListModel::setRows(const QList<QVariantMap>& incoming) {
     if (!m_rolesFixed && !incoming.isEmpty()) {
@@ -138,7 +140,9 @@ int KeyedListModel::indexOfKey(const QVariant& key) const {
     return -1;
 }
 
-int KeyedListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int KeyedListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))

@@ -87,7 +87,8 @@ QString PrivateTemporaryFiles::root() {
         return made.folder;
     QByteArray fresh = encoded + "-XXXXXX";
     if (!::mkdtemp(fresh.data()) || !isPrivateFolder(fresh))
-        fail(QStringLiteral("%1 is not a folder of yours alone, so no temporary file is written there.").arg(path));
+        fail(QStringLiteral("%1 is not a folder of yours alone, so no temporary file is written there.")
+                 .arg(path));
     made = {path, QFile::decodeName(fresh)};
     return made.folder;
 }
@@ -108,7 +109,8 @@ QString PrivateTemporaryFiles::makeFolder() {
 QString PrivateTemporaryFiles::write(const QString& folder, const QString& name, const QByteArray& data) {
     const QString path = QDir(folder).filePath(QFileInfo(name).fileName());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(data) != data.size())
         fail(file.errorString());
     return path;

@@ -22,7 +22,8 @@ std::shared_ptr<Clock>& injected() {
 
 bool anyWindowExposed() {
     const QWindowList windows = QGuiApplication::topLevelWindows();
-    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) { return window->isExposed(); });
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWindow* window) { return window->isExposed(); });
 }
 
 QDate localDate(const QDateTime& time) {
@@ -39,7 +40,9 @@ ViewClock::ViewClock(std::shared_ptr<Clock> source, QObject* parent)
 
 ViewClock::~ViewClock() = default;
 
-void ViewClock::setSource(std::shared_ptr<Clock> source) { injected() = std::move(source); }
+void ViewClock::setSource(std::shared_ptr<Clock> source) {
+    injected() = std::move(source);
+}
 
 std::shared_ptr<Clock> ViewClock::source() {
     if (!injected())
@@ -47,7 +50,9 @@ std::shared_ptr<Clock> ViewClock::source() {
     return injected();
 }
 
-ViewClock* ViewClock::create(QQmlEngine*, QJSEngine*) { return new ViewClock(source()); }
+ViewClock* ViewClock::create(QQmlEngine*, QJSEngine*) {
+    return new ViewClock(source());
+}
 
 // A binding that starts to read the clock starts it at once; one that lets go may be only
 // re-evaluating, so the clock looks again once things settle.

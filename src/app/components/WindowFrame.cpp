@@ -28,7 +28,12 @@ std::optional<WindowFrame> windowFrameFromSetting(const QVariant& value) {
 
 QVariant windowFrameToSetting(const WindowFrame& frame) {
     const QRect& r = frame.frame;
-    return QVariantList{r.x(), r.y(), r.width(), r.height(), frame.contentSize.width(), frame.contentSize.height(),
+    return QVariantList{r.x(),
+                        r.y(),
+                        r.width(),
+                        r.height(),
+                        frame.contentSize.width(),
+                        frame.contentSize.height(),
                         frame.maximized ? 1 : 0};
 }
 

@@ -84,8 +84,7 @@ QCoro::Task<> ImageGalleryController::preview(QStringList loaded, QString filena
                        qUtf8Printable(error.message()));
         }
     }
-    if (const std::optional<QString> error =
-            QuickLookPresenter::present(files, start, qmlEngine(this))) {
+    if (const std::optional<QString> error = QuickLookPresenter::present(files, start, qmlEngine(this))) {
         state->reportError(*error);
     }
     emit previewFinished();

@@ -103,8 +103,8 @@ void RecordEditorController::appear(const TimeRecord& record) {
 bool RecordEditorController::hasUnsavedEdits() const {
     if (!m_record)
         return false;
-    return m_tagInput != m_tagFieldBaseline || m_editedComment != m_commentBaseline || m_editedStart != m_startBaseline ||
-           (m_record->endTime() && m_editedEnd != m_endBaseline);
+    return m_tagInput != m_tagFieldBaseline || m_editedComment != m_commentBaseline ||
+           m_editedStart != m_startBaseline || (m_record->endTime() && m_editedEnd != m_endBaseline);
 }
 
 void RecordEditorController::noteEdits() {
@@ -152,7 +152,8 @@ QString RecordEditorController::commentLimitMessage() const {
     const QString limit = QLocale(QLocale::English).toString(TimeRecord::maximumCommentLength);
     // A comment stored before the limit, or made elsewhere: kept as it is, but not saved.
     if (m_editedComment.size() > TimeRecord::maximumCommentLength)
-        return QStringLiteral("Comments are limited to %1 characters. Shorten this one to save it.").arg(limit);
+        return QStringLiteral("Comments are limited to %1 characters. Shorten this one to save it.")
+            .arg(limit);
     if (m_commentCut)
         return QStringLiteral("Comments are limited to %1 characters; the rest was left out.").arg(limit);
     return QString();

@@ -55,7 +55,8 @@ QString ExportFileActions::writePreview(const QString& name, const QByteArray& d
 }
 
 QUrl ExportFileActions::suggestedSaveUrl(const QString& name) {
-    return QUrl::fromLocalFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name));
+    return QUrl::fromLocalFile(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name));
 }
 
 QStringList ExportFileActions::saveNameFilters(ExportFormat format) {

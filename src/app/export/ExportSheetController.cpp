@@ -65,7 +65,8 @@ ExportSheetController::ExportSheetController(ExportSelection selection, Services
 
 ExportSheetController::~ExportSheetController() = default;
 
-void ExportSheetController::load(QDate firstDay, QDate lastDay, const QStringList& selectedTagIds, bool showUntagged) {
+void ExportSheetController::load(QDate firstDay, QDate lastDay, const QStringList& selectedTagIds,
+                                 bool showUntagged) {
     AppState* state = installedAppState();
     if (!state)
         return;
@@ -84,7 +85,8 @@ void ExportSheetController::load(QDate firstDay, QDate lastDay, const QStringLis
 
     m_services.imageSource = [storage = state->storage()](const QString& name, const TimeRecord& record) {
         // The renderer asks from its own threads; the folder's worker reads the file.
-        return storage->run([name, record](HybridStorageService& facade) { return facade.loadImage(name, record); })
+        return storage
+            ->run([name, record](HybridStorageService& facade) { return facade.loadImage(name, record); })
             .result();
     };
     loadRecords(state, selection);
@@ -93,7 +95,8 @@ void ExportSheetController::load(QDate firstDay, QDate lastDay, const QStringLis
 QCoro::Task<> ExportSheetController::loadRecords(AppState* state, ExportSelection selection) {
     QPointer<ExportSheetController> self(this);
     setLoading(true);
-    const ClosedDateRange range = ExportSelection::wholeDays(selection.firstDay, selection.lastDay, m_services.timeZone);
+    const ClosedDateRange range =
+        ExportSelection::wholeDays(selection.firstDay, selection.lastDay, m_services.timeZone);
     std::exception_ptr failure;
     try {
         selection.records =
@@ -224,13 +227,11 @@ QCoro::Task<QByteArray> ExportSheetController::generateData(ExportFormat format)
         provider = std::make_shared<ReportImageProvider>(m_services.imageSource, records);
     ReportServiceProtocol& service = *m_services.reportService;
     switch (format) {
-    case ExportFormat::Pdf:
-    {
+    case ExportFormat::Pdf: {
         QFuture<QByteArray> report = service.generatePDF(records, m_selection.tags, options, provider);
         co_return co_await awaitOn(this, report);
     }
-    case ExportFormat::Svg:
-    {
+    case ExportFormat::Svg: {
         QFuture<QByteArray> report = service.generateSVG(records, m_selection.tags, options, provider);
         co_return co_await awaitOn(this, report);
     }
@@ -289,9 +290,10 @@ QCoro::Task<> ExportSheetController::generateAndPreview() {
             showImagePreview(path);
             return;
         }
-        const auto open = m_services.openDocument ? m_services.openDocument
-                                                  : std::function<bool(const QString&)>(
-                                                        &ExportFileActions::openWithDefaultApplication);
+        const auto open =
+            m_services.openDocument
+                ? m_services.openDocument
+                : std::function<bool(const QString&)>(&ExportFileActions::openWithDefaultApplication);
         noViewer = !open(path);
     });
     if (!self || !noViewer)

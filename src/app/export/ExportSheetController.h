@@ -36,7 +36,8 @@ class ExportSheetController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QVariantList formats READ formats CONSTANT)
     // The raw value of the chosen format ("PDF Report", ...).
-    Q_PROPERTY(QString selectedFormat READ selectedFormatName WRITE setSelectedFormatName NOTIFY selectedFormatChanged)
+    Q_PROPERTY(QString selectedFormat READ selectedFormatName WRITE setSelectedFormatName NOTIFY
+                   selectedFormatChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY selectionChanged)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
     Q_PROPERTY(int recordCount READ recordCount NOTIFY selectionChanged)
@@ -78,7 +79,8 @@ public:
     ~ExportSheetController() override;
 
     // The history's range of days and tag filter, read from the application state.
-    Q_INVOKABLE void load(QDate firstDay, QDate lastDay, const QStringList& selectedTagIds, bool showUntagged);
+    Q_INVOKABLE void load(QDate firstDay, QDate lastDay, const QStringList& selectedTagIds,
+                          bool showUntagged);
     void setSelection(ExportSelection selection);
     const ExportSelection& selection() const { return m_selection; }
 

@@ -20,8 +20,9 @@ namespace {
 
 QFuture<QByteArray> exportInBackground(QList<TimeRecord> records, QList<Tag> tags, ExportOptions options,
                                        QTimeZone zone) {
-    return runInBackground([records = std::move(records), tags = std::move(tags), options = std::move(options),
-                            zone = std::move(zone)] { return DefaultExportService(zone).exportToCSV(records, tags, options); });
+    return runInBackground(
+        [records = std::move(records), tags = std::move(tags), options = std::move(options),
+         zone = std::move(zone)] { return DefaultExportService(zone).exportToCSV(records, tags, options); });
 }
 
 } // namespace
@@ -68,7 +69,8 @@ void ExportViewController::setLayoutName(const QString& name) {
 }
 
 QString ExportViewController::title() const {
-    return m_layout == ExportOptions::CSVLayout::Toggl ? QStringLiteral("Export to Toggl") : QStringLiteral("Export");
+    return m_layout == ExportOptions::CSVLayout::Toggl ? QStringLiteral("Export to Toggl")
+                                                       : QStringLiteral("Export");
 }
 
 void ExportViewController::setStartDate(QDate date) {
@@ -90,7 +92,8 @@ void ExportViewController::setEndDate(QDate date) {
 QString ExportViewController::fileName() const {
     if (!m_startDate.isValid() || !m_endDate.isValid())
         return {};
-    return ExportFileName::make(ExportFormat::Csv, m_startDate.startOfDay(m_zone), m_endDate.startOfDay(m_zone), m_zone);
+    return ExportFileName::make(ExportFormat::Csv, m_startDate.startOfDay(m_zone),
+                                m_endDate.startOfDay(m_zone), m_zone);
 }
 
 QStringList ExportViewController::saveNameFilters() const {
@@ -169,7 +172,8 @@ QUrl ExportViewController::suggestedSaveUrl() const {
 void ExportViewController::saveTo(const QUrl& file) {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     const std::optional<QString> failure = ExportFileActions::saveTo(path, m_exportData);
-    const QString text = failure ? QStringLiteral("The file could not be saved: %1").arg(*failure) : QString();
+    const QString text =
+        failure ? QStringLiteral("The file could not be saved: %1").arg(*failure) : QString();
     if (text != m_saveError) {
         m_saveError = text;
         emit saveErrorChanged();

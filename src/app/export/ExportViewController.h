@@ -49,7 +49,8 @@ class ExportViewController : public QObject {
 public:
     // Over the installed App context, the wall clock and the machine's zone.
     explicit ExportViewController(QObject* parent = nullptr);
-    ExportViewController(AppState& state, std::shared_ptr<Clock> clock, QTimeZone zone, QObject* parent = nullptr);
+    ExportViewController(AppState& state, std::shared_ptr<Clock> clock, QTimeZone zone,
+                         QObject* parent = nullptr);
 
     ExportOptions::CSVLayout layout() const { return m_layout; }
     void setLayout(ExportOptions::CSVLayout layout);
@@ -68,7 +69,9 @@ public:
     Q_INVOKABLE void pickEndDay(int year, int month, int day) { setEndDate(QDate(year, month, day)); }
     // The range each showing of the form starts with: the month up to today.
     Q_INVOKABLE void resetRange();
-    bool canGenerate() const { return !m_generating && m_startDate.isValid() && m_endDate.isValid() && m_startDate <= m_endDate; }
+    bool canGenerate() const {
+        return !m_generating && m_startDate.isValid() && m_endDate.isValid() && m_startDate <= m_endDate;
+    }
     bool isGenerating() const { return m_generating; }
     QStringList saveNameFilters() const;
     QString saveSuffix() const;

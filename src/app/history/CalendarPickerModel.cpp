@@ -7,7 +7,8 @@
 namespace quorva {
 
 CalendarPickerModel::CalendarPickerModel(QObject* parent)
-    : CalendarPickerModel(HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
+    : CalendarPickerModel(
+          HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
 
 CalendarPickerModel::CalendarPickerModel(HistoryCalendar calendar, Now now, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_now(std::move(now)) {
@@ -74,14 +75,18 @@ QVariantList CalendarPickerModel::weeks() const {
     return rows;
 }
 
-bool CalendarPickerModel::yearSelected() const { return isSelected(QDate(m_year, 1, 1), QDate(m_year, 12, 31)); }
+bool CalendarPickerModel::yearSelected() const {
+    return isSelected(QDate(m_year, 1, 1), QDate(m_year, 12, 31));
+}
 
 bool CalendarPickerModel::monthSelected() const {
     const QDate first(m_year, m_month, 1);
     return isSelected(first, QDate(m_year, m_month, first.daysInMonth()));
 }
 
-bool CalendarPickerModel::todaySelected() const { return isSelected(today(), today()); }
+bool CalendarPickerModel::todaySelected() const {
+    return isSelected(today(), today());
+}
 
 bool CalendarPickerModel::currentWeekSelected() const {
     const QDate start = m_calendar.weekStart(today());
@@ -147,7 +152,9 @@ void CalendarPickerModel::selectWeek(int row) {
     setRange(weeks.at(row), weeks.at(row).addDays(6));
 }
 
-void CalendarPickerModel::selectYear() { setRange(QDate(m_year, 1, 1), QDate(m_year, 12, 31)); }
+void CalendarPickerModel::selectYear() {
+    setRange(QDate(m_year, 1, 1), QDate(m_year, 12, 31));
+}
 
 void CalendarPickerModel::selectMonth() {
     const QDate first(m_year, m_month, 1);

@@ -32,13 +32,20 @@ HistoryCalendar::HistoryCalendar(const QLocale& locale, const QTimeZone& timeZon
 
 HistoryCalendar::HistoryCalendar(const QLocale& locale, const QTimeZone& timeZone, int firstWeekday,
                                  int minimalDaysInFirstWeek)
-    : m_locale(locale), m_timeZone(timeZone), m_firstWeekday(firstWeekday), m_minimalDays(minimalDaysInFirstWeek) {}
+    : m_locale(locale), m_timeZone(timeZone), m_firstWeekday(firstWeekday),
+      m_minimalDays(minimalDaysInFirstWeek) {}
 
-QDate HistoryCalendar::dayOf(const QDateTime& instant) const { return instant.toTimeZone(m_timeZone).date(); }
+QDate HistoryCalendar::dayOf(const QDateTime& instant) const {
+    return instant.toTimeZone(m_timeZone).date();
+}
 
-QDateTime HistoryCalendar::startOfDay(QDate day) const { return day.startOfDay(m_timeZone); }
+QDateTime HistoryCalendar::startOfDay(QDate day) const {
+    return day.startOfDay(m_timeZone);
+}
 
-QDateTime HistoryCalendar::endOfDay(QDate day) const { return startOfDay(day.addDays(1)).addSecs(-1); }
+QDateTime HistoryCalendar::endOfDay(QDate day) const {
+    return startOfDay(day.addDays(1)).addSecs(-1);
+}
 
 QDate HistoryCalendar::weekStart(QDate day) const {
     const int offset = (day.dayOfWeek() - m_firstWeekday + 7) % 7;
@@ -85,7 +92,8 @@ QStringList HistoryCalendar::weekdaySymbols() const {
         const int iso = (m_firstWeekday - 1 + i) % 7 + 1;
         const int icuIndex = iso == 7 ? 1 : iso + 1; // ICU's array is indexed by its own weekday numbers
         if (U_SUCCESS(status) && names && icuIndex < count)
-            result.append(QString(reinterpret_cast<const QChar*>(names[icuIndex].getBuffer()), names[icuIndex].length()));
+            result.append(QString(reinterpret_cast<const QChar*>(names[icuIndex].getBuffer()),
+                                  names[icuIndex].length()));
         else
             result.append(m_locale.dayName(iso, QLocale::NarrowFormat));
     }

@@ -17,7 +17,8 @@ public:
     static HistoryCalendar current();
     HistoryCalendar(const QLocale& locale, const QTimeZone& timeZone);
     // For tests and unusual locales: the week rule given outright (1 = Monday ... 7 = Sunday).
-    HistoryCalendar(const QLocale& locale, const QTimeZone& timeZone, int firstWeekday, int minimalDaysInFirstWeek);
+    HistoryCalendar(const QLocale& locale, const QTimeZone& timeZone, int firstWeekday,
+                    int minimalDaysInFirstWeek);
 
     const QLocale& locale() const { return m_locale; }
     const QTimeZone& timeZone() const { return m_timeZone; }

@@ -23,7 +23,8 @@ constexpr qsizetype largeRange = 5000;
 } // namespace
 
 HistoryController::HistoryController(QObject* parent)
-    : HistoryController(HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
+    : HistoryController(
+          HistoryCalendar::current(), [] { return ViewClock::currentTime(); }, parent) {}
 
 HistoryController::HistoryController(HistoryCalendar calendar, Now now, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_now(std::move(now)) {
@@ -60,10 +61,11 @@ void HistoryController::setAppState(AppState* state) {
                             scheduleReload();
                     }),
             // Rows show their tag's current name and colour, also when the days stay the same.
-            connect(state, &AppState::tagsChanged, this, [this] {
-                m_tagFilter.setTags(m_state->tags());
-                recompute();
-            }),
+            connect(state, &AppState::tagsChanged, this,
+                    [this] {
+                        m_tagFilter.setTags(m_state->tags());
+                        recompute();
+                    }),
         };
         m_tagFilter.setTags(state->tags());
     }
@@ -97,7 +99,9 @@ void HistoryController::setRange(const QDateTime& start, const QDateTime& end) {
     emit rangeChanged();
 }
 
-QString HistoryController::rangeCaption() const { return RangeDescription(m_start, m_end, m_now(), m_calendar).text(); }
+QString HistoryController::rangeCaption() const {
+    return RangeDescription(m_start, m_end, m_now(), m_calendar).text();
+}
 
 void HistoryController::setEditingRecordId(const QString& id) {
     if (id == m_editingRecordId)
@@ -201,14 +205,15 @@ QVariantList HistoryController::monthGroups() const {
         return m_monthsCache;
     // Only what the month rows need to lay out every day at its height; a day's records are
     // turned into rows when the day is built (dayRows), so a long range costs little up front.
-    const LocaleDateFormat monthName = DateFormatters::monthName().pinned(m_calendar.locale(), m_calendar.timeZone());
+    const LocaleDateFormat monthName =
+        DateFormatters::monthName().pinned(m_calendar.locale(), m_calendar.timeZone());
     for (const MonthGroup& group : m_groups) {
         QVariantList days;
         for (const DayGroup& day : group.dayGroups()) {
             double recordsHeight = 0;
             for (const TimeRecord& record : day.records())
-                recordsHeight += HistoryLayout::recordRowHeight
-                                 + (RecordFormat::hasSecondRow(record) ? HistoryLayout::commentRowHeight : 0);
+                recordsHeight += HistoryLayout::recordRowHeight +
+                                 (RecordFormat::hasSecondRow(record) ? HistoryLayout::commentRowHeight : 0);
             days.append(QVariantMap{
                 {QStringLiteral("key"), dayKey(day)},
                 {QStringLiteral("label"), day.dayLabel()},
@@ -224,7 +229,9 @@ QVariantList HistoryController::monthGroups() const {
     return m_monthsCache;
 }
 
-QString HistoryController::dayKey(const DayGroup& day) { return day.date().toString(Qt::ISODate); }
+QString HistoryController::dayKey(const DayGroup& day) {
+    return day.date().toString(Qt::ISODate);
+}
 
 QVariantList HistoryController::dayRows(const QString& key) const {
     const QHash<QUuid, Tag> tagsByID = m_state ? m_state->tagsByID() : QHash<QUuid, Tag>();

@@ -25,7 +25,8 @@ public:
     // that a day not built yet already has the height it will have.
 
     using QObject::QObject;
-    Q_INVOKABLE double stickyOffset(double currentOffset, double cellY, double rowHeight, double labelHeight) const {
+    Q_INVOKABLE double stickyOffset(double currentOffset, double cellY, double rowHeight,
+                                    double labelHeight) const {
         return stickyLabelOffset(currentOffset, cellY, rowHeight, labelHeight);
     }
 };

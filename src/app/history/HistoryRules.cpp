@@ -35,11 +35,11 @@ HistoryVisibility HistoryVisibility::compute(const QList<TimeRecord>& records, c
 }
 
 RangeDescription::RangeDescription(QDateTime start, QDateTime end, QDateTime now, HistoryCalendar calendar)
-    : m_start(std::move(start)), m_end(std::move(end)), m_now(std::move(now)), m_calendar(std::move(calendar)) {}
+    : m_start(std::move(start)), m_end(std::move(end)), m_now(std::move(now)),
+      m_calendar(std::move(calendar)) {}
 
 bool RangeDescription::isRangeSelected(QDate first, QDate last) const {
-    return m_calendar.dayOf(m_start) == first &&
-           std::abs(m_calendar.endOfDay(last).msecsTo(m_end)) < 1000;
+    return m_calendar.dayOf(m_start) == first && std::abs(m_calendar.endOfDay(last).msecsTo(m_end)) < 1000;
 }
 
 std::optional<QString> RangeDescription::matchingMonth() const {
@@ -76,7 +76,8 @@ QString RangeDescription::text() const {
         return *month;
     if (const auto year = matchingYear())
         return *year;
-    const LocaleDateFormat format = DateFormatters::shortDate().pinned(m_calendar.locale(), m_calendar.timeZone());
+    const LocaleDateFormat format =
+        DateFormatters::shortDate().pinned(m_calendar.locale(), m_calendar.timeZone());
     const QString first = format.format(m_start);
     const QString last = format.format(m_end);
     return first == last ? first : first + QStringLiteral(" - ") + last;

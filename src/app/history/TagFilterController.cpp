@@ -13,7 +13,9 @@ namespace quorva {
 
 namespace {
 
-QString keyOf(const QUuid& id) { return UuidText::format(id); }
+QString keyOf(const QUuid& id) {
+    return UuidText::format(id);
+}
 
 } // namespace
 
@@ -91,7 +93,9 @@ QList<Tag> TagFilterController::displayedTags() const {
     return shown;
 }
 
-bool TagFilterController::untaggedChipShown() const { return m_selection.includeUntagged || m_showUnselected; }
+bool TagFilterController::untaggedChipShown() const {
+    return m_selection.includeUntagged || m_showUnselected;
+}
 
 bool TagFilterController::allTagsSelected() const {
     if (!m_selection.includeUntagged)

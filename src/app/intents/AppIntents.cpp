@@ -10,7 +10,8 @@ namespace {
 
 // What the user typed stays out of the log: only whether there is a text, and its size.
 QByteArray sizeOrNil(const std::optional<QString>& text) {
-    return text ? QByteArray::number(text->size()) + QByteArrayLiteral(" characters") : QByteArrayLiteral("nil");
+    return text ? QByteArray::number(text->size()) + QByteArrayLiteral(" characters")
+                : QByteArrayLiteral("nil");
 }
 
 } // namespace

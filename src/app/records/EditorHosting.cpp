@@ -11,7 +11,9 @@ QUrl EditorHosting::recordEditorUrl() const {
     return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
 }
 
-CommandResult* EditorHosting::pendingResult() const { return new CommandResult; }
+CommandResult* EditorHosting::pendingResult() const {
+    return new CommandResult;
+}
 
 void EditorHosting::completeResult(CommandResult* result, const QString& error) const {
     if (result && !result->isDone())

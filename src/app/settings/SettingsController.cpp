@@ -28,8 +28,7 @@ SettingsController::SettingsController(QObject* parent)
     : SettingsController(requiredAppState(), nullptr, parent) {}
 
 SettingsController::SettingsController(AppState& state, std::shared_ptr<QSettings> settings, QObject* parent)
-    : QObject(parent),
-      m_state(state),
+    : QObject(parent), m_state(state),
       m_settings(settings ? std::move(settings) : std::make_shared<QSettings>()),
       m_tags(new SettingsTagList(state, m_messages, this)),
       m_import(new ImportFlow(state, m_messages, this)) {
@@ -90,7 +89,8 @@ void SettingsController::refreshStoragePath() {
     emit storagePathChanged();
 }
 
-std::optional<QString> SettingsController::refusalOfDataFolder(const QString& chosen, const QString& current) {
+std::optional<QString> SettingsController::refusalOfDataFolder(const QString& chosen,
+                                                               const QString& current) {
     const auto canonical = [](const QString& path) {
         const QString resolved = QFileInfo(path).canonicalFilePath();
         return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
@@ -107,7 +107,8 @@ std::optional<QString> SettingsController::refusalOfDataFolder(const QString& ch
     const DataFolderLayout parent(QFileInfo(folder).absolutePath());
     const bool recordsOfAFolder =
         QFileInfo(folder).fileName() == QFileInfo(parent.recordsPath()).fileName() &&
-        (QFileInfo::exists(parent.tagsDocumentPath()) || QFileInfo::exists(QFileInfo(folder).absolutePath() + QStringLiteral("/.quorva-version")));
+        (QFileInfo::exists(parent.tagsDocumentPath()) ||
+         QFileInfo::exists(QFileInfo(folder).absolutePath() + QStringLiteral("/.quorva-version")));
     bool holdsMonths = false;
     for (const QFileInfo& year : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         static const QRegularExpression yearName(QStringLiteral("^\\d{4}$"));
@@ -118,14 +119,16 @@ std::optional<QString> SettingsController::refusalOfDataFolder(const QString& ch
             holdsMonths = holdsMonths || monthName.match(name).hasMatch();
     }
     if (recordsOfAFolder || holdsMonths)
-        return QStringLiteral("%1 holds the records of a data folder, not a data folder. Choose the folder that "
-                              "holds it, or another one.")
+        return QStringLiteral(
+                   "%1 holds the records of a data folder, not a data folder. Choose the folder that "
+                   "holds it, or another one.")
             .arg(QDir::toNativeSeparators(folder));
     return std::nullopt;
 }
 
 QUrl SettingsController::folderPickerStart() const {
-    const QString folder = m_storagePath.isEmpty() ? m_state.storageLocationManager().storageURL() : m_storagePath;
+    const QString folder =
+        m_storagePath.isEmpty() ? m_state.storageLocationManager().storageURL() : m_storagePath;
     return QUrl::fromLocalFile(QFileInfo(QDir::cleanPath(folder)).absolutePath());
 }
 
@@ -191,8 +194,9 @@ QString SettingsController::availableVersion() const {
 
 QString SettingsController::updatesFooter() const {
     return QStringLiteral("When enabled, Quorva checks ") + SettingsServices::installed().updateHost +
-           QStringLiteral(" once a day for a newer version and shows a notice. Nothing is downloaded or sent, and "
-                          "no checks happen while this is off.");
+           QStringLiteral(
+               " once a day for a newer version and shows a notice. Nothing is downloaded or sent, and "
+               "no checks happen while this is off.");
 }
 
 QString SettingsController::version() {

@@ -54,7 +54,9 @@ public:
     ImportFlow* importFlow() { return m_import; }
 
     QString storagePath() const { return m_storagePath; }
-    QUrl storageFolder() const { return m_storagePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_storagePath); }
+    QUrl storageFolder() const {
+        return m_storagePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_storagePath);
+    }
     QVariantList storageProblems() const { return m_storageProblems; }
     bool showTrayIcon() const;
     void setShowTrayIcon(bool show);

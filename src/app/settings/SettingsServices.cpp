@@ -10,8 +10,12 @@ SettingsServices defaults() {
     SettingsServices services;
     services.reconcileTray = [] {};
     services.isUpdateCheckAvailable = [] { return true; };
-    services.isUpdateCheckEnabled = [] { return QSettings().value(QStringLiteral("updateCheckEnabled"), false).toBool(); };
-    services.setUpdateCheckEnabled = [](bool enabled) { QSettings().setValue(QStringLiteral("updateCheckEnabled"), enabled); };
+    services.isUpdateCheckEnabled = [] {
+        return QSettings().value(QStringLiteral("updateCheckEnabled"), false).toBool();
+    };
+    services.setUpdateCheckEnabled = [](bool enabled) {
+        QSettings().setValue(QStringLiteral("updateCheckEnabled"), enabled);
+    };
     services.availableVersion = [] { return QString(); };
     services.followUpdateChanges = [](QObject*, std::function<void()>) {};
     return services;

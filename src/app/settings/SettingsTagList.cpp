@@ -61,8 +61,8 @@ QHash<int, QByteArray> SettingsTagList::ownRoleNames() const {
 
 QString SettingsTagList::footer() const {
     if (m_state.tagsUnavailable())
-        return QStringLiteral(
-            "Tags can't be added or changed until the tags file is readable again. See Storage problems below.");
+        return QStringLiteral("Tags can't be added or changed until the tags file is readable again. See "
+                              "Storage problems below.");
     if (const std::optional<QString> blocked = m_state.tagRemovalBlockedMessage())
         return *blocked + QStringLiteral(" See Storage problems below.");
     return {};

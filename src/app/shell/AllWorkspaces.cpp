@@ -65,7 +65,8 @@ void setProperties(xcb_connection_t* connection, xcb_window_t window, bool every
     if (everyWorkspace) {
         states.push_back(sticky);
         const std::uint32_t all = AllWorkspaces::allDesktops;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                            &all);
     } else {
         xcb_delete_property(connection, window, desktop);
     }
@@ -76,7 +77,8 @@ void setProperties(xcb_connection_t* connection, xcb_window_t window, bool every
 void sendMessages(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, bool everyWorkspace) {
     const std::vector<std::uint32_t> current =
         cardinals(connection, root, atom(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-    for (const AllWorkspaces::Message& message : AllWorkspaces::messages(everyWorkspace, current.empty() ? 0 : current[0])) {
+    for (const AllWorkspaces::Message& message :
+         AllWorkspaces::messages(everyWorkspace, current.empty() ? 0 : current[0])) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
@@ -118,7 +120,9 @@ bool AllWorkspaces::apply(QWindow* window, bool everyWorkspace) {
 
 #else
 
-bool AllWorkspaces::apply(QWindow*, bool) { return false; }
+bool AllWorkspaces::apply(QWindow*, bool) {
+    return false;
+}
 
 #endif
 

@@ -32,13 +32,14 @@ AppContext::AppContext(AppState& state, AppStateCommands& commands, ShellOptions
     connect(&m_state, &AppState::runningTimersChanged, this, &AppContext::runningTimerCountChanged);
     // A second at most: long enough for any frame, short enough that the history still comes.
     m_state.setViewsDrawn([context = QPointer<AppContext>(this)] {
-        return context ? nextFrameOfShownWindows(context, std::chrono::seconds(1)) : QtFuture::makeReadyFuture();
+        return context ? nextFrameOfShownWindows(context, std::chrono::seconds(1))
+                       : QtFuture::makeReadyFuture();
     });
 
     if (!m_defaults) {
         m_throwAwaySettingsFolder = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_shared<QSettings>(m_throwAwaySettingsFolder->filePath(QStringLiteral("settings.ini")),
-                                                 QSettings::IniFormat);
+        m_defaults = std::make_shared<QSettings>(
+            m_throwAwaySettingsFolder->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     }
     if (!options.fetcher)
         options.fetcher = std::make_shared<DefaultUpdateManifestFetcher>();
@@ -50,9 +51,9 @@ AppContext::AppContext(AppState& state, AppStateCommands& commands, ShellOptions
     m_storageSetup = new StorageSetupController(
         m_state.storageLocationManager(), [this] { m_state.reinitializeStorage(); }, this);
     connect(&m_state, &AppState::storageChanged, m_storageSetup, &StorageSetupController::refreshSelection);
-    m_updateCheck = new UpdateCheckService(m_defaults, options.fetcher, options.now, options.version,
-                                           options.manifestURL.value_or(UpdateCheckService::configuredManifestURL()),
-                                           this);
+    m_updateCheck = new UpdateCheckService(
+        m_defaults, options.fetcher, options.now, options.version,
+        options.manifestURL.value_or(UpdateCheckService::configuredManifestURL()), this);
     m_windowPin = new WindowPinManager(m_defaults, this);
     m_miniWindow = new MiniWindowManager(m_defaults, m_testMode, this);
     m_toolbar = new MainToolbar(*m_updateCheck, *m_windowPin, *m_miniWindow, this);
@@ -65,7 +66,9 @@ void AppContext::setTrayIconInstalled(bool installed) {
     emit trayIconInstalledChanged();
 }
 
-int AppContext::runningTimerCount() const { return static_cast<int>(m_state.runningTimers().size()); }
+int AppContext::runningTimerCount() const {
+    return static_cast<int>(m_state.runningTimers().size());
+}
 
 AppContext::~AppContext() {
     if (g_installed == this) {
@@ -79,7 +82,9 @@ void AppContext::install(AppContext* context) {
     installAppState(context ? context->state() : nullptr);
 }
 
-AppContext* AppContext::installed() { return g_installed; }
+AppContext* AppContext::installed() {
+    return g_installed;
+}
 
 AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
     Q_ASSERT_X(g_installed, "AppContext", "install a context before creating views");

@@ -61,7 +61,8 @@ class AppContext : public QObject {
     Q_PROPERTY(quorva::MiniWindowManager* miniWindow READ miniWindow CONSTANT)
     Q_PROPERTY(quorva::MainToolbar* toolbar READ toolbar CONSTANT)
     Q_PROPERTY(bool isTestMode READ isTestMode CONSTANT)
-    Q_PROPERTY(bool trayIconInstalled READ trayIconInstalled WRITE setTrayIconInstalled NOTIFY trayIconInstalledChanged)
+    Q_PROPERTY(bool trayIconInstalled READ trayIconInstalled WRITE setTrayIconInstalled NOTIFY
+                   trayIconInstalledChanged)
 
 public:
     AppContext(AppState& state, AppStateCommands& commands, QObject* parent = nullptr);

@@ -76,7 +76,8 @@ QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QObject* object = component.create();
     auto* window = qobject_cast<QQuickWindow*>(object);
     if (!window) {
-        qCWarning(AppLogger::app, "Cannot create the mini-timer window: %s", qUtf8Printable(component.errorString()));
+        qCWarning(AppLogger::app, "Cannot create the mini-timer window: %s",
+                  qUtf8Printable(component.errorString()));
         delete object;
     }
     return window;
@@ -100,13 +101,15 @@ struct LaunchLocation {
 };
 
 LaunchLocation launchLocation(const QStringList& arguments) {
-    const bool testMode = std::any_of(arguments.begin(), arguments.end(),
-                                      [](const QString& a) { return a.startsWith(QStringLiteral("--test-storage=")); });
+    const bool testMode = std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
+        return a.startsWith(QStringLiteral("--test-storage="));
+    });
     std::unique_ptr<TestStorageLocation> testLocation;
     if (const std::optional<QString> folder = TestStorageLocation::folderFromArguments(arguments))
         testLocation = std::make_unique<TestStorageLocation>(*folder);
     StorageLocationManagerProtocol& location =
-        testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation) : StorageLocationManager::shared();
+        testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation)
+                     : StorageLocationManager::shared();
     return {testMode, std::move(testLocation), location};
 }
 
@@ -151,8 +154,9 @@ void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, App
                    AppContext& context) {
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     // Quit and closing the window without a tray end the program only once the edits typed just
     // before are written; the program quits when asked to, never merely because its last window
     // closed (with the tray icon it lives on).

@@ -11,8 +11,8 @@ const QString MainToolbar::pinIdentifier = QStringLiteral("pinButton");
 const QString MainToolbar::settingsIdentifier = QStringLiteral("settingsButton");
 const QString MainToolbar::updatePillIdentifier = QStringLiteral("updatePill");
 
-MainToolbar::MainToolbar(UpdateCheckService& updateCheck, WindowPinManager& pin, MiniWindowManager& miniWindow,
-                         QObject* parent)
+MainToolbar::MainToolbar(UpdateCheckService& updateCheck, WindowPinManager& pin,
+                         MiniWindowManager& miniWindow, QObject* parent)
     : QObject(parent), m_updateCheck(updateCheck), m_pin(pin), m_miniWindow(miniWindow) {
     const Pill pill = desiredPill();
     m_pillState = pill.state;
@@ -20,7 +20,8 @@ MainToolbar::MainToolbar(UpdateCheckService& updateCheck, WindowPinManager& pin,
     if (pill.state != PillState::Hidden)
         m_items.append(updatePillIdentifier);
     m_items << pipIdentifier << pinIdentifier << settingsIdentifier;
-    connect(&m_updateCheck, &UpdateCheckService::toolbarStateChanged, this, &MainToolbar::reconcileUpdatePill);
+    connect(&m_updateCheck, &UpdateCheckService::toolbarStateChanged, this,
+            &MainToolbar::reconcileUpdatePill);
     connect(&m_pin, &WindowPinManager::isPinnedChanged, this, &MainToolbar::pinSymbolChanged);
     connect(&m_miniWindow, &MiniWindowManager::miniWindowStateChanged, this, &MainToolbar::pipSymbolChanged);
 }
@@ -29,7 +30,9 @@ QString MainToolbar::pipSymbol() const {
     return m_miniWindow.isOpen() ? QStringLiteral("pip.exit") : QStringLiteral("pip.enter");
 }
 
-QString MainToolbar::pinSymbol() const { return m_pin.isPinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"); }
+QString MainToolbar::pinSymbol() const {
+    return m_pin.isPinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin");
+}
 
 MainToolbar::Pill MainToolbar::desiredPill() const {
     if (const std::optional<QString> version = m_updateCheck.availableVersion())

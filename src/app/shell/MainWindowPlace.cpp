@@ -43,7 +43,8 @@ void MainWindowPlace::restoreAndShow(QWindow* window) {
         m_last = placed;
     }
     if (!m_testMode) {
-        for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        for (auto changed :
+             {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
             connect(window, changed, &m_settle, qOverload<>(&QTimer::start));
         connect(window, &QWindow::windowStateChanged, &m_settle, qOverload<>(&QTimer::start));
     }

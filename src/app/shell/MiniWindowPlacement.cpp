@@ -24,7 +24,9 @@ std::optional<QPointF> originFromSetting(const QVariant& value) {
     return QPointF(numbers[0], numbers[1]);
 }
 
-QVariant originToSetting(QPointF origin) { return QVariantList{origin.x(), origin.y()}; }
+QVariant originToSetting(QPointF origin) {
+    return QVariantList{origin.x(), origin.y()};
+}
 
 std::optional<QPointF> placeMiniWindow(const MiniWindowPlacementInput& input) {
     const double w = input.windowSize.width();

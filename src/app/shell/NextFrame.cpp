@@ -45,11 +45,13 @@ QFuture<void> nextFrameOfShownWindows(QObject* context, std::chrono::millisecond
             continue;
         wait->expectFrame();
         // Swapped on the render thread where there is one; counted on the context's.
-        QObject::connect(quick, &QQuickWindow::frameSwapped, wait, [wait] { wait->frameDrawn(); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, wait, [wait] { wait->frameDrawn(); },
+            Qt::SingleShotConnection);
         quick->update();
     }
-    QTimer::singleShot(wait->windows() > 0 ? longest : std::chrono::milliseconds(0), wait, [wait] { wait->finish(); });
+    QTimer::singleShot(wait->windows() > 0 ? longest : std::chrono::milliseconds(0), wait,
+                       [wait] { wait->finish(); });
     return future;
 }
 

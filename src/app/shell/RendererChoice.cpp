@@ -16,14 +16,17 @@ namespace quorva {
 RendererChoice::Facts RendererChoice::ofThisMachine() {
     Facts facts;
     facts.backendChosenByUser = [] {
-        return !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
+        return !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+               !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
     };
     facts.softwareForced = [] {
         const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
         return !forced.isEmpty() && forced != "0" && forced.toLower() != "false";
     };
     facts.hasRenderNode = [] {
-        return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+        return !QDir(QStringLiteral("/dev/dri"))
+                    .entryList({QStringLiteral("renderD*")}, QDir::System)
+                    .isEmpty();
     };
     facts.openGLRenderer = [] {
         QOpenGLContext context;

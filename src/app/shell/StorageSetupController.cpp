@@ -27,11 +27,13 @@ QString StorageSetupController::missingFolderMessage() const {
         return {};
     // A folder that failed at an earlier start (an unmounted disk) may be back by now.
     if (QFileInfo(*folder).isDir())
-        return QStringLiteral("The data folder chosen before, %1, could not be used at an earlier start. Choose it "
-                              "again to go on with it, or choose another folder.")
+        return QStringLiteral(
+                   "The data folder chosen before, %1, could not be used at an earlier start. Choose it "
+                   "again to go on with it, or choose another folder.")
             .arg(QDir::toNativeSeparators(*folder));
-    return QStringLiteral("The data folder chosen before, %1, cannot be used now. Choose it again once it is back, "
-                          "or choose another folder.")
+    return QStringLiteral(
+               "The data folder chosen before, %1, cannot be used now. Choose it again once it is back, "
+               "or choose another folder.")
         .arg(QDir::toNativeSeparators(*folder));
 }
 

@@ -22,8 +22,12 @@ std::optional<QString> TestStorageLocation::folderFromArguments(const QStringLis
     return std::nullopt;
 }
 
-void TestStorageLocation::saveBookmark(const QString& folder) { m_folder = QDir(folder).absolutePath(); }
+void TestStorageLocation::saveBookmark(const QString& folder) {
+    m_folder = QDir(folder).absolutePath();
+}
 
-bool TestStorageLocation::isCurrentLocationAccessible() const { return QFileInfo(m_folder).isDir(); }
+bool TestStorageLocation::isCurrentLocationAccessible() const {
+    return QFileInfo(m_folder).isDir();
+}
 
 } // namespace quorva

@@ -17,12 +17,14 @@ const QString UpdateCheckService::firstLaunchKey = QStringLiteral("firstLaunchDa
 const QString UpdateCheckService::lastCheckKey = QStringLiteral("lastUpdateCheckDate");
 const QString UpdateCheckService::latestVersionKey = QStringLiteral("latestKnownAppVersion");
 
-QUrl UpdateCheckService::configuredManifestURL() { return QUrl(QStringLiteral(QUORVA_UPDATE_MANIFEST_URL)); }
+QUrl UpdateCheckService::configuredManifestURL() {
+    return QUrl(QStringLiteral(QUORVA_UPDATE_MANIFEST_URL));
+}
 
 UpdateCheckService::UpdateCheckService(std::shared_ptr<QSettings> defaults,
                                        std::shared_ptr<UpdateManifestFetching> fetcher,
-                                       std::function<QDateTime()> now, QString currentVersion, QUrl manifestURL,
-                                       QObject* parent)
+                                       std::function<QDateTime()> now, QString currentVersion,
+                                       QUrl manifestURL, QObject* parent)
     : QObject(parent), m_defaults(std::move(defaults)), m_fetcher(std::move(fetcher)), m_now(std::move(now)),
       m_currentVersion(currentVersion.isEmpty() ? QStringLiteral("0") : std::move(currentVersion)),
       m_manifestURL(std::move(manifestURL)) {

@@ -39,7 +39,8 @@ QCoro::Task<ManifestFetch> DefaultUpdateManifestFetcher::fetchManifest(QUrl url)
     std::unique_ptr<QNetworkReply> reply(network->get(request));
     co_await reply.get();
 
-    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+    if (reply->error() != QNetworkReply::NoError &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
         co_return ManifestFetch{std::nullopt, reply->errorString()};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)

@@ -25,7 +25,9 @@ void WindowPinManager::toggle() {
     updateWindowLevel();
 }
 
-void WindowPinManager::setMainWindow(QWindow* window) { m_mainWindow = window; }
+void WindowPinManager::setMainWindow(QWindow* window) {
+    m_mainWindow = window;
+}
 
 void WindowPinManager::updateWindowLevel() {
     if (!m_mainWindow)

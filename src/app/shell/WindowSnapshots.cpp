@@ -11,7 +11,8 @@
 
 namespace quorva {
 
-std::unique_ptr<WindowSnapshots> WindowSnapshots::fromEnvironment(AppContext& context, QQuickWindow& mainWindow) {
+std::unique_ptr<WindowSnapshots> WindowSnapshots::fromEnvironment(AppContext& context,
+                                                                  QQuickWindow& mainWindow) {
     const QString folder = qEnvironmentVariable("QUORVA_APP_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return nullptr;

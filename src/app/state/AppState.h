@@ -56,24 +56,28 @@ class AppState : public QObject {
     Q_PROPERTY(QList<quorva::Tag> tags READ tags NOTIFY tagsChanged)
     Q_PROPERTY(QList<quorva::TimeRecord> todayRecords READ todayRecords NOTIFY todayRecordsChanged)
     Q_PROPERTY(QList<quorva::TimeRecord> runningTimers READ runningTimers NOTIFY runningTimersChanged)
-    Q_PROPERTY(QList<quorva::PendingDeletion> pendingDeletions READ pendingDeletions NOTIFY pendingDeletionsChanged)
+    Q_PROPERTY(
+        QList<quorva::PendingDeletion> pendingDeletions READ pendingDeletions NOTIFY pendingDeletionsChanged)
     Q_PROPERTY(qint64 historyRevision READ historyRevision NOTIFY historyRevisionChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(QList<quorva::ErrorNotice> errorNotices READ errorNotices NOTIFY errorNoticesChanged)
-    Q_PROPERTY(QList<quorva::UnreadableStorageFile> storageWarnings READ storageWarnings NOTIFY storageWarningsChanged)
+    Q_PROPERTY(QList<quorva::UnreadableStorageFile> storageWarnings READ storageWarnings NOTIFY
+                   storageWarningsChanged)
     Q_PROPERTY(bool tagsUnavailable READ tagsUnavailable NOTIFY tagsUnavailableChanged)
-    Q_PROPERTY(QString tagRemovalBlockedMessage READ tagRemovalBlockedMessageText NOTIFY storageWarningsChanged)
+    Q_PROPERTY(
+        QString tagRemovalBlockedMessage READ tagRemovalBlockedMessageText NOTIFY storageWarningsChanged)
 
 public:
     enum class ScenePhase { active, inactive, background, other };
     Q_ENUM(ScenePhase)
 
     // Housekeeping looks again at least this often, for a wall clock that was set.
-    static constexpr std::chrono::milliseconds longestHousekeepingWait{PendingDeletion::undoWindowSeconds * 1000};
+    static constexpr std::chrono::milliseconds longestHousekeepingWait{PendingDeletion::undoWindowSeconds *
+                                                                       1000};
 
-    explicit AppState(StorageLocationManagerProtocol& storageLocationManager, AppStateEnvironment environment = {},
-                      QObject* parent = nullptr);
+    explicit AppState(StorageLocationManagerProtocol& storageLocationManager,
+                      AppStateEnvironment environment = {}, QObject* parent = nullptr);
     ~AppState() override;
 
     // --- Observed state -------------------------------------------------------------------------
@@ -252,8 +256,7 @@ private:
     QCoro::Task<> readTagLastUse(ServiceGraph services, qint64 generation, bool firstPublished);
     QCoro::Task<> refreshStorageWarnings(ServiceGraph services, qint64 generation);
 
-    template <typename T>
-    auto await(QFuture<T> future);
+    template <typename T> auto await(QFuture<T> future);
     // Waits for a storage write; nothing when it succeeded, else the text of its ServiceError.
     QCoro::Task<std::optional<QString>> failureOf(QFuture<void> write);
 
@@ -287,8 +290,7 @@ private:
     std::unique_ptr<DataFolderWatch> m_folderWatch;
 };
 
-template <typename T>
-auto AppState::await(QFuture<T> future) {
+template <typename T> auto AppState::await(QFuture<T> future) {
     return FutureAwaiter<T>(this, std::move(future));
 }
 

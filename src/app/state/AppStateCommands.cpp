@@ -31,8 +31,7 @@ const QString unknownTag = QStringLiteral("The tag no longer exists");
 const QString unreadableRecord = QStringLiteral("The record could not be read");
 
 // Runs a command coroutine and completes the result with its error text.
-template <typename Command>
-QCoro::Task<> complete(QPointer<CommandResult> result, Command command) {
+template <typename Command> QCoro::Task<> complete(QPointer<CommandResult> result, Command command) {
     std::optional<QString> error;
     try {
         error = co_await command();

@@ -17,8 +17,9 @@ namespace quorva {
 namespace {
 
 QString missingDataFolderMessage(const QString& folder) {
-    return QStringLiteral("The data folder %1 cannot be found. If it was moved or renamed, choose its new place in "
-                          "Settings. Nothing can be saved until it is back.")
+    return QStringLiteral(
+               "The data folder %1 cannot be found. If it was moved or renamed, choose its new place in "
+               "Settings. Nothing can be saved until it is back.")
         .arg(QDir::toNativeSeparators(folder));
 }
 
@@ -234,7 +235,8 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
         }
     }
     if (!result.errors.isEmpty())
-        qCCritical(AppLogger::storage, "Conflict resolution errors: %s", qUtf8Printable(AppLogger::printed(result.errors)));
+        qCCritical(AppLogger::storage, "Conflict resolution errors: %s",
+                   qUtf8Printable(AppLogger::printed(result.errors)));
 }
 
 QCoro::Task<> AppState::reloadFromExternalChanges() {

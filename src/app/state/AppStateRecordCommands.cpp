@@ -124,8 +124,9 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
         const QTimeZone zone = m_environment.timeZone.value_or(QTimeZone::systemTimeZone());
         if (record.startTime().toTimeZone(zone).date() == now().toTimeZone(zone).date()) {
             m_todayRecords.prepend(record);
-            std::stable_sort(m_todayRecords.begin(), m_todayRecords.end(),
-                             [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
+            std::stable_sort(
+                m_todayRecords.begin(), m_todayRecords.end(),
+                [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
             emit todayRecordsChanged();
         }
         raiseHistoryRevision();

@@ -8,7 +8,8 @@ namespace quorva {
 
 namespace {
 
-const QString tagsUnreadableRefusal = QStringLiteral("Tags can't be changed until the tags file is readable again.");
+const QString tagsUnreadableRefusal =
+    QStringLiteral("Tags can't be changed until the tags file is readable again.");
 
 // Spaces, tabs and the other space separators; line breaks are kept.
 QString trimmedOfSpaces(const QString& text) {
@@ -114,7 +115,8 @@ QCoro::Task<> AppState::unarchiveTag(Tag tag) {
 }
 
 QCoro::Task<> AppState::setTagArchived(Tag tag, bool archived) {
-    QFuture<void> written = archived ? m_services.tracking->archiveTag(tag) : m_services.tracking->unarchiveTag(tag);
+    QFuture<void> written =
+        archived ? m_services.tracking->archiveTag(tag) : m_services.tracking->unarchiveTag(tag);
     if (const std::optional<QString> failure = co_await failureOf(written)) {
         reportError(*failure);
         co_return;

@@ -106,7 +106,8 @@ QCoro::Task<> AppState::stopAllTimers() {
     if (failures.size() == 1)
         reportError(failures.first());
     else if (failures.size() > 1)
-        reportError(QString::number(failures.size()) + QStringLiteral(" timers could not be stopped. ") + failures.first());
+        reportError(QString::number(failures.size()) + QStringLiteral(" timers could not be stopped. ") +
+                    failures.first());
 }
 
 QCoro::Task<std::optional<QUuid>> AppState::tagId(QString name) {

@@ -45,7 +45,8 @@ bool DataFolderWatch::start() {
 
 void DataFolderWatch::noteChange(const QString& folder, const QString& entry) {
     // A records or year folder made after the start is watched from now on.
-    const bool newFolder = (folder == m_folder && entry == QFileInfo(m_records).fileName()) || folder == m_records;
+    const bool newFolder =
+        (folder == m_folder && entry == QFileInfo(m_records).fileName()) || folder == m_records;
     if (newFolder && m_watching)
         start();
     if (!m_settle.isActive())

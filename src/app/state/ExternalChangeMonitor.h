@@ -28,7 +28,8 @@ public:
     static constexpr std::chrono::milliseconds inactiveInterval{60000};
 
     // Starts paused; nothing is polled until setCadence.
-    static std::shared_ptr<ExternalChangeMonitor> create(Probe probe, Reaction onChange, std::shared_ptr<Clock> clock);
+    static std::shared_ptr<ExternalChangeMonitor> create(Probe probe, Reaction onChange,
+                                                         std::shared_ptr<Clock> clock);
 
     // The same cadence again keeps the running timer's schedule; a new one restarts the period from
     // now, without checking.

@@ -52,8 +52,7 @@ void abandonPendingAwaits(QObject* context);
 // suspension, never inside the worker. When `context` is destroyed first, the coroutine is never
 // resumed with the result: it unwinds with AwaitAbandoned, so no code runs against a dead object
 // and no frame is left behind. A failed future rethrows its ServiceError.
-template <typename T>
-class FutureAwaiter {
+template <typename T> class FutureAwaiter {
 public:
     FutureAwaiter(QObject* context, QFuture<T> future) : m_context(context), m_future(std::move(future)) {}
 
@@ -90,8 +89,7 @@ private:
     bool m_abandoned = false;
 };
 
-template <typename T>
-FutureAwaiter<T> awaitOn(QObject* context, QFuture<T> future) {
+template <typename T> FutureAwaiter<T> awaitOn(QObject* context, QFuture<T> future) {
     return FutureAwaiter<T>(context, std::move(future));
 }
 

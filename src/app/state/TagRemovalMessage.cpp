@@ -38,8 +38,9 @@ QString TagRemovalMessage::monthName(const QString& monthKey, const QLocale& loc
         return monthKey;
     // Noon keeps the date inside its month in every zone.
     const QDateTime instant(first, QTime(12, 0), QTimeZone::utc());
-    const QString name =
-        LocaleDateFormat::fromSkeleton(QStringLiteral("MMMMy")).pinned(locale, QTimeZone::utc()).format(instant);
+    const QString name = LocaleDateFormat::fromSkeleton(QStringLiteral("MMMMy"))
+                             .pinned(locale, QTimeZone::utc())
+                             .format(instant);
     return name.isEmpty() ? monthKey : name;
 }
 
@@ -60,7 +61,8 @@ QString TagRemovalMessage::joinedAsList(const QStringList& items, const QLocale&
     return QString(reinterpret_cast<const QChar*>(joined.getBuffer()), joined.length());
 }
 
-std::optional<QString> TagRemovalMessage::forHiddenMonths(const QStringList& monthKeys, const QLocale& locale) {
+std::optional<QString> TagRemovalMessage::forHiddenMonths(const QStringList& monthKeys,
+                                                          const QLocale& locale) {
     if (monthKeys.isEmpty())
         return std::nullopt;
     QStringList names;

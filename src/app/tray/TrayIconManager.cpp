@@ -94,8 +94,9 @@ QObject* TrayIconManager::loadPlugin(const QStringList& candidates) {
 bool TrayIconManager::isTestMode() {
     static const bool testMode = [] {
         const QStringList arguments = QCoreApplication::arguments();
-        return std::any_of(arguments.cbegin(), arguments.cend(),
-                           [](const QString& argument) { return argument.startsWith(QStringLiteral("--test-storage=")); });
+        return std::any_of(arguments.cbegin(), arguments.cend(), [](const QString& argument) {
+            return argument.startsWith(QStringLiteral("--test-storage="));
+        });
     }();
     return testMode;
 }
@@ -116,7 +117,9 @@ void TrayIconManager::setInstalled(bool installed) {
     emit installedChanged(installed);
 }
 
-QuorvaTrayPlugin* TrayIconManager::pluginInterface() const { return qobject_cast<QuorvaTrayPlugin*>(m_plugin); }
+QuorvaTrayPlugin* TrayIconManager::pluginInterface() const {
+    return qobject_cast<QuorvaTrayPlugin*>(m_plugin);
+}
 
 void TrayIconManager::pushState() {
     QuorvaTrayPlugin* plugin = pluginInterface();

@@ -43,7 +43,9 @@ public:
     Q_INVOKABLE void reconcile();
 
     // What the icon's click and "Open Quorva" do; the shell sets them once its windows exist.
-    void setMiniWindowToggle(std::function<void(const QRectF&)> toggle) { m_toggleMiniWindow = std::move(toggle); }
+    void setMiniWindowToggle(std::function<void(const QRectF&)> toggle) {
+        m_toggleMiniWindow = std::move(toggle);
+    }
     void setMainWindowOpener(std::function<void()> open) { m_openMainWindow = std::move(open); }
 
     // Where the plug-in is looked for: next to the application program (the build tree), then

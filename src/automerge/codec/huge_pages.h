@@ -30,36 +30,30 @@ struct FreeLarge {
     std::size_t bytes = 0;
     void operator()(void* p) const noexcept { freeLarge(p, bytes); }
 };
-template <class T>
-using LargeBlock = std::unique_ptr<T, FreeLarge>;
+template <class T> using LargeBlock = std::unique_ptr<T, FreeLarge>;
 
-template <class T>
-LargeBlock<T> allocateLargeBlock(std::size_t bytes) {
+template <class T> LargeBlock<T> allocateLargeBlock(std::size_t bytes) {
     return LargeBlock<T>(static_cast<T*>(allocateLarge(bytes)), FreeLarge{bytes});
 }
 
 // Advises huge pages on the 2 MiB pages that lie wholly inside [data, data + bytes).
 void adviseHugePages(const void* data, std::size_t bytes);
 
-template <class T>
-struct LargeAllocator {
+template <class T> struct LargeAllocator {
     using value_type = T;
     LargeAllocator() = default;
-    template <class U>
-    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    template <class U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
     friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
 };
 
 // A vector whose buffer, once large, is whole huge pages of its own.
-template <class T>
-using LargeVector = std::vector<T, LargeAllocator<T>>;
+template <class T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 // Reserves room for `n` elements before anything is written (for a LargeVector, a large
 // buffer is in huge pages already; for others, huge pages are advised on it).
-template <class Vector>
-void reserveLarge(Vector& v, std::size_t n) {
+template <class Vector> void reserveLarge(Vector& v, std::size_t n) {
     if (n <= v.capacity())
         return;
     v.reserve(n);

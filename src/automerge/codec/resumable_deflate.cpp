@@ -70,7 +70,8 @@ Bytes ResumableDeflate::run(Bytes data) {
     // The last snapshot before the first changed byte that enough input follows, old and new.
     const std::size_t room = std::min(data.size(), input_.size());
     std::size_t keep = 0;
-    while (keep < snapshots_.size() && snapshots_[keep].in <= common && snapshots_[keep].in + kReadAhead <= room)
+    while (keep < snapshots_.size() && snapshots_[keep].in <= common &&
+           snapshots_[keep].in + kReadAhead <= room)
         ++keep;
     try {
         // Resumed in a copy of the snapshot (which stays for later saves), or started afresh in

@@ -41,15 +41,28 @@ inline constexpr ColumnSpec kIdCounterInverse{11, ColumnType::Delta};
 } // namespace bundleop
 
 constexpr ColumnSpec kChangeColumns[] = {
-    bundlecol::kActor,    bundlecol::kSeq,  bundlecol::kStartOp,    bundlecol::kMaxOp, bundlecol::kTime,
-    bundlecol::kMessage,  bundlecol::kDepCount, bundlecol::kDeps, bundlecol::kExtraCount, bundlecol::kExtra,
+    bundlecol::kActor,   bundlecol::kSeq,      bundlecol::kStartOp, bundlecol::kMaxOp,      bundlecol::kTime,
+    bundlecol::kMessage, bundlecol::kDepCount, bundlecol::kDeps,    bundlecol::kExtraCount, bundlecol::kExtra,
 };
 
 constexpr ColumnSpec kOpColumns[] = {
-    bundleop::kObjActor, bundleop::kObjCounter, opcol::kKeyActor,  opcol::kKeyCounter, opcol::kKeyString,
-    opcol::kIdActor,     opcol::kIdCounter,     opcol::kInsert,    opcol::kAction,     opcol::kValueMeta,
-    opcol::kValueRaw,    opcol::kPredCount,     opcol::kPredActor, opcol::kPredCounter, opcol::kExpand,
-    opcol::kMarkName,    bundleop::kIdCounterInverse,
+    bundleop::kObjActor,
+    bundleop::kObjCounter,
+    opcol::kKeyActor,
+    opcol::kKeyCounter,
+    opcol::kKeyString,
+    opcol::kIdActor,
+    opcol::kIdCounter,
+    opcol::kInsert,
+    opcol::kAction,
+    opcol::kValueMeta,
+    opcol::kValueRaw,
+    opcol::kPredCount,
+    opcol::kPredActor,
+    opcol::kPredCounter,
+    opcol::kExpand,
+    opcol::kMarkName,
+    bundleop::kIdCounterInverse,
 };
 
 // As for documents: runs let a few bytes stand for many rows; real bundles stay far below this.
@@ -102,7 +115,8 @@ std::uint64_t counterIn(std::optional<std::uint64_t> c) {
 
 std::vector<Meta> readChanges(const Columns& c, std::size_t actorCount, Budget& budget) {
     UintDecoder actor(c.get(bundlecol::kActor));
-    DeltaDecoder seq(c.get(bundlecol::kSeq)), startOp(c.get(bundlecol::kStartOp)), maxOp(c.get(bundlecol::kMaxOp));
+    DeltaDecoder seq(c.get(bundlecol::kSeq)), startOp(c.get(bundlecol::kStartOp)),
+        maxOp(c.get(bundlecol::kMaxOp));
     DeltaDecoder time(c.get(bundlecol::kTime));
     StringDecoder message(c.get(bundlecol::kMessage));
     UintDecoder depCount(c.get(bundlecol::kDepCount));
@@ -140,7 +154,8 @@ std::vector<Meta> readChanges(const Columns& c, std::size_t actorCount, Budget& 
 }
 
 // The op counters in row order, from whichever counter column the bundle has.
-std::vector<std::uint64_t> rowCounters(const Columns& c, const std::vector<Meta>& changes, std::uint64_t rows) {
+std::vector<std::uint64_t> rowCounters(const Columns& c, const std::vector<Meta>& changes,
+                                       std::uint64_t rows) {
     std::vector<std::uint64_t> counters(rows, 0);
     if (!c.get(opcol::kIdCounter).empty()) {
         DeltaDecoder direct(c.get(opcol::kIdCounter));
@@ -303,7 +318,8 @@ Bundle parseBundleBody(ByteView body) {
     for (std::size_t i = 0; i < metas.size(); ++i) {
         const Meta& m = metas[i];
         auto& ops = opsOf[i];
-        std::sort(ops.begin(), ops.end(), [](const OpRow* a, const OpRow* b) { return a->id.counter < b->id.counter; });
+        std::sort(ops.begin(), ops.end(),
+                  [](const OpRow* a, const OpRow* b) { return a->id.counter < b->id.counter; });
         if (ops.size() != m.maxOp + 1 - m.startOp)
             throw Error("operations of a change in a bundle are missing");
         for (std::size_t k = 0; k < ops.size(); ++k)

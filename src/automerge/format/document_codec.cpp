@@ -252,19 +252,20 @@ OpRowReader::OpRowReader(const DocumentChunk& chunk) : s_(std::make_shared<State
     s.markName = StringDecoder(c.get(opcol::kMarkName), true);
     s.actorCount = chunk.actors.size();
     s.budget = chunk.entryBudget;
-    const ColumnSpec specs[13] = {opcol::kObjActor, opcol::kObjCounter, opcol::kKeyActor,  opcol::kKeyCounter,
-                                  opcol::kKeyString, opcol::kIdActor,   opcol::kIdCounter, opcol::kInsert,
-                                  opcol::kAction,    opcol::kValueMeta, opcol::kSuccCount, opcol::kExpand,
-                                  opcol::kMarkName};
+    const ColumnSpec specs[13] = {
+        opcol::kObjActor,  opcol::kObjCounter, opcol::kKeyActor, opcol::kKeyCounter, opcol::kKeyString,
+        opcol::kIdActor,   opcol::kIdCounter,  opcol::kInsert,   opcol::kAction,     opcol::kValueMeta,
+        opcol::kSuccCount, opcol::kExpand,     opcol::kMarkName};
     for (int i = 0; i < 13; ++i)
         s.present[i] = !c.get(specs[i]).empty();
 }
 
 bool OpRowReader::next(OpRow& row) {
     State& s = *s_;
-    const bool more[13] = {s.objActor.hasMore(), s.objCounter.hasMore(), s.keyActor.hasMore(), s.keyCounter.hasMore(),
-                           s.keyString.hasMore(), s.idActor.hasMore(),  s.idCounter.hasMore(), s.insert.hasMore(),
-                           s.action.hasMore(),    s.value.hasMore(),    s.succCount.hasMore(), s.expand.hasMore(),
+    const bool more[13] = {s.objActor.hasMore(),   s.objCounter.hasMore(), s.keyActor.hasMore(),
+                           s.keyCounter.hasMore(), s.keyString.hasMore(),  s.idActor.hasMore(),
+                           s.idCounter.hasMore(),  s.insert.hasMore(),     s.action.hasMore(),
+                           s.value.hasMore(),      s.succCount.hasMore(),  s.expand.hasMore(),
                            s.markName.hasMore()};
     if (std::none_of(std::begin(more), std::end(more), [](bool m) { return m; })) {
         if (s.succActor.hasMore() || s.succCounter.hasMore() || !s.value.rawExhausted())

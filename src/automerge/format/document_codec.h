@@ -94,8 +94,8 @@ public:
     ~SaveCache();
 
 private:
-    friend codec::Bytes encodeDocumentChunk(const detail::OpSet&, const detail::History&, detail::PendingRange,
-                                            std::size_t, SaveCache*);
+    friend codec::Bytes encodeDocumentChunk(const detail::OpSet&, const detail::History&,
+                                            detail::PendingRange, std::size_t, SaveCache*);
     std::mutex mutex_;
     std::vector<codec::ResumableDeflate> changeColumns_; // by position in the change column list
     std::vector<codec::ResumableDeflate> opColumns_;     // by position in the op column list

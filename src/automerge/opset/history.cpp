@@ -68,7 +68,7 @@ std::uint32_t History::find(const ChangeHash& hash) const {
     if (index_.empty())
         return kNone;
     std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = ChangeHashHasher{}(hash) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = ChangeHashHasher{}(hash)&mask;; slot = (slot + 1) & mask) {
         std::uint32_t idx = index_[slot];
         if (idx == kNone || changes_[idx].hash == hash)
             return idx;

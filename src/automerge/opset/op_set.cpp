@@ -370,8 +370,8 @@ void OpSet::checkMarkOrder() const {
         for (const Id& end : endsBeforeBegin) {
             Id begin{end.counter - 1, end.actor};
             if (begins.find(begin) != kNone)
-                throw Error("invalid mark operation order: mark end " + text(end) + " comes before its begin " +
-                            text(begin));
+                throw Error("invalid mark operation order: mark end " + text(end) +
+                            " comes before its begin " + text(begin));
         }
     }
 }

@@ -47,8 +47,8 @@ struct Op {
     std::uint8_t valueCode = 0;
     bool insert = false;
     bool expand : 1 = false;
-    bool hasMarkName : 1 = false;   // the name is in OpSet::markName()
-    bool nonIncSucc : 1 = false;    // some successor is not an increment
+    bool hasMarkName : 1 = false; // the name is in OpSet::markName()
+    bool nonIncSucc : 1 = false;  // some successor is not an increment
 
     Id id() const { return {idCounter, idActor}; }
     bool isMapOp() const { return keyActor == kMapKey; }
@@ -92,7 +92,8 @@ public:
                 slabNext_ += kBlockSize;
                 --slabBlocksLeft_;
             } else {
-                blocks_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize)), FreeBlock{true});
+                blocks_.emplace_back(static_cast<Op*>(::operator new(sizeof(Op) * kBlockSize)),
+                                     FreeBlock{true});
             }
         }
         new (blocks_.back().get() + (size_ & (kBlockSize - 1))) Op(op);
@@ -150,12 +151,32 @@ public:
         iterator(const OpList* list, std::size_t pos) : list_(list), pos_(pos) {}
         std::uint32_t operator*() const { return (*list_)[pos_]; }
         std::uint32_t operator[](difference_type n) const { return (*list_)[pos_ + n]; }
-        iterator& operator++() { ++pos_; return *this; }
-        iterator operator++(int) { iterator t = *this; ++pos_; return t; }
-        iterator& operator--() { --pos_; return *this; }
-        iterator operator--(int) { iterator t = *this; --pos_; return t; }
-        iterator& operator+=(difference_type n) { pos_ += n; return *this; }
-        iterator& operator-=(difference_type n) { pos_ -= n; return *this; }
+        iterator& operator++() {
+            ++pos_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator t = *this;
+            ++pos_;
+            return t;
+        }
+        iterator& operator--() {
+            --pos_;
+            return *this;
+        }
+        iterator operator--(int) {
+            iterator t = *this;
+            --pos_;
+            return t;
+        }
+        iterator& operator+=(difference_type n) {
+            pos_ += n;
+            return *this;
+        }
+        iterator& operator-=(difference_type n) {
+            pos_ -= n;
+            return *this;
+        }
         friend iterator operator+(iterator i, difference_type n) { return i += n; }
         friend iterator operator+(difference_type n, iterator i) { return i += n; }
         friend iterator operator-(iterator i, difference_type n) { return i -= n; }

@@ -400,8 +400,10 @@ void buildChange(const OpSet& ops, const ChangeLayout& layout, std::span<const C
 
 } // namespace
 
-ChangeRebuilder::ChangeRebuilder(const OpSet& ops, std::span<const ChangeRecord> records, PendingRange pending)
-    : ops_(ops), records_(records), layout_(std::make_unique<ChangeLayout>(layOutChanges(ops, records, pending))) {}
+ChangeRebuilder::ChangeRebuilder(const OpSet& ops, std::span<const ChangeRecord> records,
+                                 PendingRange pending)
+    : ops_(ops), records_(records),
+      layout_(std::make_unique<ChangeLayout>(layOutChanges(ops, records, pending))) {}
 
 ChangeRebuilder::~ChangeRebuilder() = default;
 

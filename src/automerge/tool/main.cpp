@@ -39,7 +39,8 @@ Outcome replay(const std::string& scriptPath, const std::string& outPath, bool c
 }
 
 Outcome usage() {
-    return {2, {},
+    return {2,
+            {},
             "usage: automerge-tool dump FILE\n"
             "       automerge-tool replay SCRIPT.json OUT [--no-compress]\n"
             "       automerge-tool serve\n"
@@ -75,7 +76,8 @@ int serve() {
                 args.push_back(item.asString());
             outcome = run(args);
         } catch (const std::exception& e) {
-            outcome = {2, {}, std::string("automerge-tool serve: not a JSON array of strings: ") + e.what() + "\n"};
+            outcome = {
+                2, {}, std::string("automerge-tool serve: not a JSON array of strings: ") + e.what() + "\n"};
         }
         std::ostringstream header;
         header << outcome.code << ' ' << outcome.out.size() << ' ' << outcome.err.size() << '\n';

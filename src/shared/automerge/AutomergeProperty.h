@@ -76,8 +76,7 @@ std::string keyOf(const QUuid& id);
 
 // Calls visit(key, id, map) for every root entry that holds a map under an identifier's key: the
 // records of a month document, the tags of the tags document. Anything else at the root is skipped.
-template <typename Visit>
-void forEachIdentifiedMap(const automerge::Document& document, Visit&& visit) {
+template <typename Visit> void forEachIdentifiedMap(const automerge::Document& document, Visit&& visit) {
     for (const std::string& key : document.keys(automerge::ROOT)) {
         const std::optional<QUuid> id = identifierFromKey(key);
         if (!id)

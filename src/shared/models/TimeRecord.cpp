@@ -7,8 +7,8 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QHashFunctions>
-#include <algorithm>
 #include <QJsonArray>
+#include <algorithm>
 
 #include <utility>
 

@@ -22,8 +22,8 @@ QDate periodStart(QDate day, ReportChartPeriod period, Qt::DayOfWeek firstDayOfW
     return day;
 }
 
-QList<QDate> periodStarts(const QList<ReportDayItem>& days, ReportChartPeriod period, Qt::DayOfWeek firstDayOfWeek,
-                          const QTimeZone& zone) {
+QList<QDate> periodStarts(const QList<ReportDayItem>& days, ReportChartPeriod period,
+                          Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone) {
     QList<QDate> starts;
     for (const ReportDayItem& day : days) {
         const QDate start = periodStart(day.date.toTimeZone(zone).date(), period, firstDayOfWeek);
@@ -36,9 +36,10 @@ QList<QDate> periodStarts(const QList<ReportDayItem>& days, ReportChartPeriod pe
 void add(ReportChartBar& bar, const ReportDayItem& day) {
     bar.totalHours += day.totalHours;
     for (const ReportDayTagSegment& segment : day.tagSegments) {
-        auto same = std::find_if(bar.tagSegments.begin(), bar.tagSegments.end(), [&](const ReportDayTagSegment& s) {
-            return s.tagName == segment.tagName && s.tagColor == segment.tagColor;
-        });
+        auto same =
+            std::find_if(bar.tagSegments.begin(), bar.tagSegments.end(), [&](const ReportDayTagSegment& s) {
+                return s.tagName == segment.tagName && s.tagColor == segment.tagColor;
+            });
         if (same == bar.tagSegments.end())
             bar.tagSegments.append(segment);
         else

@@ -41,8 +41,7 @@ struct Rsvg {
     decltype(&cairo_surface_write_to_png_stream) writePng;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
+template <typename Function> bool resolve(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
 }
@@ -116,8 +115,7 @@ Handle load(const QString& svg) {
     const QByteArray bytes = svg.toUtf8();
     GInputStream* stream = rsvg().memoryStream(bytes.constData(), bytes.size(), nullptr);
     GError* error = nullptr;
-    Handle handle(
-        rsvg().handleFromStream(stream, nullptr, RSVG_HANDLE_FLAG_UNLIMITED, nullptr, &error));
+    Handle handle(rsvg().handleFromStream(stream, nullptr, RSVG_HANDLE_FLAG_UNLIMITED, nullptr, &error));
     rsvg().objectUnref(stream);
     if (!handle)
         throw ReportError::renderingFailed(takeMessage(error));
@@ -156,9 +154,8 @@ QByteArray RsvgPageConverter::toPDF(const QString& svg) {
 
 QByteArray RsvgPageConverter::toPNG(const QString& svg) {
     const Handle handle = load(svg);
-    Surface surface(rsvg().imageSurface(CAIRO_FORMAT_ARGB32,
-                                               static_cast<int>(kPageWidth) * kPixelScale,
-                                               static_cast<int>(kPageHeight) * kPixelScale));
+    Surface surface(rsvg().imageSurface(CAIRO_FORMAT_ARGB32, static_cast<int>(kPageWidth) * kPixelScale,
+                                        static_cast<int>(kPageHeight) * kPixelScale));
     if (rsvg().surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw ReportError::pngGenerationFailed();
     {
@@ -168,8 +165,7 @@ QByteArray RsvgPageConverter::toPNG(const QString& svg) {
     }
     rsvg().surfaceFlush(surface.get());
     QByteArray png;
-    if (rsvg().writePng(surface.get(), appendBytes, &png) != CAIRO_STATUS_SUCCESS ||
-        png.isEmpty())
+    if (rsvg().writePng(surface.get(), appendBytes, &png) != CAIRO_STATUS_SUCCESS || png.isEmpty())
         throw ReportError::pngGenerationFailed();
     return png;
 }

@@ -121,7 +121,8 @@ public:
     // Waits for the outcome while the conversion moves: it fails once a whole timeout has passed
     // in which the converter's thread used no CPU time (stuck, or waiting for something that never
     // comes). A slow or busy machine only makes it take longer.
-    QByteArray wait(std::chrono::milliseconds timeout, const std::function<std::chrono::nanoseconds()>& progress) {
+    QByteArray wait(std::chrono::milliseconds timeout,
+                    const std::function<std::chrono::nanoseconds()>& progress) {
         std::unique_lock lock(m_mutex);
         std::chrono::nanoseconds seen = progress();
         for (;;) {

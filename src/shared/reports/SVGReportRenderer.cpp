@@ -6,11 +6,11 @@
 #include "shared/reports/ReportTextFitter.h"
 #include "shared/reports/SVGBuilder.h"
 
+#include <QLocale>
+#include <QRectF>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <QLocale>
-#include <QRectF>
 
 #include <future>
 #include <numeric>
@@ -54,7 +54,8 @@ QRectF textBox(double x, double y, double width, double fontSize) {
 }
 
 bool overlapsAny(const QRectF& box, const QList<QRectF>& taken) {
-    return std::any_of(taken.cbegin(), taken.cend(), [&](const QRectF& other) { return box.intersects(other); });
+    return std::any_of(taken.cbegin(), taken.cend(),
+                       [&](const QRectF& other) { return box.intersects(other); });
 }
 
 QString chartTitle(ReportChartPeriod period) {
@@ -190,8 +191,9 @@ double SVGReportRenderer::renderHeader(SVGBuilder& builder, const ReportData& da
     // Labels of up to 100 points sit at x 694; longer ones (a long range's totals run to thousands
     // of hours) move the legend left into the free room beside the title and the date range.
     double textX = 694;
-    const int widest = std::accumulate(labels.cbegin(), labels.cend(), 0,
-                                       [&](int w, const QString& label) { return std::max(w, fitter.width(label, 10)); });
+    const int widest = std::accumulate(labels.cbegin(), labels.cend(), 0, [&](int w, const QString& label) {
+        return std::max(w, fitter.width(label, 10));
+    });
     if (widest > 100) {
         const double leftmost = std::max({kLegendWidestTextX, titleBox.right() + 24, rangeBox.right() + 24});
         textX = std::min(694.0, std::max(leftmost, kRight - widest));
@@ -267,11 +269,13 @@ double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList
             continue;
         const QString total = formatDuration(bars[i].totalHours);
         const double width = fitter.width(total, 9);
-        const QRectF box = textBox(centre(i) - 0.5 * width, bottom - barHeight(bars[i]) - 3, fitter.boldWidth(total, 9), 9);
+        const QRectF box =
+            textBox(centre(i) - 0.5 * width, bottom - barHeight(bars[i]) - 3, fitter.boldWidth(total, 9), 9);
         const auto coversOtherBar = [&] {
             for (qsizetype j = 0; j < bars.size(); ++j) {
                 const double x = start + static_cast<double>(j) * slot;
-                if (j != i && box.intersects(QRectF(x, bottom - barHeight(bars[j]), slot, barHeight(bars[j]))))
+                if (j != i &&
+                    box.intersects(QRectF(x, bottom - barHeight(bars[j]), slot, barHeight(bars[j]))))
                     return true;
             }
             return false;

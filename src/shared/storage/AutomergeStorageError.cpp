@@ -51,10 +51,11 @@ AutomergeStorageError AutomergeStorageError::recordMayBeInUnreadableMonth(const 
 }
 
 AutomergeStorageError AutomergeStorageError::dataFolderMissing(const QString& folder) {
-    AutomergeStorageError error(Kind::dataFolderMissing,
-                                QStringLiteral("The data folder %1 cannot be found, so nothing was saved. If it "
-                                               "was moved or renamed, choose its new place in Settings.")
-                                    .arg(folder));
+    AutomergeStorageError error(
+        Kind::dataFolderMissing,
+        QStringLiteral("The data folder %1 cannot be found, so nothing was saved. If it "
+                       "was moved or renamed, choose its new place in Settings.")
+            .arg(folder));
     error.m_file = QUrl::fromLocalFile(folder);
     return error;
 }

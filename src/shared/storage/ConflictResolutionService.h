@@ -12,9 +12,9 @@ namespace quorva {
 
 // Merges back the copies that a file-sync service leaves beside an automerge file changed on two
 // machines ("03 (conflicted copy 2025-03-04).automerge", "tags 2.automerge", "03.recovery (1).automerge",
-// "03 (conflict).automerge", and the marks Syncthing, Dropbox, OneDrive and Seafile add). Each group of copies is merged into its file under the folder's write
-// lock, and the copies merged are removed; a copy that cannot be read or merged stays for the next
-// repair, and a file that cannot be read is never replaced.
+// "03 (conflict).automerge", and the marks Syncthing, Dropbox, OneDrive and Seafile add). Each group of
+// copies is merged into its file under the folder's write lock, and the copies merged are removed; a copy
+// that cannot be read or merged stays for the next repair, and a file that cannot be read is never replaced.
 class ConflictResolutionService {
 public:
     struct ResolutionResult {

@@ -13,8 +13,8 @@ namespace quorva {
 
 namespace {
 
-constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
-                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                  IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 } // namespace
 
@@ -50,7 +50,8 @@ void DirectoryWatch::readEvents() {
         for (ssize_t offset = 0; offset < size;) {
             inotify_event event;
             std::memcpy(&event, buffer.data() + offset, sizeof event);
-            const QString entry = event.len > 0 ? QFile::decodeName(buffer.data() + offset + sizeof event) : QString();
+            const QString entry =
+                event.len > 0 ? QFile::decodeName(buffer.data() + offset + sizeof event) : QString();
             offset += ssize_t(sizeof event) + event.len;
             if (event.mask & IN_Q_OVERFLOW) {
                 for (const QString& folder : std::as_const(m_folders))

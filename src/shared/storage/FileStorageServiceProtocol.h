@@ -84,8 +84,9 @@ public:
     // under their lock; this default reads first.
     virtual std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) {
         const QList<TimeRecord> running = loadRunningRecords();
-        const auto stored = std::find_if(running.begin(), running.end(),
-                                         [&](const TimeRecord& candidate) { return candidate.id() == record.id(); });
+        const auto stored = std::find_if(running.begin(), running.end(), [&](const TimeRecord& candidate) {
+            return candidate.id() == record.id();
+        });
         if (stored == running.end())
             return std::nullopt;
         TimeRecord ended = *stored;

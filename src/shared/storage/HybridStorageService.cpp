@@ -153,8 +153,10 @@ void HybridStorageService::updateRecord(const TimeRecord& record) {
     m_automerge.updateRecord(record);
 }
 
-std::optional<TimeRecord> HybridStorageService::endRunningRecord(const TimeRecord& record, const QDateTime& end) {
-    if (std::optional<TimeRecord> ended = m_automerge.endRunningRecord(record, end); ended || m_migrationComplete)
+std::optional<TimeRecord> HybridStorageService::endRunningRecord(const TimeRecord& record,
+                                                                 const QDateTime& end) {
+    if (std::optional<TimeRecord> ended = m_automerge.endRunningRecord(record, end);
+        ended || m_migrationComplete)
         return ended;
     // A timer started before the migration may still live in the legacy files only.
     return FileStorageServiceProtocol::endRunningRecord(record, end);

@@ -213,8 +213,8 @@ void MonthSummaryCache::saveIfChanged() {
         return;
     m_changed = false;
     const QString& path = *m_filePath;
-    cache_entries::replace(path.left(path.lastIndexOf(QLatin1Char('/'))), path, encode(m_folderPath, m_summaries),
-                           "month summaries");
+    cache_entries::replace(path.left(path.lastIndexOf(QLatin1Char('/'))), path,
+                           encode(m_folderPath, m_summaries), "month summaries");
 }
 
 QByteArray MonthSummaryCache::encode(const QString& folderPath,

@@ -62,14 +62,14 @@ QByteArray VerifiedChangesCache::encode(const QString& filePath, const FileStamp
     for (const automerge::ChangeHash& hash : verified.hashes)
         out.append(reinterpret_cast<const char*>(hash.bytes.data()), hashBytes);
     for (qsizetype i = 0; i < count; ++i)
-        cache_entries::appendInteger<quint64>(out, i < qsizetype(verified.startOps.size()) ? verified.startOps[size_t(i)] : 0);
+        cache_entries::appendInteger<quint64>(
+            out, i < qsizetype(verified.startOps.size()) ? verified.startOps[size_t(i)] : 0);
     cache_entries::seal(out);
     return out;
 }
 
-std::optional<automerge::VerifiedChanges> VerifiedChangesCache::decode(const QByteArray& bytes,
-                                                                       const QString& filePath,
-                                                                       const FileStamp& stamp) {
+std::optional<automerge::VerifiedChanges>
+VerifiedChangesCache::decode(const QByteArray& bytes, const QString& filePath, const FileStamp& stamp) {
     const QByteArray expected = cache_entries::header(magic, formatVersion, filePath, stamp);
     const qsizetype fixed = expected.size() + hashBytes + 4 + cache_entries::checksumBytes;
     if (bytes.size() < fixed || !bytes.startsWith(expected) || !cache_entries::unsealed(bytes))

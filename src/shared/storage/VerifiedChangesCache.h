@@ -29,7 +29,8 @@ public:
     // What was verified for the file when it had exactly this stamp.
     std::optional<automerge::VerifiedChanges> find(const QString& filePath, const FileStamp& stamp) const;
     // Keeps what a load or save verified for the file with this stamp, replacing what was there.
-    void remember(const QString& filePath, const FileStamp& stamp, const automerge::VerifiedChanges& verified);
+    void remember(const QString& filePath, const FileStamp& stamp,
+                  const automerge::VerifiedChanges& verified);
 
     // The entry's file for a data file, absent without a folder.
     std::optional<QString> entryPath(const QString& filePath) const;

@@ -26,8 +26,9 @@ ServiceError ServiceError::endTimeBeforeStartTime(const TimeRecordError& error) 
 }
 
 ServiceError ServiceError::commentTooLong() {
-    return ServiceError(Kind::commentTooLong, QStringLiteral("Comments are limited to %1 characters")
-                                                  .arg(QLocale(QLocale::English).toString(TimeRecord::maximumCommentLength)));
+    return ServiceError(Kind::commentTooLong,
+                        QStringLiteral("Comments are limited to %1 characters")
+                            .arg(QLocale(QLocale::English).toString(TimeRecord::maximumCommentLength)));
 }
 
 ServiceError ServiceError::cancelled() {

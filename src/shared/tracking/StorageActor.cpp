@@ -2,8 +2,10 @@
 
 namespace quorva {
 
-StorageActor::StorageActor(std::shared_ptr<HybridStorageService> storage, std::shared_ptr<SerialExecutor> executor)
-    : m_storage(std::move(storage)), m_executor(std::move(executor)), m_storagePath(m_storage->storagePath()) {}
+StorageActor::StorageActor(std::shared_ptr<HybridStorageService> storage,
+                           std::shared_ptr<SerialExecutor> executor)
+    : m_storage(std::move(storage)), m_executor(std::move(executor)),
+      m_storagePath(m_storage->storagePath()) {}
 
 QFuture<void> StorageActor::checkAndMigrate(HybridStorageService::ProgressHandler progressHandler) {
     return run([progressHandler = std::move(progressHandler)](HybridStorageService& storage) {

@@ -31,9 +31,9 @@ public:
     QFuture<bool> hasExternalChanges();
 
     // For work that needs the facade itself (conflict repair, tests).
-    template <typename Work>
-    auto run(Work work) {
-        return runOn(*m_executor, [storage = m_storage, work = std::move(work)]() mutable { return work(*storage); });
+    template <typename Work> auto run(Work work) {
+        return runOn(*m_executor,
+                     [storage = m_storage, work = std::move(work)]() mutable { return work(*storage); });
     }
 
 private:

@@ -6,7 +6,8 @@ StorageLocationError::StorageLocationError(Kind kind, const QString& message)
     : std::runtime_error(message.toStdString()), m_kind(kind) {}
 
 StorageLocationError StorageLocationError::bookmarkCreationFailed(const QString& underlying) {
-    return StorageLocationError(Kind::bookmarkCreationFailed, QStringLiteral("Failed to save storage location: ") + underlying);
+    return StorageLocationError(Kind::bookmarkCreationFailed,
+                                QStringLiteral("Failed to save storage location: ") + underlying);
 }
 
 StorageLocationError StorageLocationError::bookmarkResolutionFailed(const QString& underlying) {
@@ -19,11 +20,13 @@ StorageLocationError StorageLocationError::noBookmarkFound() {
 }
 
 StorageLocationError StorageLocationError::accessDenied() {
-    return StorageLocationError(Kind::accessDenied, QStringLiteral("Access to the selected folder was denied"));
+    return StorageLocationError(Kind::accessDenied,
+                                QStringLiteral("Access to the selected folder was denied"));
 }
 
 StorageLocationError StorageLocationError::staleBookmark() {
-    return StorageLocationError(Kind::staleBookmark, QStringLiteral("The saved storage location is no longer valid"));
+    return StorageLocationError(Kind::staleBookmark,
+                                QStringLiteral("The saved storage location is no longer valid"));
 }
 
 } // namespace quorva

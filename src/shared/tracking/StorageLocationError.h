@@ -9,7 +9,13 @@ namespace quorva {
 // Why a data folder could not be chosen or restored. what() is the user-facing message.
 class StorageLocationError : public std::runtime_error {
 public:
-    enum class Kind { bookmarkCreationFailed, bookmarkResolutionFailed, noBookmarkFound, accessDenied, staleBookmark };
+    enum class Kind {
+        bookmarkCreationFailed,
+        bookmarkResolutionFailed,
+        noBookmarkFound,
+        accessDenied,
+        staleBookmark
+    };
 
     static StorageLocationError bookmarkCreationFailed(const QString& underlying);
     static StorageLocationError bookmarkResolutionFailed(const QString& underlying);

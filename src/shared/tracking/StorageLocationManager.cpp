@@ -18,7 +18,8 @@ StorageLocationManager::StorageLocationManager(std::shared_ptr<QSettings> userDe
                                                const QProcessEnvironment& environment,
                                                std::shared_ptr<StoragePathPublishing> publisher,
                                                const QString& documentsFolder)
-    : m_defaults(std::move(userDefaults)), m_publisher(std::move(publisher)), m_documentsFolder(documentsFolder) {
+    : m_defaults(std::move(userDefaults)), m_publisher(std::move(publisher)),
+      m_documentsFolder(documentsFolder) {
     if (m_documentsFolder.isEmpty())
         m_documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     m_isSandboxed = environment.contains(sandboxVariable);
@@ -99,7 +100,8 @@ QString StorageLocationManager::restoreBookmark() {
         throw StorageLocationError::noBookmarkFound();
     const QString folder = stored.toString();
     if (folder.isEmpty() || !QFileInfo(folder).isAbsolute())
-        throw StorageLocationError::bookmarkResolutionFailed(QStringLiteral("The saved path is not a folder path"));
+        throw StorageLocationError::bookmarkResolutionFailed(
+            QStringLiteral("The saved path is not a folder path"));
     if (!startAccessing(folder))
         throw StorageLocationError::accessDenied();
     m_isAccessingSecurityScopedResource = true;
@@ -112,7 +114,8 @@ void StorageLocationManager::useDefaultLocation() {
     const QString folder = defaultStorageURL();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable())
         throw StorageLocationError::bookmarkCreationFailed(
-            QStringLiteral("%1 cannot be made into a folder you can write to").arg(QDir::toNativeSeparators(folder)));
+            QStringLiteral("%1 cannot be made into a folder you can write to")
+                .arg(QDir::toNativeSeparators(folder)));
     stopAccessingSecurityScopedResource();
     m_defaults->remove(bookmarkKey);
     m_defaults->setValue(hasSelectedLocationKey, true);

@@ -30,7 +30,8 @@ public:
 
     // The documents folder is the platform's unless given.
     StorageLocationManager(std::shared_ptr<QSettings> userDefaults, const QStringList& launchArguments,
-                           const QProcessEnvironment& environment, std::shared_ptr<StoragePathPublishing> publisher,
+                           const QProcessEnvironment& environment,
+                           std::shared_ptr<StoragePathPublishing> publisher,
                            const QString& documentsFolder = {});
 
     // The process-wide instance, on the standard settings, created on first use.

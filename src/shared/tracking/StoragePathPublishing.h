@@ -18,7 +18,8 @@ public:
 // Writes the path file in the user's data folder (or the given places) and the marker.
 class DefaultStoragePathPublisher : public StoragePathPublishing {
 public:
-    explicit DefaultStoragePathPublisher(CLIConfigService::Places places = CLIConfigService::Places::standard());
+    explicit DefaultStoragePathPublisher(
+        CLIConfigService::Places places = CLIConfigService::Places::standard());
 
     void writeStoragePath(const QString& dataFolder) override;
     void writeVersionMarker(const QString& dataFolder) override;

@@ -253,7 +253,8 @@ std::optional<TimeRecord> TimeTrackingService::stopTimer(const TimeRecord& recor
     // before it began, and the stored record could never be edited again. Ending at the very start
     // is allowed: it is a timer stopped at once.
     if (end < record.startTime())
-        throw ServiceError::endTimeBeforeStartTime(TimeRecordError::endTimeBeforeStartTime(record.startTime(), end));
+        throw ServiceError::endTimeBeforeStartTime(
+            TimeRecordError::endTimeBeforeStartTime(record.startTime(), end));
     return m_storage->endRunningRecord(record, end);
 }
 
@@ -331,13 +332,16 @@ TimeRecord TimeTrackingService::createManualRecord(const QDateTime& startTime,
     return record;
 }
 
-TimeRecord TimeTrackingService::addImage(const QByteArray& data, const TimeRecord& record, const QString& ext) {
+TimeRecord TimeTrackingService::addImage(const QByteArray& data, const TimeRecord& record,
+                                         const QString& ext) {
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: ENTER - record=%s, dataSize=%ld, ext=%s",
            qUtf8Printable(UuidText::format(record.id())), long(data.size()), qUtf8Printable(ext));
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: current images=%s",
            qUtf8Printable(AppLogger::printed(record.images())));
-    const QString filename = UuidText::format(record.id()) + u'_' + UuidText::format(QUuid::createUuid()) + u'.' + ext;
-    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: generated filename=%s", qUtf8Printable(filename));
+    const QString filename =
+        UuidText::format(record.id()) + u'_' + UuidText::format(QUuid::createUuid()) + u'.' + ext;
+    qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: generated filename=%s",
+           qUtf8Printable(filename));
 
     qCInfo(AppLogger::tracking, "[TimeTrackingService] addImage: calling storage.saveImage");
     m_storage->saveImage(data, record, filename);

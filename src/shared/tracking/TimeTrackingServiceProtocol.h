@@ -27,7 +27,8 @@ public:
     virtual void archiveTag(const Tag& tag) = 0;
     virtual void unarchiveTag(const Tag& tag) = 0;
 
-    virtual TimeRecord startTimer(const std::optional<QUuid>& tagId, const std::optional<QString>& comment) = 0;
+    virtual TimeRecord startTimer(const std::optional<QUuid>& tagId,
+                                  const std::optional<QString>& comment) = 0;
     // Ends the timer now, or returns nothing when it is no longer running on disk (stopped or
     // deleted elsewhere meanwhile): an end already stored is kept.
     virtual std::optional<TimeRecord> stopTimer(const TimeRecord& record) = 0;

@@ -2,7 +2,8 @@
 
 namespace quorva {
 
-TrackingActor::TrackingActor(std::shared_ptr<TimeTrackingService> service, std::shared_ptr<SerialExecutor> executor)
+TrackingActor::TrackingActor(std::shared_ptr<TimeTrackingService> service,
+                             std::shared_ptr<SerialExecutor> executor)
     : m_service(std::move(service)), m_executor(std::move(executor)) {}
 
 QFuture<QList<Tag>> TrackingActor::getAllTags() {
@@ -71,7 +72,9 @@ QFuture<void> TrackingActor::restoreRecord(const TimeRecord& record) {
 }
 
 QFuture<void> TrackingActor::deleteRecord(const TimeRecord& record, bool keepingImages) {
-    return run([record, keepingImages](TimeTrackingService& service) { service.deleteRecord(record, keepingImages); });
+    return run([record, keepingImages](TimeTrackingService& service) {
+        service.deleteRecord(record, keepingImages);
+    });
 }
 
 QFuture<void> TrackingActor::purgeImages(const TimeRecord& record) {
@@ -88,8 +91,10 @@ QFuture<TimeRecord> TrackingActor::createManualRecord(const QDateTime& startTime
     });
 }
 
-QFuture<TimeRecord> TrackingActor::addImage(const QByteArray& data, const TimeRecord& record, const QString& ext) {
-    return run([data, record, ext](TimeTrackingService& service) { return service.addImage(data, record, ext); });
+QFuture<TimeRecord> TrackingActor::addImage(const QByteArray& data, const TimeRecord& record,
+                                            const QString& ext) {
+    return run(
+        [data, record, ext](TimeTrackingService& service) { return service.addImage(data, record, ext); });
 }
 
 QFuture<TimeRecord> TrackingActor::removeImage(qsizetype index, const TimeRecord& record) {

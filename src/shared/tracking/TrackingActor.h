@@ -35,16 +35,17 @@ public:
     QFuture<void> restoreRecord(const TimeRecord& record);
     QFuture<void> deleteRecord(const TimeRecord& record, bool keepingImages = false);
     QFuture<void> purgeImages(const TimeRecord& record);
-    QFuture<TimeRecord> createManualRecord(const QDateTime& startTime, const std::optional<QDateTime>& endTime,
+    QFuture<TimeRecord> createManualRecord(const QDateTime& startTime,
+                                           const std::optional<QDateTime>& endTime,
                                            const std::optional<QUuid>& tagId,
                                            const std::optional<QString>& comment,
                                            const TimeRecord::Metadata& metadata);
     QFuture<TimeRecord> addImage(const QByteArray& data, const TimeRecord& record, const QString& ext);
     QFuture<TimeRecord> removeImage(qsizetype index, const TimeRecord& record);
 
-    template <typename Work>
-    auto run(Work work) {
-        return runOn(*m_executor, [service = m_service, work = std::move(work)]() mutable { return work(*service); });
+    template <typename Work> auto run(Work work) {
+        return runOn(*m_executor,
+                     [service = m_service, work = std::move(work)]() mutable { return work(*service); });
     }
 
 private:

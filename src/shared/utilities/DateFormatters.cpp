@@ -43,17 +43,20 @@ const FixedDateFormat& DateFormatters::dayOfMonth() {
 }
 
 const LocaleDateFormat& DateFormatters::shortDate() {
-    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QString::fromUtf16(shortDateSkeleton));
+    static const LocaleDateFormat format =
+        LocaleDateFormat::fromSkeleton(QString::fromUtf16(shortDateSkeleton));
     return format;
 }
 
 const LocaleDateFormat& DateFormatters::longDate() {
-    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QString::fromUtf16(longDateSkeleton));
+    static const LocaleDateFormat format =
+        LocaleDateFormat::fromSkeleton(QString::fromUtf16(longDateSkeleton));
     return format;
 }
 
 const LocaleDateFormat& DateFormatters::monthOfYear() {
-    static const LocaleDateFormat format = LocaleDateFormat::fromSkeleton(QString::fromUtf16(monthOfYearSkeleton));
+    static const LocaleDateFormat format =
+        LocaleDateFormat::fromSkeleton(QString::fromUtf16(monthOfYearSkeleton));
     return format;
 }
 

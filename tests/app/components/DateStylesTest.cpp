@@ -12,14 +12,21 @@ TEST(DateStyles, IcuPatternsBecomeQtFormats) {
         const char* icu;
         const char* qt;
     } patterns[] = {
-        {"M/d/y", "M/d/yyyy"},       {"dd/MM/y", "dd/MM/yyyy"},  {"d.M.y", "d.M.yyyy"},
-        {"y-MM-dd", "yyyy-MM-dd"},   {"M/d/yy", "M/d/yy"},       {"yyyy/M/d", "yyyy/M/d"},
-        {"d. MMMM y", "d. MMMM yyyy"}, {"EEEE, d MMMM y", "dddd, d MMMM yyyy"},
-        {"y'年'M'月'd'日'", "yyyy'年'M'月'd'日'"}, {"d 'de' MMMM 'de' y", "d 'de' MMMM 'de' yyyy"},
+        {"M/d/y", "M/d/yyyy"},
+        {"dd/MM/y", "dd/MM/yyyy"},
+        {"d.M.y", "d.M.yyyy"},
+        {"y-MM-dd", "yyyy-MM-dd"},
+        {"M/d/yy", "M/d/yy"},
+        {"yyyy/M/d", "yyyy/M/d"},
+        {"d. MMMM y", "d. MMMM yyyy"},
+        {"EEEE, d MMMM y", "dddd, d MMMM yyyy"},
+        {"y'年'M'月'd'日'", "yyyy'年'M'月'd'日'"},
+        {"d 'de' MMMM 'de' y", "d 'de' MMMM 'de' yyyy"},
         {"G y-MM-dd", " yyyy-MM-dd"},
     };
     for (const auto& pattern : patterns)
-        EXPECT_EQ(DateStyles::qtFormat(QString::fromUtf8(pattern.icu)), QString::fromUtf8(pattern.qt)) << pattern.icu;
+        EXPECT_EQ(DateStyles::qtFormat(QString::fromUtf8(pattern.icu)), QString::fromUtf8(pattern.qt))
+            << pattern.icu;
 }
 
 // One style per kind in each locale, the short date reading back what it writes.
@@ -30,9 +37,12 @@ TEST(DateStyles, OneStylePerKindFromTheLocale) {
         const char* longDate;
         const char* month;
     } locales[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), "12/1/2026", "Tuesday, December 1, 2026", "December 2026"},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), "01/12/2026", "Tuesday, 1 December 2026", "December 2026"},
-        {QLocale(QLocale::German, QLocale::Germany), "1.12.2026", "Dienstag, 1. Dezember 2026", "Dezember 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/1/2026", "Tuesday, December 1, 2026",
+         "December 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "01/12/2026", "Tuesday, 1 December 2026",
+         "December 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.12.2026", "Dienstag, 1. Dezember 2026",
+         "Dezember 2026"},
     };
     for (const auto& example : locales) {
         SCOPED_TRACE(example.locale.name().toStdString());

@@ -57,8 +57,9 @@ protected:
     }
 
     static QLineEdit* fileNameField(FilePicker* picker) {
-        return picker && picker->dialog() ? picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                                          : nullptr;
+        return picker && picker->dialog()
+                   ? picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                   : nullptr;
     }
     static void type(QLineEdit* field, const QString& text) {
         field->selectAll();
@@ -69,7 +70,8 @@ protected:
 
 TEST_F(FilePickerDialog, StartsInPicturesTakesSeveralImagesAndReopensWhereTheyWere) {
     test::QuickHarness harness;
-    ASSERT_TRUE(harness.load(QString::fromUtf8(kPickerWindow), {{"pictures", QUrl::fromLocalFile(pictures)}}));
+    ASSERT_TRUE(
+        harness.load(QString::fromUtf8(kPickerWindow), {{"pictures", QUrl::fromLocalFile(pictures)}}));
     auto* picker = qobject_cast<FilePicker*>(harness.find(QStringLiteral("picker")));
     ASSERT_TRUE(picker);
 
@@ -82,13 +84,16 @@ TEST_F(FilePickerDialog, StartsInPicturesTakesSeveralImagesAndReopensWhereTheyWe
     QLineEdit* field = fileNameField(picker);
     ASSERT_TRUE(field);
     type(field, elsewhere);
-    ASSERT_TRUE(harness.waitFor([&] { return QDir(picker->dialog()->directory()).absolutePath() == QDir(elsewhere).absolutePath(); }));
+    ASSERT_TRUE(harness.waitFor([&] {
+        return QDir(picker->dialog()->directory()).absolutePath() == QDir(elsewhere).absolutePath();
+    }));
     type(field, QStringLiteral("\"beach.png\" \"harbour.png\""));
     ASSERT_TRUE(harness.waitFor([&] { return !picker->isVisible(); }));
     const QVariantList picked = QQmlProperty::read(harness.root(), QStringLiteral("picked")).toList();
     ASSERT_EQ(picked.size(), 2);
     EXPECT_EQ(picked[0].toUrl(), QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("beach.png"))));
-    EXPECT_EQ(picked[1].toUrl(), QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("harbour.png"))));
+    EXPECT_EQ(picked[1].toUrl(),
+              QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("harbour.png"))));
 
     // The next time, and in a picker made later for the same purpose, the trip's folder again.
     harness.click(QStringLiteral("addPhotoButton"));
@@ -110,7 +115,8 @@ TEST_F(FilePickerDialog, SavingOffersTheSuggestedNameInItsFolder) {
     FilePicker picker;
     picker.setMode(FilePicker::SaveFile);
     picker.setAcceptLabel(QStringLiteral("Save"));
-    picker.setSelectedFile(QUrl::fromLocalFile(QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
+    picker.setSelectedFile(
+        QUrl::fromLocalFile(QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
     QList<QUrl> saved;
     QObject::connect(&picker, &FilePicker::accepted, [&](const QList<QUrl>& urls) { saved = urls; });
     picker.open();
@@ -122,7 +128,8 @@ TEST_F(FilePickerDialog, SavingOffersTheSuggestedNameInItsFolder) {
     EXPECT_EQ(field->text(), QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved[0], QUrl::fromLocalFile(QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
+    EXPECT_EQ(saved[0], QUrl::fromLocalFile(
+                            QDir(pictures).filePath(QStringLiteral("Quorva_2025-03-01_2025-03-31.csv"))));
 }
 
 // A path typed into the dialog raises its list of completions, a window of its own over the

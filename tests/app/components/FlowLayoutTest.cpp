@@ -64,7 +64,8 @@ Window {
     EXPECT_EQ(harness.item(QStringLiteral("c"))->position(), QPointF(0, 40));
 
     QQmlProperty::write(harness.item(QStringLiteral("b")), QStringLiteral("implicitWidth"), 60);
-    EXPECT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("b"))->position() == QPointF(0, 30); }));
+    EXPECT_TRUE(
+        harness.waitFor([&] { return harness.item(QStringLiteral("b"))->position() == QPointF(0, 30); }));
 }
 
 } // namespace

@@ -167,10 +167,12 @@ class CalendarWeeks : public testing::TestWithParam<WeekCase> {};
 
 TEST_P(CalendarWeeks, FollowTheLocaleRules) {
     const WeekCase& c = GetParam();
-    const CalendarSettings settings = CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QString::fromUtf8(c.locale)));
+    const CalendarSettings settings =
+        CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QString::fromUtf8(c.locale)));
     EXPECT_EQ(settings.firstWeekday, c.firstWeekday);
     EXPECT_EQ(settings.minimalDaysInFirstWeek, c.minimalDays);
-    EXPECT_EQ(settings.weekOfYear(c.date), c.week) << c.locale << " " << qPrintable(c.date.toString(Qt::ISODate));
+    EXPECT_EQ(settings.weekOfYear(c.date), c.week)
+        << c.locale << " " << qPrintable(c.date.toString(Qt::ISODate));
     EXPECT_EQ(settings.yearForWeekOfYear(c.date), c.weekYear);
 }
 
@@ -182,14 +184,17 @@ INSTANTIATE_TEST_SUITE_P(Locales, CalendarWeeks,
 
 TEST(CalendarContext, StartOfWeekFollowsTheFirstWeekday) {
     const QDate wednesday(2026, 3, 4);
-    EXPECT_EQ(CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QStringLiteral("de_DE"))).startOfWeek(wednesday),
-              QDate(2026, 3, 2));
-    EXPECT_EQ(CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QStringLiteral("en_US"))).startOfWeek(wednesday),
-              QDate(2026, 3, 1));
+    EXPECT_EQ(
+        CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QStringLiteral("de_DE"))).startOfWeek(wednesday),
+        QDate(2026, 3, 2));
+    EXPECT_EQ(
+        CalendarSettings::fromIcu(QTimeZone::utc(), QLocale(QStringLiteral("en_US"))).startOfWeek(wednesday),
+        QDate(2026, 3, 1));
 }
 
 TEST(CalendarContext, QmlSeesTheInjectedSettings) {
-    CalendarContext::setOverride(CalendarSettings::fromIcu(QTimeZone("Europe/Berlin"), QLocale(QStringLiteral("de_DE"))));
+    CalendarContext::setOverride(
+        CalendarSettings::fromIcu(QTimeZone("Europe/Berlin"), QLocale(QStringLiteral("de_DE"))));
     test::QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral(R"(
 import QtQuick
@@ -202,15 +207,17 @@ Window {
               + CalendarContext.weekOfYear(new Date(2024, 11, 31, 12))
     }
 })")));
-    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("calendar")), QStringLiteral("text")).toString(),
-              QStringLiteral("Europe/Berlin de_DE 1 4 1"));
+    EXPECT_EQ(
+        QQmlProperty::read(harness.require(QStringLiteral("calendar")), QStringLiteral("text")).toString(),
+        QStringLiteral("Europe/Berlin de_DE 1 4 1"));
     CalendarContext::setOverride(std::nullopt);
 }
 
 TEST(Icons, EverySymbolResolvesToAnIcon) {
     Icons::useIconTheme();
-    for (const char* symbol : {"pip.enter", "pip.exit", "pin", "pin.fill", "gear", "xmark", "play.fill", "stop.fill",
-                               "arrow.down.circle", "folder", "folder.badge.gearshape", "trash", "plus"}) {
+    for (const char* symbol :
+         {"pip.enter", "pip.exit", "pin", "pin.fill", "gear", "xmark", "play.fill", "stop.fill",
+          "arrow.down.circle", "folder", "folder.badge.gearshape", "trash", "plus"}) {
         const QString name = Icons::iconFor(QString::fromLatin1(symbol));
         const QIcon icon = name.startsWith(u':') ? QIcon(name) : QIcon::fromTheme(name);
         EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull()) << symbol << " -> " << qPrintable(name);
@@ -232,8 +239,9 @@ Window {
     for (const char* name : {"plain", "tinted"}) {
         QQuickItem* image = harness.require(QString::fromLatin1(name));
         ASSERT_TRUE(image);
-        EXPECT_TRUE(harness.waitFor([&] { return QQmlProperty::read(image, QStringLiteral("status")).toInt() == 1; }))
-            << name;
+        EXPECT_TRUE(harness.waitFor([&] {
+            return QQmlProperty::read(image, QStringLiteral("status")).toInt() == 1;
+        })) << name;
     }
 }
 

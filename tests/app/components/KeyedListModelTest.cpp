@@ -13,7 +13,8 @@ namespace {
 QList<QVariantMap> rows(std::initializer_list<std::pair<const char*, const char*>> keyed) {
     QList<QVariantMap> list;
     for (const auto& [key, title] : keyed)
-        list.append({{QStringLiteral("id"), QString::fromUtf8(key)}, {QStringLiteral("title"), QString::fromUtf8(title)}});
+        list.append({{QStringLiteral("id"), QString::fromUtf8(key)},
+                     {QStringLiteral("title"), QString::fromUtf8(title)}});
     return list;
 }
 
@@ -52,9 +53,10 @@ TEST_P(KeyedDiff, TouchesOnlyTheRowsThatChanged) {
     EXPECT_EQ(keys(model), expected);
     for (int i = 0; i < model.count(); ++i) {
         const QString key = model.get(i).value(QStringLiteral("id")).toString();
-        const auto wanted = std::find_if(GetParam().after.begin(), GetParam().after.end(), [&](const QVariantMap& r) {
-            return r.value(QStringLiteral("id")).toString() == key;
-        });
+        const auto wanted =
+            std::find_if(GetParam().after.begin(), GetParam().after.end(), [&](const QVariantMap& r) {
+                return r.value(QStringLiteral("id")).toString() == key;
+            });
         EXPECT_EQ(model.data(model.index(i), Qt::UserRole + 2), wanted->value(QStringLiteral("title")));
     }
     EXPECT_EQ(inserted.count(), GetParam().inserted);
@@ -66,23 +68,25 @@ TEST_P(KeyedDiff, TouchesOnlyTheRowsThatChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedDiff,
-    testing::Values(DiffCase{"same", rows({{"a", "A"}, {"b", "B"}}), rows({{"a", "A"}, {"b", "B"}}), 0, 0, 0, 0},
-                    DiffCase{"prepend", rows({{"a", "A"}}), rows({{"n", "N"}, {"a", "A"}}), 1, 0, 0, 0},
-                    DiffCase{"removeMiddle", rows({{"a", "A"}, {"b", "B"}, {"c", "C"}}), rows({{"a", "A"}, {"c", "C"}}),
-                             0, 1, 0, 0},
-                    DiffCase{"changeTitle", rows({{"a", "A"}, {"b", "B"}}), rows({{"a", "A"}, {"b", "B2"}}), 0, 0, 0, 1},
-                    DiffCase{"reverse", rows({{"a", "A"}, {"b", "B"}, {"c", "C"}}),
-                             rows({{"c", "C"}, {"b", "B"}, {"a", "A"}}), 0, 0, 2, 0},
-                    DiffCase{"mixed", rows({{"a", "A"}, {"b", "B"}, {"c", "C"}}),
-                             rows({{"c", "C!"}, {"x", "X"}, {"a", "A"}}), 1, 1, 1, 1},
-                    DiffCase{"duplicateKeysKeepTheFirst", rows({}), rows({{"a", "A"}, {"a", "again"}}), 1, 0, 0, 0},
-                    DiffCase{"clear", rows({{"a", "A"}, {"b", "B"}}), rows({}), 0, 2, 0, 0}),
+    testing::Values(
+        DiffCase{"same", rows({{"a", "A"}, {"b", "B"}}), rows({{"a", "A"}, {"b", "B"}}), 0, 0, 0, 0},
+        DiffCase{"prepend", rows({{"a", "A"}}), rows({{"n", "N"}, {"a", "A"}}), 1, 0, 0, 0},
+        DiffCase{"removeMiddle", rows({{"a", "A"}, {"b", "B"}, {"c", "C"}}), rows({{"a", "A"}, {"c", "C"}}),
+                 0, 1, 0, 0},
+        DiffCase{"changeTitle", rows({{"a", "A"}, {"b", "B"}}), rows({{"a", "A"}, {"b", "B2"}}), 0, 0, 0, 1},
+        DiffCase{"reverse", rows({{"a", "A"}, {"b", "B"}, {"c", "C"}}),
+                 rows({{"c", "C"}, {"b", "B"}, {"a", "A"}}), 0, 0, 2, 0},
+        DiffCase{"mixed", rows({{"a", "A"}, {"b", "B"}, {"c", "C"}}),
+                 rows({{"c", "C!"}, {"x", "X"}, {"a", "A"}}), 1, 1, 1, 1},
+        DiffCase{"duplicateKeysKeepTheFirst", rows({}), rows({{"a", "A"}, {"a", "again"}}), 1, 0, 0, 0},
+        DiffCase{"clear", rows({{"a", "A"}, {"b", "B"}}), rows({}), 0, 2, 0, 0}),
     [](const testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyedListModel, TakesItsRolesFromTheFirstRowsWhenNotGiven) {
     KeyedListModel model;
     test::checkRowSignals(model);
-    model.setRows(QVariantList{QVariantMap{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("x")}}});
+    model.setRows(
+        QVariantList{QVariantMap{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("x")}}});
     const QHash<int, QByteArray> names = model.roleNames();
     EXPECT_EQ(names.size(), 2);
     EXPECT_TRUE(names.values().contains("name"));
@@ -106,7 +110,8 @@ Window {
         model: window.rows
         delegate: Text { objectName: "row_" + model.id; text: model.title; height: 20 }
     }
-})"), {{QStringLiteral("rows"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+})"),
+                             {{QStringLiteral("rows"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
     QQuickItem* keptRow = harness.require(QStringLiteral("row_b"));
     ASSERT_TRUE(keptRow);
 

@@ -146,7 +146,8 @@ TEST(Alert, ReportsWhichButtonWasChosen) {
     QMetaObject::invokeMethod(harness.root(), "openAlert");
     QQuickItem* message = harness.require(QStringLiteral("deleteAlertMessage"));
     ASSERT_TRUE(message);
-    EXPECT_EQ(QQmlProperty::read(message, QStringLiteral("text")).toString(), QStringLiteral("It goes for good."));
+    EXPECT_EQ(QQmlProperty::read(message, QStringLiteral("text")).toString(),
+              QStringLiteral("It goes for good."));
     EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("deleteAlertTitle")), QStringLiteral("text"))
                   .toString(),
               QStringLiteral("Delete Tag?"));
@@ -165,7 +166,8 @@ TEST(Alert, AnswersReturnWithTheDefaultButtonAndEscapeWithCancel) {
         int key;
         int accepted;
         int rejected;
-    } keys[] = {{"Return", Qt::Key_Return, 1, 0}, {"Enter", Qt::Key_Enter, 1, 0}, {"Escape", Qt::Key_Escape, 0, 1}};
+    } keys[] = {
+        {"Return", Qt::Key_Return, 1, 0}, {"Enter", Qt::Key_Enter, 1, 0}, {"Escape", Qt::Key_Escape, 0, 1}};
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
         test::QuickHarness harness;
@@ -259,7 +261,8 @@ TEST(PressableButton, ShrinksAndFadesWhilePressed) {
     ASSERT_TRUE(button);
     EXPECT_DOUBLE_EQ(button->scale(), 1.0);
     QQmlProperty::write(button, QStringLiteral("down"), true);
-    EXPECT_TRUE(harness.waitFor([&] { return qFuzzyCompare(button->scale(), 0.95) && qFuzzyCompare(button->opacity(), 0.8); }));
+    EXPECT_TRUE(harness.waitFor(
+        [&] { return qFuzzyCompare(button->scale(), 0.95) && qFuzzyCompare(button->opacity(), 0.8); }));
     QQmlProperty(button, QStringLiteral("down")).reset();
     harness.click(button);
     EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 1);

@@ -346,7 +346,8 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     harness.processEvents(50);
     harness.click("recordStartDatePicker-day-5");
     EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 5, 6)) << "a picked day keeps the time";
-    EXPECT_EQ(harness.require("recordStartDatePicker-date")->property("text").toString(), QString("3/5/2025"));
+    EXPECT_EQ(harness.require("recordStartDatePicker-date")->property("text").toString(),
+              QString("3/5/2025"));
     EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
 }
 
@@ -367,8 +368,8 @@ TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
     const struct {
         const char* typed;
         QTime expected;
-    } times[] = {{"6:15", QTime(6, 15)},         {"06:20:00", QTime(6, 20)},  {" 6:25 ", QTime(6, 25)},
-                 {"6:30 AM", QTime(6, 30)},      {"6:35 pm", QTime(18, 35)},  {"11:40PM", QTime(23, 40)}};
+    } times[] = {{"6:15", QTime(6, 15)},    {"06:20:00", QTime(6, 20)}, {" 6:25 ", QTime(6, 25)},
+                 {"6:30 AM", QTime(6, 30)}, {"6:35 pm", QTime(18, 35)}, {"11:40PM", QTime(23, 40)}};
     for (const auto& row : times) {
         type(time, QString::fromLatin1(row.typed));
         EXPECT_EQ(controller->editedStartTime(), QDateTime(QDate(2025, 3, 7), row.expected, testZone()))
@@ -435,7 +436,8 @@ TEST_F(EditorView, ATagThatCouldNotBeSavedIsReportedAfterTheStopRemovedTheEditor
     EXPECT_TRUE(state->errorNotices().first().message.startsWith("The tag was not saved. "))
         << state->errorNotices().first().message.toStdString();
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "errorToastMessage"); }));
-    EXPECT_EQ(harness.item("errorToastMessage")->property("text").toString(), state->errorNotices().first().message);
+    EXPECT_EQ(harness.item("errorToastMessage")->property("text").toString(),
+              state->errorNotices().first().message);
 }
 
 // A running timer's row is replaced when the list refreshes, sometimes before the selector it
@@ -603,7 +605,8 @@ protected:
         // before then would leave a read of a file already gone.
         const bool opened = shown->waitFor([&] {
             settle();
-            QQuickWindow* window = QuickLookPresenter::current() ? QuickLookPresenter::current()->window() : nullptr;
+            QQuickWindow* window =
+                QuickLookPresenter::current() ? QuickLookPresenter::current()->window() : nullptr;
             auto* image = window ? window->findChild<QQuickItem*>("previewImage") : nullptr;
             return image && image->property("status").toInt() == 1;
         });

@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QImageReader>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sys/stat.h>

@@ -205,7 +205,8 @@ TEST_F(SavePipeline, QuittingWithNothingToWriteQuitsAtOnceAndAHungWriteOnlyUntil
     editor->setEditedComment("never written");
     quit = false;
     // The folder's executor never runs here, so the write never ends.
-    quitAfterPendingEdits(*state, [&] { quit = true; }, 50ms);
+    quitAfterPendingEdits(
+        *state, [&] { quit = true; }, 50ms);
     EXPECT_TRUE(QTest::qWaitFor([&] { return quit; }, 2000));
     settle();
 }

@@ -68,7 +68,6 @@ TEST_F(TagChoices, NewTagPreviewUsesTheNameAsTypedOrTagWhenEmpty) {
     EXPECT_FALSE(sheet.canAdd()) << "no adding while the tags cannot be read";
 }
 
-
 TEST_F(TagChoices, RunningTimerRowsKeepTheirPlaceWhileTheirRecordChanges) {
     RunningTimersModel model(state.get());
     checkRowSignals(model);

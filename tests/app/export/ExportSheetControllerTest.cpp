@@ -35,16 +35,16 @@ public:
     using ReportServiceProtocol::generatePNG;
     using ReportServiceProtocol::generateSVG;
 
-    QFuture<QByteArray> generatePDF(const QList<TimeRecord>& records, const QList<Tag>&, const ReportOptions& options,
-                                    ImageProvider) override {
+    QFuture<QByteArray> generatePDF(const QList<TimeRecord>& records, const QList<Tag>&,
+                                    const ReportOptions& options, ImageProvider) override {
         return answer(records, options);
     }
-    QFuture<QByteArray> generateSVG(const QList<TimeRecord>& records, const QList<Tag>&, const ReportOptions& options,
-                                    ImageProvider) override {
+    QFuture<QByteArray> generateSVG(const QList<TimeRecord>& records, const QList<Tag>&,
+                                    const ReportOptions& options, ImageProvider) override {
         return answer(records, options);
     }
-    QFuture<QByteArray> generatePNG(const QList<TimeRecord>& records, const QList<Tag>&, const ReportOptions& options,
-                                    ImageProvider) override {
+    QFuture<QByteArray> generatePNG(const QList<TimeRecord>& records, const QList<Tag>&,
+                                    const ReportOptions& options, ImageProvider) override {
         return answer(records, options);
     }
 
@@ -77,7 +77,8 @@ TimeRecord record(const QString& comment, std::optional<QUuid> tag, int day = 3,
 
 ExportSelection march(QSet<QUuid> tags = {}, bool untagged = false) {
     ExportSelection selection;
-    selection.records = {record("a", tagA), record("none", std::nullopt), record("b", tagB), record("c", tagC)};
+    selection.records = {record("a", tagA), record("none", std::nullopt), record("b", tagB),
+                         record("c", tagC)};
     selection.tags = {Tag(tagA, "Alpha", "#ff0000", local(2025, 1, 1), false),
                       Tag(tagB, "Beta", "#00ff00", local(2025, 1, 1), false),
                       Tag(tagC, "Gamma", "#0000ff", local(2025, 1, 1), true)};
@@ -282,7 +283,8 @@ TEST_F(ExportSheet, SavingWritesTheChosenFileOrSaysWhyNot) {
     EXPECT_EQ(written.readAll(), "%PDF-1.5 report");
 
     sheet->saveTo(QUrl::fromLocalFile(dir.filePath("missing/folder/report.pdf")));
-    EXPECT_TRUE(sheet->errorMessage().startsWith("The file could not be saved: ")) << sheet->errorMessage().toStdString();
+    EXPECT_TRUE(sheet->errorMessage().startsWith("The file could not be saved: "))
+        << sheet->errorMessage().toStdString();
 }
 
 // Shared files go to a fresh folder of the user's own each time; a newer share replaces the older.

@@ -31,8 +31,8 @@ TEST_F(CsvExportForm, ExportsWholeDaysFromTheFromDayToTheToDay) {
     storedRecord(local(2025, 2, 7, 0, 30), local(2025, 2, 7, 1), std::nullopt, "early on the From day");
     storedRecord(local(2025, 3, 7, 22), local(2025, 3, 7, 23), std::nullopt, "late on the To day");
     storedRecord(local(2025, 3, 8, 0, 10), local(2025, 3, 8, 1), std::nullopt, "day after");
-    sideService().restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 8), std::nullopt, std::nullopt,
-                                           QString("running"), {}, {}));
+    sideService().restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 8), std::nullopt,
+                                           std::nullopt, QString("running"), {}, {}));
     begin();
     EXPECT_EQ(form->startDate(), QDate(2025, 2, 7)) << "a month before today";
     EXPECT_EQ(form->endDate(), QDate(2025, 3, 7));

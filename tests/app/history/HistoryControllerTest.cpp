@@ -51,7 +51,8 @@ TEST_F(HistoryOnFolder, StartsOnTheCurrentMonthAndLoadsItsWholeLastDayButNotTheN
     add(utc(2025, 2, 28, 23, 59, 59), 10);
     history->reload();
     settle();
-    EXPECT_EQ(shownStarts(), (QList<QDateTime>{utc(2025, 3, 31, 23, 59, 59).addMSecs(500), utc(2025, 3, 2, 9)}));
+    EXPECT_EQ(shownStarts(),
+              (QList<QDateTime>{utc(2025, 3, 31, 23, 59, 59).addMSecs(500), utc(2025, 3, 2, 9)}));
     EXPECT_EQ(history->monthGroups().size(), 1) << "a March range shows no April row";
 }
 

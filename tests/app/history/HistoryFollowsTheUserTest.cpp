@@ -20,7 +20,9 @@ using HistoryOnItsOwn = HistoryViewOnFolder;
 class HistoryInTheMainWindow : public WithRealEditor<HistoryViewOnFolder> {
 protected:
     // The main window's content with the module's own record editor.
-    QQuickWindow* showMain(QSize size = {760, 640}) { return show(QStringLiteral("ContentView"), size, {}, QStringLiteral("null")); }
+    QQuickWindow* showMain(QSize size = {760, 640}) {
+        return show(QStringLiteral("ContentView"), size, {}, QStringLiteral("null"));
+    }
 
     QString historyRowText(const QString& part) const {
         QQuickItem* row = harness.item(QStringLiteral("historyRecordRow"));
@@ -83,8 +85,9 @@ TEST_F(HistoryInTheMainWindow, DeleteAndUndoShowInTheHistory) {
     pointer.click(harness.require("deletionUndoButton"));
     settle();
     laidOut();
-    EXPECT_TRUE(harness.waitFor([&] { return historyRowText("recordRowComment") == QStringLiteral("gone for a while"); }))
-        << historyRowText("recordRowComment").toStdString();
+    EXPECT_TRUE(harness.waitFor([&] {
+        return historyRowText("recordRowComment") == QStringLiteral("gone for a while");
+    })) << historyRowText("recordRowComment").toStdString();
 }
 
 // The list is scrolled so that the calendar sits near the window's top; the user presses on the
@@ -134,7 +137,10 @@ TEST_F(HistoryInTheMainWindow, DraggingOverTheCalendarInAScrolledListPicksThePre
     pointer.press();
     // Along the 20th's row leftwards first, then up a row to the 12th, as a hand goes.
     pointer.moveTo(pressed + QPointF(-30, 0));
-    EXPECT_TRUE(QQmlProperty::read(harness.find("calendarPicker"), "model").value<QObject*>()->property("isDragging").toBool());
+    EXPECT_TRUE(QQmlProperty::read(harness.find("calendarPicker"), "model")
+                    .value<QObject*>()
+                    ->property("isDragging")
+                    .toBool());
     pointer.moveTo(target);
     EXPECT_EQ(list->property("contentY").toDouble(), scrolled) << "the page moved under the pointer";
     EXPECT_EQ(history()->loadsStarted(), loadsBefore) << "the history reloaded during the drag";
@@ -218,7 +224,9 @@ TEST_F(HistoryOnItsOwn, TheCaptionFollowsTheClockPastMidnight) {
     // 23:59:30 on 31 March in New York, already 1 April in UTC.
     clock->set(local(2025, 3, 31, 23, 59, 30));
     ASSERT_TRUE(showHistory());
-    const auto caption = [&] { return QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(); };
+    const auto caption = [&] {
+        return QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString();
+    };
     EXPECT_EQ(caption(), QStringLiteral("Current Month"));
     clock->advance(std::chrono::seconds(60));
     harness.processEvents(50);

@@ -19,9 +19,15 @@ namespace {
 
 const QTimeZone berlin("Europe/Berlin");
 
-HistoryCalendar mondayFirst() { return HistoryCalendar(QLocale(QStringLiteral("de_DE")), berlin); }
-HistoryCalendar sundayFirst() { return HistoryCalendar(QLocale(QStringLiteral("en_US")), berlin); }
-HistoryCalendar russian() { return HistoryCalendar(QLocale(QStringLiteral("ru_RU")), berlin); }
+HistoryCalendar mondayFirst() {
+    return HistoryCalendar(QLocale(QStringLiteral("de_DE")), berlin);
+}
+HistoryCalendar sundayFirst() {
+    return HistoryCalendar(QLocale(QStringLiteral("en_US")), berlin);
+}
+HistoryCalendar russian() {
+    return HistoryCalendar(QLocale(QStringLiteral("ru_RU")), berlin);
+}
 
 TimeRecord finished(QDateTime start, int minutes, std::optional<QUuid> tag = std::nullopt) {
     const QDateTime end = start.addSecs(minutes * 60);
@@ -111,7 +117,8 @@ TEST(RangeDescription, NamesAMonthAsItsRowDoes) {
         const HistoryCalendar calendar(QLocale(QString::fromLatin1(name)), berlin);
         const TimeRecord record = finished(at(berlin, 2024, 3, 5, 9), 30);
         const MonthGroup group(2024, 3, {record}, berlin);
-        const QString row = group.periodLabel(true, DateFormatters::monthName().pinned(calendar.locale(), berlin));
+        const QString row =
+            group.periodLabel(true, DateFormatters::monthName().pinned(calendar.locale(), berlin));
         EXPECT_EQ(RangeDescription(at(berlin, 2024, 3, 1), at(berlin, 2024, 3, 31, 23, 59, 59),
                                    at(berlin, 2026, 3, 18, 10), calendar)
                       .text(),
@@ -146,9 +153,9 @@ TEST(HistoryCalendar, WeeksOfAMonthFollowTheFirstWeekday) {
 
 TEST(HistoryCalendar, WeekNumbersAgreeWithIcu) {
     const char* locales[] = {"de_DE", "en_US", "en_GB", "fr_FR", "ar_EG", "pt_BR"};
-    const QDate dates[] = {QDate(2020, 12, 31), QDate(2021, 1, 1),  QDate(2021, 1, 3),  QDate(2024, 12, 29),
-                           QDate(2024, 12, 30), QDate(2025, 1, 1),  QDate(2026, 6, 15), QDate(2026, 12, 27),
-                           QDate(2027, 1, 1),   QDate(2027, 1, 3),  QDate(2032, 12, 31), QDate(2033, 1, 2)};
+    const QDate dates[] = {QDate(2020, 12, 31), QDate(2021, 1, 1), QDate(2021, 1, 3),   QDate(2024, 12, 29),
+                           QDate(2024, 12, 30), QDate(2025, 1, 1), QDate(2026, 6, 15),  QDate(2026, 12, 27),
+                           QDate(2027, 1, 1),   QDate(2027, 1, 3), QDate(2032, 12, 31), QDate(2033, 1, 2)};
     for (const char* name : locales) {
         const HistoryCalendar calendar(QLocale(QString::fromLatin1(name)), berlin);
         UErrorCode status = U_ZERO_ERROR;
@@ -158,7 +165,8 @@ TEST(HistoryCalendar, WeekNumbersAgreeWithIcu) {
             icu->clear();
             icu->set(date.year(), date.month() - 1, date.day());
             const int expected = icu->get(UCAL_WEEK_OF_YEAR, status);
-            EXPECT_EQ(calendar.weekOfYear(date), expected) << name << " " << date.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(calendar.weekOfYear(date), expected)
+                << name << " " << date.toString(Qt::ISODate).toStdString();
         }
     }
 }
@@ -171,7 +179,9 @@ protected:
 
     void SetUp() override {
         QObject::connect(&picker, &CalendarPickerModel::rangePicked,
-                         [this](const QDateTime& start, const QDateTime& end) { picks.append({start, end}); });
+                         [this](const QDateTime& start, const QDateTime& end) {
+                             picks.append({start, end});
+                         });
     }
     // The middle of a day cell of the grid.
     static QPointF cellCenter(int row, int column) {
@@ -225,7 +235,7 @@ TEST_F(Picker, YearAndMonthPairsAndNavigation) {
     picker.nextMonth(); // still March 2024
     for (int i = 0; i < 11; ++i)
         picker.previousMonth(); // April 2023
-    picker.nextYear(); // April 2024
+    picker.nextYear();          // April 2024
     picker.previousMonth();
     picker.previousMonth(); // February 2024
     picker.selectMonth();
@@ -276,12 +286,13 @@ TEST_F(Picker, HitTestEdges) {
         int index;
     };
     const Case cases[] = {
-        {27.9, 40, -1},           // week-number column
-        {28, 27, 0},              // first pixel of the first day
-        {28 + 7 * 25 - 0.1, 27, 6}, {28 + 7 * 25, 27, -1}, // the seventh column's edge
-        {40, 26.9, -1},           // header row
-        {40, 27 + 27, 7},         // second row starts after the 2-point gap
-        {40, 27 + 5 * 27, -1},    // below the last of five weeks
+        {27.9, 40, -1}, // week-number column
+        {28, 27, 0},    // first pixel of the first day
+        {28 + 7 * 25 - 0.1, 27, 6},
+        {28 + 7 * 25, 27, -1}, // the seventh column's edge
+        {40, 26.9, -1},        // header row
+        {40, 27 + 27, 7},      // second row starts after the 2-point gap
+        {40, 27 + 5 * 27, -1}, // below the last of five weeks
         {std::nan(""), 40, -1},
     };
     for (const Case& c : cases)

@@ -17,7 +17,8 @@ TEST_F(HistorySectionOnFolder, TotalOfTheShownRecords) {
     addRecord(local(2025, 3, 3, 9), 30);
     addRecord(local(2025, 3, 4, 9), 80);
     ASSERT_TRUE(showHistory());
-    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 1h 50m"));
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(),
+              QStringLiteral("Total: 1h 50m"));
     EXPECT_TRUE(harness.require("shareButton")->isEnabled());
     EXPECT_EQ(QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(),
               QStringLiteral("Current Month"));
@@ -25,7 +26,8 @@ TEST_F(HistorySectionOnFolder, TotalOfTheShownRecords) {
 
 TEST_F(HistorySectionOnFolder, NothingShownDisablesShareAndShareFreezesTheHistory) {
     ASSERT_TRUE(showHistory());
-    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 0m"));
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(),
+              QStringLiteral("Total: 0m"));
     EXPECT_FALSE(harness.require("shareButton")->isEnabled());
     EXPECT_FALSE(harness.item("historyMonthRow"));
 
@@ -53,7 +55,9 @@ TEST_F(HistorySectionOnFolder, ATapOnADayPicksItAndTheCaptionNamesIt) {
     ASSERT_TRUE(toggleCalendar());
     EXPECT_FALSE(harness.item("calendarPicker"));
     EXPECT_EQ(QQmlProperty::read(harness.require("historyRangeCaption"), "text").toString(),
-              RangeDescription(local(2025, 3, 5), local(2025, 3, 5, 23, 59, 59), clock->now(), HistoryCalendar::current()).text());
+              RangeDescription(local(2025, 3, 5), local(2025, 3, 5, 23, 59, 59), clock->now(),
+                               HistoryCalendar::current())
+                  .text());
 }
 
 // The range's own day fields: a day picked from a field's month grid or typed is that day, with
@@ -141,7 +145,8 @@ TEST_F(HistorySectionOnFolder, QuickSelectionMovesTheDisplayedMonth) {
     QObject* picker = harness.find("calendarPicker");
     QObject* model = QQmlProperty::read(picker, "model").value<QObject*>();
     EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 5);
-    EXPECT_EQ(QQmlProperty::read(harness.require("calendarMonthToggle"), "text").toString(), QStringLiteral("May"));
+    EXPECT_EQ(QQmlProperty::read(harness.require("calendarMonthToggle"), "text").toString(),
+              QStringLiteral("May"));
 
     harness.click("quickToday");
     EXPECT_EQ(QQmlProperty::read(model, "displayedMonth").toInt(), 3);
@@ -181,14 +186,16 @@ TEST_F(HistorySectionOnFolder, TheCalendarRowGrowsOpenAndShrinksClosedWhileTheRo
         QElapsedTimer clock;
         clock.start();
         const auto connection = QObject::connect(harness.window(), &QQuickWindow::afterAnimating, [&] {
-            frames.append({clock.elapsed(), row->height(), filter->mapToScene({}).y() - closedY, card->opacity()});
+            frames.append(
+                {clock.elapsed(), row->height(), filter->mapToScene({}).y() - closedY, card->opacity()});
         });
         harness.click("calendarToggle");
         // The picker is made and laid out at once on opening, and kept whole while closing; only
         // the part already open shows.
         QQuickItem* picker = harness.item("calendarPicker");
         EXPECT_TRUE(picker && picker->height() > 200 && calendarDay(20));
-        EXPECT_TRUE(harness.waitFor([&] { return QQmlProperty::read(row, "progress").toDouble() == target; }));
+        EXPECT_TRUE(
+            harness.waitFor([&] { return QQmlProperty::read(row, "progress").toDouble() == target; }));
         EXPECT_TRUE(calendarRowSettled());
         QObject::disconnect(connection);
         return frames;
@@ -274,14 +281,16 @@ TEST_F(HistoryTagsOnFolder, AClickTogglesOneChipAndADragAcrossFourSelectsFour) {
     EXPECT_TRUE(selected().isEmpty());
 
     QQuickItem* area = harness.require("tagChipArea");
-    harness.drag(area, centreIn(harness.require("tagChip-Bravo"), area), centreIn(harness.require("tagChip-Echo"), area));
+    harness.drag(area, centreIn(harness.require("tagChip-Bravo"), area),
+                 centreIn(harness.require("tagChip-Echo"), area));
     settle();
     EXPECT_EQ(selected(), (QSet<QUuid>{tags[1].id(), tags[2].id(), tags[3].id(), tags[4].id()}));
     EXPECT_EQ(history()->filteredRecords().size(), 4);
     EXPECT_FALSE(history()->tagFilter()->isDragging());
 
     // Backwards from a selected chip deselects the run.
-    harness.drag(area, centreIn(harness.require("tagChip-Delta"), area), centreIn(harness.require("tagChip-Charlie"), area));
+    harness.drag(area, centreIn(harness.require("tagChip-Delta"), area),
+                 centreIn(harness.require("tagChip-Charlie"), area));
     settle();
     EXPECT_EQ(selected(), (QSet<QUuid>{tags[1].id(), tags[4].id()}));
 }
@@ -414,10 +423,12 @@ TEST_F(HistorySectionOnFolder, RowsFollowTheTagsWhenOnlyTheTagsChange) {
     };
     run(state->loadData());
     settle();
-    EXPECT_TRUE(harness.waitFor([&] { return shownTag() == QStringLiteral("Research"); })) << shownTag().toStdString();
+    EXPECT_TRUE(harness.waitFor([&] { return shownTag() == QStringLiteral("Research"); }))
+        << shownTag().toStdString();
     run(state->renameTag(state->tags().first(), QStringLiteral("Studies")));
     settle();
-    EXPECT_TRUE(harness.waitFor([&] { return shownTag() == QStringLiteral("Studies"); })) << shownTag().toStdString();
+    EXPECT_TRUE(harness.waitFor([&] { return shownTag() == QStringLiteral("Studies"); }))
+        << shownTag().toStdString();
 }
 
 TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnce) {
@@ -474,7 +485,8 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
     };
     collect(harness.window()->contentItem());
     ASSERT_EQ(labels.size(), 2);
-    QQuickItem* february = labels[0]->mapToScene({}).y() > labels[1]->mapToScene({}).y() ? labels[0] : labels[1];
+    QQuickItem* february =
+        labels[0]->mapToScene({}).y() > labels[1]->mapToScene({}).y() ? labels[0] : labels[1];
     EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
 
     auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
@@ -482,10 +494,11 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
     QQmlProperty::write(list, "contentY", rowTop - 40); // the row's top 40 points below the window's top
     harness.processEvents();
     EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 60);
-    QQmlProperty::write(list, "contentY", QQmlProperty::read(list, "contentHeight").toDouble() - list->height());
+    QQmlProperty::write(list, "contentY",
+                        QQmlProperty::read(list, "contentHeight").toDouble() - list->height());
     harness.processEvents();
-    const double limit = QQmlProperty::read(february, "rowHeight").toDouble()
-                         - QQmlProperty::read(february, "labelHeight").toDouble();
+    const double limit = QQmlProperty::read(february, "rowHeight").toDouble() -
+                         QQmlProperty::read(february, "labelHeight").toDouble();
     EXPECT_LE(QQmlProperty::read(february, "offset").toDouble(), limit);
     QQmlProperty::write(list, "contentY", 0);
     harness.processEvents();
@@ -498,7 +511,8 @@ TEST_F(HistorySectionOnFolder, ALongRangeMakesTheDaysOfOnlyTheMonthsScrolledTo) 
     QList<TimeRecord> records;
     for (int day = 0; day < 3 * 365; day += 9) {
         const QDateTime start = utc(2022, 3, 1, 9).addDays(day);
-        records.append(TimeRecord(QUuid::createUuid(), start, start.addSecs(1800), std::nullopt, std::nullopt, {}, {}));
+        records.append(
+            TimeRecord(QUuid::createUuid(), start, start.addSecs(1800), std::nullopt, std::nullopt, {}, {}));
     }
     sideService().restoreRecords(records, {});
     ASSERT_TRUE(showHistory({760, 480}));
@@ -665,7 +679,8 @@ TEST_F(HistorySectionOnFolder, SitsUnderTodayInTheMainWindowAndReloadsOnRefresh)
     QQuickItem* section = harness.require("historySection");
     ASSERT_TRUE(today && section);
     EXPECT_GT(section->mapToScene({}).y(), today->mapToScene({}).y());
-    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(), QStringLiteral("Total: 1h 50m"));
+    EXPECT_EQ(QQmlProperty::read(harness.require("historyTotal"), "text").toString(),
+              QStringLiteral("Total: 1h 50m"));
     const int before = history()->loadsStarted();
     harness.pressKey(Qt::Key_R, Qt::ControlModifier);
     settle();

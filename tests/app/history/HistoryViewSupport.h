@@ -16,13 +16,14 @@ class HistoryViewOnFolder : public MainViewOnFolder {
 protected:
     QQuickWindow* showHistory(QSize size = {760, 640}) {
         const QString source =
-            QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow {\n"
-                           "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
-                           "    Flickable {\n        id: list\n        objectName: \"historyList\"\n"
-                           "        anchors.fill: parent\n        clip: true\n        contentWidth: width\n"
-                           "        contentHeight: section.height\n        boundsBehavior: Flickable.StopAtBounds\n"
-                           "        HistorySection {\n            id: section\n            width: list.width\n"
-                           "            flickable: list\n            editorComponent: %3\n        }\n    }\n}\n")
+            QStringLiteral(
+                "import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow {\n"
+                "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
+                "    Flickable {\n        id: list\n        objectName: \"historyList\"\n"
+                "        anchors.fill: parent\n        clip: true\n        contentWidth: width\n"
+                "        contentHeight: section.height\n        boundsBehavior: Flickable.StopAtBounds\n"
+                "        HistorySection {\n            id: section\n            width: list.width\n"
+                "            flickable: list\n            editorComponent: %3\n        }\n    }\n}\n")
                 .arg(size.width())
                 .arg(size.height())
                 .arg(QString::fromUtf8(stubEditorComponent));
@@ -35,7 +36,8 @@ protected:
     // Waits for the frame after which the days near the visible part of the list are built.
     void laidOut() {
         QObject* section = harness.find(QStringLiteral("historySection"));
-        EXPECT_TRUE(harness.waitFor([&] { return !QQmlProperty::read(section, QStringLiteral("layoutPending")).toBool(); }));
+        EXPECT_TRUE(harness.waitFor(
+            [&] { return !QQmlProperty::read(section, QStringLiteral("layoutPending")).toBool(); }));
     }
 
     // Clicks the calendar switch and waits until the calendar row has finished opening or closing
@@ -50,8 +52,10 @@ protected:
         QObject* row = harness.find(QStringLiteral("calendarRow"));
         if (!section || !row)
             return false;
-        const double target = QQmlProperty::read(section, QStringLiteral("calendarExpanded")).toBool() ? 1 : 0;
-        if (!harness.waitFor([&] { return QQmlProperty::read(row, QStringLiteral("progress")).toDouble() == target; }))
+        const double target =
+            QQmlProperty::read(section, QStringLiteral("calendarExpanded")).toBool() ? 1 : 0;
+        if (!harness.waitFor(
+                [&] { return QQmlProperty::read(row, QStringLiteral("progress")).toDouble() == target; }))
             return false;
         QSignalSpy frame(harness.window(), &QQuickWindow::afterAnimating);
         harness.window()->update();
@@ -83,7 +87,8 @@ protected:
             if (!cell)
                 break;
             const QString text = QQmlProperty::read(cell, QStringLiteral("text")).toString();
-            if (text.toInt() == day && !(text.toInt() < 15 && index > 27) && !(text.toInt() > 15 && index < 7))
+            if (text.toInt() == day && !(text.toInt() < 15 && index > 27) &&
+                !(text.toInt() > 15 && index < 7))
                 return cell;
         }
         return nullptr;

@@ -17,10 +17,11 @@ protected:
         const Tag design = service.createTag(QStringLiteral("Design"));
         const Tag admin = service.createTag(QStringLiteral("Admin"));
         const Tag research = service.createTag(QStringLiteral("Research"));
-        const QList<std::optional<QUuid>> tags = {client.id(), design.id(), admin.id(), std::nullopt, research.id()};
-        const QStringList comments = {QStringLiteral("Onboarding flow review"), QStringLiteral("Wireframes, second pass"),
-                                      QStringLiteral("Inbox and invoices"), QString(),
-                                      QStringLiteral("Interview notes")};
+        const QList<std::optional<QUuid>> tags = {client.id(), design.id(), admin.id(), std::nullopt,
+                                                  research.id()};
+        const QStringList comments = {
+            QStringLiteral("Onboarding flow review"), QStringLiteral("Wireframes, second pass"),
+            QStringLiteral("Inbox and invoices"), QString(), QStringLiteral("Interview notes")};
         int n = 0;
         for (QDate day(2025, 2, 3); day <= QDate(2025, 3, 6); day = day.addDays(1)) {
             if (day.dayOfWeek() > 5)
@@ -28,8 +29,9 @@ protected:
             const int count = 1 + (day.day() % 3);
             for (int i = 0; i < count; ++i, ++n) {
                 const QDateTime start(day, QTime(8 + i * 2, (n * 15) % 60), QTimeZone::utc());
-                const std::optional<QString> comment =
-                    comments[n % comments.size()].isEmpty() ? std::nullopt : std::optional(comments[n % comments.size()]);
+                const std::optional<QString> comment = comments[n % comments.size()].isEmpty()
+                                                           ? std::nullopt
+                                                           : std::optional(comments[n % comments.size()]);
                 addRecord(start, 25 + (n * 17) % 95, tags[n % tags.size()], comment);
             }
         }

@@ -9,8 +9,8 @@ namespace quorva::test {
 namespace {
 
 Tag tag(const char* name, bool archived = false, const char* color = "#3366cc") {
-    return Tag(QUuid::createUuid(), QString::fromUtf8(name), QString::fromUtf8(color), QDateTime::currentDateTimeUtc(),
-               archived);
+    return Tag(QUuid::createUuid(), QString::fromUtf8(name), QString::fromUtf8(color),
+               QDateTime::currentDateTimeUtc(), archived);
 }
 
 QStringList titles(const TagFilterController& filter) {
@@ -81,7 +81,9 @@ void layOut(TagFilterController& filter) {
         x += 68;
     }
 }
-double centerOf(int index) { return index * 68 + 30; }
+double centerOf(int index) {
+    return index * 68 + 30;
+}
 
 TEST(TagFilter, DragsSelectOrDeselectAWholeRun) {
     const QList<Tag> tags{tag("A"), tag("B"), tag("C"), tag("D"), tag("E")};
@@ -128,7 +130,7 @@ TEST(TagFilter, HitAreasMeetAndOnlyShownChipsAreHit) {
     TagFilterController filter;
     filter.setTags({work, home});
     filter.setShowUnselected(true);
-    layOut(filter); // Untagged, Home, Work
+    layOut(filter);                                                // Untagged, Home, Work
     EXPECT_EQ(filter.chipAt(64, 12), UuidText::format(home.id())); // shared edge: the right-hand chip
     EXPECT_EQ(filter.chipAt(63.9, 12), TagFilterController::untaggedKey);
     EXPECT_EQ(filter.chipAt(30, 28), QString()); // below the padded area

@@ -131,7 +131,9 @@ TEST(CommandLineHelp, ListsEverySubcommandWithItsPhrases) {
 }
 
 TEST(CommandLineHelp, EachCommandHasItsOwnHelp) {
-    const auto helpOf = [](const QStringList& arguments) { return IntentCommandLine::parse(arguments).output(); };
+    const auto helpOf = [](const QStringList& arguments) {
+        return IntentCommandLine::parse(arguments).output();
+    };
     const QString timerStart = helpOf({"timer", "start", "--help"});
     EXPECT_TRUE(timerStart.contains(u"--comment TEXT"));
     EXPECT_FALSE(timerStart.contains(u"quorva timer stop-all"));

@@ -90,7 +90,8 @@ TEST(LocalPeerFolder, AFolderAnotherUserMadeFirstLeavesNoSocket) {
     SharedFolder temporary;
     const ScopedVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
     const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary.path()));
-    const QByteArray planted = QFile::encodeName(temporary.filePath(QStringLiteral("quorva-%1").arg(::geteuid())));
+    const QByteArray planted =
+        QFile::encodeName(temporary.filePath(QStringLiteral("quorva-%1").arg(::geteuid())));
     ASSERT_EQ(::mkdir(planted.constData(), 0700), 0);
     ASSERT_EQ(::chown(planted.constData(), nobody->uid, nobody->gid), 0);
 

@@ -36,7 +36,8 @@ protected:
         for (const QString& path : {config, runtime, home})
             QDir().mkpath(path);
         // As the session's runtime folder is: the user's alone.
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QSettings settings(config + QStringLiteral("/Quorva/Quorva.conf"), QSettings::IniFormat);
         settings.setValue(QStringLiteral("storageLocationBookmark"), folder);
         settings.setValue(QStringLiteral("hasSelectedStorageLocation"), true);
@@ -207,11 +208,20 @@ TEST_F(Subcommand, CommandLineTable) {
         {{"--versions"}, 2, "", R"(quorva: unknown option --versions\nTry 'quorva --help'\.\n)"},
         {{"bogus"}, 2, "", R"(quorva: unknown command bogus\nTry 'quorva --help'\.\n)"},
         {{"bogus", "--help"}, 2, "", R"(quorva: unknown command bogus\nTry 'quorva --help'\.\n)"},
-        {{"timer", "--help"}, 0, R"(Usage: quorva timer [^\n]*\n(?:(?!quorva widget)[\s\S])*quorva timer stop-all(?:(?!quorva widget)[\s\S])*)", ""},
-        {{"timer", "start", "--help"}, 0, R"(Usage: quorva timer start \[--tag NAME\](?:(?!quorva timer stop-all|quorva widget)[\s\S])*)", ""},
+        {{"timer", "--help"},
+         0,
+         R"(Usage: quorva timer [^\n]*\n(?:(?!quorva widget)[\s\S])*quorva timer stop-all(?:(?!quorva widget)[\s\S])*)",
+         ""},
+        {{"timer", "start", "--help"},
+         0,
+         R"(Usage: quorva timer start \[--tag NAME\](?:(?!quorva timer stop-all|quorva widget)[\s\S])*)",
+         ""},
         {{"--help", "timer"}, 0, R"(Usage: quorva timer [^\n]*\n(?:(?!quorva widget)[\s\S])*)", ""},
         {{"-h", "widget"}, 0, R"(Usage: quorva widget [^\n]*\n(?:(?!quorva timer)[\s\S])*)", ""},
-        {{"widget", "--help"}, 0, R"(Usage: quorva widget [^\n]*\n(?:(?!quorva timer)[\s\S])*quorva widget stop-all(?:(?!quorva timer)[\s\S])*)", ""},
+        {{"widget", "--help"},
+         0,
+         R"(Usage: quorva widget [^\n]*\n(?:(?!quorva timer)[\s\S])*quorva widget stop-all(?:(?!quorva timer)[\s\S])*)",
+         ""},
         {{"--help"}, 0, R"(Usage: quorva \[COMMAND\]\n[\s\S]*)", ""},
         // The application itself, where no display can be opened.
         {{}, 1, "", R"(quorva: cannot open a display[^\n]*\n)"},
@@ -227,8 +237,10 @@ TEST_F(Subcommand, CommandLineTable) {
         const auto whole = [](const char* pattern) {
             return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1StringView(pattern)));
         };
-        EXPECT_TRUE(whole(c.out).match(run.out).hasMatch()) << label << " printed:\n" << run.out.toStdString();
-        EXPECT_TRUE(whole(c.err).match(run.err).hasMatch()) << label << " reported:\n" << run.err.toStdString();
+        EXPECT_TRUE(whole(c.out).match(run.out).hasMatch()) << label << " printed:\n"
+                                                            << run.out.toStdString();
+        EXPECT_TRUE(whole(c.err).match(run.err).hasMatch()) << label << " reported:\n"
+                                                            << run.err.toStdString();
     }
 }
 
@@ -242,9 +254,10 @@ TEST_F(Subcommand, AMissingChosenFolderIsAnErrorAndNothingIsWrittenAnywhere) {
         const Run run = quorva(command);
         EXPECT_EQ(run.exitCode, 1) << command.join(u' ').toStdString();
         EXPECT_EQ(run.out, QString());
-        EXPECT_EQ(run.err, QStringLiteral("quorva: the data folder %1 cannot be found, so nothing was done. If it "
-                                          "was moved or renamed, choose its new place in Quorva's settings.\n")
-                               .arg(folder));
+        EXPECT_EQ(run.err,
+                  QStringLiteral("quorva: the data folder %1 cannot be found, so nothing was done. If it "
+                                 "was moved or renamed, choose its new place in Quorva's settings.\n")
+                      .arg(folder));
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Documents/Quorva/records")));
     }
@@ -259,7 +272,8 @@ TEST_F(Subcommand, AMissingChosenFolderIsAnErrorAndNothingIsWrittenAnywhere) {
 
 TEST_F(Subcommand, AnUnreadableMonthIsNamedInAWarningAndTheRecordStillStarts) {
     // The month the timer starts in, as the command sees it: in the local zone.
-    const QString month = QDir(folder).filePath(QDateTime::currentDateTime().toString(u"'records/'yyyy'/'MM'.automerge'"));
+    const QString month =
+        QDir(folder).filePath(QDateTime::currentDateTime().toString(u"'records/'yyyy'/'MM'.automerge'"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(month).absolutePath()));
     {
         QFile file(month);
@@ -269,8 +283,10 @@ TEST_F(Subcommand, AnUnreadableMonthIsNamedInAWarningAndTheRecordStillStarts) {
     const Run run = quorva({"timer", "start"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(startedText.match(run.out).hasMatch()) << run.out.toStdString();
-    EXPECT_EQ(run.err, QStringLiteral("quorva: warning: %1 cannot be read; changes to its month go to its recovery copy\n")
-                           .arg(month));
+    EXPECT_EQ(
+        run.err,
+        QStringLiteral("quorva: warning: %1 cannot be read; changes to its month go to its recovery copy\n")
+            .arg(month));
 }
 
 // With no runtime folder the socket used to be a predictable name in /tmp; whoever holds that
@@ -281,7 +297,8 @@ TEST_F(Subcommand, AListenerOfAnotherUserAtTheOldSocketPathHearsNothing) {
         GTEST_SKIP() << "needs root to act as another user";
     QTemporaryDir temporary;
     ::chmod(QFile::encodeName(temporary.path()).constData(), 0777);
-    ForeignListener listener(temporary.filePath(QStringLiteral("quorva-intents-%1").arg(::getuid())), *nobody);
+    ForeignListener listener(temporary.filePath(QStringLiteral("quorva-intents-%1").arg(::getuid())),
+                             *nobody);
     ASSERT_TRUE(listener.isListening());
 
     QProcessEnvironment env = processEnvironment();

@@ -1,5 +1,5 @@
-#include "HostedStateSupport.h"
 #include "../LogCapture.h"
+#include "HostedStateSupport.h"
 
 #include "app/intents/IntentRunner.h"
 #include "shared/tracking/ManualExecutor.h"
@@ -322,7 +322,8 @@ TEST_F(WidgetIntentHostTest, ConnectionsBeyondTheBoundAreClosedAndCommandsArrive
     EXPECT_TRUE(spinUntil([&] {
         return host->openConnections() == WidgetIntentHost::maxConnections &&
                closed() == 200 - WidgetIntentHost::maxConnections;
-    })) << host->openConnections() << " open, " << closed() << " closed";
+    })) << host->openConnections()
+        << " open, " << closed() << " closed";
     EXPECT_TRUE(host->isListening());
     // A command meanwhile is told it was refused, and is not carried out.
     const IntentClient::Outcome refused = send(startRequest());
@@ -345,7 +346,8 @@ TEST_F(WidgetIntentHostTest, TheHostListensAgainWhenItsSocketFileIsRemoved) {
     // Its folder announces the removal: nothing wakes the host on a timer meanwhile.
     EXPECT_FALSE(host->isPollingListener());
     ASSERT_TRUE(QFile::remove(socketName()));
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo(socketName()).exists(); }, WidgetIntentHost::listenerCheckMs / 2));
+    ASSERT_TRUE(
+        spinUntil([&] { return QFileInfo(socketName()).exists(); }, WidgetIntentHost::listenerCheckMs / 2));
     EXPECT_TRUE(log.contains(QStringLiteral("was removed or replaced; listening again")));
     EXPECT_FALSE(host->isPollingListener());
     const IntentClient::Outcome started = send(startRequest());
@@ -375,8 +377,8 @@ TEST_F(WidgetIntentHostTest, TheHostListensAgainAfterRunningOutOfFileDescriptors
         fillers.push_back(fd);
     // The closed listener's own descriptor may be enough to listen again at once, as its folder
     // announces the socket file gone: the log tells that it closed.
-    const bool closedByQt = spinUntil(
-        [&] { return !host->isListening() || log.contains(QStringLiteral("closed")); }, 5000);
+    const bool closedByQt =
+        spinUntil([&] { return !host->isListening() || log.contains(QStringLiteral("closed")); }, 5000);
     for (const int fd : fillers)
         ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);

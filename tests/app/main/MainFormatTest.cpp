@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "../AppTestSupport.h"
 #include "app/main/MainFormat.h"
 #include "support/Dates.h"

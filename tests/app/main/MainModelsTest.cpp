@@ -39,10 +39,10 @@ TEST_F(MainModelsOnFolder, RunningTimersFollowTheStateRowByRow) {
 TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningOnesInTheTotal) {
     TodayRecordsModel model;
     checkRowSignals(model);
-    const TimeRecord early(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), {}, "early", {},
-                           {});
-    const TimeRecord sameStart(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 7, 20), {}, "same",
-                               {}, {});
+    const TimeRecord early(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), {}, "early",
+                           {}, {});
+    const TimeRecord sameStart(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 7, 20), {},
+                               "same", {}, {});
     const TimeRecord running(QUuid::createUuid(), local(2025, 3, 7, 8, 30), std::nullopt, {}, "running", {},
                              {});
     state->setTodayRecords({early, running, sameStart, early});
@@ -68,7 +68,8 @@ TEST_F(MainModelsOnFolder, RowsShowARenamedTagAtOnce) {
     checkRowSignals(running);
     checkRowSignals(today);
     startTimerNow("live", tag->id());
-    const TimeRecord done(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), tag->id(), "done", {}, {});
+    const TimeRecord done(QUuid::createUuid(), local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), tag->id(),
+                          "done", {}, {});
     state->setTodayRecords(state->todayRecords() + QList<TimeRecord>{done});
     auto tagNames = [](const KeyedListModel& model) {
         QStringList names;

@@ -154,8 +154,7 @@ protected:
 
 // A view fixture whose windows build the module's own record editor: the editors run on the test's
 // clock, and every window and its editors are gone before the state they edit.
-template <class ViewFixture>
-class WithRealEditor : public ViewFixture {
+template <class ViewFixture> class WithRealEditor : public ViewFixture {
 protected:
     void SetUp() override {
         ViewFixture::SetUp();

@@ -101,7 +101,8 @@ TEST_F(NewTimerSheetOnFolder, AChipPicksItsTagAndTheFieldsStartEmptyEachTime) {
     settle();
     ASSERT_EQ(state->runningTimers().size(), 1);
     ASSERT_TRUE(state->runningTimers().first().tagId());
-    EXPECT_EQ(state->tagsByID().find(*state->runningTimers().first().tagId())->name(), QStringLiteral("Home"));
+    EXPECT_EQ(state->tagsByID().find(*state->runningTimers().first().tagId())->name(),
+              QStringLiteral("Home"));
     ASSERT_TRUE(harness.waitFor([&] { return !sheetShown(); }));
     ASSERT_TRUE(openSheet());
     EXPECT_TRUE(sheetText("tagNameField").isEmpty()) << "a new sheet starts empty";

@@ -118,7 +118,8 @@ TEST_F(UserWork, APressOutsideTheSheetKeepsWhatWasTyped) {
     pointer.click(harness.require("recordRow"));
     ASSERT_TRUE(harness.waitFor([&] { return sheetOpen(); }));
     pointer.clickAt(outsideSheet());
-    EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); })) << "an untouched sheet closes on a click outside";
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); }))
+        << "an untouched sheet closes on a click outside";
     settle();
 
     // A time typed over the field's own, as the user does: select all, type, Return.
@@ -233,7 +234,8 @@ TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
         QQuickItem* newest = shownItems("runningTimerRow").last();
         QPointer<QQuickItem> field = findInside(newest, "tagNameField");
         ASSERT_TRUE(field) << s.how;
-        EXPECT_TRUE(field->hasActiveFocus()) << s.how << ": the keys stayed with " << focusedText().toStdString();
+        EXPECT_TRUE(field->hasActiveFocus())
+            << s.how << ": the keys stayed with " << focusedText().toStdString();
         harness.typeText(s.typed);
         ASSERT_TRUE(field) << s.how << ": the new timer's row was rebuilt while typing";
         EXPECT_EQ(field->property("text").toString(), s.typed) << s.how;
@@ -277,11 +279,13 @@ TEST_F(UserWork, DiscardingARunningTimerFinishesInTheMainWindow) {
 TEST_F(UserWork, DiscardingFromTheMiniWindowsEditorReturnsToTheList) {
     ASSERT_TRUE(showWithEditor("MiniTimerView", {360, 560}));
     run(state->startTimer(std::nullopt, QStringLiteral("A")));
-    ASSERT_TRUE(harness.waitFor([&] { return harness.item("miniTimerRow") && harness.item("miniTimerRow")->isVisible(); }));
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return harness.item("miniTimerRow") && harness.item("miniTimerRow")->isVisible(); }));
     harness.processEvents(100);
     UserPointer pointer(harness.window());
     pointer.click(harness.require("miniTimerRow"));
-    EXPECT_NE(QQmlProperty::read(harness.find("viewUnderTest"), "editingRecordId").toString(), QString()) << "the tap on the row was lost";
+    EXPECT_NE(QQmlProperty::read(harness.find("viewUnderTest"), "editingRecordId").toString(), QString())
+        << "the tap on the row was lost";
     ASSERT_TRUE(harness.waitFor([&] { return harness.item("cancelTimerButton") != nullptr; }));
     pointer.click(harness.require("cancelTimerButton"));
     settle();
@@ -385,8 +389,9 @@ TEST_F(UserWork, TheMiniWindowScrollsItsRowsAndKeepsTheStartButton) {
 // An image whose file is gone shows as an error, not as a picture still loading, and its menu
 // still removes it from the record.
 TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
-    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
-                                          {picture(Qt::darkCyan), picture(Qt::darkRed)});
+    const TimeRecord record =
+        addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
+                    {picture(Qt::darkCyan), picture(Qt::darkRed)});
     ASSERT_EQ(record.images().size(), 2);
     ASSERT_TRUE(QFile::remove(imagePath(record.images().first())));
     reload();
@@ -408,7 +413,8 @@ TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
     QPointer<QQuickItem> tile = harness.require("imageErrorTile");
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
-        return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
+        return harness.item("imageThumbnail-1") &&
+               harness.item("imageThumbnail-1")->property("ready").toBool();
     }));
     ASSERT_TRUE(tile) << "the missing image's tile was rebuilt";
     EXPECT_TRUE(tile->parentItem()->property("failed").toBool());
@@ -431,8 +437,9 @@ TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
 
 // The preview opens on the image that was clicked, also when an earlier one can no longer be read.
 TEST_F(UserWork, ThePreviewOpensOnTheClickedImageWhenAnEarlierOneIsGone) {
-    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
-                                          {picture(Qt::darkCyan), picture(Qt::darkRed), picture(Qt::darkGreen)});
+    const TimeRecord record =
+        addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
+                    {picture(Qt::darkCyan), picture(Qt::darkRed), picture(Qt::darkGreen)});
     reload();
     ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
@@ -460,15 +467,16 @@ TEST_F(UserWork, ThePreviewOpensOnTheClickedImageWhenAnEarlierOneIsGone) {
 // beneath takes it, and no second editor opens.
 TEST_F(UserWork, AThumbnailClickStaysInTheEditor) {
     addFinished(utc(2025, 3, 7, 8, 0), utc(2025, 3, 7, 8, 30), QStringLiteral("other"));
-    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
-                                          {picture(Qt::darkCyan)});
+    const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30),
+                                          QStringLiteral("photos"), {picture(Qt::darkCyan)});
     reload();
     ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
     pointer.click(shownItems("recordRow").last());
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
-        return harness.item("imageThumbnail-0") && harness.item("imageThumbnail-0")->property("ready").toBool();
+        return harness.item("imageThumbnail-0") &&
+               harness.item("imageThumbnail-0")->property("ready").toBool();
     }));
     const int editorsBefore = int(shownItems("recordEditor").size());
     pointer.click(harness.require("imageThumbnail-0"));
@@ -811,7 +819,8 @@ TEST_F(UserWork, AClickOnTheListsBackgroundLetsTheKeysScrollIt) {
 // lists. A click on one of its thumbnails opens the preview and nothing else, and a click on a tag
 // chip picks the tag and nothing else: no row beneath takes the click (it put its own record into
 // the open sheet, whose Delete would then have deleted that record), no second sheet opens.
-void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& sheetName, const QString& target) {
+void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& sheetName,
+                                           const QString& target) {
     run(state->createTagThrowing(QStringLiteral("Work")));
     for (int i = 0; i < 10; ++i)
         addFinished(local(2025, 3, 7, 3, 0).addSecs(i * 1200), local(2025, 3, 7, 3, 15).addSecs(i * 1200),
@@ -820,8 +829,9 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
         for (int i = 0; i < 2; ++i)
             addFinished(local(2025, 3, day, 9 + i, 0), local(2025, 3, day, 9 + i, 30),
                         QStringLiteral("day %1 row %2").arg(day).arg(i));
-    const TimeRecord record = addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 30), QStringLiteral("photos"),
-                                          {picture(Qt::darkCyan, {400, 300}), picture(Qt::darkRed, {400, 300})});
+    const TimeRecord record =
+        addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 30), QStringLiteral("photos"),
+                    {picture(Qt::darkCyan, {400, 300}), picture(Qt::darkRed, {400, 300})});
     reload();
     const QString id = UuidText::format(record.id());
     ASSERT_TRUE(showMainWindow());
@@ -845,7 +855,8 @@ void UserWork::clickInTheSheetOverTheLists(const QString& rows, const QString& s
     pointer.click(row);
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
-        return harness.item("imageThumbnail-1") && harness.item("imageThumbnail-1")->property("ready").toBool();
+        return harness.item("imageThumbnail-1") &&
+               harness.item("imageThumbnail-1")->property("ready").toBool();
     }));
     harness.processEvents(100);
     QPointer<QQuickItem> clicked = harness.require(target);

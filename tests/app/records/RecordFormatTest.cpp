@@ -2,8 +2,8 @@
 
 #include "../AppTestSupport.h"
 #include "app/records/RecordFormat.h"
-#include "support/Records.h"
 #include "support/Dates.h"
+#include "support/Records.h"
 
 namespace quorva::test {
 namespace {
@@ -50,17 +50,18 @@ TEST(RecordFormat, SecondRowNeedsAnImageOrAComment) {
         {std::nullopt, {QStringLiteral("a.jpg")}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RecordFormat::hasSecondRow(record(utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 10, 0), c.comment, c.images)),
+        EXPECT_EQ(RecordFormat::hasSecondRow(
+                      record(utc(2025, 3, 7, 9, 0), utc(2025, 3, 7, 10, 0), c.comment, c.images)),
                   c.expected);
 }
 
 TEST(RecordFormat, DisplayedTagIsNoneForUntaggedAndUnknownTags) {
-    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"), utc(2025, 3, 1, 0, 0),
-                       true);
+    const Tag archived(QUuid::createUuid(), QStringLiteral("Old"), QStringLiteral("#336699"),
+                       utc(2025, 3, 1, 0, 0), true);
     const QHash<QUuid, Tag> tags{{archived.id(), archived}};
     EXPECT_FALSE(RecordFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt), tags));
-    EXPECT_FALSE(
-        RecordFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
+    EXPECT_FALSE(RecordFormat::displayedTag(
+        record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, QUuid::createUuid()), tags));
     const auto shown =
         RecordFormat::displayedTag(record(utc(2025, 3, 7, 9, 0), std::nullopt, {}, {}, archived.id()), tags);
     ASSERT_TRUE(shown);

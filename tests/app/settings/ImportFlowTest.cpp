@@ -18,9 +18,7 @@ protected:
     SettingsMessages messages;
     std::unique_ptr<ImportFlow> flow;
 
-    void SetUp() override {
-        SettingsOnFolder::SetUp();
-    }
+    void SetUp() override { SettingsOnFolder::SetUp(); }
     void TearDown() override {
         flow.reset();
         SettingsOnFolder::TearDown();
@@ -72,8 +70,9 @@ TEST_F(ImportOnFolder, HeyFileMatchesTagsWithoutRegardToCaseArchivedOnesIncluded
 
     importFile("hey", writeFile("hey.csv", heyFile));
 
-    EXPECT_EQ(messages.importText(), "Imported 4 records, 1 new tag, 1 zero-length entry made one second long. "
-                                     "Skipped 2 rows with an unreadable time or ending before they start");
+    EXPECT_EQ(messages.importText(),
+              "Imported 4 records, 1 new tag, 1 zero-length entry made one second long. "
+              "Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(messages.errorText(), "");
     const QList<TimeRecord> records = allRecords();
     ASSERT_EQ(records.size(), 4);
@@ -89,11 +88,12 @@ TEST_F(ImportOnFolder, HeyFileMatchesTagsWithoutRegardToCaseArchivedOnesIncluded
 TEST_F(ImportOnFolder, TogglFileKeepsItsColumnsAndCreatesItsProjects) {
     storedTag("Client A");
     begin();
-    const QByteArray toggl = "\xEF\xBB\xBFUser,Email,Client,Project,Task,Description,Billable,Start date,Start time,"
-                             "End date,End time,Duration,Tags\n"
-                             "Ann,a@x.org,Acme,client a,,Design review,Yes,2025-03-03,09:00:00,2025-03-03,10:00:00,"
-                             "01:00:00,\n"
-                             "Ann,a@x.org,Acme,Research,,Reading,No,2025-03-03,11:00:00,2025-03-03,11:45:00,00:45:00,\n";
+    const QByteArray toggl =
+        "\xEF\xBB\xBFUser,Email,Client,Project,Task,Description,Billable,Start date,Start time,"
+        "End date,End time,Duration,Tags\n"
+        "Ann,a@x.org,Acme,client a,,Design review,Yes,2025-03-03,09:00:00,2025-03-03,10:00:00,"
+        "01:00:00,\n"
+        "Ann,a@x.org,Acme,Research,,Reading,No,2025-03-03,11:00:00,2025-03-03,11:45:00,00:45:00,\n";
 
     importFile("toggl", writeFile("toggl.csv", toggl));
 
@@ -160,8 +160,8 @@ TEST_F(ImportOnFolder, TogglLayoutsSeenInTheFieldImportEveryEntry) {
         const QList<TimeRecord> records = allRecords();
         ASSERT_EQ(records.size(), imported) << c.name;
         const auto added = std::find_if(records.cbegin(), records.cend(), [&](const TimeRecord& record) {
-            return record.endTime() == c.end && record.tagId() &&
-                   findByName(state->tags(), c.tag) && *record.tagId() == findByName(state->tags(), c.tag)->id();
+            return record.endTime() == c.end && record.tagId() && findByName(state->tags(), c.tag) &&
+                   *record.tagId() == findByName(state->tags(), c.tag)->id();
         });
         EXPECT_NE(added, records.cend()) << c.name;
     }
@@ -385,14 +385,16 @@ TEST_F(ImportOnFolder, ImportingTwiceStoresTwiceAndCreatesNoTagsTheSecondTime) {
 }
 
 TEST(ImportSummaryText, CountsInTheRightNumberAndAddsClausesOnlyForCountsAboveZero) {
-    EXPECT_EQ(ImportFlow::importSummary({12, 2, 3, 2}),
-              "Imported 12 records, 2 new tags, 2 zero-length entries made one second long. Skipped 3 rows with an "
-              "unreadable time or ending before they start");
+    EXPECT_EQ(
+        ImportFlow::importSummary({12, 2, 3, 2}),
+        "Imported 12 records, 2 new tags, 2 zero-length entries made one second long. Skipped 3 rows with an "
+        "unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({1, 1, 1, 1}),
               "Imported 1 record, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "
               "unreadable time or ending before they start");
-    EXPECT_EQ(ImportFlow::importSummary({0, 1, 2, 0}),
-              "Imported 0 records, 1 new tag. Skipped 2 rows with an unreadable time or ending before they start");
+    EXPECT_EQ(
+        ImportFlow::importSummary({0, 1, 2, 0}),
+        "Imported 0 records, 1 new tag. Skipped 2 rows with an unreadable time or ending before they start");
     EXPECT_EQ(ImportFlow::importSummary({5, 0, 0, 0}), "Imported 5 records, 0 new tags");
     EXPECT_EQ(
         ImportFlow::importSummary({5, 0, 1, 0, 1, 7}),

@@ -50,7 +50,8 @@ protected:
         UnreadableStorageFile file;
         file.kind = UnreadableStorageFile::Kind::month;
         file.month = month;
-        file.url = QUrl::fromLocalFile(folder + "/records/" + month.left(4) + "/" + month.mid(5) + ".automerge");
+        file.url =
+            QUrl::fromLocalFile(folder + "/records/" + month.left(4) + "/" + month.mid(5) + ".automerge");
         file.reason = "The document is damaged";
         file.hasRecoveryFile = recovery;
         return file;
@@ -73,7 +74,8 @@ TEST_F(SettingsSheetOnFolder, AChosenFolderIsLoadedAndShown) {
     EXPECT_EQ(state->storage()->storagePath(), otherFolder);
     ASSERT_EQ(state->todayRecords().size(), 1);
     EXPECT_EQ(state->todayRecords().first().comment(), "elsewhere");
-    EXPECT_EQ(controller->messages()->importText(), "Imported 1 records, 0 new tags") << "the green line stays";
+    EXPECT_EQ(controller->messages()->importText(), "Imported 1 records, 0 new tags")
+        << "the green line stays";
 }
 
 TEST_F(SettingsSheetOnFolder, ARefusedFolderChangesNothingAndSaysWhy) {
@@ -137,9 +139,10 @@ TEST_F(SettingsSheetOnFolder, UnreadableMonthsBlockDeletionAndNameTheMonths) {
     }
     run(state->loadData());
 
-    EXPECT_EQ(controller->tags()->footer(),
-              "Tags can't be deleted or merged while February 2025 and March 2025 can't be read: hidden entries "
-              "would keep a tag that no longer exists. See Storage problems below.");
+    EXPECT_EQ(
+        controller->tags()->footer(),
+        "Tags can't be deleted or merged while February 2025 and March 2025 can't be read: hidden entries "
+        "would keep a tag that no longer exists. See Storage problems below.");
     EXPECT_EQ(controller->tags()->footerName(), "tagRemovalBlockedNote");
     EXPECT_FALSE(controller->tags()->index(0).data(SettingsTagList::CanDeleteRole).toBool());
     EXPECT_TRUE(controller->tags()->index(0).data(SettingsTagList::HasActionsRole).toBool());
@@ -147,9 +150,10 @@ TEST_F(SettingsSheetOnFolder, UnreadableMonthsBlockDeletionAndNameTheMonths) {
     controller->messages()->setImportMessage("Imported 3 records, 0 new tags");
     controller->tags()->deleteTag(work.id().toString(QUuid::WithoutBraces));
     settle();
-    EXPECT_EQ(controller->messages()->errorText(),
-              "Tags can't be deleted or merged while February 2025 and March 2025 can't be read: hidden entries "
-              "would keep a tag that no longer exists.");
+    EXPECT_EQ(
+        controller->messages()->errorText(),
+        "Tags can't be deleted or merged while February 2025 and March 2025 can't be read: hidden entries "
+        "would keep a tag that no longer exists.");
     EXPECT_EQ(controller->messages()->importText(), "") << "a refused deletion clears the green line";
     EXPECT_EQ(listedNames(), QStringList{"Work"});
 }
@@ -161,8 +165,9 @@ TEST_F(SettingsSheetOnFolder, UnreadableTagsTakeEveryActionAway) {
     damageTags();
 
     EXPECT_EQ(controller->tags()->footerName(), "tagsUnavailableNote");
-    EXPECT_EQ(controller->tags()->footer(), "Tags can't be added or changed until the tags file is readable again. "
-                                            "See Storage problems below.");
+    EXPECT_EQ(controller->tags()->footer(),
+              "Tags can't be added or changed until the tags file is readable again. "
+              "See Storage problems below.");
     EXPECT_FALSE(controller->tags()->canAddTags());
 }
 
@@ -314,11 +319,12 @@ TEST(StorageProblemTexts, TitlesNotesAndPaths) {
         const char* folder;
         const char* shown;
     };
-    for (const Case& c : {Case{"/Users/a/Data/records/2025/03.automerge", "/Users/a/Data", "records/2025/03.automerge"},
-                          Case{"/Users/a/Database/x.automerge", "/Users/a/Data", "x.automerge"},
-                          Case{"/Users/a/Data/tags.automerge", "/Users/a/Data/", "tags.automerge"},
-                          Case{"/Users/a/Data/records/x.automerge", "/Users/a/./Data", "records/x.automerge"},
-                          Case{"/Users/a/Data/records/x.automerge", "/Users/a/b/../Data", "records/x.automerge"}}) {
+    for (const Case& c :
+         {Case{"/Users/a/Data/records/2025/03.automerge", "/Users/a/Data", "records/2025/03.automerge"},
+          Case{"/Users/a/Database/x.automerge", "/Users/a/Data", "x.automerge"},
+          Case{"/Users/a/Data/tags.automerge", "/Users/a/Data/", "tags.automerge"},
+          Case{"/Users/a/Data/records/x.automerge", "/Users/a/./Data", "records/x.automerge"},
+          Case{"/Users/a/Data/records/x.automerge", "/Users/a/b/../Data", "records/x.automerge"}}) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(StorageProblemText::relativePath(QUrl::fromLocalFile(c.file), c.folder), c.shown);
     }

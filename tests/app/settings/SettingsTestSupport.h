@@ -71,7 +71,8 @@ protected:
             facades[path] = storage;
             filling[path] = storage;
             executor(path);
-            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, testZone()});
+            return ServiceGraph::over(storage,
+                                      {executors[path], [this] { return clock->now(); }, testZone()});
         };
         state = std::make_unique<AppState>(choosy, env);
         run(state->loadData());
@@ -105,8 +106,8 @@ protected:
         return tag;
     }
 
-    TimeRecord storedRecord(const QDateTime& start, const QDateTime& end, std::optional<QUuid> tagId = std::nullopt,
-                            const QString& comment = {}) {
+    TimeRecord storedRecord(const QDateTime& start, const QDateTime& end,
+                            std::optional<QUuid> tagId = std::nullopt, const QString& comment = {}) {
         TimeRecord record(QUuid::createUuid(), start, end, tagId,
                           comment.isEmpty() ? std::nullopt : std::optional<QString>(comment), {}, {});
         sideService().restoreRecord(record);

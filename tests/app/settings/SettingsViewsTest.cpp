@@ -24,9 +24,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QScopeGuard>
 #include <time.h>
 #include <unistd.h>
-#include <QScopeGuard>
 
 namespace quorva::test {
 namespace {
@@ -117,8 +117,10 @@ protected:
     }
 
     static QQuickWindow* openSettings(QuickHarness& harness, QSize size = {820, 900}) {
-        QQuickWindow* window = harness.load(QStringLiteral(
-            "import QtQuick\nimport Quorva\nThemedWindow { width: 820; height: 900; color: Theme.groupedBackground; SettingsSheet { id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
+        QQuickWindow* window =
+            harness.load(QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 820; height: "
+                                        "900; color: Theme.groupedBackground; SettingsSheet { id: sheet } "
+                                        "Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
         if (window) {
             window->resize(size);
             // Tall enough to show the whole list in one picture.
@@ -151,9 +153,10 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness));
 
-    for (const char* name : {"addTagButton", "importHeyButton", "importTogglButton", "exportFormatPicker",
-                             "exportButton", "dataFolderButton", "copyPathButton", "checkForUpdatesToggle",
-                             "showTrayIconToggle", "settingsVersion", "tagRow-Client work", "tagRow-Old project"})
+    for (const char* name :
+         {"addTagButton", "importHeyButton", "importTogglButton", "exportFormatPicker", "exportButton",
+          "dataFolderButton", "copyPathButton", "checkForUpdatesToggle", "showTrayIconToggle",
+          "settingsVersion", "tagRow-Client work", "tagRow-Old project"})
         EXPECT_TRUE(harness.require(name)) << name;
     for (const char* hidden : {"storageProblemsSection", "settingsErrorLine", "settingsImportLine",
                                "settingsUpdateAvailableRow", "tagRemovalBlockedNote"}) {
@@ -164,7 +167,8 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     EXPECT_LT(top(harness, "settingsDataSection"), top(harness, "settingsUpdatesSection"));
     EXPECT_LT(top(harness, "settingsUpdatesSection"), top(harness, "settingsTraySection"));
     EXPECT_LT(top(harness, "settingsTraySection"), top(harness, "settingsAboutSection"));
-    EXPECT_LT(top(harness, "tagRow-Reading"), top(harness, "tagRow-Old project")) << "archived tags come last";
+    EXPECT_LT(top(harness, "tagRow-Reading"), top(harness, "tagRow-Old project"))
+        << "archived tags come last";
 
     // The export format picker renames the export button.
     SettingsController* controller = controllerOf(harness);
@@ -198,11 +202,14 @@ TEST_F(SettingsViews, TheExportFormatIsChosenInThePickerAndCsvAgainWhenTheSheetR
     begin();
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness));
-    const auto buttonText = [&] { return QQmlProperty::read(harness.require("exportButton"), "text").toString(); };
+    const auto buttonText = [&] {
+        return QQmlProperty::read(harness.require("exportButton"), "text").toString();
+    };
     EXPECT_EQ(buttonText(), "Export to CSV");
 
     harness.click("exportFormatPicker");
-    ASSERT_TRUE(harness.waitFor([&] { return QQmlProperty::read(harness.find("exportFormatPicker"), "popup.opened").toBool(); }));
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return QQmlProperty::read(harness.find("exportFormatPicker"), "popup.opened").toBool(); }));
     harness.pressKey(Qt::Key_Down);
     harness.pressKey(Qt::Key_Return);
     EXPECT_EQ(QQmlProperty::read(harness.find("exportFormatPicker"), "currentText").toString(), "Toggl");
@@ -425,10 +432,12 @@ TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
 }
 
 QQuickWindow* openExport(QuickHarness& harness, const QString& extra = {}) {
-    return harness.load(QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 640; color: Theme.groupedBackground; ExportSheet { "
-                                       "startDate: new Date(2025, 2, 1); endDate: new Date(2025, 2, 31); %1 "
-                                       "id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }")
-                            .arg(extra));
+    return harness.load(
+        QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 640; color: "
+                       "Theme.groupedBackground; ExportSheet { "
+                       "startDate: new Date(2025, 2, 1); endDate: new Date(2025, 2, 31); %1 "
+                       "id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }")
+            .arg(extra));
 }
 
 TEST_F(SettingsViews, ExportSheetOffersTheFormatsAndActions) {
@@ -440,15 +449,16 @@ TEST_F(SettingsViews, ExportSheetOffersTheFormatsAndActions) {
     settle();
     harness.processEvents(50);
 
-    for (const char* name : {"format-pdf", "format-svg", "format-png", "format-csv", "previewButton", "saveFileButton",
-                             "shareExportButton"})
+    for (const char* name : {"format-pdf", "format-svg", "format-png", "format-csv", "previewButton",
+                             "saveFileButton", "shareExportButton"})
         EXPECT_TRUE(harness.require(name)) << name;
     EXPECT_FALSE(harness.item("copyAsTextButton")->isVisible()) << "PDF cannot be copied as text";
     EXPECT_TRUE(harness.require("previewButton")->isEnabled());
 
     harness.click("format-csv");
     EXPECT_TRUE(harness.require("copyAsTextButton")->isVisible());
-    auto* controller = QQmlProperty::read(harness.find("exportSheet"), "controller").value<ExportSheetController*>();
+    auto* controller =
+        QQmlProperty::read(harness.find("exportSheet"), "controller").value<ExportSheetController*>();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->recordCount(), 3);
     EXPECT_EQ(controller->fileName(), "Quorva_2025-03-01_2025-03-31.csv");
@@ -511,7 +521,9 @@ TEST_F(SettingsViews, ExportSheetWithNothingToExportDisablesTheActions) {
     someData();
     begin();
     QuickHarness harness;
-    ASSERT_TRUE(openExport(harness, QStringLiteral("selectedTagIds: [\"%1\"];").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    ASSERT_TRUE(openExport(
+        harness,
+        QStringLiteral("selectedTagIds: [\"%1\"];").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
     waitVisible(harness, "previewButton");
     settle();
     harness.processEvents(50);
@@ -519,7 +531,6 @@ TEST_F(SettingsViews, ExportSheetWithNothingToExportDisablesTheActions) {
         EXPECT_FALSE(harness.require(name)->isEnabled()) << name;
     EXPECT_TRUE(harness.require("format-svg")->isEnabled());
 }
-
 
 // A click on Delete only asks, saying how many records would lose the tag; Cancel keeps it.
 TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
@@ -539,9 +550,11 @@ TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
     };
     harness.click(remove);
     ASSERT_TRUE(settleUntil(alertShown));
-    EXPECT_EQ(textOf(harness, "deleteTagAlertMessage"),
-              "3 records use this tag. They keep their times and comments, without a tag. This cannot be undone.");
-    EXPECT_EQ(QQmlProperty::read(harness.find("deleteTagAlert"), "title").toString(), "Delete \u201CClient work\u201D?");
+    EXPECT_EQ(
+        textOf(harness, "deleteTagAlertMessage"),
+        "3 records use this tag. They keep their times and comments, without a tag. This cannot be undone.");
+    EXPECT_EQ(QQmlProperty::read(harness.find("deleteTagAlert"), "title").toString(),
+              "Delete \u201CClient work\u201D?");
     harness.click("deleteTagAlertCancel");
     harness.processEvents(100);
     settle();
@@ -551,12 +564,15 @@ TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
     // A tag without records says so; Delete removes it.
     ASSERT_TRUE(harness.waitFor([&] { return !alertShown(); }));
     harness.click(childNamed(harness.require("tagRow-Design"), "tagDeleteButton"));
-    ASSERT_TRUE(settleUntil([&] { return alertShown() && textOf(harness, "deleteTagAlertMessage") == "No record uses this tag."; }));
+    ASSERT_TRUE(settleUntil([&] {
+        return alertShown() && textOf(harness, "deleteTagAlertMessage") == "No record uses this tag.";
+    }));
     harness.click("deleteTagAlertConfirm");
     EXPECT_TRUE(settleUntil([&] { return !findByName(state->tags(), "Design"); }));
     EXPECT_TRUE(findByName(state->tags(), "Client work"));
-    EXPECT_EQ(SettingsTagList::deletionQuestion(1),
-              "1 record uses this tag. It keeps its times and comment, without a tag. This cannot be undone.");
+    EXPECT_EQ(
+        SettingsTagList::deletionQuestion(1),
+        "1 record uses this tag. It keeps its times and comment, without a tag. This cannot be undone.");
 }
 
 // "Add Tag" opens the new-tag sheet with its colour preview.
@@ -569,16 +585,19 @@ TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
     ASSERT_TRUE(waitVisible(harness, "newTagNameField"));
     QQuickItem* preview = harness.require("newTagColorPreview");
     ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("tag", state->tags())))
+    EXPECT_EQ(preview->property("color").value<QColor>(),
+              QColor(TagColorGenerator::color("tag", state->tags())))
         << "an empty name previews the colour of a plain tag";
     EXPECT_FALSE(harness.require("addTagSheetConfirm")->isEnabled());
 
     harness.click("newTagNameField");
     harness.typeText("Garden");
-    EXPECT_EQ(preview->property("color").value<QColor>(), QColor(TagColorGenerator::color("Garden", state->tags())));
+    EXPECT_EQ(preview->property("color").value<QColor>(),
+              QColor(TagColorGenerator::color("Garden", state->tags())));
     harness.click("addTagSheetConfirm");
     EXPECT_TRUE(settleUntil([&] { return findByName(state->tags(), "Garden").has_value(); }));
-    EXPECT_TRUE(settleUntil([&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
+    EXPECT_TRUE(settleUntil(
+        [&] { return !harness.item("newTagNameField") || !harness.item("newTagNameField")->isVisible(); }));
     EXPECT_TRUE(settleUntil([&] { return harness.item("tagRow-Garden") != nullptr; }));
 }
 
@@ -609,7 +628,8 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
 
     QFileDialog* dialog = openPicker();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(QFileInfo(folder).absolutePath()).canonicalPath());
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
+              QDir(QFileInfo(folder).absolutePath()).canonicalPath());
     typeAndAccept(dialog, folder + "/records");
     ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
     ASSERT_TRUE(waitVisible(harness, "settingsErrorLine"));
@@ -627,8 +647,9 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     dialog = openPicker();
     ASSERT_TRUE(dialog);
     typeAndAccept(dialog, other + "/records");
-    ASSERT_TRUE(harness.waitFor([&] { return textOf(harness, "settingsErrorText").contains("holds the records of a data folder"); }))
-        << textOf(harness, "settingsErrorText").toStdString();
+    ASSERT_TRUE(harness.waitFor([&] {
+        return textOf(harness, "settingsErrorText").contains("holds the records of a data folder");
+    })) << textOf(harness, "settingsErrorText").toStdString();
     EXPECT_EQ(state->storageLocationManager().storageURL(), folder);
 
     // A new, empty folder made in the dialog is taken.
@@ -649,7 +670,9 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     typeAndAccept(dialog, fresh);
     EXPECT_TRUE(harness.waitFor([&] { return state->storageLocationManager().storageURL() == fresh; }))
         << state->storageLocationManager().storageURL().toStdString();
-    EXPECT_TRUE(harness.waitFor([&] { return !harness.item("settingsErrorLine") || !harness.item("settingsErrorLine")->isVisible(); }));
+    EXPECT_TRUE(harness.waitFor([&] {
+        return !harness.item("settingsErrorLine") || !harness.item("settingsErrorLine")->isVisible();
+    }));
 }
 
 // The report sheet and the CSV form write their days in the locale's one long-date style, and the
@@ -743,7 +766,9 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
         QObject* share = harness.find("exportShareSheet");
         return share && share->property("opened").toBool();
     };
-    ASSERT_TRUE(settleUntil(shareShown)) << (state->errorNotices().isEmpty() ? std::string("no notice") : state->errorNotices().last().message.toStdString());
+    ASSERT_TRUE(settleUntil(shareShown))
+        << (state->errorNotices().isEmpty() ? std::string("no notice")
+                                            : state->errorNotices().last().message.toStdString());
     const QString path = QQmlProperty::read(harness.find("exportShareSheet"), "filePath").toString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -758,16 +783,15 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     EXPECT_TRUE(path.startsWith(own + "/")) << path.toStdString();
     EXPECT_NE(QFileInfo(path).absolutePath(), own);
     EXPECT_EQ(QFileInfo(own).permissions().toInt() & 0x0077, 0) << "nobody else may enter the folder";
-    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                            QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
     // A second file replaces the first, which is gone.
     harness.click("exportShareSheetConfirm");
     ASSERT_TRUE(harness.waitFor([&] { return !shareShown(); }));
     ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
     harness.click("generateCsvButton");
-    ASSERT_TRUE(settleUntil([&] {
-        return QQmlProperty::read(harness.find("exportShareSheet"), "filePath").toString() != path;
-    }));
+    ASSERT_TRUE(settleUntil(
+        [&] { return QQmlProperty::read(harness.find("exportShareSheet"), "filePath").toString() != path; }));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
 
@@ -829,11 +853,13 @@ TEST_F(SettingsViews, TheReportSheetStartsAtPdfEachTime) {
     ASSERT_TRUE(waitVisible(harness, "format-csv"));
     settle();
     harness.click("format-csv");
-    auto* controller = QQmlProperty::read(harness.find("exportSheet"), "controller").value<ExportSheetController*>();
+    auto* controller =
+        QQmlProperty::read(harness.find("exportSheet"), "controller").value<ExportSheetController*>();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->selectedFormatName(), "CSV Data");
     harness.click("exportSheetCancel");
-    ASSERT_TRUE(harness.waitFor([&] { return !harness.item("format-csv") || !harness.item("format-csv")->isVisible(); }));
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return !harness.item("format-csv") || !harness.item("format-csv")->isVisible(); }));
     QMetaObject::invokeMethod(harness.find("exportSheet"), "open");
     ASSERT_TRUE(waitVisible(harness, "format-pdf"));
     settle();
@@ -889,9 +915,10 @@ TEST_F(ScreenshotsSettings, ImportSummary) {
     ASSERT_TRUE(controller->importFlow()->startImport("hey"));
     controller->importFlow()->importFiles({QUrl::fromLocalFile(file)});
     ASSERT_TRUE(settleUntil([controller] { return !controller->importFlow()->isRunning(); }));
-    EXPECT_EQ(controller->messages()->importText(),
-              "Imported 3 records, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "
-              "unreadable time or ending before they start");
+    EXPECT_EQ(
+        controller->messages()->importText(),
+        "Imported 3 records, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "
+        "unreadable time or ending before they start");
     harness.processEvents(100);
     EXPECT_TRUE(harness.require("settingsImportLine"));
     EXPECT_TRUE(harness.require("tagRow-Writing"));
@@ -913,8 +940,10 @@ TEST_F(ScreenshotsSettings, ExportSheet) {
 TEST_F(ScreenshotsSettings, ExportForm) {
     begin();
     QuickHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral(
-        "import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 480; color: Theme.groupedBackground; SettingsExportForm { id: form; layout: \"toggl\" } Timer { running: true; interval: 1; onTriggered: form.open() } }")));
+    ASSERT_TRUE(harness.load(
+        QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 480; color: "
+                       "Theme.groupedBackground; SettingsExportForm { id: form; layout: \"toggl\" } Timer { "
+                       "running: true; interval: 1; onTriggered: form.open() } }")));
     harness.window()->resize(760, 480);
     waitVisible(harness, "generateCsvButton");
     save(harness, "export-form.png");

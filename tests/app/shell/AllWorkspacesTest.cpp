@@ -43,8 +43,9 @@ TEST(AllWorkspaces, DoesNothingWithoutX11) {
 // What xprop reads of the window's state and desktop.
 QString windowProperties(QWindow& window) {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
-                                          QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("_NET_WM_STATE"),
+                 QStringLiteral("_NET_WM_DESKTOP")});
     xprop.waitForFinished(5000);
     return QString::fromUtf8(xprop.readAllStandardOutput());
 }
@@ -77,15 +78,18 @@ TEST(AllWorkspacesOnX11, Child) {
     window.resize(200, 100);
     EXPECT_TRUE(AllWorkspaces::apply(&window, true));
     window.show();
-    EXPECT_TRUE(waitForProperties(window, [&](const QString& p) { return sticky(p) && everywhere(p); }, last))
+    EXPECT_TRUE(waitForProperties(
+        window, [&](const QString& p) { return sticky(p) && everywhere(p); }, last))
         << last.toStdString();
 
     // While shown, as a pinned main window being unpinned and pinned again.
     EXPECT_TRUE(AllWorkspaces::apply(&window, false));
-    EXPECT_TRUE(waitForProperties(window, [&](const QString& p) { return !sticky(p) && !everywhere(p); }, last))
+    EXPECT_TRUE(waitForProperties(
+        window, [&](const QString& p) { return !sticky(p) && !everywhere(p); }, last))
         << last.toStdString();
     EXPECT_TRUE(AllWorkspaces::apply(&window, true));
-    EXPECT_TRUE(waitForProperties(window, [&](const QString& p) { return sticky(p) && everywhere(p); }, last))
+    EXPECT_TRUE(waitForProperties(
+        window, [&](const QString& p) { return sticky(p) && everywhere(p); }, last))
         << last.toStdString();
 }
 
@@ -97,9 +101,10 @@ TEST(AllWorkspacesOnX11, OpenboxPutsTheWindowOnEveryDesktop) {
             GTEST_SKIP() << tool << " is not installed";
 
     QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted(5000));
     QString display;
     QElapsedTimer timer;
@@ -130,7 +135,8 @@ TEST(AllWorkspacesOnX11, OpenboxPutsTheWindowOnEveryDesktop) {
     while (!managed && timer.elapsed() < 10000) {
         QProcess xprop;
         xprop.setProcessEnvironment(environment);
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         xprop.waitForFinished(5000);
         managed = xprop.readAllStandardOutput().contains("window id");
         if (!managed)
@@ -146,7 +152,8 @@ TEST(AllWorkspacesOnX11, OpenboxPutsTheWindowOnEveryDesktop) {
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AllWorkspacesOnX11.Child")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AllWorkspacesOnX11.Child")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

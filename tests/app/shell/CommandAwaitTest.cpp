@@ -17,7 +17,8 @@ TEST(Await, CallsBackWithTheErrorTextOnceFinished) {
     auto* pending = new CommandResult;
     auto* done = new CommandResult;
     done->complete(QStringLiteral("Tag name cannot be empty"));
-    ASSERT_TRUE(harness.load(QStringLiteral(R"(
+    ASSERT_TRUE(
+        harness.load(QStringLiteral(R"(
 import QtQuick
 import Quorva
 Window {
@@ -29,8 +30,9 @@ Window {
         Await.then(pending, function (error) { pendingAnswer = "answered:" + error })
         Await.then(done, function (error) { doneAnswer = error })
     }
-})"), {{QStringLiteral("pending"), QVariant::fromValue(static_cast<QObject*>(pending))},
-       {QStringLiteral("done"), QVariant::fromValue(static_cast<QObject*>(done))}}));
+})"),
+                     {{QStringLiteral("pending"), QVariant::fromValue(static_cast<QObject*>(pending))},
+                      {QStringLiteral("done"), QVariant::fromValue(static_cast<QObject*>(done))}}));
     QObject* root = harness.root();
     EXPECT_EQ(root->property("doneAnswer").toString(), QStringLiteral("Tag name cannot be empty"));
     EXPECT_EQ(root->property("pendingAnswer").toString(), QStringLiteral("waiting"));

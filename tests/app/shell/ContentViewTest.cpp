@@ -101,8 +101,8 @@ TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
 
 TEST_F(ContentViewOnFolder, TheKeyboardScrollsTheList) {
     for (int minute = 0; minute < 24 * 20; minute += 20)
-        addFinished(local(2025, 3, 7, minute / 60, minute % 60), local(2025, 3, 7, minute / 60, minute % 60 + 10),
-                    QStringLiteral("row %1").arg(minute));
+        addFinished(local(2025, 3, 7, minute / 60, minute % 60),
+                    local(2025, 3, 7, minute / 60, minute % 60 + 10), QStringLiteral("row %1").arg(minute));
     ASSERT_TRUE(show("ContentView"));
     QQuickItem* list = harness.require("mainList");
     ASSERT_TRUE(list);
@@ -132,8 +132,8 @@ TEST_F(ContentViewOnFolder, TheKeyboardScrollsTheList) {
 
 TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     for (int minute = 0; minute < 24 * 20; minute += 20)
-        addFinished(local(2025, 3, 7, minute / 60, minute % 60), local(2025, 3, 7, minute / 60, minute % 60 + 10),
-                    QStringLiteral("row %1").arg(minute));
+        addFinished(local(2025, 3, 7, minute / 60, minute % 60),
+                    local(2025, 3, 7, minute / 60, minute % 60 + 10), QStringLiteral("row %1").arg(minute));
     ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null")); // the real editor, with its comment field
     startTimerNow("A");
     QQuickItem* list = harness.require("mainList");

@@ -73,7 +73,7 @@ private:
         m_socket.write("RFB 003.003\n");
         const QByteArray security = read(4);
         if (security.size() != 4 || qFromBigEndian<quint32>(security.constData()) != 1)
-            return false; // only "no authentication" is spoken here
+            return false;                    // only "no authentication" is spoken here
         m_socket.write(QByteArray(1, '\1')); // share the desktop
         const QByteArray init = read(24);
         if (init.size() != 24)

@@ -63,10 +63,12 @@ protected:
     void start(bool chosen = true) {
         location.selected = chosen;
         location.defaultFolder = root.filePath(QStringLiteral("Documents/Quorva"));
-        state = realLocation ? std::make_unique<AppState>(*realLocation) : std::make_unique<AppState>(location);
+        state =
+            realLocation ? std::make_unique<AppState>(*realLocation) : std::make_unique<AppState>(location);
         commands = std::make_unique<AppStateCommands>(*state);
         ShellOptions options;
-        options.defaults = std::make_shared<QSettings>(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        options.defaults =
+            std::make_shared<QSettings>(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         options.testMode = true;
         context = std::make_unique<AppContext>(*state, *commands, options);
         AppContext::install(context.get());
@@ -92,9 +94,11 @@ TEST_F(MainWindowOnFolder, FirstRunShowsTheSetupAndTheDefaultLocationLeadsToTheM
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
     EXPECT_EQ(text(harness, QStringLiteral("storageSetupTitle")), QStringLiteral("Choose Storage Location"));
-    EXPECT_EQ(text(harness, QStringLiteral("storageSetupMessage")),
-              QStringLiteral("Select where Quorva should store your data. You can change this later in Settings."));
-    EXPECT_EQ(text(harness, QStringLiteral("useDefaultLocationButton")), QStringLiteral("Use Default Location"));
+    EXPECT_EQ(
+        text(harness, QStringLiteral("storageSetupMessage")),
+        QStringLiteral("Select where Quorva should store your data. You can change this later in Settings."));
+    EXPECT_EQ(text(harness, QStringLiteral("useDefaultLocationButton")),
+              QStringLiteral("Use Default Location"));
     EXPECT_FALSE(harness.item(QStringLiteral("contentView")));
 
     harness.click(QStringLiteral("useDefaultLocationButton"));
@@ -111,22 +115,24 @@ TEST_F(MainWindowOnFolder, TheDefaultLocationIsRefusedUnderTheButtonsWhenItCanno
     documents.write("a file where the documents folder should be");
     documents.close();
     realLocation = std::make_unique<StorageLocationManager>(
-        std::make_shared<QSettings>(root.filePath(QStringLiteral("location.ini")), QSettings::IniFormat), QStringList{},
-        QProcessEnvironment(), std::make_shared<DefaultStoragePathPublisher>(
-            CLIConfigService::Places{root.filePath(QStringLiteral("share")), root.filePath(QStringLiteral("home"))}),
+        std::make_shared<QSettings>(root.filePath(QStringLiteral("location.ini")), QSettings::IniFormat),
+        QStringList{}, QProcessEnvironment(),
+        std::make_shared<DefaultStoragePathPublisher>(CLIConfigService::Places{
+            root.filePath(QStringLiteral("share")), root.filePath(QStringLiteral("home"))}),
         root.filePath(QStringLiteral("Documents")));
     start(false);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
 
     harness.click(QStringLiteral("useDefaultLocationButton"));
-    const QString expected =
-        StorageLocationError::bookmarkCreationFailed(
-            root.filePath(QStringLiteral("Documents/Quorva")) + QStringLiteral(" cannot be made into a folder you can write to"))
-            .errorDescription();
+    const QString expected = StorageLocationError::bookmarkCreationFailed(
+                                 root.filePath(QStringLiteral("Documents/Quorva")) +
+                                 QStringLiteral(" cannot be made into a folder you can write to"))
+                                 .errorDescription();
     const auto shownError = [&] {
         QQuickItem* error = harness.item(QStringLiteral("storageSetupError"));
-        return error && error->isVisible() ? QQmlProperty::read(error, QStringLiteral("text")).toString() : QString();
+        return error && error->isVisible() ? QQmlProperty::read(error, QStringLiteral("text")).toString()
+                                           : QString();
     };
     EXPECT_TRUE(harness.waitFor([&] { return shownError() == expected; })) << shownError().toStdString();
     ASSERT_TRUE(harness.item(QStringLiteral("storageSetupView"))) << "the setup stays";
@@ -167,7 +173,8 @@ TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
     chooseInTheDialog(locked);
     EXPECT_TRUE(harness.waitFor([&] {
         return text(harness, QStringLiteral("storageSetupError")) ==
-               StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only")).errorDescription();
+               StorageLocationError::bookmarkCreationFailed(QStringLiteral("the disk is read-only"))
+                   .errorDescription();
     }));
     EXPECT_TRUE(harness.require(QStringLiteral("storageSetupView")));
 
@@ -224,7 +231,8 @@ TEST_F(MainWindowOnFolder, NoTimerStartsBeforeTheDataFolderIsChosen) {
     // The tray can open the mini window during the setup; its start button does nothing.
     context->miniWindow()->toggle();
     ASSERT_TRUE(context->miniWindow()->isOpen());
-    QQuickItem* play = itemNamed(context->miniWindow()->window()->contentItem(), QStringLiteral("miniPlayButton"));
+    QQuickItem* play =
+        itemNamed(context->miniWindow()->window()->contentItem(), QStringLiteral("miniPlayButton"));
     ASSERT_TRUE(play);
     EXPECT_FALSE(play->isEnabled());
     harness.click(play);
@@ -365,7 +373,8 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     harness.pressKey(Qt::Key_Escape);
     EXPECT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
     harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); })) << "its key still opens it";
+    EXPECT_TRUE(harness.waitFor([&] { return sheet->property("visible").toBool(); }))
+        << "its key still opens it";
     EXPECT_TRUE(state->runningTimers().isEmpty());
 }
 
@@ -382,7 +391,8 @@ TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) 
     harness.click(pin);
     EXPECT_TRUE(context->windowPin()->isPinned());
     EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("pinButton")), QStringLiteral("symbolName")).toString(),
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("pinButton")), QStringLiteral("symbolName"))
+                  .toString(),
               QStringLiteral("pin.fill"));
 
     harness.click(QStringLiteral("pipButton"));
@@ -391,7 +401,8 @@ TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) 
     EXPECT_TRUE(mini->flags().testFlag(Qt::Tool));
     EXPECT_TRUE(mini->flags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(mini->flags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("pipButton")), QStringLiteral("symbolName")).toString(),
+    EXPECT_EQ(QQmlProperty::read(harness.require(QStringLiteral("pipButton")), QStringLiteral("symbolName"))
+                  .toString(),
               QStringLiteral("pip.exit"));
     harness.click(QStringLiteral("pipButton"));
     EXPECT_FALSE(context->miniWindow()->isOpen());
@@ -457,7 +468,8 @@ TEST_F(ScreenshotsShell, MainWindowWithTodaysRecords) {
     start();
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    ASSERT_TRUE(harness.waitFor([&] { return state->runningTimers().size() == 2 && !state->isLoading(); }, 10000));
+    ASSERT_TRUE(
+        harness.waitFor([&] { return state->runningTimers().size() == 2 && !state->isLoading(); }, 10000));
     harness.processEvents(200);
     harness.capture(QStringLiteral("shell-main-window.png"));
 }
@@ -479,7 +491,8 @@ TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
         ASSERT_TRUE(harness.require(enabled ? QStringLiteral("updateAvailableButton")
                                             : QStringLiteral("enableUpdatesButton")));
         harness.processEvents(100);
-        const QString name = enabled ? QStringLiteral("shell-toolbar-update.png") : QStringLiteral("shell-toolbar-prompt.png");
+        const QString name =
+            enabled ? QStringLiteral("shell-toolbar-update.png") : QStringLiteral("shell-toolbar-prompt.png");
         harness.capture(name);
     }
     AppContext::install(context.get());
@@ -497,7 +510,8 @@ TEST_F(ScreenshotsShell, FileMenuShowsEachShortcut) {
         QQuickItem* text = row ? row->findChild<QQuickItem*>(QStringLiteral("shortcutText")) : nullptr;
         return text ? QQmlProperty::read(text, QStringLiteral("text")).toString() : QString();
     };
-    ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("startTimerActionItem")) != nullptr; }));
+    ASSERT_TRUE(
+        harness.waitFor([&] { return harness.item(QStringLiteral("startTimerActionItem")) != nullptr; }));
     EXPECT_EQ(shortcutOf(QStringLiteral("startTimerActionItem")), QStringLiteral("Ctrl+N"));
     EXPECT_EQ(shortcutOf(QStringLiteral("stopAllTimersActionItem")), QStringLiteral("Ctrl+."));
     EXPECT_EQ(shortcutOf(QStringLiteral("quitActionItem")), QStringLiteral("Ctrl+Q"));
@@ -532,7 +546,8 @@ TEST_F(ScreenshotsShell, StorageSetup) {
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
     location.refuse = true;
-    context->storageSetup()->handleFolderSelected(QUrl::fromLocalFile(QStringLiteral("/Volumes/Backup/Quorva")));
+    context->storageSetup()->handleFolderSelected(
+        QUrl::fromLocalFile(QStringLiteral("/Volumes/Backup/Quorva")));
     harness.processEvents(100);
     harness.capture(QStringLiteral("shell-storage-setup.png"));
 }

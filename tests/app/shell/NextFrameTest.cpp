@@ -14,7 +14,8 @@ namespace {
 
 TEST(NextFrame, IsDoneOnceTheShownWindowHasDrawnAFrame) {
     QuickHarness harness;
-    QQuickWindow* window = harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 100; visible: true }"));
+    QQuickWindow* window =
+        harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 100; visible: true }"));
     ASSERT_TRUE(window);
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
     QObject context;
@@ -27,7 +28,8 @@ TEST(NextFrame, IsDoneOnceTheShownWindowHasDrawnAFrame) {
 
 TEST(NextFrame, IsDoneOnTheNextTurnWithoutAWindowOnScreen) {
     QuickHarness harness;
-    QQuickWindow* window = harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 100; visible: true }"));
+    QQuickWindow* window =
+        harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 100; visible: true }"));
     ASSERT_TRUE(window);
     window->hide();
     ASSERT_TRUE(harness.waitFor([&] { return !window->isExposed(); }));
@@ -41,7 +43,8 @@ TEST(NextFrame, IsDoneOnTheNextTurnWithoutAWindowOnScreen) {
 
 TEST(NextFrame, IsCancelledWhenItsContextGoesFirst) {
     QuickHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 100; visible: true }")));
+    ASSERT_TRUE(
+        harness.load(QStringLiteral("import QtQuick\nWindow { width: 200; height: 100; visible: true }")));
     auto context = std::make_unique<QObject>();
     const QFuture<void> drawn = nextFrameOfShownWindows(context.get(), std::chrono::seconds(60));
     context.reset();

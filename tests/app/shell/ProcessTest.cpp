@@ -78,11 +78,13 @@ TEST_F(RealProgram, ShowsTheSetupOnFirstRunAndRemembersTheFolderOnTheSecond) {
     // The walk-through saves the setup, presses "Use Default Location" and saves the main window.
     EXPECT_TRUE(isPicture(first.filePath(QStringLiteral("app-storage-setup.png")))) << output.toStdString();
     EXPECT_TRUE(isPicture(first.filePath(QStringLiteral("app-main-window.png"))));
-    EXPECT_TRUE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva/.quorva-version"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva/.quorva-version"))));
     // The command line finds the folder through the path file in the data folder of this home.
     QFile pathFile(QDir(home.path()).filePath(QStringLiteral(".local/share/quorva/storage-path.txt")));
     ASSERT_TRUE(pathFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(pathFile.readAll()), QDir(home.path()).filePath(QStringLiteral("Documents/Quorva")));
+    EXPECT_EQ(QString::fromUtf8(pathFile.readAll()),
+              QDir(home.path()).filePath(QStringLiteral("Documents/Quorva")));
     EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Library"))));
     // Where the window manager had the main window is kept for the next start.
     QFile settings(QDir(home.path()).filePath(QStringLiteral(".config/Quorva/Quorva.conf")));
@@ -99,7 +101,8 @@ TEST_F(RealProgram, ShowsTheSetupOnFirstRunAndRemembersTheFolderOnTheSecond) {
 TEST_F(RealProgram, TestStorageSkipsTheSetupAndLeavesTheRememberedChoiceAlone) {
     QTemporaryDir data;
     QTemporaryDir pictures;
-    ASSERT_EQ(runToEnd(pictures.path(), {QStringLiteral("--test-storage=") + data.path()}), 0) << output.toStdString();
+    ASSERT_EQ(runToEnd(pictures.path(), {QStringLiteral("--test-storage=") + data.path()}), 0)
+        << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pictures.filePath(QStringLiteral("app-storage-setup.png"))));
     EXPECT_TRUE(QFileInfo::exists(pictures.filePath(QStringLiteral("app-main-window.png"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Documents/Quorva"))));
@@ -190,7 +193,8 @@ TEST_F(RealProgram, ALaunchWhileAnotherIsStartingHandsOverToIt) {
 
     // The first one is up now and answers on its socket.
     QLocalServer first;
-    ASSERT_TRUE(first.listen(socket)) << "the second launch took the socket: " << second.readAll().toStdString();
+    ASSERT_TRUE(first.listen(socket))
+        << "the second launch took the socket: " << second.readAll().toStdString();
     ASSERT_TRUE(first.waitForNewConnection(15000));
     QLocalSocket* request = first.nextPendingConnection();
     ASSERT_TRUE(request);

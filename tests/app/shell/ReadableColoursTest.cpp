@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlComponent>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../AppTestSupport.h"
 #include "app/components/ColorScheme.h"
@@ -53,7 +53,8 @@ protected:
         state = std::make_unique<AppState>(location);
         commands = std::make_unique<AppStateCommands>(*state);
         ShellOptions options;
-        options.defaults = std::make_shared<QSettings>(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        options.defaults =
+            std::make_shared<QSettings>(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         options.testMode = true;
         context = std::make_unique<AppContext>(*state, *commands, options);
         AppContext::install(context.get());
@@ -147,7 +148,8 @@ TEST_P(ReadableColours, TheEditorsCalendar) {
     QQuickItem* button = findInside(harness.item(QStringLiteral("recordEditorSheetScroll")),
                                     QStringLiteral("recordStartDatePicker-calendar"));
     ASSERT_TRUE(button);
-    QObject* calendar = button->parentItem()->findChild<QObject*>(QStringLiteral("recordStartDatePicker-popup"));
+    QObject* calendar =
+        button->parentItem()->findChild<QObject*>(QStringLiteral("recordStartDatePicker-popup"));
     ASSERT_TRUE(calendar);
     harness.click(button);
     ASSERT_TRUE(harness.waitFor([&] { return calendar->property("opened").toBool(); }));
@@ -160,7 +162,8 @@ TEST_P(ReadableColours, TheExportFormsCalendar) {
     start(true);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral(
-        "import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 480; color: Theme.groupedBackground; "
+        "import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 480; color: "
+        "Theme.groupedBackground; "
         "SettingsExportForm { id: form; layout: \"toggl\" } Timer { running: true; interval: 1; onTriggered: "
         "form.open() } }")));
     ASSERT_TRUE(harness.waitFor([&] {

@@ -89,9 +89,10 @@ TEST_P(RendererChoiceOn, SetsUpTheWindowSystemOnlyWhereSoftwareIsCertainBeforeTh
 INSTANTIATE_TEST_SUITE_P(
     Machines, RendererChoiceOn,
     testing::Values(MachineCase{"no GPU at all", false, false, false, "", true},
-                    MachineCase{"GPU drawing the display", false, false, true, "AMD Radeon RX 6600 (radeonsi)", false},
-                    MachineCase{"GPU, display served by llvmpipe", false, false, true, "llvmpipe (LLVM 15.0.6, 256 bits)",
-                                true},
+                    MachineCase{"GPU drawing the display", false, false, true,
+                                "AMD Radeon RX 6600 (radeonsi)", false},
+                    MachineCase{"GPU, display served by llvmpipe", false, false, true,
+                                "llvmpipe (LLVM 15.0.6, 256 bits)", true},
                     MachineCase{"GPU, softpipe", false, false, true, "softpipe", true},
                     MachineCase{"GPU, no context could be made", false, false, true, "", false},
                     MachineCase{"Mesa told to draw in software", false, true, true, "", true},
@@ -113,7 +114,8 @@ TEST(RendererChoice, LeavesTheWindowSystemSettingsAUserMade) {
 TEST(RendererChoice, KnowsMesasSoftwareRasterizers) {
     EXPECT_TRUE(RendererChoice::isSoftwareRasterizer(QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")));
     EXPECT_TRUE(RendererChoice::isSoftwareRasterizer(QStringLiteral("Software Rasterizer")));
-    EXPECT_FALSE(RendererChoice::isSoftwareRasterizer(QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)")));
+    EXPECT_FALSE(
+        RendererChoice::isSoftwareRasterizer(QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)")));
     EXPECT_FALSE(RendererChoice::isSoftwareRasterizer(QString()));
 }
 

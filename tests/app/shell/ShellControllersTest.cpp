@@ -4,10 +4,10 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QPromise>
 #include <QQmlComponent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -21,6 +21,7 @@
 
 #include "../AppTestSupport.h"
 #include "QuickTestSupport.h"
+#include "app/components/WindowFrame.h"
 #include "app/shell/ActivationController.h"
 #include "app/shell/MainToolbar.h"
 #include "app/shell/MainWindowPlace.h"
@@ -29,7 +30,6 @@
 #include "app/shell/StorageSetupController.h"
 #include "app/shell/UpdateCheckService.h"
 #include "app/shell/WindowPinManager.h"
-#include "app/components/WindowFrame.h"
 #include "app/shell/WindowRaising.h"
 #include "shared/tracking/StorageLocationError.h"
 #include "shared/tracking/StorageLocationManager.h"
@@ -56,35 +56,49 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MiniWindowPlacing,
     testing::Values(
         // Centred under the tray icon, its top 4 px below the icon's bottom edge.
-        PlacementCase{"underTrayIcon", {miniSize, QRectF(1000, 4, 24, 22), {}, false, screen}, QPointF(832, 30)},
+        PlacementCase{
+            "underTrayIcon", {miniSize, QRectF(1000, 4, 24, 22), {}, false, screen}, QPointF(832, 30)},
         PlacementCase{"underTrayIconWinsOverSavedOrigin",
-                      {miniSize, QRectF(1000, 40, 24, 22), QVariantList{10, 500}, false, screen}, QPointF(832, 66)},
+                      {miniSize, QRectF(1000, 40, 24, 22), QVariantList{10, 500}, false, screen},
+                      QPointF(832, 66)},
         PlacementCase{"trayIconAtTheRightEdgeMovesLeft",
-                      {miniSize, QRectF(1900, 40, 20, 20), {}, false, screen}, QPointF(1560, 64)},
+                      {miniSize, QRectF(1900, 40, 20, 20), {}, false, screen},
+                      QPointF(1560, 64)},
         PlacementCase{"trayIconStillPlacesInTestMode",
-                      {miniSize, QRectF(1000, 40, 24, 22), QVariantList{10, 500}, true, screen}, QPointF(832, 66)},
-        PlacementCase{"savedOrigin", {miniSize, std::nullopt, QVariantList{100, 200}, false, screen}, QPointF(100, 200)},
+                      {miniSize, QRectF(1000, 40, 24, 22), QVariantList{10, 500}, true, screen},
+                      QPointF(832, 66)},
+        PlacementCase{"savedOrigin",
+                      {miniSize, std::nullopt, QVariantList{100, 200}, false, screen},
+                      QPointF(100, 200)},
         PlacementCase{"savedOriginAsTextFromTheSettingsFile",
-                      {miniSize, std::nullopt, QStringList{QStringLiteral("100.5"), QStringLiteral("200")}, false,
-                       screen},
+                      {miniSize, std::nullopt, QStringList{QStringLiteral("100.5"), QStringLiteral("200")},
+                       false, screen},
                       QPointF(100.5, 200)},
         PlacementCase{"savedOriginOffScreenIsClamped",
-                      {miniSize, std::nullopt, QVariantList{5000, -300}, false, screen}, QPointF(1560, 30)},
+                      {miniSize, std::nullopt, QVariantList{5000, -300}, false, screen},
+                      QPointF(1560, 30)},
         PlacementCase{"savedOriginIgnoredInTestMode",
-                      {miniSize, std::nullopt, QVariantList{100, 200}, true, screen}, std::nullopt},
-        PlacementCase{"oneNumberIsIgnored", {miniSize, std::nullopt, QVariantList{100}, false, screen}, std::nullopt},
-        PlacementCase{"threeNumbersAreIgnored",
-                      {miniSize, std::nullopt, QVariantList{1, 2, 3}, false, screen}, std::nullopt},
-        PlacementCase{"notAListIsIgnored", {miniSize, std::nullopt, QVariant(42), false, screen}, std::nullopt},
-        PlacementCase{"notNumbersAreIgnored",
-                      {miniSize, std::nullopt, QStringList{QStringLiteral("a"), QStringLiteral("b")}, false, screen},
+                      {miniSize, std::nullopt, QVariantList{100, 200}, true, screen},
                       std::nullopt},
+        PlacementCase{
+            "oneNumberIsIgnored", {miniSize, std::nullopt, QVariantList{100}, false, screen}, std::nullopt},
+        PlacementCase{"threeNumbersAreIgnored",
+                      {miniSize, std::nullopt, QVariantList{1, 2, 3}, false, screen},
+                      std::nullopt},
+        PlacementCase{
+            "notAListIsIgnored", {miniSize, std::nullopt, QVariant(42), false, screen}, std::nullopt},
+        PlacementCase{
+            "notNumbersAreIgnored",
+            {miniSize, std::nullopt, QStringList{QStringLiteral("a"), QStringLiteral("b")}, false, screen},
+            std::nullopt},
         PlacementCase{"nothingSaved", {miniSize, std::nullopt, QVariant(), false, screen}, std::nullopt},
         // Wider and taller than the screen: the lower bounds win, at the left and top edges.
         PlacementCase{"oversizeWindow",
-                      {QSizeF(2400, 1400), std::nullopt, QVariantList{300, 300}, false, screen}, QPointF(0, 30)},
+                      {QSizeF(2400, 1400), std::nullopt, QVariantList{300, 300}, false, screen},
+                      QPointF(0, 30)},
         PlacementCase{"noScreenNoClamp",
-                      {miniSize, std::nullopt, QVariantList{-50, 9000}, false, std::nullopt}, QPointF(-50, 9000)}),
+                      {miniSize, std::nullopt, QVariantList{-50, 9000}, false, std::nullopt},
+                      QPointF(-50, 9000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ShellSettings : public testing::Test {
@@ -177,17 +191,20 @@ TEST_F(ShellSettings, TheMainWindowReturnsToItsFrameAndSizeInsideTheScreen) {
         EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), false}));
         window->showMaximized();
         ASSERT_TRUE(harness.waitFor([&] { return saved() && saved()->maximized; }));
-        EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), true})) << "maximized, it keeps the frame it returns to";
+        EXPECT_EQ(saved(), (WindowFrame{frame, QSize(420, 310), true}))
+            << "maximized, it keeps the frame it returns to";
     }
     {
         std::unique_ptr<QQuickWindow> window(hiddenWindow(harness, {300, 200}));
         MainWindowPlace place(defaults, false);
         place.restoreAndShow(window.get());
-        EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized)) << "left maximized, shown so";
+        EXPECT_EQ(window->windowStates(), Qt::WindowStates(Qt::WindowMaximized))
+            << "left maximized, shown so";
     }
     // Left far off the screen (a monitor since unplugged): back inside it, and in test mode ignored.
-    defaults->setValue(MainWindowPlace::frameKey,
-                       windowFrameToSetting({QRect(area.right() + 3000, area.y() - 900, 420, 310), QSize(420, 310)}));
+    defaults->setValue(
+        MainWindowPlace::frameKey,
+        windowFrameToSetting({QRect(area.right() + 3000, area.y() - 900, 420, 310), QSize(420, 310)}));
     for (const bool testMode : {false, true}) {
         std::unique_ptr<QQuickWindow> window(hiddenWindow(harness, {300, 200}));
         MainWindowPlace place(defaults, testMode);
@@ -213,7 +230,8 @@ TEST_F(ShellSettings, TheMiniWindowKeepsEachReportedMoveOfItsFrame) {
     mini.toggle();
     ASSERT_TRUE(mini.window());
     harness.processEvents(10);
-    EXPECT_EQ(mini.window()->framePosition(), QPoint(area.x() + 30, area.y())) << "moved below the screen's top";
+    EXPECT_EQ(mini.window()->framePosition(), QPoint(area.x() + 30, area.y()))
+        << "moved below the screen's top";
     mini.window()->setFramePosition(QPoint(area.x() + 60, area.y() + 70));
     harness.processEvents(10);
     EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)),
@@ -301,14 +319,16 @@ TEST_F(ShellSettings, TheMiniWindowOpensUnderTheTrayIconAfterARefusalAndThenWher
     mini.toggle();
     ASSERT_TRUE(mini.window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mini.window()));
-    EXPECT_EQ(mini.window()->position(), QPoint(area.x() + 312 - 100, area.y() + 226)) << "centred, 4 px below the icon";
+    EXPECT_EQ(mini.window()->position(), QPoint(area.x() + 312 - 100, area.y() + 226))
+        << "centred, 4 px below the icon";
 
     // Moved and closed, it opens again where it was left, also after a restart.
     mini.window()->setPosition(area.x() + 40, area.y() + 50);
     QCoreApplication::processEvents();
     mini.toggle();
     EXPECT_FALSE(mini.isOpen());
-    EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)), QPointF(area.x() + 40, area.y() + 50));
+    EXPECT_EQ(originFromSetting(defaults->value(MiniWindowManager::originKey)),
+              QPointF(area.x() + 40, area.y() + 50));
     MiniWindowManager restarted(defaults, false);
     restarted.setWindowFactory([&] { return qobject_cast<QQuickWindow*>(component.create()); });
     restarted.toggle();
@@ -323,7 +343,9 @@ TEST(Activation, RepairsThenReloadsThenChecksForUpdatesOnlyOnBecomingActive) {
     QStringList calls;
     std::shared_ptr<QPromise<void>> repair;
     ActivationController activation({
-        [&](AppState::ScenePhase phase) { calls << QStringLiteral("cadence:%1").arg(static_cast<int>(phase)); },
+        [&](AppState::ScenePhase phase) {
+            calls << QStringLiteral("cadence:%1").arg(static_cast<int>(phase));
+        },
         [&]() -> QCoro::Task<> {
             calls << QStringLiteral("repair");
             repair = std::make_shared<QPromise<void>>();
@@ -414,18 +436,20 @@ TEST(StorageSetup, AChosenFolderThatIsGoneIsNamedAndThePickerStartsNearIt) {
 
     location.unusable = root.filePath(QStringLiteral("Sync/Quorva"));
     StorageSetupController setup(location, [] {});
-    EXPECT_EQ(setup.missingFolderMessage(),
-              QStringLiteral("The data folder chosen before, %1, cannot be used now. Choose it again once it is "
-                             "back, or choose another folder.")
-                  .arg(*location.unusable));
+    EXPECT_EQ(
+        setup.missingFolderMessage(),
+        QStringLiteral("The data folder chosen before, %1, cannot be used now. Choose it again once it is "
+                       "back, or choose another folder.")
+            .arg(*location.unusable));
     EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.path()));
 
     // Back again (the disk was mounted later): the choice is still to be made, but not "once it is back".
     ASSERT_TRUE(QDir().mkpath(*location.unusable));
-    EXPECT_EQ(setup.missingFolderMessage(),
-              QStringLiteral("The data folder chosen before, %1, could not be used at an earlier start. Choose it "
-                             "again to go on with it, or choose another folder.")
-                  .arg(*location.unusable));
+    EXPECT_EQ(
+        setup.missingFolderMessage(),
+        QStringLiteral("The data folder chosen before, %1, could not be used at an earlier start. Choose it "
+                       "again to go on with it, or choose another folder.")
+            .arg(*location.unusable));
     EXPECT_EQ(setup.pickerStartFolder(), QUrl::fromLocalFile(root.filePath(QStringLiteral("Sync"))));
 }
 
@@ -444,14 +468,16 @@ TEST(StorageSetup, NamesTheDefaultFolderThatWillBeUsed) {
         {root.path() + "-other/Documents", "Default: " + root.path() + "-other/Documents/Quorva"},
     };
     for (const auto& example : cases) {
-        const auto settings = std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
+        const auto settings =
+            std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
         StorageLocationManager location(settings, {}, QProcessEnvironment(),
                                         std::make_shared<DefaultStoragePathPublisher>(
                                             CLIConfigService::Places{root.filePath("share"), root.path()}),
                                         example.documents);
         StorageSetupController setup(location, [] {});
         EXPECT_EQ(setup.defaultLocationText(), example.shown);
-        EXPECT_FALSE(QFileInfo::exists(example.documents + "/Quorva")) << "nothing is created before the choice";
+        EXPECT_FALSE(QFileInfo::exists(example.documents + "/Quorva"))
+            << "nothing is created before the choice";
     }
 }
 

@@ -1,11 +1,11 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QPromise>
-#include <QTimeZone>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ public:
 };
 
 ManifestFetch version(const char* text) {
-    return {UpdateManifest{QString::fromLatin1(text), QStringLiteral("https://quorva.example/downloads/")}, {}};
+    return {UpdateManifest{QString::fromLatin1(text), QStringLiteral("https://quorva.example/downloads/")},
+            {}};
 }
 
 class UpdateCheck : public testing::Test {
@@ -62,8 +63,8 @@ protected:
     test::QuickHarness loop; // an event loop for the coroutines
 
     std::unique_ptr<UpdateCheckService> make(QUrl url = manifestURL) {
-        return std::make_unique<UpdateCheckService>(defaults, fetcher, [this] { return now; }, QStringLiteral("1.2"),
-                                                    url);
+        return std::make_unique<UpdateCheckService>(
+            defaults, fetcher, [this] { return now; }, QStringLiteral("1.2"), url);
     }
     void settle() { loop.processEvents(10); }
 };
@@ -129,7 +130,8 @@ TEST_P(UpdateCheckDue, FetchesAtMostOnceADay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LastCheck, UpdateCheckDue,
-                         testing::Values(DueCase{"never", std::nullopt, true}, DueCase{"aMinuteAgo", 60, false},
+                         testing::Values(DueCase{"never", std::nullopt, true},
+                                         DueCase{"aMinuteAgo", 60, false},
                                          DueCase{"justUnderADay", 86399, false}, DueCase{"aDay", 86400, true},
                                          // A stored time in the future must not block checks until then.
                                          DueCase{"inTheFuture", -3 * 86400, true}),
@@ -194,7 +196,8 @@ struct VersionCase {
 class VersionComparison : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionComparison, ComparesNumberByNumber) {
-    EXPECT_EQ(UpdateCheckService::isVersionNewer(QString::fromLatin1(GetParam().a), QString::fromLatin1(GetParam().b)),
+    EXPECT_EQ(UpdateCheckService::isVersionNewer(QString::fromLatin1(GetParam().a),
+                                                 QString::fromLatin1(GetParam().b)),
               GetParam().newer)
         << GetParam().a << " vs " << GetParam().b;
 }
@@ -202,7 +205,8 @@ TEST_P(VersionComparison, ComparesNumberByNumber) {
 INSTANTIATE_TEST_SUITE_P(Table, VersionComparison,
                          testing::Values(VersionCase{"1.10", "1.9", true}, VersionCase{"1.9", "1.10", false},
                                          VersionCase{"2", "1.9.9", true}, VersionCase{"1.2", "1.2.0", false},
-                                         VersionCase{"1.2.0", "1.2", false}, VersionCase{"1.2.1", "1.2", true},
+                                         VersionCase{"1.2.0", "1.2", false},
+                                         VersionCase{"1.2.1", "1.2", true},
                                          VersionCase{"1.2.beta", "1.2", false}, VersionCase{"", "0", false},
                                          VersionCase{"1..2", "1.1", true}, VersionCase{"-1", "0", false},
                                          VersionCase{"+2", "1", true}, VersionCase{"1. 5", "1.0", false},
@@ -277,12 +281,14 @@ TEST_P(ManifestFetcher, AcceptsOnlyA200WithAWellFormedManifest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ManifestFetcher,
-    testing::Values(FetchCase{"ok", 200, "OK", R"({"appVersion":"1.4.0","downloadsURL":"https://x/downloads/"})", "1.4.0"},
+    testing::Values(FetchCase{"ok", 200, "OK",
+                              R"({"appVersion":"1.4.0","downloadsURL":"https://x/downloads/"})", "1.4.0"},
                     FetchCase{"nonAuthoritative", 203, "Non-Authoritative Information",
                               R"({"appVersion":"1.4.0","downloadsURL":"https://x/"})", nullptr},
                     FetchCase{"notModified", 304, "Not Modified", "", nullptr},
                     FetchCase{"malformed", 200, "OK", R"({"appVersion":"1.4.0",)", nullptr},
-                    FetchCase{"versionNotText", 200, "OK", R"({"appVersion":14,"downloadsURL":"https://x/"})", nullptr},
+                    FetchCase{"versionNotText", 200, "OK", R"({"appVersion":14,"downloadsURL":"https://x/"})",
+                              nullptr},
                     FetchCase{"missingDownloads", 200, "OK", R"({"appVersion":"1.4.0"})", nullptr},
                     FetchCase{"notFound", 404, "Not Found", "gone", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -294,8 +300,9 @@ TEST(UpdateManifest, RoundTripsThroughJson) {
 
 TEST(UpdateCheckService, TheDownloadsPageIsTheManifestsFolder) {
     QTemporaryDir folder;
-    UpdateCheckService service(std::make_shared<QSettings>(folder.filePath(QStringLiteral("s.ini")), QSettings::IniFormat),
-                               std::make_shared<DefaultUpdateManifestFetcher>(), [] { return start; }, {}, manifestURL);
+    UpdateCheckService service(
+        std::make_shared<QSettings>(folder.filePath(QStringLiteral("s.ini")), QSettings::IniFormat),
+        std::make_shared<DefaultUpdateManifestFetcher>(), [] { return start; }, {}, manifestURL);
     EXPECT_EQ(service.downloadsPageURL(), QUrl(QStringLiteral("https://quorva.example/downloads/")));
     EXPECT_EQ(service.currentVersion(), QStringLiteral("0"));
 }

@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Owners, AbandonedAwait,
                          testing::Values(AbandonCase{"DroppedTask", false, false},
                                          AbandonCase{"HeldTask", true, false},
                                          AbandonCase{"AbandonedByTheOwner", false, true}),
-                         [](const testing::TestParamInfo<AbandonCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<AbandonCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(AbandonedAwaitFinished, AnAwaitThatAlreadyResumedIsLeftAlone) {
     QPromise<int> promise;

@@ -61,7 +61,8 @@ TEST_F(Commands, StoppingAllReportsHowManyFailedWithTheFirstReason) {
     run(state->stopAllTimers());
     EXPECT_EQ(idsOf(state->runningTimers()), (QList<QUuid>{first.id(), third.id()}));
     ASSERT_EQ(state->errorNotices().size(), 1);
-    EXPECT_EQ(state->errorNotices()[0].message, QString("2 timers could not be stopped. Record first is locked"));
+    EXPECT_EQ(state->errorNotices()[0].message,
+              QString("2 timers could not be stopped. Record first is locked"));
     EXPECT_EQ(state->errorNotices()[0].expiresAt, std::optional<QDateTime>(clock->now().addSecs(10)));
 
     facade().failUpdatesOf = {third.id()};
@@ -218,7 +219,7 @@ TEST_F(Commands, WhoeverHearsOfNewTagsFindsThemByIdentifierToo) {
         for (const Tag& tag : state->tags()) {
             const auto found = state->tagsByID().constFind(tag.id());
             seen.append(found == state->tagsByID().constEnd() ? QStringLiteral("missing ") + tag.name()
-                                                               : found->name());
+                                                              : found->name());
         }
     });
     std::optional<Tag> a;

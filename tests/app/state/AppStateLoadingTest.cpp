@@ -14,8 +14,10 @@ namespace {
 class Loading : public StateOnFolder {
 protected:
     Tag work = Tag(QUuid::createUuid(), "Work", "#000000", utc(2025, 1, 1), false);
-    TimeRecord yesterday{QUuid::createUuid(), utc(2025, 3, 6, 8), utc(2025, 3, 6, 9), work.id(), QString("review"), {}, {}};
-    TimeRecord running{QUuid::createUuid(), utc(2025, 3, 7, 8), std::nullopt, work.id(), QString("coding"), {}, {}};
+    TimeRecord yesterday{
+        QUuid::createUuid(), utc(2025, 3, 6, 8), utc(2025, 3, 6, 9), work.id(), QString("review"), {}, {}};
+    TimeRecord running{
+        QUuid::createUuid(), utc(2025, 3, 7, 8), std::nullopt, work.id(), QString("coding"), {}, {}};
 
     void SetUp() override {
         StateOnFolder::SetUp();
@@ -223,7 +225,8 @@ TEST_F(Loading, ADataFolderThatDisappearsIsNamedUntilItComesBack) {
     run(state->reloadFromExternalChanges());
     ASSERT_EQ(state->errorNotices().size(), 1);
     EXPECT_TRUE(state->errorNotices()[0].isSticky());
-    EXPECT_TRUE(state->errorNotices()[0].message.contains(folder)) << state->errorNotices()[0].message.toStdString();
+    EXPECT_TRUE(state->errorNotices()[0].message.contains(folder))
+        << state->errorNotices()[0].message.toStdString();
     EXPECT_TRUE(state->runningTimers().isEmpty());
 
     ASSERT_TRUE(QDir().rename(moved, folder));
@@ -247,7 +250,8 @@ TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
     Tag renamed = state->tags()[0];
     std::optional<QString> refusal;
     run([&]() -> QCoro::Task<> { refusal = co_await state->renameTag(renamed, "Client"); }());
-    EXPECT_EQ(refusal, std::optional<QString>("Tags can't be changed until the tags file is readable again."));
+    EXPECT_EQ(refusal,
+              std::optional<QString>("Tags can't be changed until the tags file is readable again."));
 }
 
 // A shortcut stops a timer while a slow load is under way: the timer goes at once and the load, which
@@ -308,8 +312,9 @@ TEST_F(Loading, TheBlockingMessageNamesTheUnreadableMonths) {
     EXPECT_EQ(state->tagRemovalBlockedMessage(), std::nullopt);
     std::optional<QString> refusal;
     run([&]() -> QCoro::Task<> { refusal = co_await state->deleteTag(work); }());
-    EXPECT_EQ(refusal, std::optional<QString>("Tags can't be deleted or merged while March 2025 and April 2025 can't be "
-                                              "read: hidden entries would keep a tag that no longer exists."));
+    EXPECT_EQ(refusal, std::optional<QString>(
+                           "Tags can't be deleted or merged while March 2025 and April 2025 can't be "
+                           "read: hidden entries would keep a tag that no longer exists."));
     EXPECT_EQ(state->errorMessage(), refusal);
     EXPECT_EQ(HybridStorageService(folder, QTimeZone::utc()).loadTags().size(), 1);
 
@@ -357,7 +362,8 @@ TEST_F(Loading, ChangesOnDiskAreLoadedAsTheFolderAnnouncesThem) {
     ASSERT_TRUE(QDir().rename(folder, moved));
     ASSERT_TRUE(within([&] { return state->runningTimers().isEmpty(); }));
     ASSERT_EQ(state->errorNotices().size(), 1);
-    EXPECT_TRUE(state->errorNotices()[0].message.contains(folder)) << state->errorNotices()[0].message.toStdString();
+    EXPECT_TRUE(state->errorNotices()[0].message.contains(folder))
+        << state->errorNotices()[0].message.toStdString();
     // Nothing to watch now: the poll in front is back to its five seconds, and finds the folder back.
     EXPECT_FALSE(state->changeMonitor()->changesAnnounced());
     ASSERT_TRUE(QDir().rename(moved, folder));

@@ -76,13 +76,15 @@ public:
     }
     void updateRecord(const TimeRecord& record) override {
         if (failUpdatesOf.contains(record.id()))
-            throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() + " is locked");
+            throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() +
+                                     " is locked");
         HybridStorageService::updateRecord(record);
     }
     // A stop writes the end alone, and fails as the record's other writes do.
     std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override {
         if (failUpdatesOf.contains(record.id()))
-            throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() + " is locked");
+            throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() +
+                                     " is locked");
         return HybridStorageService::endRunningRecord(record, end);
     }
     void deleteRecord(const TimeRecord& record) override {
@@ -144,7 +146,8 @@ protected:
             auto storage = std::make_shared<FaultyFacade>(path, testZone());
             facades[path] = storage;
             executor(path);
-            return ServiceGraph::over(storage, {executors[path], [this] { return clock->now(); }, testZone()});
+            return ServiceGraph::over(storage,
+                                      {executors[path], [this] { return clock->now(); }, testZone()});
         };
         return env;
     }
@@ -171,16 +174,16 @@ protected:
     }
 
     // Runs a command or load to its end.
-    template <typename Task>
-    void run(Task&& task) {
+    template <typename Task> void run(Task&& task) {
         auto pending = std::forward<Task>(task);
         settle();
     }
 
     // Writes through a tracking service of its own, as a shortcut would.
     TimeTrackingService sideService(const QString& path = {}) {
-        return TimeTrackingService(std::make_shared<HybridStorageService>(path.isEmpty() ? folder : path, testZone()),
-                                   [this] { return clock->now(); }, testZone());
+        return TimeTrackingService(
+            std::make_shared<HybridStorageService>(path.isEmpty() ? folder : path, testZone()),
+            [this] { return clock->now(); }, testZone());
     }
 };
 

@@ -44,8 +44,14 @@ TEST(EndToEnd, ATimerStartedByOneStateAppearsInTheOtherWithoutAPoll) {
 
     bool appLoaded = false, intentLoaded = false;
     // Named, so that the coroutines' captures outlive their suspensions.
-    auto loadApp = [&]() -> QCoro::Task<> { co_await app.loadData(); appLoaded = true; };
-    auto loadIntent = [&]() -> QCoro::Task<> { co_await intent.loadData(); intentLoaded = true; };
+    auto loadApp = [&]() -> QCoro::Task<> {
+        co_await app.loadData();
+        appLoaded = true;
+    };
+    auto loadIntent = [&]() -> QCoro::Task<> {
+        co_await intent.loadData();
+        intentLoaded = true;
+    };
     loadApp();
     loadIntent();
     ASSERT_TRUE(eventually([&] { return appLoaded && intentLoaded; }));

@@ -24,7 +24,8 @@ protected:
     std::shared_ptr<ExternalChangeMonitor> monitor = ExternalChangeMonitor::create(
         [this]() -> QCoro::Task<bool> {
             ++probes;
-            co_return co_await awaitOn(QCoreApplication::instance(), runOn(storage, [this] { return answer; }));
+            co_return co_await awaitOn(QCoreApplication::instance(),
+                                       runOn(storage, [this] { return answer; }));
         },
         [this]() -> QCoro::Task<> {
             ++reactions;

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QuickTestSupport.h"
 #include "../AppTestSupport.h"
 #include "../LogCapture.h"
+#include "QuickTestSupport.h"
 #include "app/state/AppState.h"
 #include "app/tray/TrayIconManager.h"
 
@@ -32,7 +32,9 @@ public:
         calls.append(QStringLiteral("install"));
     }
     void uninstall() override { calls.append(QStringLiteral("uninstall")); }
-    void setRunning(bool running) override { calls.append(running ? QStringLiteral("running") : QStringLiteral("idle")); }
+    void setRunning(bool running) override {
+        calls.append(running ? QStringLiteral("running") : QStringLiteral("idle"));
+    }
     std::optional<bool> canStart;
     void setCanStart(bool can) override { canStart = can; }
 };
@@ -98,7 +100,8 @@ TEST(TrayPluginLoading, RefusalsAreLoggedAndTheNextCandidateIsTried) {
         EXPECT_EQ(instance != nullptr, c.loads) << c.name;
         QStringList trayLines;
         for (const QString& line : log.lines())
-            if (line.startsWith(QStringLiteral("[Tray]")) && !line.startsWith(QStringLiteral("[Tray] loaded")))
+            if (line.startsWith(QStringLiteral("[Tray]")) &&
+                !line.startsWith(QStringLiteral("[Tray] loaded")))
                 trayLines.append(line);
         EXPECT_EQ(trayLines, c.expectedLog) << c.name;
     }

@@ -50,7 +50,9 @@ protected:
         }
     }
 
-    QSystemTrayIcon* icon() const { return instance->findChild<QSystemTrayIcon*>(QStringLiteral("quorvaTrayButton")); }
+    QSystemTrayIcon* icon() const {
+        return instance->findChild<QSystemTrayIcon*>(QStringLiteral("quorvaTrayButton"));
+    }
     static QMenu* menu() {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->objectName() == QStringLiteral("quorvaTrayMenu"))
@@ -210,7 +212,8 @@ TEST_F(ScreenshotsTray, IconsOnLightAndDarkPanels) {
         }
     }
     painter.end();
-    if (const QString path = quorva::test::screenshotPath(QStringLiteral("tray-icons.png")); !path.isEmpty()) {
+    if (const QString path = quorva::test::screenshotPath(QStringLiteral("tray-icons.png"));
+        !path.isEmpty()) {
         EXPECT_TRUE(sheet.save(path));
     }
 }

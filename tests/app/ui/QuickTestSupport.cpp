@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSet>
 #include <QQmlComponent>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,8 +20,9 @@ QStringList* g_sink = nullptr;
 
 bool isQmlMessage(const QMessageLogContext& context, const QString& message) {
     const QByteArray category(context.category ? context.category : "");
-    return category == "qml" || category == "js" || category.startsWith("qt.qml") || category.startsWith("qt.quick") ||
-           message.contains(QStringLiteral(".qml:")) || message.contains(QStringLiteral("qrc:/"));
+    return category == "qml" || category == "js" || category.startsWith("qt.qml") ||
+           category.startsWith("qt.quick") || message.contains(QStringLiteral(".qml:")) ||
+           message.contains(QStringLiteral("qrc:/"));
 }
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -81,7 +82,8 @@ QuickHarness::~QuickHarness() {
         qInstallMessageHandler(g_previousHandler);
     g_sink = m_outerSink;
     g_active = m_outer;
-    EXPECT_TRUE(m_warnings.isEmpty()) << "QML warnings:\n" << m_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_warnings.isEmpty()) << "QML warnings:\n"
+                                      << m_warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 void QuickHarness::unload() {
@@ -116,7 +118,8 @@ QQuickWindow* QuickHarness::load(const QString& source, const QVariantMap& initi
     return m_window;
 }
 
-QQuickWindow* QuickHarness::loadItem(const QString& typeName, const QVariantMap& initialProperties, QSize size) {
+QQuickWindow* QuickHarness::loadItem(const QString& typeName, const QVariantMap& initialProperties,
+                                     QSize size) {
     QString properties;
     for (auto it = initialProperties.cbegin(); it != initialProperties.cend(); ++it)
         properties += QStringLiteral("    property var %1\n").arg(it.key());

@@ -15,7 +15,8 @@ namespace quorva::test {
 namespace {
 
 bool isTextItem(const QQuickItem* item) {
-    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+           item->inherits("QQuickTextEdit");
 }
 
 double effectiveOpacity(const QQuickItem* item) {
@@ -83,7 +84,8 @@ QString describe(const QQuickItem* item, const QString& text) {
     QString name;
     for (const QQuickItem* it = item; it && name.isEmpty(); it = it->parentItem())
         name = it->objectName();
-    return QStringLiteral("%1 \"%2\"").arg(name.isEmpty() ? QStringLiteral("(unnamed)") : name, text.left(40));
+    return QStringLiteral("%1 \"%2\"")
+        .arg(name.isEmpty() ? QStringLiteral("(unnamed)") : name, text.left(40));
 }
 
 } // namespace
@@ -102,8 +104,9 @@ TextContrastReport checkTextContrast(QQuickWindow* window, double minimumContras
         if (text.isEmpty() || !item->isEnabled() || opacity < 0.3)
             continue;
         const QRect logical = visibleBox(item, window->size());
-        const QRect box(QPoint(static_cast<int>(logical.left() * scale), static_cast<int>(logical.top() * scale)),
-                        QSize(static_cast<int>(logical.width() * scale), static_cast<int>(logical.height() * scale)));
+        const QRect box(
+            QPoint(static_cast<int>(logical.left() * scale), static_cast<int>(logical.top() * scale)),
+            QSize(static_cast<int>(logical.width() * scale), static_cast<int>(logical.height() * scale)));
         if (box.width() < 2 || box.height() < 2)
             continue;
         QHash<QRgb, int> counts;

@@ -22,6 +22,7 @@ struct TextContrastReport {
 // below `minimumContrast`. A text whose colour appears nowhere in its box is covered by something
 // else and is not judged, unless text and background are too alike to be told apart at all.
 // With `root`, only the texts inside it are judged (a sheet over a dimmed window).
-TextContrastReport checkTextContrast(QQuickWindow* window, double minimumContrast, QQuickItem* root = nullptr);
+TextContrastReport checkTextContrast(QQuickWindow* window, double minimumContrast,
+                                     QQuickItem* root = nullptr);
 
 } // namespace quorva::test

@@ -29,7 +29,8 @@ CLIConfigService::Places placesIn(const QTemporaryDir& home) {
 TEST(CLIConfigService, PathFileLivesInTheQuorvaFolderOfTheDataHome) {
     const CLIConfigService::Places places{"/home/ann/.local/share", "/home/ann"};
     EXPECT_EQ(CLIConfigService::configDirectory(places), QString("/home/ann/.local/share/quorva"));
-    EXPECT_EQ(CLIConfigService::storagePathFile(places), QString("/home/ann/.local/share/quorva/storage-path.txt"));
+    EXPECT_EQ(CLIConfigService::storagePathFile(places),
+              QString("/home/ann/.local/share/quorva/storage-path.txt"));
 }
 
 TEST(CLIConfigService, StandardPlacesFollowHomeAndXdgDataHome) {

@@ -377,10 +377,10 @@ TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
 
     QProcess node;
     const QStringList files{path("records/2025/03.automerge"), path("tags.automerge")};
-    node.start("node",
-               QStringList{QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) + "/facade/reference_keys.cjs"),
-                           nodeDir} +
-                   files);
+    node.start("node", QStringList{QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) +
+                                                   "/facade/reference_keys.cjs"),
+                                   nodeDir} +
+                           files);
     ASSERT_TRUE(node.waitForFinished(30000));
     ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     const QJsonObject keys = QJsonDocument::fromJson(node.readAllStandardOutput()).object();

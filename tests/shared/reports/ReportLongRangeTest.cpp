@@ -63,7 +63,8 @@ ReportData report(QDate first, QDate last) {
                 const double hours = ((n * (t + 3)) % 7) * 0.5;
                 if (hours <= 0)
                     continue;
-                item.tagSegments.append({QString::fromLatin1(tags[t].name), QString::fromLatin1(tags[t].color), hours});
+                item.tagSegments.append(
+                    {QString::fromLatin1(tags[t].name), QString::fromLatin1(tags[t].color), hours});
                 item.totalHours += hours;
                 perTag[t] += hours;
             }
@@ -72,7 +73,8 @@ ReportData report(QDate first, QDate last) {
         data.dayItems.append(item);
     }
     for (int t = 0; t < 4; ++t)
-        data.chartData.append({QString::fromLatin1(tags[t].name), perTag[t], QString::fromLatin1(tags[t].color)});
+        data.chartData.append(
+            {QString::fromLatin1(tags[t].name), perTag[t], QString::fromLatin1(tags[t].color)});
     data.commentItems = {{uuid(1),
                           at(berlin(), 2025, 3, 1),
                           QString("Design"),
@@ -96,17 +98,20 @@ TEST(ReportLongRange, NoTextsOverlapAndLongRangesAreDrawnByWeekMonthOrYear) {
         QDate last;
         const char* chartTitle;
     } rows[] = {
-        {{2025, 3, 1}, {2025, 3, 7}, "Hours by Day"},       {{2025, 3, 1}, {2025, 3, 31}, "Hours by Day"},
-        {{2025, 3, 1}, {2025, 5, 31}, "Hours by Day"},      {{2025, 1, 1}, {2025, 6, 30}, "Hours by Week"},
-        {{2024, 1, 1}, {2025, 12, 31}, "Hours by Month"},   {{2019, 1, 1}, {2025, 12, 31}, "Hours by Month"},
+        {{2025, 3, 1}, {2025, 3, 7}, "Hours by Day"},     {{2025, 3, 1}, {2025, 3, 31}, "Hours by Day"},
+        {{2025, 3, 1}, {2025, 5, 31}, "Hours by Day"},    {{2025, 1, 1}, {2025, 6, 30}, "Hours by Week"},
+        {{2024, 1, 1}, {2025, 12, 31}, "Hours by Month"}, {{2019, 1, 1}, {2025, 12, 31}, "Hours by Month"},
         {{2010, 1, 1}, {2025, 12, 31}, "Hours by Year"},
     };
     for (const auto& row : rows) {
-        const QString range = row.first.toString(Qt::ISODate) + QStringLiteral("..") + row.last.toString(Qt::ISODate);
-        const QString svg = SVGReportRenderer(HarfBuzzTextMeasurer::shared(), usEnglishInBerlin()).render(report(row.first, row.last));
+        const QString range =
+            row.first.toString(Qt::ISODate) + QStringLiteral("..") + row.last.toString(Qt::ISODate);
+        const QString svg = SVGReportRenderer(HarfBuzzTextMeasurer::shared(), usEnglishInBerlin())
+                                .render(report(row.first, row.last));
         const QList<DrawnText> texts = drawnTexts(svg);
         ASSERT_FALSE(texts.isEmpty()) << range.toStdString();
-        EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [&](const DrawnText& t) { return t.content == row.chartTitle; }))
+        EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(),
+                                [&](const DrawnText& t) { return t.content == row.chartTitle; }))
             << range.toStdString() << " has no " << row.chartTitle;
         for (qsizetype i = 0; i < texts.size(); ++i) {
             EXPECT_TRUE(QRectF(0, 0, 842, 595).contains(texts[i].box))
@@ -119,10 +124,14 @@ TEST(ReportLongRange, NoTextsOverlapAndLongRangesAreDrawnByWeekMonthOrYear) {
         // The legend names each tag in full, with its hours.
         for (const char* tag : {"Client Alpha Consulting (", "Administration and Invoicing ("})
             EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(),
-                                    [&](const DrawnText& t) { return t.content.startsWith(QLatin1String(tag)) && t.content.endsWith(u')'); }))
+                                    [&](const DrawnText& t) {
+                                        return t.content.startsWith(QLatin1String(tag)) &&
+                                               t.content.endsWith(u')');
+                                    }))
                 << range.toStdString() << ": the legend cuts " << tag;
         // Date labels and totals remain, thinned where they do not fit.
-        const auto below = std::count_if(texts.cbegin(), texts.cend(), [](const DrawnText& t) { return t.box.top() > 300; });
+        const auto below =
+            std::count_if(texts.cbegin(), texts.cend(), [](const DrawnText& t) { return t.box.top() > 300; });
         EXPECT_GE(below, 4) << range.toStdString();
     }
 }

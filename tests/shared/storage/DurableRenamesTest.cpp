@@ -86,8 +86,8 @@ TEST(DurableRenames, EveryRenameIntoTheDataFolderIsFollowedByASyncOfItsFolder) {
     const RenameWatch watch = watchRenames(trace, folder);
     // Three timers started and stopped and three tag changes: the month and the tags file each time.
     EXPECT_GE(watch.renames, 9);
-    EXPECT_TRUE(watch.unsynced.isEmpty()) << "not synced after a rename: "
-                                          << watch.unsynced.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(watch.unsynced.isEmpty())
+        << "not synced after a rename: " << watch.unsynced.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

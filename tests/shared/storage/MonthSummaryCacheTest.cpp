@@ -16,8 +16,8 @@
 namespace quorva {
 namespace {
 
-using testing::makeRecord;
 using testing::idsOf;
+using testing::makeRecord;
 using testing::sortedIds;
 using testing::utc;
 

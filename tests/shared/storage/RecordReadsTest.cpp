@@ -8,8 +8,8 @@
 namespace quorva {
 namespace {
 
-using testing::makeRecord;
 using testing::idsOf;
+using testing::makeRecord;
 using testing::utc;
 
 class RecordReadsTest : public ::testing::Test {

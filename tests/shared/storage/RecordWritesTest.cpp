@@ -1,7 +1,7 @@
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
-#include <functional>
-#include <atomic>
 
 #include <QDir>
 #include <QDirIterator>
@@ -348,9 +348,11 @@ TEST_F(RecordWritesTest, AFolderThatWasThereAndIsGoneIsNeverMadeAgain) {
     const std::vector<std::pair<const char*, std::function<void(AutomergeStorageService&)>>> writes{
         {"saveRecord", [](AutomergeStorageService& s) { s.saveRecord(makeRecord(utc(2025, 3, 8, 9))); }},
         {"updateRecord", [&](AutomergeStorageService& s) { s.updateRecord(record); }},
-        {"endRunningRecord", [&](AutomergeStorageService& s) { s.endRunningRecord(record, utc(2025, 3, 7, 10)); }},
+        {"endRunningRecord",
+         [&](AutomergeStorageService& s) { s.endRunningRecord(record, utc(2025, 3, 7, 10)); }},
         {"deleteRecord", [&](AutomergeStorageService& s) { s.deleteRecord(record); }},
-        {"mutateTags", [](AutomergeStorageService& s) { s.mutateTags([](const QList<Tag>& tags) { return tags; }); }},
+        {"mutateTags",
+         [](AutomergeStorageService& s) { s.mutateTags([](const QList<Tag>& tags) { return tags; }); }},
         {"saveImage", [&](AutomergeStorageService& s) { s.saveImage("bytes", record, "a.png"); }},
     };
     for (AutomergeStorageService* writer : {&store, &reader}) {
@@ -361,10 +363,11 @@ TEST_F(RecordWritesTest, AFolderThatWasThereAndIsGoneIsNeverMadeAgain) {
                 ADD_FAILURE() << "written into a folder that is gone";
             } catch (const AutomergeStorageError& error) {
                 EXPECT_EQ(error.kind(), AutomergeStorageError::Kind::dataFolderMissing);
-                EXPECT_EQ(QString::fromUtf8(error.what()),
-                          "The data folder " + folder +
-                              " cannot be found, so nothing was saved. If it was moved or renamed, choose its "
-                              "new place in Settings.");
+                EXPECT_EQ(
+                    QString::fromUtf8(error.what()),
+                    "The data folder " + folder +
+                        " cannot be found, so nothing was saved. If it was moved or renamed, choose its "
+                        "new place in Settings.");
             }
             EXPECT_FALSE(QFileInfo::exists(folder));
         }

@@ -12,9 +12,9 @@
 namespace quorva {
 namespace {
 
+using testing::idsOf;
 using testing::makeRecord;
 using testing::rewriteKeepingStamp;
-using testing::idsOf;
 using testing::sortedIds;
 using testing::utc;
 
@@ -49,7 +49,8 @@ TEST_F(VerifiedChangesCacheTest, EntriesLieBesideTheMonthSummariesOutsideTheData
     EXPECT_EQ(*cacheFolder, cacheHome.path() + QStringLiteral("/quorva/verified-changes"));
     const std::optional<QString> summaries = MonthSummaryCache::defaultFilePath(folder.path());
     ASSERT_TRUE(summaries);
-    EXPECT_EQ(QFileInfo(*summaries).absolutePath(), cacheHome.path() + QStringLiteral("/quorva/month-summaries"));
+    EXPECT_EQ(QFileInfo(*summaries).absolutePath(),
+              cacheHome.path() + QStringLiteral("/quorva/month-summaries"));
     EXPECT_FALSE(cacheFolder->startsWith(folder.path()));
 }
 
@@ -98,7 +99,8 @@ TEST_F(VerifiedChangesCacheTest, AFileWhoseStampMatchesButContentDoesNotIsRefuse
         ASSERT_EQ(c.content.size(), original.size());
         ASSERT_NE(c.content, original);
         const QString path = folder.filePath(QStringLiteral("%1.automerge").arg(QLatin1StringView(c.label)));
-        const QString recovery = folder.filePath(QStringLiteral("%1.recovery.automerge").arg(QLatin1StringView(c.label)));
+        const QString recovery =
+            folder.filePath(QStringLiteral("%1.recovery.automerge").arg(QLatin1StringView(c.label)));
         testing::writeFile(path, original);
         VerifiedChangesCache cache(VerifiedChangesCache::defaultFolder());
         const MonthStamp stamp{StorageFiles::stamp(path), std::nullopt};
@@ -145,11 +147,12 @@ TEST_F(VerifiedChangesCacheTest, AnEntryServesOnlyItsOwnFileAndStampAndSurvivesN
         QString path;
         FileStamp stamp;
     };
-    for (const Case& c : {Case{"other_file", bytes, folder.filePath(QStringLiteral("records/2025/04.automerge")), stamp},
-                          Case{"modified", bytes, path, touched}, Case{"replaced", bytes, path, replaced},
-                          Case{"grown", bytes, path, grown}, Case{"flipped_bit", flipped, path, stamp},
-                          Case{"truncated", bytes.left(bytes.size() - 1), path, stamp},
-                          Case{"extra_bytes", longer, path, stamp}, Case{"empty", QByteArray(), path, stamp}}) {
+    for (const Case& c :
+         {Case{"other_file", bytes, folder.filePath(QStringLiteral("records/2025/04.automerge")), stamp},
+          Case{"modified", bytes, path, touched}, Case{"replaced", bytes, path, replaced},
+          Case{"grown", bytes, path, grown}, Case{"flipped_bit", flipped, path, stamp},
+          Case{"truncated", bytes.left(bytes.size() - 1), path, stamp},
+          Case{"extra_bytes", longer, path, stamp}, Case{"empty", QByteArray(), path, stamp}}) {
         EXPECT_EQ(VerifiedChangesCache::decode(c.bytes, c.path, c.stamp), std::nullopt) << c.label;
     }
 }

@@ -15,9 +15,15 @@ using namespace quorva;
 TEST(ManualExecutor, RunsJobsOnlyWhenToldInTheOrderAsked) {
     ManualExecutor executor;
     QStringList ran;
-    const QFuture<int> first = runOn(executor, [&] { ran << "first"; return 1; });
+    const QFuture<int> first = runOn(executor, [&] {
+        ran << "first";
+        return 1;
+    });
     const QFuture<void> second = runOn(executor, [&] { ran << "second"; });
-    const QFuture<int> third = runOn(executor, [&] { ran << "third"; return 3; });
+    const QFuture<int> third = runOn(executor, [&] {
+        ran << "third";
+        return 3;
+    });
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_FALSE(first.isFinished());
 
@@ -32,17 +38,17 @@ TEST(ManualExecutor, RunsJobsOnlyWhenToldInTheOrderAsked) {
 // Whatever the storage throws reaches the main thread as one type, with the storage's message.
 TEST(ManualExecutor, FailuresCrossAsServiceErrorsWithTheirMessage) {
     ManualExecutor executor;
-    const QFuture<int> failing = runOn(executor, []() -> int {
-        throw FileStorageError::fileNotFound("/data/records/2025/03.automerge");
-    });
+    const QFuture<int> failing = runOn(
+        executor, []() -> int { throw FileStorageError::fileNotFound("/data/records/2025/03.automerge"); });
     executor.runAll();
     try {
         failing.result();
         FAIL() << "no error";
     } catch (const ServiceError& error) {
         EXPECT_EQ(error.kind(), ServiceError::Kind::storage);
-        EXPECT_EQ(error.message(), QString::fromUtf8(
-                                       FileStorageError::fileNotFound("/data/records/2025/03.automerge").what()));
+        EXPECT_EQ(
+            error.message(),
+            QString::fromUtf8(FileStorageError::fileNotFound("/data/records/2025/03.automerge").what()));
     }
 }
 

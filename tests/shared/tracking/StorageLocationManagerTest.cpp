@@ -22,14 +22,16 @@ protected:
     QTemporaryDir root;
     QString home = root.filePath("home");
     QString documents = root.filePath("home/Documents");
-    std::shared_ptr<QSettings> settings = std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
+    std::shared_ptr<QSettings> settings =
+        std::make_shared<QSettings>(root.filePath("settings.conf"), QSettings::IniFormat);
     QProcessEnvironment environment;
 
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(documents)); }
 
     std::unique_ptr<StorageLocationManager> start() {
-        return std::make_unique<StorageLocationManager>(settings, QStringList{}, environment,
-                                                        std::make_shared<DefaultStoragePathPublisher>(places()), documents);
+        return std::make_unique<StorageLocationManager>(
+            settings, QStringList{}, environment, std::make_shared<DefaultStoragePathPublisher>(places()),
+            documents);
     }
     CLIConfigService::Places places() const { return {home + "/.local/share", home}; }
     std::optional<QString> publishedPath() const { return CLIConfigService::readStoragePath(places()); }
@@ -105,7 +107,8 @@ TEST_F(LocationManager, ADeletedFolderSendsTheUserBackToTheSetup) {
     // The path stays remembered: the folder may come back.
     EXPECT_EQ(settings->value("storageLocationBookmark").toString(), chosen);
     EXPECT_EQ(manager->unusableChosenFolder(), std::optional<QString>(chosen));
-    EXPECT_EQ(start()->unusableChosenFolder(), std::optional<QString>(chosen)) << "still missing at the next start";
+    EXPECT_EQ(start()->unusableChosenFolder(), std::optional<QString>(chosen))
+        << "still missing at the next start";
 
     // Back (the disk mounted again): it serves once more.
     ASSERT_TRUE(QDir().mkpath(chosen));
@@ -145,7 +148,8 @@ TEST_F(LocationManager, ASandboxedProcessWritesNoPathFileButStillTheMarker) {
 TEST_F(LocationManager, OnlyTheLatestChosenFolderIsOpen) {
     const auto manager = start();
     int urlChanges = 0;
-    QObject::connect(manager.get(), &StorageLocationManager::currentURLChanged, [&urlChanges] { ++urlChanges; });
+    QObject::connect(manager.get(), &StorageLocationManager::currentURLChanged,
+                     [&urlChanges] { ++urlChanges; });
     const QString first = makeFolder("First");
     const QString second = makeFolder("Second");
     manager->saveBookmark(first);

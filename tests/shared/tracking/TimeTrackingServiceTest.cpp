@@ -7,9 +7,9 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,7 @@ using quorva::test::utc;
 
 namespace {
 
-template <typename Call>
-ServiceError errorOf(Call call) {
+template <typename Call> ServiceError errorOf(Call call) {
     // Translated as the executor translates it on the way to the main thread.
     try {
         call();
@@ -43,7 +42,8 @@ class TrackingOnFolder : public testing::Test {
 protected:
     QTemporaryDir dir;
     QDateTime clock = utc(2025, 3, 7, 9, 0);
-    std::shared_ptr<HybridStorageService> storage = std::make_shared<HybridStorageService>(dir.path(), QTimeZone::utc());
+    std::shared_ptr<HybridStorageService> storage =
+        std::make_shared<HybridStorageService>(dir.path(), QTimeZone::utc());
     TimeTrackingService service{storage, [this] { return clock; }, QTimeZone::utc()};
 
     QString imagePath(const TimeRecord&, const QString& name) const {
@@ -59,8 +59,8 @@ protected:
     TimeTrackingService service{storage, [this] { return clock; }, QTimeZone::utc()};
 
     TimeRecord recordWithImages(const QStringList& images) {
-        TimeRecord record(QUuid::createUuid(), utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt, std::nullopt,
-                          images, {});
+        TimeRecord record(QUuid::createUuid(), utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt,
+                          std::nullopt, images, {});
         storage->records.append(record);
         for (const QString& image : images)
             storage->images.insert(MemoryStorage::key(image, record), "bytes");
@@ -85,13 +85,14 @@ TEST_F(TrackingOnFolder, TagNamesAreValidatedButStoredAsTyped) {
         {"\n", empty},
         {QString(QChar(0)), empty},
         {QString::fromUtf8("\u200B\u200D\u2060\uFEFF"), empty}, // zero-width characters only
-        {QString::fromUtf8("\u00A0\u3000"), empty},               // no-break and ideographic spaces
+        {QString::fromUtf8("\u00A0\u3000"), empty},             // no-break and ideographic spaces
         {QStringLiteral("Work") + QChar(0) + QStringLiteral("x"), control},
         {"Deep\nwork", control},
         {"Tab\there", control},
         {"  Deep work  ", std::nullopt},
         {QString::fromUtf8("\u200BWork"), std::nullopt},
-        {QString::fromUtf8("\U0001F469\u200D\U0001F4BB"), std::nullopt}, // an emoji joined by a zero-width joiner
+        {QString::fromUtf8("\U0001F469\u200D\U0001F4BB"),
+         std::nullopt}, // an emoji joined by a zero-width joiner
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -138,7 +139,8 @@ TEST_F(TrackingOnFolder, GetOrCreateMatchesAnyLetterCaseIncludingArchivedTags) {
     const Tag created = service.getOrCreateTag("Reading");
     EXPECT_EQ(storage->loadTags().size(), 2);
     const QList<Tag> all = service.getAllTags();
-    const auto stored = std::find_if(all.begin(), all.end(), [&](const Tag& tag) { return tag.id() == created.id(); });
+    const auto stored =
+        std::find_if(all.begin(), all.end(), [&](const Tag& tag) { return tag.id() == created.id(); });
     ASSERT_NE(stored, all.end());
     EXPECT_EQ(stored->color(), created.color());
 }
@@ -295,8 +297,10 @@ TEST_F(TrackingOnFolder, RecordWritesCheckTheTimeRange) {
         TimeRecord edited = record;
         edited.setEndTime(c.end);
         if (c.refused) {
-            EXPECT_EQ(errorOf([&] { service.updateRecord(edited); }).kind(), ServiceError::Kind::endTimeBeforeStartTime);
-            EXPECT_EQ(errorOf([&] { service.restoreRecord(edited); }).kind(), ServiceError::Kind::endTimeBeforeStartTime);
+            EXPECT_EQ(errorOf([&] { service.updateRecord(edited); }).kind(),
+                      ServiceError::Kind::endTimeBeforeStartTime);
+            EXPECT_EQ(errorOf([&] { service.restoreRecord(edited); }).kind(),
+                      ServiceError::Kind::endTimeBeforeStartTime);
             EXPECT_NE(storage->loadAllRecords().at(0).endTime(), c.end);
         } else {
             service.updateRecord(edited);
@@ -304,7 +308,8 @@ TEST_F(TrackingOnFolder, RecordWritesCheckTheTimeRange) {
         }
     }
     EXPECT_EQ(errorOf([&] {
-                  service.createManualRecord(utc(2025, 3, 6, 8), utc(2025, 3, 6, 8), std::nullopt, std::nullopt, {});
+                  service.createManualRecord(utc(2025, 3, 6, 8), utc(2025, 3, 6, 8), std::nullopt,
+                                             std::nullopt, {});
               }).kind(),
               ServiceError::Kind::endTimeBeforeStartTime);
     EXPECT_EQ(storage->loadAllRecords().size(), 1);
@@ -316,10 +321,9 @@ TEST_F(TrackingOnFolder, RestoringManyStopsAtTheFirstInvalidRecord) {
     const auto record = [](const QDateTime& start, const QDateTime& end) {
         return TimeRecord(QUuid::createUuid(), start, end, std::nullopt, std::nullopt, {}, {});
     };
-    const QList<TimeRecord> records{record(utc(2025, 3, 6, 8), utc(2025, 3, 6, 9)),
-                                    record(utc(2025, 4, 6, 8), utc(2025, 4, 6, 9)),
-                                    record(utc(2025, 3, 7, 8), utc(2025, 3, 7, 8)),
-                                    record(utc(2025, 3, 8, 8), utc(2025, 3, 8, 9))};
+    const QList<TimeRecord> records{
+        record(utc(2025, 3, 6, 8), utc(2025, 3, 6, 9)), record(utc(2025, 4, 6, 8), utc(2025, 4, 6, 9)),
+        record(utc(2025, 3, 7, 8), utc(2025, 3, 7, 8)), record(utc(2025, 3, 8, 8), utc(2025, 3, 8, 9))};
     qsizetype stored = 0;
     const auto progress = [&stored](qsizetype count) { stored = count; };
 
@@ -337,7 +341,8 @@ TEST_F(TrackingOnFolder, RestoringManyStopsAtTheFirstInvalidRecord) {
 }
 
 TEST_F(TrackingOnFolder, SoftDeletionKeepsImagesForUndoUntilTheyArePurged) {
-    TimeRecord record = service.createManualRecord(utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt, std::nullopt, {});
+    TimeRecord record =
+        service.createManualRecord(utc(2025, 3, 7, 8), utc(2025, 3, 7, 9), std::nullopt, std::nullopt, {});
     record = service.addImage("first", record, "jpg");
     record = service.addImage("second", record, "jpg");
     ASSERT_EQ(record.images().size(), 2);
@@ -396,12 +401,14 @@ TEST_F(TrackingOnMemory, TodayIsTheWholeCalendarDayAcrossClockChanges) {
         {utc(2025, 10, 26, 12), utc(2025, 10, 25, 22), utc(2025, 10, 26, 23)},
     };
     for (const Case& c : cases) {
-        TimeTrackingService berlin(storage, [&] { return c.now; }, QTimeZone("Europe/Berlin"));
+        TimeTrackingService berlin(
+            storage, [&] { return c.now; }, QTimeZone("Europe/Berlin"));
         storage->calls.clear();
         berlin.getTodayRecords();
-        EXPECT_EQ(storage->calls, QStringList{QStringLiteral("loadRecords %1 %2")
-                                                  .arg(c.from.toUTC().toString(Qt::ISODateWithMs),
-                                                       c.to.addMSecs(-1).toUTC().toString(Qt::ISODateWithMs))});
+        EXPECT_EQ(storage->calls,
+                  QStringList{QStringLiteral("loadRecords %1 %2")
+                                  .arg(c.from.toUTC().toString(Qt::ISODateWithMs),
+                                       c.to.addMSecs(-1).toUTC().toString(Qt::ISODateWithMs))});
     }
 }
 
@@ -421,13 +428,15 @@ TEST_F(TrackingOnMemory, ACreatedTagRemovedBeforeTheReadBackIsStillReturned) {
 TEST_F(TrackingOnMemory, AnImageWhoseRecordCannotBeUpdatedIsRemovedAgain) {
     const TimeRecord record = recordWithImages({});
     storage->failing.insert("updateRecord");
-    EXPECT_EQ(errorOf([&] { service.addImage("bytes", record, "jpg"); }).message(), QString("updateRecord failed"));
+    EXPECT_EQ(errorOf([&] { service.addImage("bytes", record, "jpg"); }).message(),
+              QString("updateRecord failed"));
     EXPECT_TRUE(storage->images.isEmpty());
     EXPECT_TRUE(storage->records.at(0).images().isEmpty());
 
     // A failing clean-up does not hide the update's error.
     storage->failing.insert("deleteImage");
-    EXPECT_EQ(errorOf([&] { service.addImage("bytes", record, "jpg"); }).message(), QString("updateRecord failed"));
+    EXPECT_EQ(errorOf([&] { service.addImage("bytes", record, "jpg"); }).message(),
+              QString("updateRecord failed"));
 }
 
 TEST_F(TrackingOnMemory, RemovingAnImageNeverLeavesAReferenceToAMissingFile) {

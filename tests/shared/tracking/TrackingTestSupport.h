@@ -53,7 +53,8 @@ public:
             afterMutate();
     }
     QList<TimeRecord> loadRecords(const QDateTime& from, const QDateTime& to) override {
-        enter(QStringLiteral("loadRecords %1 %2").arg(from.toUTC().toString(Qt::ISODateWithMs), to.toUTC().toString(Qt::ISODateWithMs)));
+        enter(QStringLiteral("loadRecords %1 %2")
+                  .arg(from.toUTC().toString(Qt::ISODateWithMs), to.toUTC().toString(Qt::ISODateWithMs)));
         QList<TimeRecord> found;
         for (const TimeRecord& record : records) {
             if (record.startTime() >= from && record.startTime() <= to)

@@ -19,8 +19,7 @@ namespace quorva::test {
 // Names the cases of a parameterised test after their `label`, every character other than a letter
 // or digit written as '_' (gtest accepts no other).
 struct LabelAsTestName {
-    template <class Info>
-    std::string operator()(const Info& info) const {
+    template <class Info> std::string operator()(const Info& info) const {
         std::string name = info.param.label;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))

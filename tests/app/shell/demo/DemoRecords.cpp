@@ -16,10 +16,8 @@ struct Entry {
 };
 
 const Entry day[] = {
-    {0, 8 * 60 + 30, 95, "Sprint planning notes"},
-    {1, 10 * 60 + 15, 50, "Invoice review with Dana"},
-    {2, 11 * 60 + 10, 80, "Onboarding flow mock-ups"},
-    {3, 13 * 60 + 30, 25, ""},
+    {0, 8 * 60 + 30, 95, "Sprint planning notes"},     {1, 10 * 60 + 15, 50, "Invoice review with Dana"},
+    {2, 11 * 60 + 10, 80, "Onboarding flow mock-ups"}, {3, 13 * 60 + 30, 25, ""},
     {0, 14 * 60, 70, "Fix calendar week numbers"},
 };
 
