@@ -23,11 +23,14 @@ Column {
         menuTagId = chipData.key
         menuTagName = chipData.title
         menuTagArchived = chipData.archived
-        menu.popup(item, 0, item.height + Theme.popupGap)
+        menus.active = true
+        menus.item.menu.popup(item, 0, item.height + Theme.popupGap)
     }
     function reportTagError(error) {
-        if (error !== "")
-            tagError.show("Tag Error", error)
+        if (error === "")
+            return
+        menus.active = true
+        menus.item.tagError.show("Tag Error", error)
     }
 
     Row {
@@ -93,65 +96,76 @@ Column {
         }
     }
 
-    Menu {
-        id: menu
-        objectName: "tagChipMenu"
-        readonly property bool tagsUnavailable: App.state ? App.state.tagsUnavailable : false
-        MenuItem {
-            objectName: "tagMenuTitle"
-            enabled: false
-            text: menu.tagsUnavailable ? "Tags can't be edited right now" : tagFilter.menuTagName
-            font.weight: Font.DemiBold
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "tagMenuRename"
-            text: "Rename"
-            enabled: !menu.tagsUnavailable
-            onTriggered: rename.ask(tagFilter.menuTagId, tagFilter.menuTagName)
-        }
-        MenuItem {
-            objectName: "tagMenuArchive"
-            text: tagFilter.menuTagArchived ? "Unarchive" : "Archive"
-            enabled: !menu.tagsUnavailable
-            onTriggered: App.commands.toggleArchiveTag(tagFilter.menuTagId)
-        }
-        MenuItem {
-            objectName: "tagMenuDelete"
-            text: "Delete"
-            enabled: !menu.tagsUnavailable && App.state && App.state.tagRemovalBlockedMessage === ""
-            palette.windowText: Theme.destructive
-            onTriggered: {
-                const tagId = tagFilter.menuTagId
-                App.commands.deleteTag(tagId).finished.connect(error => {
-                    if (error === "")
-                        tagFilter.filter.removeFromSelection(tagId)
-                    else
-                        tagFilter.reportTagError(error)
-                })
+    // The chips' menu and its alerts are made the first time a chip's menu opens (or an error is
+    // reported), not with the window: its first frame would wait for them.
+    Loader {
+        id: menus
+        active: false
+        sourceComponent: Item {
+            readonly property alias menu: menu
+            readonly property alias tagError: tagError
+
+            Menu {
+                id: menu
+                objectName: "tagChipMenu"
+                readonly property bool tagsUnavailable: App.state ? App.state.tagsUnavailable : false
+                MenuItem {
+                    objectName: "tagMenuTitle"
+                    enabled: false
+                    text: menu.tagsUnavailable ? "Tags can't be edited right now" : tagFilter.menuTagName
+                    font.weight: Font.DemiBold
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "tagMenuRename"
+                    text: "Rename"
+                    enabled: !menu.tagsUnavailable
+                    onTriggered: rename.ask(tagFilter.menuTagId, tagFilter.menuTagName)
+                }
+                MenuItem {
+                    objectName: "tagMenuArchive"
+                    text: tagFilter.menuTagArchived ? "Unarchive" : "Archive"
+                    enabled: !menu.tagsUnavailable
+                    onTriggered: App.commands.toggleArchiveTag(tagFilter.menuTagId)
+                }
+                MenuItem {
+                    objectName: "tagMenuDelete"
+                    text: "Delete"
+                    enabled: !menu.tagsUnavailable && App.state && App.state.tagRemovalBlockedMessage === ""
+                    palette.windowText: Theme.destructive
+                    onTriggered: {
+                        const tagId = tagFilter.menuTagId
+                        App.commands.deleteTag(tagId).finished.connect(error => {
+                            if (error === "")
+                                tagFilter.filter.removeFromSelection(tagId)
+                            else
+                                tagFilter.reportTagError(error)
+                        })
+                    }
+                }
+            }
+
+            Alert {
+                id: rename
+                objectName: "renameTagAlert"
+                property string tagId
+                function ask(tagId, name) {
+                    rename.tagId = tagId
+                    rename.fieldText = name
+                    open()
+                }
+                title: "Rename Tag"
+                message: "If a tag with this name exists, they will be merged."
+                hasField: true
+                placeholderText: "Tag name"
+                cancelText: "Cancel"
+                confirmText: "Rename"
+                onAccepted: App.commands.renameTag(tagId, fieldText).finished.connect(error => tagFilter.reportTagError(error))
+            }
+            Alert {
+                id: tagError
+                objectName: "tagErrorAlert"
             }
         }
-    }
-
-    Alert {
-        id: rename
-        objectName: "renameTagAlert"
-        property string tagId
-        function ask(tagId, name) {
-            rename.tagId = tagId
-            rename.fieldText = name
-            open()
-        }
-        title: "Rename Tag"
-        message: "If a tag with this name exists, they will be merged."
-        hasField: true
-        placeholderText: "Tag name"
-        cancelText: "Cancel"
-        confirmText: "Rename"
-        onAccepted: App.commands.renameTag(tagId, fieldText).finished.connect(error => tagFilter.reportTagError(error))
-    }
-    Alert {
-        id: tagError
-        objectName: "tagErrorAlert"
     }
 }

@@ -324,11 +324,13 @@ TEST_F(HistoryTagsOnFolder, TheChipMenuRenamesATagThroughItsAlert) {
     ASSERT_TRUE(showHistory());
     harness.click("tagFilterModeLink");
     harness.processEvents(50);
-    QObject* alert = harness.find("renameTagAlert");
-    ASSERT_TRUE(alert);
+    // The alert is made with the chips' menu, the first time it opens.
+    QObject* alert = nullptr;
     const auto askToRename = [&](const char* chip) {
         harness.click(harness.require(QString::fromUtf8(chip)), Qt::RightButton);
         harness.click("tagMenuRename");
+        alert = harness.find("renameTagAlert");
+        ASSERT_TRUE(alert);
         ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
     };
     askToRename("tagChip-Bravo");
