@@ -47,7 +47,10 @@ FocusScope {
     }
     // An untagged timer started by the user here (the round button, Ctrl+N): it takes the keys.
     function startTimerHere() { running.focusWhenStarted(App.commands.startTimer("", "")) }
-    function showTimerAlert(title, message) { timerAlert.show(title, message) }
+    function showTimerAlert(title, message) {
+        timerAlert.active = true
+        timerAlert.item.show(title, message)
+    }
 
     Shortcut {
         objectName: "refreshShortcut"
@@ -191,5 +194,10 @@ FocusScope {
             onStartFinished: error => running.startedHere(error)
         }
     }
-    Alert { id: timerAlert; objectName: "timerAlert" }
+    // Made the first time a timer's command fails, as the sheet above.
+    Loader {
+        id: timerAlert
+        active: false
+        sourceComponent: Alert { objectName: "timerAlert" }
+    }
 }

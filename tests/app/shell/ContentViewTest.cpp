@@ -160,8 +160,6 @@ TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer
         QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>());
     ASSERT_TRUE(controller);
     controller->setEditedStartTime(clock->now().addSecs(600));
-    QObject* alert = harness.find("timerAlert");
-    ASSERT_TRUE(alert);
     const struct {
         const char* name;
         std::function<void()> answer;
@@ -174,7 +172,12 @@ TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer
         SCOPED_TRACE(answer.name);
         harness.click("stopTimerButton");
         settle();
-        ASSERT_TRUE(harness.waitFor([&] { return alert->property("opened").toBool(); }));
+        // The alert is made when it is first needed.
+        QObject* alert = nullptr;
+        ASSERT_TRUE(harness.waitFor([&] {
+            alert = harness.find("timerAlert");
+            return alert && alert->property("opened").toBool();
+        }));
         EXPECT_EQ(text("timerAlertTitle"), QStringLiteral("Stop Error"));
         EXPECT_FALSE(text("timerAlertMessage").isEmpty());
         answer.answer();
