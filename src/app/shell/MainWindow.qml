@@ -53,42 +53,60 @@ ThemedWindow {
                     }
                 }
             }
-            Action {
-                objectName: "startTimerAction"
-                text: "Start Timer"
-                shortcut: "Ctrl+N"
-                // No timer before the data folder is chosen: it would run on in the folder replaced.
-                enabled: App.storageSetup.hasSelectedLocation
-                // In the main content the new timer takes the keys.
-                onTriggered: {
-                    if (content.item && typeof content.item.startTimerHere === "function")
-                        content.item.startTimerHere()
-                    else
-                        App.commands.startTimer("", "")
-                }
-            }
-            Action {
-                objectName: "newTimerAction"
-                text: "New Timer…"
-                shortcut: "Ctrl+Shift+N"
-                enabled: content.item !== null && typeof content.item.openNewTimer === "function"
-                onTriggered: content.item.openNewTimer()
-            }
-            Action {
-                objectName: "stopAllTimersAction"
-                text: "Stop All Timers"
-                shortcut: "Ctrl+."
-                enabled: App.runningTimerCount > 0
-                onTriggered: App.commands.stopAllTimers()
+            // The rows are made the first time the menu opens, not with the window: its first frame
+            // would wait for them. The commands' shortcuts work before that, from the actions.
+            property bool filled: false
+            onAboutToShow: {
+                if (filled)
+                    return
+                filled = true
+                insertAction(0, startTimerAction)
+                insertAction(1, newTimerAction)
+                insertAction(2, stopAllTimersAction)
+                addAction(quitAction)
             }
             MenuSeparator {}
-            Action {
-                objectName: "quitAction"
-                text: "Quit"
-                shortcut: "Ctrl+Q"
-                onTriggered: Qt.quit()
-            }
         }
+    }
+
+    // The File menu's commands.
+    Action {
+        id: startTimerAction
+        objectName: "startTimerAction"
+        text: "Start Timer"
+        shortcut: "Ctrl+N"
+        // No timer before the data folder is chosen: it would run on in the folder replaced.
+        enabled: App.storageSetup.hasSelectedLocation
+        // In the main content the new timer takes the keys.
+        onTriggered: {
+            if (content.item && typeof content.item.startTimerHere === "function")
+                content.item.startTimerHere()
+            else
+                App.commands.startTimer("", "")
+        }
+    }
+    Action {
+        id: newTimerAction
+        objectName: "newTimerAction"
+        text: "New Timer…"
+        shortcut: "Ctrl+Shift+N"
+        enabled: content.item !== null && typeof content.item.openNewTimer === "function"
+        onTriggered: content.item.openNewTimer()
+    }
+    Action {
+        id: stopAllTimersAction
+        objectName: "stopAllTimersAction"
+        text: "Stop All Timers"
+        shortcut: "Ctrl+."
+        enabled: App.runningTimerCount > 0
+        onTriggered: App.commands.stopAllTimers()
+    }
+    Action {
+        id: quitAction
+        objectName: "quitAction"
+        text: "Quit"
+        shortcut: "Ctrl+Q"
+        onTriggered: Qt.quit()
     }
 
     header: MainToolbarView {
