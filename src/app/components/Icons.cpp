@@ -62,6 +62,11 @@ const QHash<QString, QString>& table() {
     return icons;
 }
 
+// A theme icon by its name, or one of our SVGs by its path.
+QIcon iconNamed(const QString& name) {
+    return name.startsWith(u':') ? QIcon(name) : QIcon::fromTheme(name);
+}
+
 // Renders theme icons and our SVGs at the size the item asks for (its sourceSize), optionally tinted:
 // symbolic icons are single-colour shapes, so painting the colour through their alpha recolours them.
 class IconImageProvider : public QQuickImageProvider {
@@ -76,8 +81,7 @@ public:
             tint = QColor(u'#' + QUrlQuery(id.mid(query + 1)).queryItemValue(QStringLiteral("tint")));
         const QSize wanted =
             requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(32, 32);
-        const QIcon icon = name.startsWith(u':') ? QIcon(name) : QIcon::fromTheme(name);
-        QPixmap pixmap = icon.pixmap(wanted);
+        QPixmap pixmap = iconNamed(name).pixmap(wanted);
         if (pixmap.isNull())
             pixmap = QIcon::fromTheme(QStringLiteral("image-missing")).pixmap(wanted);
         if (tint.isValid() && !pixmap.isNull()) {
@@ -109,6 +113,10 @@ void Icons::useIconTheme() {
 
 QString Icons::iconFor(const QString& symbol) {
     return table().value(symbol, QStringLiteral("image-missing"));
+}
+
+QIcon Icons::icon(const QString& symbol) {
+    return iconNamed(iconFor(symbol));
 }
 
 bool Icons::isKnown(const QString& symbol) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +37,8 @@ public:
     static void useIconTheme();
     // A theme icon name, or ":/..." for one of our own SVGs.
     static QString iconFor(const QString& symbol);
+    // The icon a symbol stands for, as the views draw it.
+    static QIcon icon(const QString& symbol);
     static bool isKnown(const QString& symbol);
 
     // Members, not static: calling them makes QML create the singleton, which registers the provider.

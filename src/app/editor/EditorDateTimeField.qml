@@ -122,8 +122,9 @@ RowLayout {
         font.pixelSize: Theme.bodySize
         palette.buttonText: Theme.secondaryText
         onClicked: {
-            grid.month = field.dateTime.getMonth()
-            grid.year = field.dateTime.getFullYear()
+            calendar.month = field.dateTime.getMonth()
+            calendar.year = field.dateTime.getFullYear()
+            calendarContent.active = true
             // Under the field, its right edge on the field's, unless that would leave the window.
             calendar.x = Math.max(Math.min(0, field.width - calendar.implicitWidth), -field.mapToItem(null, 0, 0).x)
             calendar.open()
@@ -145,72 +146,85 @@ RowLayout {
             color: Theme.cardBackground
             border.color: Theme.separator
         }
+        // The month shown, which the arrows turn.
+        property int month: 0
+        property int year: 0
 
-        ColumnLayout {
-            spacing: Theme.smallSpacing
-            RowLayout {
-                Layout.fillWidth: true
-                ToolButton {
-                    text: "‹"
-                    palette.buttonText: Theme.primaryText
-                    onClicked: {
-                        if (grid.month === 0) { grid.month = 11; grid.year -= 1 } else { grid.month -= 1 }
-                    }
-                }
-                Label {
+        // The grid is made the first time the calendar opens: most fields are never opened, and a
+        // window shows several.
+        Loader {
+            id: calendarContent
+            active: false
+            sourceComponent: ColumnLayout {
+                spacing: Theme.smallSpacing
+                RowLayout {
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    font.bold: true
-                    color: Theme.primaryText
-                    text: DateStyles.monthOfYear(grid.year, grid.month + 1)
-                }
-                ToolButton {
-                    text: "›"
-                    palette.buttonText: Theme.primaryText
-                    onClicked: {
-                        if (grid.month === 11) { grid.month = 0; grid.year += 1 } else { grid.month += 1 }
+                    ToolButton {
+                        objectName: field.objectName + "-previous"
+                        text: "‹"
+                        palette.buttonText: Theme.primaryText
+                        onClicked: {
+                            if (calendar.month === 0) { calendar.month = 11; calendar.year -= 1 } else { calendar.month -= 1 }
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        font.bold: true
+                        color: Theme.primaryText
+                        text: DateStyles.monthOfYear(calendar.year, calendar.month + 1)
+                    }
+                    ToolButton {
+                        objectName: field.objectName + "-next"
+                        text: "›"
+                        palette.buttonText: Theme.primaryText
+                        onClicked: {
+                            if (calendar.month === 11) { calendar.month = 0; calendar.year += 1 } else { calendar.month += 1 }
+                        }
                     }
                 }
-            }
-            DayOfWeekRow {
-                // Weeks start where the history's do.
-                locale: CalendarContext.gridLocale
-                Layout.fillWidth: true
-                delegate: Label {
-                    required property string shortName
-                    text: shortName
-                    horizontalAlignment: Text.AlignHCenter
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.captionSize
-                }
-            }
-            MonthGrid {
-                id: grid
-                objectName: field.objectName + "-grid"
-                locale: CalendarContext.gridLocale
-                Layout.preferredWidth: Theme.monthGridWidth
-                delegate: Label {
-                    id: day
-                    required property var model
-                    objectName: model.month === grid.month ? field.objectName + "-day-" + model.day : ""
-                    readonly property bool chosen: model.year === field.dateTime.getFullYear()
-                                                   && model.month === field.dateTime.getMonth()
-                                                   && model.day === field.dateTime.getDate()
-                    text: model.day
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    // Days of the months around stay readable, only paler.
-                    color: chosen ? Theme.accentText : model.month === grid.month ? Theme.fieldText : Theme.tertiaryText
-                    background: Rectangle {
-                        radius: height / 2
-                        color: day.chosen ? Theme.brandOrange : "transparent"
+                DayOfWeekRow {
+                    // Weeks start where the history's do.
+                    locale: CalendarContext.gridLocale
+                    Layout.fillWidth: true
+                    delegate: Label {
+                        required property string shortName
+                        text: shortName
+                        horizontalAlignment: Text.AlignHCenter
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.captionSize
                     }
                 }
-                // The grid hands out the clicked day as the start of that day in UTC: its UTC parts
-                // name the day in every zone.
-                onClicked: (date) => {
-                    field.commitDay(date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate())
-                    calendar.close()
+                MonthGrid {
+                    id: grid
+                    objectName: field.objectName + "-grid"
+                    locale: CalendarContext.gridLocale
+                    month: calendar.month
+                    year: calendar.year
+                    Layout.preferredWidth: Theme.monthGridWidth
+                    delegate: Label {
+                        id: day
+                        required property var model
+                        objectName: model.month === grid.month ? field.objectName + "-day-" + model.day : ""
+                        readonly property bool chosen: model.year === field.dateTime.getFullYear()
+                                                       && model.month === field.dateTime.getMonth()
+                                                       && model.day === field.dateTime.getDate()
+                        text: model.day
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        // Days of the months around stay readable, only paler.
+                        color: chosen ? Theme.accentText : model.month === grid.month ? Theme.fieldText : Theme.tertiaryText
+                        background: Rectangle {
+                            radius: height / 2
+                            color: day.chosen ? Theme.brandOrange : "transparent"
+                        }
+                    }
+                    // The grid hands out the clicked day as the start of that day in UTC: its UTC parts
+                    // name the day in every zone.
+                    onClicked: (date) => {
+                        field.commitDay(date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate())
+                        calendar.close()
+                    }
                 }
             }
         }

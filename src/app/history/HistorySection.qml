@@ -52,7 +52,11 @@ Column {
             section.viewportChanged()
         }
     }
-    onCalendarExpandedChanged: relayout()
+    onCalendarExpandedChanged: {
+        if (calendarExpanded)
+            rangeEditor.active = true
+        relayout()
+    }
 
     property bool editorShown: false
     onEditingRecordChanged: {
@@ -96,28 +100,32 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: section.calendarExpanded ? rangeEditor.implicitWidth : caption.implicitWidth
                 height: Theme.controlHeight
-                Row {
+                // The two date fields are made the first time the calendar opens, and then kept.
+                Loader {
                     id: rangeEditor
                     visible: section.calendarExpanded
+                    active: false
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Theme.historySpacing
-                    EditorDateTimeField {
-                        objectName: "historyStartField"
-                        showTime: false
-                        dateTime: section.controller.startDate
-                        onEdited: day => section.controller.startDate = day
-                    }
-                    Label {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "—"
-                        font.pixelSize: Theme.captionSize
-                        color: Theme.secondaryText
-                    }
-                    EditorDateTimeField {
-                        objectName: "historyEndField"
-                        showTime: false
-                        dateTime: section.controller.endDate
-                        onEdited: day => section.controller.endDate = day
+                    sourceComponent: Row {
+                        spacing: Theme.historySpacing
+                        EditorDateTimeField {
+                            objectName: "historyStartField"
+                            showTime: false
+                            dateTime: section.controller.startDate
+                            onEdited: day => section.controller.startDate = day
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "—"
+                            font.pixelSize: Theme.captionSize
+                            color: Theme.secondaryText
+                        }
+                        EditorDateTimeField {
+                            objectName: "historyEndField"
+                            showTime: false
+                            dateTime: section.controller.endDate
+                            onEdited: day => section.controller.endDate = day
+                        }
                     }
                 }
                 HistoryLinkButton {

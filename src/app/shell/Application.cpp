@@ -3,6 +3,7 @@
 #include "ActivationController.h"
 #include "AppContext.h"
 #include "ColorScheme.h"
+#include "FirstFrameWarmUp.h"
 #include "Icons.h"
 #include "MainWindowPlace.h"
 #include "MiniWindowManager.h"
@@ -154,9 +155,6 @@ void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, App
                    AppContext& context) {
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     // Quit and closing the window without a tray end the program only once the edits typed just
     // before are written; the program quits when asked to, never merely because its last window
     // closed (with the tray icon it lives on).
@@ -170,11 +168,23 @@ void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, App
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
 }
 
-// Made hidden, so that it first shows where it was left. Nothing when it could not be made.
-QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
-    engine.loadData("import Quorva\nMainWindow { visible: false }");
-    return engine.rootObjects().isEmpty() ? nullptr
-                                          : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+// Made hidden, so that it first shows where it was left; its views load (on the QML loader thread)
+// while `warmUp` ends, and are made once it has. Nothing when it could not be made.
+QQuickWindow* loadMainWindow(QQmlEngine& engine, FirstFrameWarmUp& warmUp) {
+    QQmlComponent component(&engine);
+    component.setData("import Quorva\nMainWindow {}", QUrl());
+    warmUp.finish();
+    QObject* object = component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr;
+    if (object) {
+        object->setProperty("visible", false);
+        component.completeCreate();
+    }
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        qCWarning(AppLogger::app, "Cannot make the main window: %s", qUtf8Printable(component.errorString()));
+        delete object;
+    }
+    return window;
 }
 
 void connectMainWindow(QQuickWindow& mainWindow, QApplication& application, AppContext& context,
@@ -250,9 +260,13 @@ void applyViewLook() {
 
 int runApplication(int argc, char** argv) {
     RendererChoice::prepareWindowSystem();
+    FirstFrameWarmUp warmUp;
     QApplication application(argc, argv);
     setApplicationIdentity();
     applyViewLook();
+    warmUp.applicationMade();
+    // However this function ends, the warm-up has ended before the application object does.
+    const auto endWarmUp = qScopeGuard([&warmUp] { warmUp.finish(); });
     QGuiApplication::setDesktopFileName(QStringLiteral("quorva"));
     RendererChoice::apply();
 
@@ -298,7 +312,7 @@ int runApplication(int argc, char** argv) {
 
     QQmlApplicationEngine engine;
     prepareEngine(engine, application, state, context);
-    QQuickWindow* mainWindow = loadMainWindow(engine);
+    QQuickWindow* mainWindow = loadMainWindow(engine, warmUp);
     if (!mainWindow)
         return 1;
     MainWindowPlace mainWindowPlace(context.defaults(), launch.testMode);

@@ -1,5 +1,7 @@
 #include "shared/utilities/LocaleDateFormat.h"
 
+#include <QHash>
+
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/simpletz.h>
@@ -28,6 +30,11 @@ icu::Locale toIcu(const QLocale& locale) {
     return icu::Locale(locale.name().toLatin1().constData());
 }
 
+// The locale as ICU is given it: the C locale stands for en_US_POSIX.
+QString localeKey(const QLocale& locale) {
+    return locale.language() == QLocale::C ? QStringLiteral("C") : locale.name();
+}
+
 icu::TimeZone* toIcu(const QTimeZone& zone) {
     const QByteArray id = zone.id();
     std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(toIcu(QString::fromLatin1(id))));
@@ -51,20 +58,16 @@ struct LocaleDateFormat::Impl {
     mutable QString builtForLocale;
     mutable QByteArray builtForZone;
 
-    std::unique_ptr<icu::DateFormat> build(const icu::Locale& locale) const {
-        UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> build(const QLocale& locale) const {
         if (skeleton.isEmpty()) {
             return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
-                icu::DateFormat::kShort, icu::DateFormat::kShort, locale));
+                icu::DateFormat::kShort, icu::DateFormat::kShort, toIcu(locale)));
         }
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(locale, status));
-        if (U_FAILURE(status))
+        const QString pattern = bestPattern(skeleton, locale);
+        if (pattern.isEmpty())
             return nullptr;
-        const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-        if (U_FAILURE(status))
-            return nullptr;
-        auto result = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        UErrorCode status = U_ZERO_ERROR;
+        auto result = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), toIcu(locale), status);
         if (U_FAILURE(status))
             return nullptr;
         return result;
@@ -106,25 +109,39 @@ LocaleDateFormat LocaleDateFormat::withTimeZone(const QTimeZone& timeZone) const
     return LocaleDateFormat(std::move(impl));
 }
 
+// A pattern generator reads and sorts all of a locale's patterns, a few milliseconds each time,
+// while the windows ask for the same few skeletons over and over (each formatter pinned to a
+// locale builds its own): each answer is kept for the life of the program.
 QString LocaleDateFormat::bestPattern(const QString& skeleton, const QLocale& locale) {
+    static std::mutex mutex;
+    static QHash<QString, QString> found;
+    const QString key = localeKey(locale) + u'\n' + skeleton;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto known = found.constFind(key); known != found.cend())
+            return *known;
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(toIcu(locale), status));
     if (U_FAILURE(status))
         return {};
     const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-    return U_FAILURE(status) ? QString() : fromIcu(pattern);
+    if (U_FAILURE(status))
+        return {};
+    const std::lock_guard lock(mutex);
+    return *found.insert(key, fromIcu(pattern));
 }
 
 QString LocaleDateFormat::format(const QDateTime& instant) const {
     const QLocale locale = m_impl->pinnedLocale.value_or(QLocale::system());
     const QTimeZone zone = m_impl->pinnedZone.value_or(QTimeZone::systemTimeZone());
-    const QString localeKey = locale.language() == QLocale::C ? QStringLiteral("C") : locale.name();
+    const QString key = localeKey(locale);
 
     std::lock_guard lock(m_impl->mutex);
-    if (!m_impl->formatter || m_impl->builtForLocale != localeKey) {
-        m_impl->formatter = m_impl->build(toIcu(locale));
-        m_impl->builtForLocale = localeKey;
+    if (!m_impl->formatter || m_impl->builtForLocale != key) {
+        m_impl->formatter = m_impl->build(locale);
+        m_impl->builtForLocale = key;
         m_impl->builtForZone.clear();
     }
     if (!m_impl->formatter)

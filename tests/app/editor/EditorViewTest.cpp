@@ -341,6 +341,7 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("3/7/2025"))
         << "the unreadable text is replaced by the date, in the locale's short date";
 
+    EXPECT_FALSE(harness.find("recordStartDatePicker-grid")) << "the month grid waits for its first opening";
     harness.click("recordStartDatePicker-calendar");
     ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));
     harness.processEvents(50);
@@ -349,6 +350,16 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     EXPECT_EQ(harness.require("recordStartDatePicker-date")->property("text").toString(),
               QString("3/5/2025"));
     EXPECT_FALSE(harness.require("recordStartDatePicker-time")->property("text").toString().isEmpty());
+
+    // Opened again, it shows the field's month, which the arrows turn.
+    harness.click("recordStartDatePicker-calendar");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));
+    harness.processEvents(50);
+    harness.click("recordStartDatePicker-next");
+    harness.click("recordStartDatePicker-previous");
+    harness.click("recordStartDatePicker-previous");
+    harness.click("recordStartDatePicker-day-9");
+    EXPECT_EQ(controller->editedStartTime(), local(2025, 2, 9, 6));
 }
 
 // A time or day typed in a common form other than the locale's own is taken, not thrown away.

@@ -64,6 +64,8 @@ TEST_F(HistorySectionOnFolder, ATapOnADayPicksItAndTheCaptionNamesIt) {
 // the time of day the field had, also west of UTC.
 TEST_F(HistorySectionOnFolder, TheRangeFieldsTakeThePickedAndTypedDays) {
     ASSERT_TRUE(showHistory());
+    EXPECT_FALSE(harness.find("historyStartField-date"))
+        << "the fields wait for the calendar's first opening";
     ASSERT_TRUE(toggleCalendar());
     harness.click(calendarDay(5));
     ASSERT_EQ(history()->startDate(), local(2025, 3, 5));

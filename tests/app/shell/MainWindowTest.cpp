@@ -138,9 +138,12 @@ TEST_F(MainWindowOnFolder, TheDefaultLocationIsRefusedUnderTheButtonsWhenItCanno
     ASSERT_TRUE(harness.item(QStringLiteral("storageSetupView"))) << "the setup stays";
     EXPECT_FALSE(harness.item(QStringLiteral("contentView")));
     EXPECT_FALSE(realLocation->hasSelectedLocation());
-    // The error sits under the buttons.
-    EXPECT_GT(harness.require(QStringLiteral("storageSetupError"))->mapToScene({0, 0}).y(),
-              harness.require(QStringLiteral("useDefaultLocationButton"))->mapToScene({0, 0}).y());
+    // The error sits under the buttons, once the view has laid it out.
+    const auto errorY = [&] {
+        return harness.require(QStringLiteral("storageSetupError"))->mapToScene({0, 0}).y();
+    };
+    const qreal buttonY = harness.require(QStringLiteral("useDefaultLocationButton"))->mapToScene({0, 0}).y();
+    EXPECT_TRUE(harness.waitFor([&] { return errorY() > buttonY; })) << errorY() << " against " << buttonY;
 
     // Once the documents folder is one, the same button works.
     ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("Documents"))));
