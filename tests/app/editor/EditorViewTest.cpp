@@ -814,6 +814,16 @@ TEST_F(ScreenshotsEditor, Running) {
     run(state->stopTimer(timer));
 }
 
+TEST_F(ScreenshotsEditor, RunningWithItsStartDaysCalendarOpen) {
+    const TimeRecord timer = startTimer(createTag("Design Review").id(), "Sketching the onboarding flow");
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, timer, false, {500, 520}));
+    harness.click("recordStartDatePicker-calendar");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "recordStartDatePicker-popup"); }));
+    capture(harness, "editor-start-calendar.png");
+    run(state->stopTimer(timer));
+}
+
 TEST_F(ScreenshotsEditor, RunningWithACommentAtItsLimit) {
     const Tag tag = createTag("Design Review");
     const TimeRecord timer = startTimer(tag.id(), "Sketching the onboarding flow with the team");
