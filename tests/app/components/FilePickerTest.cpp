@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "QuickTestSupport.h"
 #include "app/components/FilePicker.h"
@@ -142,23 +145,38 @@ TEST_F(FilePickerDialog, TheCompletionsOfATypedPathCloseWithTheDialog) {
             shown += completer->popup() && completer->popup()->isVisible() ? 1 : 0;
         return shown;
     };
+    const auto offers = [](QFileDialog* dialog, const QString& name) {
+        const QList<QCompleter*> completers = dialog->findChildren<QCompleter*>();
+        return std::any_of(completers.begin(), completers.end(), [&](QCompleter* completer) {
+            return completer->popup() && completer->popup()->isVisible() &&
+                   completer->currentCompletion().endsWith(name);
+        });
+    };
     // The folder pasted, as users do with paths (typing "/" in a folder dialog goes there at once),
-    // or none for a name in the folder shown, and the last name typed key by key.
+    // or none for a name in the folder shown, and the last name typed key by key. On a busy machine
+    // the dialog may go to the pasted folder only after some keys, emptying the field: the path is
+    // typed again then, until the list offers the whole name.
     const auto typeInto = [&](QPointer<QFileDialog> dialog, const QString& folder, const QString& name,
                               test::QuickHarness& harness) {
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(field);
         field->setFocus();
-        field->setText(folder.isEmpty() ? folder : folder + QLatin1Char('/'));
-        for (const QChar key : name.chopped(1)) {
-            QTest::keyClicks(field, QString(key));
-            harness.processEvents(100);
+        bool offered = false;
+        for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+            field->setText(folder.isEmpty() ? folder : folder + QLatin1Char('/'));
+            for (const QChar key : name.chopped(1)) {
+                QTest::keyClicks(field, QString(key));
+                harness.processEvents(100);
+            }
+            ASSERT_TRUE(harness.waitFor([&] { return shownCompletions(dialog) > 0; }))
+                << "no completions came up";
+            QTest::keyClicks(field, name.right(1));
+            offered = harness.waitFor([&] { return offers(dialog, name); });
         }
-        ASSERT_TRUE(harness.waitFor([&] { return shownCompletions(dialog) > 0; }))
-            << "no completions came up";
-        QTest::keyClicks(field, name.right(1));
-        // The first Return may only close the list, as in any completing field.
-        for (int press = 0; press < 3 && dialog && dialog->isVisible(); ++press) {
+        ASSERT_TRUE(offered) << "the completions never offered " << name.toStdString();
+        // The first Return may only close the list, as in any completing field; a busy machine may
+        // take a few more.
+        for (QDeadlineTimer deadline(10000); dialog && dialog->isVisible() && !deadline.hasExpired();) {
             QTest::keyClick(field, Qt::Key_Return);
             harness.processEvents(300);
         }
