@@ -1,7 +1,6 @@
 #include "FirstFrameWarmUp.h"
 
 #include "app/components/CalendarContext.h"
-#include "app/components/DateStyles.h"
 #include "app/components/Icons.h"
 #include "shared/utilities/DateFormatters.h"
 
@@ -10,6 +9,8 @@
 #include <QLocale>
 
 #include <fontconfig/fontconfig.h>
+
+#include <utility>
 
 namespace quorva {
 
@@ -30,7 +31,7 @@ void FirstFrameWarmUp::finish() {
 }
 
 void FirstFrameWarmUp::release(bool withApplication) {
-    if (m_released.exchange(true))
+    if (std::exchange(m_released, true))
         return;
     m_withApplication = withApplication;
     m_application.count_down();
@@ -42,10 +43,9 @@ void FirstFrameWarmUp::run() {
     // ICU keeps the locale's data it reads: the history's weeks, the date fields' format and the
     // captions' patterns.
     CalendarSettings::system();
-    const QLocale locale;
-    DateStyles::shortDatePattern(locale);
-    for (const char16_t* skeleton : {DateFormatters::longDateSkeleton, DateFormatters::monthOfYearSkeleton})
-        LocaleDateFormat::bestPattern(QString::fromUtf16(skeleton), locale);
+    for (const char16_t* skeleton : {DateFormatters::shortDateSkeleton, DateFormatters::longDateSkeleton,
+                                     DateFormatters::monthOfYearSkeleton})
+        LocaleDateFormat::bestPattern(QString::fromUtf16(skeleton), QLocale());
 
     m_application.wait();
     if (!m_withApplication)

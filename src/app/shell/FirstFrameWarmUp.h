@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <latch>
 #include <thread>
 
@@ -27,8 +26,9 @@ private:
     void run();
     void release(bool withApplication);
 
-    std::atomic<bool> m_withApplication = false;
-    std::atomic<bool> m_released = false;
+    // Written by the main thread before it counts the latch down, read by the thread after it.
+    bool m_released = false;
+    bool m_withApplication = false;
     std::latch m_application{1};
     std::thread m_thread;
 };
