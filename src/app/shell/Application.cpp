@@ -8,6 +8,7 @@
 #include "MainWindowPlace.h"
 #include "MiniWindowManager.h"
 #include "RendererChoice.h"
+#include "SessionBusLookup.h"
 #include "SingleInstance.h"
 #include "TestStorageLocation.h"
 #include "UpdateCheckService.h"
@@ -260,6 +261,7 @@ void applyViewLook() {
 
 int runApplication(int argc, char** argv) {
     RendererChoice::prepareWindowSystem();
+    SessionBusLookup::skipFutileAutolaunch();
     FirstFrameWarmUp warmUp;
     QApplication application(argc, argv);
     setApplicationIdentity();
