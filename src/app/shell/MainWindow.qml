@@ -118,7 +118,9 @@ ThemedWindow {
         objectName: "mainContent"
         anchors.fill: parent
         focus: true
-        sourceComponent: App.storageSetup.hasSelectedLocation ? mainContent : storageSetup
+        // The first run's view is named by file: only a run that shows it loads it.
+        sourceComponent: App.storageSetup.hasSelectedLocation ? mainContent
+                                                              : Qt.createComponent("StorageSetupView.qml")
     }
 
     Component {
@@ -129,7 +131,7 @@ ThemedWindow {
             onExportRequested: snapshot => {
                 exportSheet.active = true
                 const sheet = exportSheet.item
-                sheet.history = contentView.historySection
+                window.exportedHistory = contentView.historySection
                 sheet.startDate = snapshot.startDate
                 sheet.endDate = snapshot.endDate
                 sheet.selectedTagIds = snapshot.selectedTagIds
@@ -140,11 +142,12 @@ ThemedWindow {
     }
 
     // The sheets are made the first time they open, not with the window: its first frame would
-    // wait for them, and most sessions never open them.
+    // wait for them, and most sessions never open them. They are named by file, so that their views
+    // load then too rather than before the first frame.
     Loader {
         id: settingsSheet
         active: false
-        sourceComponent: SettingsSheet {}
+        source: "../settings/SettingsSheet.qml"
         function open() {
             active = true
             item.open()
@@ -154,14 +157,16 @@ ThemedWindow {
     Loader {
         id: exportSheet
         active: false
-        sourceComponent: ExportSheet {
-            // The history stays as it is while its export is open and reloads when it closes.
-            property Item history: null
-            onClosed: {
-                if (history && history.controller)
-                    history.controller.exportOpen = false
-                history = null
-            }
+        source: "../export/ExportSheet.qml"
+    }
+    // The history stays as it is while its export is open and reloads when it closes.
+    property Item exportedHistory: null
+    Connections {
+        target: exportSheet.item
+        function onClosed() {
+            if (window.exportedHistory && window.exportedHistory.controller)
+                window.exportedHistory.controller.exportOpen = false
+            window.exportedHistory = null
         }
     }
 
@@ -178,11 +183,6 @@ ThemedWindow {
         sequence: "Ctrl+,"
         enabled: App.storageSetup.hasSelectedLocation
         onActivated: App.requestOpenSettings()
-    }
-
-    Component {
-        id: storageSetup
-        StorageSetupView {}
     }
 
     onClosing: function (close) {
