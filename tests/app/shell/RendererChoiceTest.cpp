@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/RendererChoice.h"
+#include "support/Environment.h"
 
 #include <QByteArray>
-
-#include <array>
-#include <optional>
 
 namespace quorva {
 namespace {
@@ -23,32 +21,10 @@ struct MachineCase {
     bool software;
 };
 
-// The settings prepareWindowSystem may make, as the process had them; restored when it goes.
-class WindowSystemEnvironment {
-public:
-    static constexpr std::array<const char*, 2> names{"QT_XCB_NO_MITSHM", "QT_QPA_UPDATE_IDLE_TIME"};
-
-    WindowSystemEnvironment() {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (qEnvironmentVariableIsSet(names[i]))
-                m_saved[i] = qgetenv(names[i]);
-            qunsetenv(names[i]);
-        }
-    }
-    ~WindowSystemEnvironment() {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (m_saved[i])
-                qputenv(names[i], *m_saved[i]);
-            else
-                qunsetenv(names[i]);
-        }
-    }
-    WindowSystemEnvironment(const WindowSystemEnvironment&) = delete;
-    WindowSystemEnvironment& operator=(const WindowSystemEnvironment&) = delete;
-
-private:
-    std::array<std::optional<QByteArray>, names.size()> m_saved;
-};
+// The settings prepareWindowSystem may make.
+test::ClearedEnvironment windowSystemEnvironment() {
+    return {"QT_XCB_NO_MITSHM", "QT_QPA_UPDATE_IDLE_TIME"};
+}
 
 class RendererChoiceOn : public testing::TestWithParam<MachineCase> {
 protected:
@@ -76,7 +52,7 @@ TEST_P(RendererChoiceOn, UsesTheSoftwareRendererOnlyWithoutAGpu) {
 
 TEST_P(RendererChoiceOn, SetsUpTheWindowSystemOnlyWhereSoftwareIsCertainBeforeTheApplication) {
     const MachineCase& c = GetParam();
-    const WindowSystemEnvironment environment;
+    const test::ClearedEnvironment environment = windowSystemEnvironment();
     RendererChoice::prepareWindowSystem(facts());
     // No OpenGL context can be made before the application object: the GL renderer's name is
     // never asked, and a GPU whose display turns out to be served in software keeps Qt's defaults.
@@ -99,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MachineCase{"user chose a back end", true, false, false, "llvmpipe", false}));
 
 TEST(RendererChoice, LeavesTheWindowSystemSettingsAUserMade) {
-    const WindowSystemEnvironment environment;
+    const test::ClearedEnvironment environment = windowSystemEnvironment();
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "7");
     RendererChoice::Facts noGpu;
     noGpu.backendChosenByUser = [] { return false; };

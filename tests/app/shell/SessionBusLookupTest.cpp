@@ -4,45 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/SessionBusLookup.h"
+#include "support/Environment.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <array>
-#include <optional>
-
 namespace quorva {
 namespace {
 
-// The variables the lookup reads or writes, as the process had them; restored when it goes.
-class BusEnvironment {
-public:
-    static constexpr std::array<const char*, 4> names{"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS",
-                                                      "XDG_RUNTIME_DIR", "PATH"};
-
-    BusEnvironment() {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (qEnvironmentVariableIsSet(names[i]))
-                m_saved[i] = qgetenv(names[i]);
-            qunsetenv(names[i]);
-        }
-    }
-    ~BusEnvironment() {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (m_saved[i])
-                qputenv(names[i], *m_saved[i]);
-            else
-                qunsetenv(names[i]);
-        }
-    }
-    BusEnvironment(const BusEnvironment&) = delete;
-    BusEnvironment& operator=(const BusEnvironment&) = delete;
-
-private:
-    std::array<std::optional<QByteArray>, names.size()> m_saved;
-};
+// The variables the lookup reads or writes.
+test::ClearedEnvironment busEnvironment() {
+    return {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "XDG_RUNTIME_DIR", "PATH"};
+}
 
 SessionBusLookup::Facts factsOf(bool addressGiven, bool userBusSocket, bool dbusLaunchInstalled) {
     SessionBusLookup::Facts facts;
@@ -69,7 +44,7 @@ TEST(SessionBusLookup, DeclaresTheBusAbsentOnlyWhereAutolaunchCouldNotFindOne) {
                           Case{"the user's bus socket", false, true, false, false},
                           Case{"dbus-launch installed", false, false, true, false},
                           Case{"everything", true, true, true, false}}) {
-        const BusEnvironment environment;
+        const test::ClearedEnvironment environment = busEnvironment();
         SessionBusLookup::skipFutileAutolaunch(
             factsOf(c.addressGiven, c.userBusSocket, c.dbusLaunchInstalled));
         EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), c.declared ? QByteArray("disabled:") : QByteArray())
@@ -78,7 +53,7 @@ TEST(SessionBusLookup, DeclaresTheBusAbsentOnlyWhereAutolaunchCouldNotFindOne) {
 }
 
 TEST(SessionBusLookup, ReadsTheAddressesTheRuntimeFolderAndPath) {
-    const BusEnvironment environment;
+    const test::ClearedEnvironment environment = busEnvironment();
     const QTemporaryDir runtime;
     const QTemporaryDir bin;
     ASSERT_TRUE(runtime.isValid() && bin.isValid());
@@ -113,7 +88,7 @@ TEST(SessionBusLookup, ReadsTheAddressesTheRuntimeFolderAndPath) {
 }
 
 TEST(SessionBusLookup, LeavesAnAddressAlreadySet) {
-    const BusEnvironment environment;
+    const test::ClearedEnvironment environment = busEnvironment();
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
     SessionBusLookup::skipFutileAutolaunch();
     EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("unix:path=/run/user/1000/bus"));
