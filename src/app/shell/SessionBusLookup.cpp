@@ -27,10 +27,14 @@ SessionBusLookup::Facts SessionBusLookup::ofThisMachine() {
         return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
     };
     facts.dbusLaunchInstalled = [] {
+        // Where libdbus runs it from: its own folder, then PATH as execvp reads it (an empty entry
+        // is the working folder; without PATH, the C library's default).
         QStringList folders{QStringLiteral("/usr/bin")};
-        folders += qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+        folders += qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin")).split(u':');
         for (const QString& folder : folders) {
-            if (isExecutableFile(QDir(folder).filePath(QStringLiteral("dbus-launch"))))
+            const QString path =
+                QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(QStringLiteral("dbus-launch"));
+            if (isExecutableFile(path))
                 return true;
         }
         return false;

@@ -7,6 +7,7 @@
 #include "support/Environment.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -85,6 +86,18 @@ TEST(SessionBusLookup, ReadsTheAddressesTheRuntimeFolderAndPath) {
     }
     ASSERT_TRUE(launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner));
     EXPECT_TRUE(facts.dbusLaunchInstalled());
+
+    // An empty entry of PATH is the working folder.
+    const QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    qputenv("PATH", QFile::encodeName(elsewhere.path()));
+    if (!systemHasDbusLaunch()) {
+        EXPECT_FALSE(facts.dbusLaunchInstalled());
+    }
+    qputenv("PATH", QFile::encodeName(elsewhere.path() + u':'));
+    ASSERT_TRUE(QDir::setCurrent(bin.path()));
+    EXPECT_TRUE(facts.dbusLaunchInstalled());
+    QDir::setCurrent(before);
 }
 
 TEST(SessionBusLookup, LeavesAnAddressAlreadySet) {
