@@ -2,6 +2,7 @@
 
 #include "ActivationController.h"
 #include "AppContext.h"
+#include "ButtonKeys.h"
 #include "ColorScheme.h"
 #include "FirstFrameWarmUp.h"
 #include "Icons.h"
@@ -257,6 +258,7 @@ void applyViewLook() {
     font.setPixelSize(13);
     QGuiApplication::setFont(font);
     Icons::useIconTheme();
+    ButtonKeys::install();
 }
 
 int runApplication(int argc, char** argv) {
