@@ -9,6 +9,7 @@
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/SiblingWrites.h"
+#include "shared/storage/StorageFileLock.h"
 
 #include <atomic>
 #include <cstdio>
@@ -545,7 +546,17 @@ TEST(OutsideChangesTest, ADeletedMonthFileIsWrittenBackFromWhatTheStoreHeld) {
     ASSERT_TRUE(QFile::remove(march));
     ASSERT_TRUE(QFile::remove(april));
 
+    // While it cannot be written back (the folder lock cannot be taken), it is read from memory.
+    const QString lock = folder.path() + "/" + StorageFileLock::filename;
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
     EXPECT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    EXPECT_FALSE(QFile::exists(march));
+    EXPECT_EQ(testing::idsOf(store.loadRunningRecords()), QList<QUuid>{held.id()});
+    EXPECT_EQ(testing::idsOf(store.loadAllRecords()), QList<QUuid>{held.id()});
+    ASSERT_TRUE(QDir().rmdir(lock));
+
     store.mergeExternalChanges();
     EXPECT_TRUE(QFile::exists(march));
     EXPECT_FALSE(QFile::exists(april));
