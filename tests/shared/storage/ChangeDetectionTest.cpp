@@ -575,5 +575,38 @@ TEST(OutsideChangesTest, ADeletedMonthFileIsWrittenBackFromWhatTheStoreHeld) {
               testing::sortedIds({held.id(), later.id()}));
 }
 
+// Writing back merges with the file as it is at that moment, under the folder lock: a record that
+// another writer put into the file after this store merged it is kept, not written over.
+TEST(OutsideChangesTest, WritingBackKeepsWhatAnotherWriterPutThereMeanwhile) {
+    QTemporaryDir folder;
+    QTemporaryDir machine;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+    store.saveRecord(first);
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QByteArray older = testing::readFile(month);
+    const TimeRecord second = makeRecord(utc(2025, 3, 2, 12));
+    store.saveRecord(second);
+
+    const QString lock = folder.path() + "/" + StorageFileLock::filename;
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
+    replaceFile(month, older);
+    store.mergeExternalChanges();
+    EXPECT_TRUE(store.hasChangesToWriteBack()) << "merged, not written: the lock cannot be taken";
+
+    AutomergeStorageService elsewhere(machine.path(), {}, QTimeZone::utc());
+    testing::writeFile(elsewhere.layout().recordDocumentPath(2025, 3), older);
+    const TimeRecord third = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
+    elsewhere.saveRecord(third);
+    replaceFile(month, testing::readFile(elsewhere.layout().recordDocumentPath(2025, 3)));
+    ASSERT_TRUE(QDir().rmdir(lock));
+
+    store.writeBackHeldChanges();
+    EXPECT_FALSE(store.hasChangesToWriteBack());
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+              testing::sortedIds({first.id(), second.id(), third.id()}));
+}
+
 } // namespace
 } // namespace quorva
