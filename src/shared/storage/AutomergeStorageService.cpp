@@ -97,6 +97,8 @@ QList<Tag> AutomergeStorageService::loadTags() {
 void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        // A file that cannot be read fails here, before anything is changed: the tags held stay.
+        m_tags.loadTagsDocument();
         try {
             m_tags.applyTagsToDocument(tags);
         } catch (...) {

@@ -608,5 +608,27 @@ TEST(OutsideChangesTest, WritingBackKeepsWhatAnotherWriterPutThereMeanwhile) {
               testing::sortedIds({first.id(), second.id(), third.id()}));
 }
 
+// A tags write refused while the tags file cannot be read drops nothing the store held: once the
+// file reads again (here an older copy), the tags held are merged with it and written back.
+TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHeld) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const Tag work = makeTag("Work");
+    store.saveTags({work, makeTag("Old")});
+    const QString path = store.layout().tagsDocumentPath();
+    const QByteArray older = testing::readFile(path);
+    store.saveTags({work, makeTag("Home")});
+
+    replaceFile(path, "half a document");
+    EXPECT_THROW(store.saveTags({work}), AutomergeStorageError);
+    EXPECT_THROW(store.loadTags(), AutomergeStorageError);
+    EXPECT_EQ(testing::readFile(path), QByteArray("half a document"));
+
+    replaceFile(path, older);
+    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Home", "Work"}))
+        << "on disk";
+}
+
 } // namespace
 } // namespace quorva
