@@ -54,6 +54,17 @@ YearMonth AutomergeStorageService::monthOf(const TimeRecord& record) const {
     return DataFolderLayout::monthOf(record.startTime(), timeZone());
 }
 
+std::vector<YearMonth> AutomergeStorageService::monthsToRead() const {
+    std::vector<YearMonth> months = m_layout.monthFilesOnDisk();
+    for (const auto& [key, state] : m_months.monthStates()) {
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (month && state.aheadOfFiles && state.stamp.isAbsent() &&
+            std::find(months.begin(), months.end(), *month) == months.end())
+            months.push_back(*month);
+    }
+    return months;
+}
+
 void AutomergeStorageService::noteDataFolder() {
     if (!m_dataFolderSeen)
         m_dataFolderSeen = StorageFiles::isDirectory(m_layout.basePath());
@@ -86,6 +97,8 @@ QList<Tag> AutomergeStorageService::loadTags() {
 void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        // A file that cannot be read fails here, before anything is changed: the tags held stay.
+        m_tags.loadTagsDocument();
         try {
             m_tags.applyTagsToDocument(tags);
         } catch (...) {
@@ -184,7 +197,7 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
 QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     noteDataFolder();
     QList<TimeRecord> records;
-    for (const YearMonth& month : m_layout.monthFilesOnDisk())
+    for (const YearMonth& month : monthsToRead())
         appendRecordsOfMonth(month, records);
     m_months.handOverUncachedMonths();
     writeBackHeldChanges();
@@ -198,7 +211,7 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
     QHash<QUuid, QDateTime> lastUse;
     // The whole history is read once for this: only the months cached before stay in memory.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
-    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+    for (const YearMonth& month : monthsToRead()) {
         // Records kept from an earlier read of these very bytes spare building the document.
         if (const std::optional<QList<TimeRecord>> kept = m_months.recordsInPlaceOfReading(month)) {
             for (const TimeRecord& record : *kept) {
@@ -226,7 +239,7 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
 QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
     noteDataFolder();
     QList<TimeRecord> running;
-    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+    for (const YearMonth& month : monthsToRead()) {
         const MonthSummary* summary = m_months.summaryInPlaceOfReading(month, m_months.currentStamp(month));
         if (summary && summary->runningIds.empty())
             continue;

@@ -529,7 +529,12 @@ TEST_F(Loading, WhateverBefallsTheMonthFileTheEntriesHeldStay) {
 
         mishap.damage(monthPath(), older);
         const QString damaged = standing(monthPath());
-        ASSERT_TRUE(within([&] { return seen(mishap, *state, monthPath()); }));
+        if (!within([&] { return seen(mishap, *state, monthPath()); })) {
+            ADD_FAILURE() << "never dealt with";
+            settle();
+            state.reset();
+            continue;
+        }
         EXPECT_EQ(sortedIds(state->todayRecords()), today);
         EXPECT_EQ(idsOf(state->runningTimers()), runningNow);
         EXPECT_EQ(onDisk().size(), 4) << "kept in the folder";
@@ -593,7 +598,12 @@ TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
         run(state->startTimer(fresh->id(), QString("on the new tag")));
 
         mishap.damage(tagsPath(), older);
-        ASSERT_TRUE(within([&] { return seen(mishap, *state, tagsPath()); }));
+        if (!within([&] { return seen(mishap, *state, tagsPath()); })) {
+            ADD_FAILURE() << "never dealt with";
+            settle();
+            state.reset();
+            continue;
+        }
         EXPECT_EQ(namesOf(state->tags()), (QStringList{"Fresh", "Work"}));
         if (!mishap.unreadable) {
             EXPECT_EQ(namesOf(HybridStorageService(folder, testZone()).loadTags()),
