@@ -1,8 +1,5 @@
 #include "AppStateTestSupport.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -26,29 +23,6 @@ protected:
         seed.saveRecord(yesterday);
         seed.saveRecord(running);
         start();
-    }
-
-    // Whether the condition holds within a few seconds, everything ready run meanwhile: for what the
-    // kernel's file events start.
-    bool within(const std::function<bool()>& condition) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < 3000) {
-            settle();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    // The window's state on a folder whose changes it hears of as they happen.
-    void startWatching() {
-        state.reset();
-        watchFolder = true;
-        start();
-        run(state->loadData());
-        ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
     }
 
     QString monthPath() const { return DataFolderLayout(folder).recordDocumentPath(2025, 3); }
