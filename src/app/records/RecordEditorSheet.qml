@@ -19,6 +19,10 @@ Sheet {
     // The editor's answer to a delete request: an empty text closes nothing here (the owner does).
     function finishDelete(errorText) { host.finishDelete(errorText) }
 
+    // Return saves, the editor's default answer, from any field that leaves it unanswered.
+    returnConfirms: true
+    confirmEnabled: host.editor !== null && host.editor.controller !== undefined && host.editor.controller.canSave === true
+    onConfirmed: host.editor.controller.save()
     // A press outside closes the sheet only while nothing typed would be lost with it; Escape and
     // Cancel are the deliberate ways out.
     closesOnPressOutside: !host.hasUnsavedEdits

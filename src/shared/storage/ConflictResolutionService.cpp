@@ -149,6 +149,7 @@ UnreadableStorageFile ConflictResolutionService::unrecognisedCopyWarning(const Q
             QUrl::fromLocalFile(path),
             reason,
             false,
+            false,
             false};
 }
 

@@ -238,12 +238,12 @@ TEST_F(ConflictRepair, UnrecognisedCopiesStayAndAreReported) {
     // In the order of their paths.
     const QList<quorva::UnreadableStorageFile> expected{
         {Kind::unrecognisedCopy, std::nullopt, QUrl::fromLocalFile(path("Tags copy.automerge")),
-         hint.arg("tags"), false, false},
+         hint.arg("tags"), false, false, false},
         {Kind::unrecognisedCopy, QString("2026-07"),
          QUrl::fromLocalFile(path("records/2026/07.recovery old.automerge")), hint.arg("07.recovery"), false,
-         false},
+         false, false},
         {Kind::unrecognisedCopy, QString("2026-12"),
-         QUrl::fromLocalFile(path("records/2026/12 (Konfliktkopie).automerge")), hint.arg("12"), false,
+         QUrl::fromLocalFile(path("records/2026/12 (Konfliktkopie).automerge")), hint.arg("12"), false, false,
          false},
     };
     EXPECT_EQ(result.unrecognisedCopies, expected);
