@@ -305,6 +305,10 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
         report.append({UnreadableStorageFile::Kind::tags, std::nullopt,
                        QUrl::fromLocalFile(m_layout.tagsDocumentPath()), failure->reason,
                        failure->isTransient, false, m_tags.hasDocument()});
+    for (const UnreadableStorageFile& copy : m_unrecognisedCopies) {
+        if (StorageFiles::itemExists(copy.url.toLocalFile()))
+            report.append(copy);
+    }
     return report;
 }
 
@@ -405,28 +409,38 @@ bool AutomergeStorageService::hasExternalChanges() const {
 
 bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFiles) const {
     // A copy appears beside a file that did not change: no stamp this store keeps shows it.
+    const qsizetype inYearFolders = yearFolderFiles.size();
     if (const auto entries = StorageFiles::list(m_layout.basePath())) {
         for (const StorageFiles::DirectoryEntry& entry : *entries) {
             if (!entry.isDirectory && !entry.name.startsWith(QLatin1Char('.')))
                 yearFolderFiles.append(StorageFiles::join(m_layout.basePath(), entry.name));
         }
     }
-    for (const QString& path : std::as_const(yearFolderFiles)) {
+    for (qsizetype i = 0; i < yearFolderFiles.size(); ++i) {
+        const QString& path = yearFolderFiles.at(i);
         const QString name = StorageFiles::fileName(path);
-        if (!name.endsWith(QLatin1String(".automerge")) ||
-            !ConflictResolutionService::isConflictCopyName(name))
+        const bool copy =
+            name.endsWith(QLatin1String(".automerge")) && ConflictResolutionService::isConflictCopyName(name);
+        if (!copy && !ConflictResolutionService::isUnrecognisedCopyName(name, i < inYearFolders))
             continue;
         const auto left = m_conflictCopiesLeft.constFind(path);
         if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))
             return true;
     }
+    // A copy left in place that is gone (merged elsewhere, renamed or removed) may take a warning with it.
+    for (auto left = m_conflictCopiesLeft.cbegin(); left != m_conflictCopiesLeft.cend(); ++left) {
+        if (!StorageFiles::itemExists(left.key()))
+            return true;
+    }
     return false;
 }
 
-void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies) {
+void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies,
+                                                     const QList<UnreadableStorageFile>& unrecognised) {
     m_conflictCopiesLeft.clear();
     for (const QString& copy : copies)
         m_conflictCopiesLeft.insert(copy, StorageFiles::stamp(copy));
+    m_unrecognisedCopies = unrecognised;
 }
 
 void AutomergeStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {

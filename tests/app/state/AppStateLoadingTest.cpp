@@ -2,9 +2,7 @@
 
 #include "shared/storage/StorageFileLock.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,29 +29,6 @@ protected:
         seed.saveRecord(yesterday);
         seed.saveRecord(running);
         start();
-    }
-
-    // Whether the condition holds within a few seconds, everything ready run meanwhile: for what the
-    // kernel's file events start.
-    bool within(const std::function<bool()>& condition) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < 3000) {
-            settle();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    // The window's state on a folder whose changes it hears of as they happen.
-    void startWatching() {
-        state.reset();
-        watchFolder = true;
-        start();
-        run(state->loadData());
-        ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
     }
 
     QString monthPath() const { return DataFolderLayout(folder).recordDocumentPath(2025, 3); }
