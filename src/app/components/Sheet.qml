@@ -9,6 +9,8 @@ import Quorva
 // body inside the sheet's padding; a sheet without `preferredHeight` is as tall as its content.
 // Escape and the cancel button close it unless `dismissable` is off. Return presses the confirm
 // button, unless the focused control takes Return itself (a chip it picks, a field it finishes).
+// Nothing behind it gets the keys while it is open (ModalKeys), nor while a desktop dialog it
+// opened shows over it (ModalDialogs).
 //   Sheet {
 //       id: newTagSheet; objectName: "newTagSheet"; title: "New Tag"
 //       cancelText: "Cancel"; confirmText: "Add"; onConfirmed: ...
@@ -32,6 +34,8 @@ Popup {
     property color groundColor: Theme.sheetBackground
     default property alias content: body.data
     signal confirmed()
+    // While the sheet is open the keys stay in it; when it closes they go back where they were.
+    readonly property ModalKeys modalKeys: ModalKeys { popup: sheet }
 
     function confirm() {
         if (confirmButton.visible && confirmButton.enabled)
