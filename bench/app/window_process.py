@@ -6,6 +6,7 @@ Mesa's software rasteriser, each on a home, runtime and data folder of its own.
     bench/app/window_process.py BUILD_DIR idle  [--timers 1 20] [--seconds 60] [--rounds 3] [--baseline BUILD_DIR]
     bench/app/window_process.py BUILD_DIR frame [--years 0 5 10] [--rounds 11]
     bench/app/window_process.py BUILD_DIR quit  [--years 0 5] [--rounds 11]
+    bench/app/window_process.py BUILD_DIR quit  --use-minutes 3 [--years 2] [--rounds 20]
 
 start: from the program's start to its first frame on screen, for the application over histories of
 each size and for a bare Qt Quick Controls window (bin/bare_window, drawn by the scene graph back end
@@ -35,6 +36,12 @@ quit: from Ctrl+Q pressed in the main window to the end of the process, for the 
 user runs it (its data folder chosen in its settings, no --test-storage, so the tray plug-in is
 loaded too) over histories of each size, with --quit-timers timers running (1 unless told) and
 nothing left to save, in interleaved rounds (the first is not counted). Goal: at most 0.3 s.
+With --use-minutes N, each quit comes after N minutes of use, as a user quits at the end of a while
+of work: the user goes to another window (a bare window beside it) and back every
+--use-interval seconds, each return making the window active again (which checks the folder,
+reloads the data and runs the update check), and at the end comes back to the window and presses
+Ctrl+Q at once, with nothing left to save. Prints the median and the maximum of the rounds, all of
+them counted. Goal: every quit at most 0.3 s.
 
 Histories are written once by bin/timer_history (ten records a day, about 18,000 in five years, up
 to yesterday) into --work and kept. QT_QUICK_BACKEND in the environment reaches the programs, so the
@@ -383,9 +390,20 @@ def run_frame(args):
         print(f"{years:5d} {statistics.median(real[years]):15.1f} {statistics.median(cpu[years]):7.1f} {ratio:8.2f}")
 
 
+def use_for(env, window, other, minutes, interval):
+    """Goes to the other window and back to the application's every `interval` seconds."""
+    deadline = time.time() + 60 * minutes
+    while time.time() < deadline:
+        time.sleep(min(interval / 2, max(0.0, deadline - time.time())))
+        subprocess.run(["xdotool", "windowfocus", "--sync", other], env=env, check=True)
+        time.sleep(min(interval / 2, max(0.0, deadline - time.time())))
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+
+
 def run_quit(args, display):
+    using = args.use_minutes > 0
     times = {years: [] for years in args.years}
-    for round_number in range(args.rounds + 1):
+    for round_number in range(args.rounds + (0 if using else 1)):
         for years in args.years:
             template = history_folder(args.build_dir, args.work, years)
             with tempfile.TemporaryDirectory() as root:
@@ -397,6 +415,7 @@ def run_quit(args, display):
                 with open(os.path.join(settings, "Quorva.conf"), "w") as conf:
                     conf.write(f"[General]\nstorageLocationBookmark={folder}\nhasSelectedStorageLocation=true\n")
                 program = Program([os.path.join(args.build_dir, "libexec", "quorva", "quorva-app")], env)
+                other = Program([os.path.join(args.build_dir, "bin", "bare_window")], env) if using else None
                 try:
                     program.wait_for_window(env)
                     program.drain()
@@ -406,18 +425,30 @@ def run_quit(args, display):
                     window = window_ids(env, program.process.pid)[0]
                     subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
                     settle(program.process.pid)
+                    if using:
+                        other.wait_for_window(env)
+                        other.drain()
+                        elsewhere = window_ids(env, other.process.pid)[0]
+                        use_for(env, window, elsewhere, args.use_minutes, args.use_interval)
+                        # Back from the other window, the keys pressed at once.
+                        subprocess.run(["xdotool", "windowfocus", "--sync", elsewhere], env=env, check=True)
+                        time.sleep(1)
+                        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
                     pressed = time.perf_counter()
                     subprocess.run(["xdotool", "key", "ctrl+q"], env=env, check=True)
                     program.process.wait(30)
                     seconds = time.perf_counter() - pressed
                 finally:
                     program.stop()
-            if round_number > 0:
+                    if other:
+                        other.stop()
+            if using or round_number > 0:
                 times[years].append(seconds)
                 print(f"round: {years} years, quit in {seconds:.3f} s", file=sys.stderr)
-    print(f"{'years':>5} {'Ctrl+Q to exit median s':>24} {'max s':>7}")
+    after = f" after {args.use_minutes:g} min of use" if using else ""
+    print(f"{'years':>5} {'Ctrl+Q to exit' + after + ', median s':>40} {'max s':>7}")
     for years in args.years:
-        print(f"{years:5d} {statistics.median(times[years]):24.3f} {max(times[years]):7.3f}")
+        print(f"{years:5d} {statistics.median(times[years]):40.3f} {max(times[years]):7.3f}")
 
 
 def main():
@@ -428,12 +459,16 @@ def main():
     parser.add_argument("--timers", type=int, nargs="+", default=[1, 20])
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--quit-timers", type=int, default=1, help="quit: timers running when Ctrl+Q is pressed")
+    parser.add_argument("--use-minutes", type=float, default=0,
+                        help="quit: minutes of use before each quit (0: quit once the program has settled)")
+    parser.add_argument("--use-interval", type=float, default=20,
+                        help="quit: seconds between two returns to the window while in use")
     parser.add_argument("--rounds", type=int, default=None)
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "quorva-window-bench"))
     parser.add_argument("--baseline", help="idle: another build, measured at the same time")
     args = parser.parse_args()
     if args.rounds is None:
-        args.rounds = 3 if args.mode == "idle" else 11
+        args.rounds = 3 if args.mode == "idle" else 20 if args.use_minutes > 0 else 11
     args.build_dir = os.path.abspath(args.build_dir)
     if args.baseline:
         args.baseline = os.path.abspath(args.baseline)

@@ -31,6 +31,8 @@ Dialog {
     // when the alert is answered. Opened and closed on changes rather than bound, so the answer
     // closing the alert cannot break a binding.
     property bool followsMessage: false
+    // While the alert is open the keys stay in it; when it closes they go back where they were.
+    readonly property ModalKeys modalKeys: ModalKeys { popup: alert }
 
     function show(title, message) {
         alert.title = title

@@ -19,6 +19,10 @@ QString formatDay(const LocaleDateFormat& style, const QLocale& locale, QDate da
 
 } // namespace
 
+QString DateStyles::shortTimeFormat() const {
+    return DateFormatters::shortTimeFormat(m_locale);
+}
+
 QString DateStyles::shortDate(int year, int month, int day) const {
     return formatDay(DateFormatters::shortDate(), m_locale, QDate(year, month, day));
 }

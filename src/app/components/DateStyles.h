@@ -10,12 +10,14 @@ namespace quorva {
 
 // The windows' date styles for QML, one per kind and each the locale's own (from ICU, as the C++
 // captions use): the short date as a Qt format, for fields that show and read a typed date, the
-// long date and the month of a year as text. Months count from 1.
+// long date and the month of a year as text; the short time as a Qt format. Months count from 1.
 class DateStyles : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString shortDateFormat READ shortDateFormat CONSTANT)
+    // The short time of day, as the time fields show and read it and the messages write it.
+    Q_PROPERTY(QString shortTimeFormat READ shortTimeFormat CONSTANT)
 
 public:
     explicit DateStyles(QObject* parent = nullptr) : QObject(parent) {}
@@ -23,6 +25,7 @@ public:
         : QObject(parent), m_locale(locale) {}
 
     QString shortDateFormat() const { return qtFormat(shortDatePattern(m_locale)); }
+    QString shortTimeFormat() const;
     Q_INVOKABLE QString shortDate(int year, int month, int day) const;
     Q_INVOKABLE QString longDate(int year, int month, int day) const;
     Q_INVOKABLE QString monthOfYear(int year, int month) const;

@@ -1,5 +1,7 @@
 #include "FilePicker.h"
 
+#include "ModalDialogs.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
@@ -165,6 +167,7 @@ void FilePicker::open() {
         emit visibleChanged();
     });
     m_dialog->open();
+    ModalDialogs::shieldWhileOpen(m_dialog);
     emit visibleChanged();
 }
 

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "FilePicker.h"
+#include "ModalDialogs.h"
 
 namespace quorva {
 
@@ -51,6 +52,7 @@ void FolderPicker::open() {
     m_dialog = dialog;
     emit isOpenChanged();
     dialog->open();
+    ModalDialogs::shieldWhileOpen(dialog);
 }
 
 } // namespace quorva

@@ -10,6 +10,8 @@ import Quorva
 // Escape and the cancel button close it unless `dismissable` is off. Return presses the confirm
 // button, unless the focused control takes Return itself (a chip it picks, a button it presses); a
 // sheet whose default answer sits in its content sets `returnConfirms` and answers `confirmed`.
+// Nothing behind it gets the keys while it is open (ModalKeys), nor while a desktop dialog it
+// opened shows over it (ModalDialogs).
 //   Sheet {
 //       id: newTagSheet; objectName: "newTagSheet"; title: "New Tag"
 //       cancelText: "Cancel"; confirmText: "Add"; onConfirmed: ...
@@ -35,6 +37,8 @@ Popup {
     property color groundColor: Theme.sheetBackground
     default property alias content: body.data
     signal confirmed()
+    // While the sheet is open the keys stay in it; when it closes they go back where they were.
+    readonly property ModalKeys modalKeys: ModalKeys { popup: sheet }
 
     readonly property bool canConfirm: returnConfirms && confirmEnabled
     function confirm() {

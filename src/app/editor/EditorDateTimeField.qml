@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Quorva
 
 // Date and time typed in the user's locale (its short date, as every date field and caption shows
-// it, and its short time), with a month grid to pick the day. Seconds are kept unless the time is
-// typed; without the time (`showTime` false) a new day keeps the time of day it had.
+// it, and its short time, as messages write it too), with a month grid to pick the day. A typed
+// time is taken as typed, seconds included (none typed: zero); a new day keeps the time of day, and
+// so does a date field without the time (`showTime` false).
 RowLayout {
     id: field
 
@@ -21,7 +22,7 @@ RowLayout {
     spacing: Theme.tightSpacing
 
     function formattedDate(value) { return value.toLocaleDateString(field.locale, DateStyles.shortDateFormat) }
-    function formattedTime(value) { return value.toLocaleTimeString(field.locale, Locale.ShortFormat) }
+    function formattedTime(value) { return value.toLocaleTimeString(field.locale, DateStyles.shortTimeFormat) }
 
     // Typing replaces a field's text; show the value in the locale's format again.
     function resync() {
@@ -51,8 +52,8 @@ RowLayout {
     // the locale shows seconds or a 12-hour clock. (Days are read in C++: DateStyles.typedDay.)
     function parsedTime(text) {
         return parsedWith((locale, value, format) => Date.fromLocaleTimeString(locale, value, format), text,
-                          [Locale.ShortFormat, Locale.LongFormat, "H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP",
-                           "h:mmAP", "h:mm ap", "h:mmap", "h AP", "hAP"])
+                          [DateStyles.shortTimeFormat, Locale.ShortFormat, Locale.LongFormat, "H:mm", "H:mm:ss",
+                           "h:mm AP", "h:mm:ss AP", "h:mmAP", "h:mm ap", "h:mmap", "h AP", "hAP"])
     }
 
     // A day as numbers (month 1-12) on the shown time of day.
@@ -77,7 +78,7 @@ RowLayout {
         const parsed = parsedTime(text)
         if (!isNaN(parsed.getTime())) {
             const next = new Date(field.dateTime.getTime())
-            next.setHours(parsed.getHours(), parsed.getMinutes(), 0, 0)
+            next.setHours(parsed.getHours(), parsed.getMinutes(), parsed.getSeconds(), 0)
             commit(next)
         }
         resync()

@@ -63,6 +63,10 @@ constexpr int quitGraceMs = 3000;
 // of its file is written: its executor runs one job after another, so a job queued now runs last.
 // False when that took longer than `limitMs` (a disk that hangs).
 bool finishQueuedStorageWork(AppState& state, int limitMs) {
+    // What the window still meant to read (the reload on coming to the front, a poll for changes,
+    // the whole history read for the tags' last uses) waits in the same queue as the writes, and
+    // took seconds after a while of use: only the writes are waited for.
+    state.storage()->executor()->abandonWaitingReads();
     const QFuture<void> last = state.finishStorageWork();
     const QDeadlineTimer deadline(limitMs);
     while (!last.isFinished()) {
@@ -225,10 +229,10 @@ void attachTray(TrayIconManager& tray, QQuickWindow& mainWindow, AppState& state
 // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
 // made safe first: the edits typed into the windows were written before quitting
 // (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
-// the program ends under it, its client told by the lost connection; the storage work already
-// queued (a stop chosen just before quitting, the commands' last writes) is let finish; the
-// settings go to disk. Work on the shared threads (a report, an import file being read) writes
-// nothing of the user's and ends with the process.
+// the program ends under it, its client told by the lost connection; the storage writes already
+// queued (a stop chosen just before quitting, the commands' last writes) are let finish, the reads
+// still waiting given up; the settings go to disk. Work on the shared threads (a report, an import file being
+// read) writes nothing of the user's and ends with the process.
 [[noreturn]] void endProcess(int exitCode, std::optional<IntentHostThread>& intentHost, AppState& state,
                              MainWindowPlace& mainWindowPlace, AppContext& context) {
     intentHost.reset();

@@ -221,6 +221,9 @@ private:
     void setTagsUnavailable(bool unavailable);
     void setTagLastUsedAt(const QHash<QUuid, QDateTime>& lastUsed);
     void raiseHistoryRevision();
+    // Today's records hold the records that start today in the state's zone, newest first: the
+    // record joins them, takes its old place's new position or leaves them. Whether they changed.
+    bool placeInToday(const TimeRecord& record);
 
     void reportError(const ServiceError& error) { reportError(error.message()); }
     void rebuildTagsByID();

@@ -2,6 +2,8 @@
 
 #include "app/state/AppState.h"
 
+#include <algorithm>
+
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
 
@@ -32,6 +34,39 @@ QCoro::Task<> AppState::updateRecordThrowing(TimeRecord record) {
     co_await syncWidgetData();
 }
 
+namespace {
+
+qsizetype indexIn(const QList<TimeRecord>& records, const QUuid& id) {
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&id](const TimeRecord& record) { return record.id() == id; });
+    return found == records.end() ? -1 : qsizetype(found - records.begin());
+}
+
+} // namespace
+
+bool AppState::placeInToday(const TimeRecord& record) {
+    const QTimeZone zone = m_environment.timeZone.value_or(QTimeZone::systemTimeZone());
+    const bool startsToday = record.startTime().toTimeZone(zone).date() == now().toTimeZone(zone).date();
+    const qsizetype shown = indexIn(m_todayRecords, record.id());
+    if (shown < 0 && !startsToday)
+        return false;
+    if (shown >= 0 && startsToday && m_todayRecords[shown].startTime() == record.startTime()) {
+        m_todayRecords[shown] = record;
+    } else {
+        if (shown >= 0)
+            m_todayRecords.removeAt(shown);
+        if (startsToday) {
+            const auto later = [](const TimeRecord& a, const TimeRecord& b) {
+                return a.startTime() > b.startTime();
+            };
+            m_todayRecords.insert(
+                std::upper_bound(m_todayRecords.begin(), m_todayRecords.end(), record, later), record);
+        }
+    }
+    emit todayRecordsChanged();
+    return true;
+}
+
 void AppState::updateRecordInState(const TimeRecord& record) {
     const QString id = UuidText::format(record.id());
     qCInfo(AppLogger::app, "[AppState] updateRecordInState: ENTER - record=%s, images=%s", qUtf8Printable(id),
@@ -48,15 +83,14 @@ void AppState::updateRecordInState(const TimeRecord& record) {
         qCInfo(AppLogger::app, "[AppState] updateRecordInState: updated %s, now images=%s", name,
                qUtf8Printable(AppLogger::printed(record.images())));
     };
+    const qsizetype before = indexIn(m_todayRecords, record.id());
     std::optional<qsizetype> today;
-    for (qsizetype i = 0; i < m_todayRecords.size(); ++i) {
-        if (m_todayRecords[i].id() == record.id()) {
-            m_todayRecords[i] = record;
-            today = i;
-            emit todayRecordsChanged();
-            break;
-        }
-    }
+    if (before >= 0)
+        today = before;
+    // A save may move the record to another day, or from another day into today.
+    if (!placeInToday(record))
+        // The history shows the record on its day, also a day outside today.
+        raiseHistoryRevision();
     logReplaced("todayRecords", today);
     logReplaced("runningTimers", m_runningTimers.replace(record));
     qCInfo(AppLogger::app, "[AppState] updateRecordInState: EXIT");
@@ -121,14 +155,7 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
         const TimeRecord& record = pending.record;
         if (record.isRunning())
             m_runningTimers.append(record);
-        const QTimeZone zone = m_environment.timeZone.value_or(QTimeZone::systemTimeZone());
-        if (record.startTime().toTimeZone(zone).date() == now().toTimeZone(zone).date()) {
-            m_todayRecords.prepend(record);
-            std::stable_sort(
-                m_todayRecords.begin(), m_todayRecords.end(),
-                [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
-            emit todayRecordsChanged();
-        }
+        placeInToday(record);
         raiseHistoryRevision();
         co_await syncWidgetData();
         co_return;

@@ -1,29 +1,26 @@
 #include "shared/models/TimeRecordError.h"
 
-#include "shared/utilities/LocaleDateFormat.h"
+#include "shared/utilities/DateFormatters.h"
 
 namespace quorva {
 
 namespace {
 
-QString compose(const LocaleDateFormat& format, const QDateTime& start, const QDateTime& end) {
-    return QStringLiteral("End time (") + format.format(end) +
-           QStringLiteral(") cannot be before start time (") + format.format(start) + u')';
+// In the windows' own styles: their short date and their short time.
+QString written(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+    return DateFormatters::shortDate().pinned(locale, zone).format(instant) + QStringLiteral(", ") +
+           DateFormatters::shortTime(instant, locale, zone);
 }
 
 } // namespace
 
 QString TimeRecordError::message() const {
-    // Errors are rare; a formatter per message costs less than a shared one that must follow
-    // the user's settings anyway.
-    return compose(LocaleDateFormat::fromStyle(LocaleDateFormat::Style::dateTimeShort), m_startTime,
-                   m_endTime);
+    return message(QLocale::system(), QTimeZone::systemTimeZone());
 }
 
 QString TimeRecordError::message(const QLocale& locale, const QTimeZone& timeZone) const {
-    return compose(
-        LocaleDateFormat::fromStyle(LocaleDateFormat::Style::dateTimeShort).pinned(locale, timeZone),
-        m_startTime, m_endTime);
+    return QStringLiteral("End time (") + written(m_endTime, locale, timeZone) +
+           QStringLiteral(") cannot be before start time (") + written(m_startTime, locale, timeZone) + u')';
 }
 
 } // namespace quorva

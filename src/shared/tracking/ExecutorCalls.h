@@ -41,4 +41,15 @@ auto runOn(SerialExecutor& executor, Work work) -> QFuture<std::invoke_result_t<
                       std::move(work));
 }
 
+// As runOn, for work that only reads: once the executor's waiting reads are abandoned, it does
+// not run, and its future carries ServiceError::cancelled().
+template <typename Work>
+auto readOn(SerialExecutor& executor, Work work) -> QFuture<std::invoke_result_t<Work&>> {
+    return runOn(executor, [&executor, work = std::move(work)]() mutable {
+        if (executor.readsAbandoned())
+            throw ServiceError::cancelled();
+        return work();
+    });
+}
+
 } // namespace quorva

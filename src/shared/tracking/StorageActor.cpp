@@ -14,15 +14,15 @@ QFuture<void> StorageActor::checkAndMigrate(HybridStorageService::ProgressHandle
 }
 
 QFuture<QList<TimeRecord>> StorageActor::loadAllRecords() {
-    return run([](HybridStorageService& storage) { return storage.loadAllRecords(); });
+    return read([](HybridStorageService& storage) { return storage.loadAllRecords(); });
 }
 
 QFuture<QHash<QUuid, QDateTime>> StorageActor::tagLastUse() {
-    return run([](HybridStorageService& storage) { return storage.tagLastUse(); });
+    return read([](HybridStorageService& storage) { return storage.tagLastUse(); });
 }
 
 QFuture<QList<UnreadableStorageFile>> StorageActor::unreadableFiles() {
-    return run([](HybridStorageService& storage) { return storage.unreadableFiles(); });
+    return read([](HybridStorageService& storage) { return storage.unreadableFiles(); });
 }
 
 QFuture<void> StorageActor::invalidateCache() {
@@ -34,7 +34,7 @@ QFuture<void> StorageActor::mergeExternalChanges() {
 }
 
 QFuture<bool> StorageActor::hasExternalChanges() {
-    return run([](HybridStorageService& storage) { return storage.hasExternalChanges(); });
+    return read([](HybridStorageService& storage) { return storage.hasExternalChanges(); });
 }
 
 } // namespace quorva

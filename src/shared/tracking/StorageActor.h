@@ -35,6 +35,11 @@ public:
         return runOn(*m_executor,
                      [storage = m_storage, work = std::move(work)]() mutable { return work(*storage); });
     }
+    // Work that only reads, given up when the program ends before it started (readOn).
+    template <typename Work> auto read(Work work) {
+        return readOn(*m_executor,
+                      [storage = m_storage, work = std::move(work)]() mutable { return work(*storage); });
+    }
 
 private:
     std::shared_ptr<HybridStorageService> m_storage;

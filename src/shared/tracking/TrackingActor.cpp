@@ -7,7 +7,7 @@ TrackingActor::TrackingActor(std::shared_ptr<TimeTrackingService> service,
     : m_service(std::move(service)), m_executor(std::move(executor)) {}
 
 QFuture<QList<Tag>> TrackingActor::getAllTags() {
-    return run([](TimeTrackingService& service) { return service.getAllTags(); });
+    return read([](TimeTrackingService& service) { return service.getAllTags(); });
 }
 
 QFuture<Tag> TrackingActor::createTag(const QString& name) {
@@ -52,15 +52,15 @@ QFuture<std::optional<TimeRecord>> TrackingActor::stopTimer(const TimeRecord& re
 }
 
 QFuture<QList<TimeRecord>> TrackingActor::getRunningTimers() {
-    return run([](TimeTrackingService& service) { return service.getRunningTimers(); });
+    return read([](TimeTrackingService& service) { return service.getRunningTimers(); });
 }
 
 QFuture<QList<TimeRecord>> TrackingActor::getRecords(const QDateTime& from, const QDateTime& to) {
-    return run([from, to](TimeTrackingService& service) { return service.getRecords(from, to); });
+    return read([from, to](TimeTrackingService& service) { return service.getRecords(from, to); });
 }
 
 QFuture<QList<TimeRecord>> TrackingActor::getTodayRecords() {
-    return run([](TimeTrackingService& service) { return service.getTodayRecords(); });
+    return read([](TimeTrackingService& service) { return service.getTodayRecords(); });
 }
 
 QFuture<void> TrackingActor::updateRecord(const TimeRecord& record) {

@@ -47,6 +47,11 @@ public:
         return runOn(*m_executor,
                      [service = m_service, work = std::move(work)]() mutable { return work(*service); });
     }
+    // Work that only reads, given up when the program ends before it started (readOn).
+    template <typename Work> auto read(Work work) {
+        return readOn(*m_executor,
+                      [service = m_service, work = std::move(work)]() mutable { return work(*service); });
+    }
 
 private:
     std::shared_ptr<TimeTrackingService> m_service;

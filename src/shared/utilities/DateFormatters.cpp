@@ -65,4 +65,12 @@ const LocaleDateFormat& DateFormatters::monthName() {
     return format;
 }
 
+QString DateFormatters::shortTimeFormat(const QLocale& locale) {
+    return locale.timeFormat(QLocale::ShortFormat);
+}
+
+QString DateFormatters::shortTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+    return locale.toString(instant.toTimeZone(zone).time(), shortTimeFormat(locale));
+}
+
 } // namespace quorva

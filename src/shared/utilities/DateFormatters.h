@@ -44,6 +44,12 @@ public:
 
     // The month's full name alone: March, März.
     static const LocaleDateFormat& monthName();
+
+    // The time of day as the windows' time fields show and read it and as their messages write
+    // it: the locale's short time, 2:05 PM in US English, 14:05 in German, 14:05:30 in the C
+    // locale. A Qt format, for the fields.
+    static QString shortTimeFormat(const QLocale& locale);
+    static QString shortTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone);
 };
 
 } // namespace quorva

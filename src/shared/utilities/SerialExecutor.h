@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 namespace quorva {
@@ -13,6 +14,14 @@ public:
     virtual ~SerialExecutor() = default;
     // May be called from any thread.
     virtual void post(Job job) = 0;
+
+    // From now on, work posted as a read (readOn) that has not started yet is given up instead of
+    // run: the program is ending, and only what it writes still has to reach the disk.
+    void abandonWaitingReads() { m_readsAbandoned = true; }
+    bool readsAbandoned() const { return m_readsAbandoned; }
+
+private:
+    std::atomic<bool> m_readsAbandoned{false};
 };
 
 } // namespace quorva

@@ -379,8 +379,9 @@ TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
     const struct {
         const char* typed;
         QTime expected;
-    } times[] = {{"6:15", QTime(6, 15)},    {"06:20:00", QTime(6, 20)}, {" 6:25 ", QTime(6, 25)},
-                 {"6:30 AM", QTime(6, 30)}, {"6:35 pm", QTime(18, 35)}, {"11:40PM", QTime(23, 40)}};
+    } times[] = {{"6:15", QTime(6, 15)},    {"06:20:00", QTime(6, 20)}, {"06:20:27", QTime(6, 20, 27)},
+                 {" 6:25 ", QTime(6, 25)},  {"6:30 AM", QTime(6, 30)},  {"6:35 pm", QTime(18, 35)},
+                 {"11:40PM", QTime(23, 40)}};
     for (const auto& row : times) {
         type(time, QString::fromLatin1(row.typed));
         EXPECT_EQ(controller->editedStartTime(), QDateTime(QDate(2025, 3, 7), row.expected, testZone()))
@@ -390,6 +391,30 @@ TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
     EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 7, 23, 40)) << "unreadable text changes nothing";
     type(date, QStringLiteral("2025-03-05"));
     EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 5, 23, 40));
+}
+
+// Where the locale's short time shows seconds (the C locale's 10:55:00), the seconds typed are
+// the ones the field then shows and the ones saved.
+TEST_F(EditorView, TheTimeFieldShowsTakesAndSavesItsSeconds) {
+    const TimeRecord record = finishedRecordAt(local(2025, 3, 7, 10, 55), local(2025, 3, 7, 11, 30));
+    QuickHarness harness;
+    ASSERT_TRUE(loadEditor(harness, record, true));
+    QQuickItem* time = harness.require("recordStartDatePicker-time");
+    const QString shown = time->property("text").toString();
+    const QLocale locale;
+    EXPECT_EQ(shown, locale.toString(QTime(10, 55), locale.timeFormat(QLocale::ShortFormat)));
+    const bool withSeconds = locale.timeFormat(QLocale::ShortFormat).contains(u's');
+    const QString typed = withSeconds ? QString(shown).replace("55:00", "55:27") : shown;
+    harness.click(time);
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText(typed);
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(time->property("text").toString(), typed) << "the field shows what it took";
+    harness.click("saveButton");
+    settle();
+    const std::optional<TimeRecord> saved = stored(record.id());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->startTime(), local(2025, 3, 7, 10, 55, withSeconds ? 27 : 0));
 }
 
 TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {

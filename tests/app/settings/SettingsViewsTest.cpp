@@ -360,6 +360,60 @@ TEST_F(SettingsViews, EveryTagShowsInPlaceBetweenTheOthersAndAddTag) {
     }
 }
 
+// The list follows a change of data folder made in the open sheet: from fifteen tags to twenty-one,
+// the twenty-first shows whole between the twentieth and "Add Tag".
+TEST_F(SettingsViews, EveryTagOfAFolderChosenInTheSheetShows) {
+    begin();
+    for (int i = 1; i <= 15; ++i)
+        storedTag(QStringLiteral("Tag %1").arg(i, 2, 10, QLatin1Char('0')));
+    run(state->loadData());
+    const QString other = root.filePath("other");
+    QList<Tag> more;
+    for (int i = 1; i <= 21; ++i)
+        more.append(Tag(QUuid::createUuid(), QStringLiteral("Other %1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("#4a90d9"), utc(2025, 3, 1), false));
+    HybridStorageService(other, testZone()).saveTags(more);
+
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, QSize(820, 460)));
+    UserPointer pointer(harness.window());
+    QQuickItem* scroll = harness.require("settingsScroll");
+    QQuickItem* sheetList = QQmlProperty::read(scroll, "contentItem").value<QQuickItem*>();
+    const QPointF over = scroll->mapToScene({scroll->width() / 2, scroll->height() / 2});
+    // The wheel turned over the sheet until the item shows whole.
+    const auto bringIntoSight = [&](QQuickItem* item) {
+        for (int notch = 0; notch < 40 && shownPart(item).height() < item->height() - 0.5; ++notch) {
+            const bool below = item->mapToScene({0, 0}).y() > scroll->mapToScene({0, 0}).y();
+            pointer.wheel(over, below ? 1 : -1);
+            harness.waitFor([&] { return !sheetList->property("moving").toBool(); });
+        }
+        return shownPart(item).height() >= item->height() - 0.5;
+    };
+
+    auto* picker = qobject_cast<FolderPicker*>(harness.find("dataFolderDialog"));
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(bringIntoSight(harness.require("dataFolderButton")));
+    harness.click("dataFolderButton");
+    ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
+    auto* edit = picker->dialog()->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->setText(other);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !picker->isOpen() && state->tags().size() == 21; }));
+    harness.processEvents(200);
+
+    QQuickItem* addTag = harness.require("addTagButton");
+    ASSERT_TRUE(bringIntoSight(addTag)) << "Add Tag never came into sight";
+    QQuickItem* last = harness.item("tagRow-Other 21");
+    ASSERT_TRUE(last) << "the last tag has no row";
+    EXPECT_GE(shownPart(last).height(), last->height() - 0.5) << "the last tag is hidden";
+    EXPECT_NEAR(last->mapToScene({0, last->height()}).y(), addTag->mapToScene({0, 0}).y(), 6);
+    QQuickItem* before = harness.item("tagRow-Other 20");
+    ASSERT_TRUE(before);
+    EXPECT_NEAR(before->mapToScene({0, before->height()}).y(), last->mapToScene({0, 0}).y(), 0.5);
+}
+
 TEST_F(SettingsViews, TagsThatArriveAfterTheSheetWasMadeOfferTheirActions) {
     // The sheet exists from the start; tags come later with a load, an import or the add sheet.
     begin();

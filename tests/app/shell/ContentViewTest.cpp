@@ -179,7 +179,11 @@ TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer
             return alert && alert->property("opened").toBool();
         }));
         EXPECT_EQ(text("timerAlertTitle"), QStringLiteral("Stop Error"));
-        EXPECT_FALSE(text("timerAlertMessage").isEmpty());
+        // The times in the message are written as the editor's fields show them.
+        const QString start =
+            text("recordStartDatePicker-date") + QStringLiteral(", ") + text("recordStartDatePicker-time");
+        EXPECT_TRUE(text("timerAlertMessage").endsWith(QStringLiteral("start time (") + start + u')'))
+            << text("timerAlertMessage").toStdString() << " " << start.toStdString();
         answer.answer();
         EXPECT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
         EXPECT_EQ(state->runningTimers().size(), 1);
@@ -379,6 +383,88 @@ TEST_F(ContentViewOnFolder, AStaleCopyListedTwiceOpensOneEditor) {
     for (QQuickItem* row : harness.require("runningSection")->childItems())
         editors += row->objectName() == QStringLiteral("runningTimerRow");
     EXPECT_EQ(editors, 1);
+}
+
+// The rows named `objectName` whose comment reads `comment`.
+QList<QQuickItem*> rowsWithComment(QQuickItem* item, const QString& objectName, const QString& comment) {
+    QList<QQuickItem*> found;
+    if (!item)
+        return found;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) {
+            QQuickItem* shown = childNamed(child, QStringLiteral("recordRowComment"));
+            if (shown && QQmlProperty::read(shown, "text").toString() == comment)
+                found.append(child);
+        }
+        found.append(rowsWithComment(child, objectName, comment));
+    }
+    return found;
+}
+
+// A save that gives a record another day moves it in the window at once: out of Today and its
+// total and onto that day in the history, and from a day in the history into Today.
+TEST_F(ContentViewWithRealEditor, ASavedRecordShowsUnderTheDayItNowStartsOn) {
+    addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
+    addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 45), QStringLiteral("planning"));
+    addFinished(local(2025, 3, 5, 10, 0), local(2025, 3, 5, 11, 0), QStringLiteral("earlier"));
+    ASSERT_TRUE(show("ContentView", {760, 900}, {}, QStringLiteral("null")));
+    ASSERT_EQ(text("todayTotal"), QStringLiteral("1h 15m"));
+    QQuickItem* today = harness.require("todaySection");
+    QQuickItem* history = harness.require("historySection");
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return rowsWithComment(history, "historyRecordRow", QStringLiteral("earlier")).size() == 1; }));
+
+    const auto moveTo = [&](QQuickItem* row, const QString& editorSheet, const QString& day) {
+        harness.click(row);
+        ASSERT_TRUE(harness.waitFor([&] { return sheetShown(harness, editorSheet); }));
+        for (const char* field : {"recordStartDatePicker-date", "recordEndDatePicker-date"}) {
+            harness.click(QString::fromLatin1(field));
+            harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+            harness.typeText(day);
+            harness.pressKey(Qt::Key_Tab);
+        }
+        harness.click("saveButton");
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return !sheetShown(harness, editorSheet);
+        }));
+        waitForFrame();
+    };
+
+    // Today's record moved to earlier in the week.
+    QList<QQuickItem*> review = rowsWithComment(today, "recordRow", QStringLiteral("review"));
+    ASSERT_EQ(review.size(), 1);
+    moveTo(review.first(), "recordEditorSheet", QStringLiteral("3/3/2025"));
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return text("todayTotal") == QStringLiteral("45m");
+    })) << text("todayTotal").toStdString();
+    EXPECT_TRUE(rowsWithComment(today, "recordRow", QStringLiteral("review")).isEmpty());
+    EXPECT_EQ(state->todayRecords().size(), 1);
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        const QList<QQuickItem*> moved =
+            rowsWithComment(history, "historyRecordRow", QStringLiteral("review"));
+        return moved.size() == 1 && harness.item("historyDay-03") &&
+               rowsWithComment(harness.item("historyDay-03"), "historyRecordRow", QStringLiteral("review"))
+                       .size() == 1;
+    })) << "the history shows the record on its new day";
+
+    // A record of another day moved into today.
+    QList<QQuickItem*> earlier = rowsWithComment(history, "historyRecordRow", QStringLiteral("earlier"));
+    ASSERT_EQ(earlier.size(), 1);
+    moveTo(earlier.first(), "historyEditorSheet", QStringLiteral("3/7/2025"));
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return text("todayTotal") == QStringLiteral("1h 45m");
+    })) << text("todayTotal").toStdString();
+    EXPECT_EQ(rowsWithComment(today, "recordRow", QStringLiteral("earlier")).size(), 1);
+    EXPECT_EQ(state->todayRecords().size(), 2);
+
+    // What the window shows is what a reload reads.
+    reload();
+    settle();
+    EXPECT_EQ(text("todayTotal"), QStringLiteral("1h 45m"));
 }
 
 TEST_F(ContentViewOnFolder, RefreshLoadsAndThenAsksForTheHistory) {

@@ -381,6 +381,97 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     EXPECT_TRUE(state->runningTimers().isEmpty());
 }
 
+// The desktop's own dialogs are no windows of Qt's, so Qt does not keep the keys from the window
+// under them: the window manager may give that window the keys while the dialog shows.
+void keyTheDesktopGives(QQuickWindow* window, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QGuiApplication::sendEvent(window, &press);
+    QGuiApplication::sendEvent(window, &release);
+    QCoreApplication::processEvents();
+}
+
+// While the settings sheet is open over a running timer, no key reaches the timer: not after a
+// folder chosen in the sheet's dialog reloads the timer's row behind it, nor while the dialog
+// shows, where Escape answers the dialog and leaves the sheet open. When the sheet closes, the
+// keys are back in the timer's tag field, which holds what it held before.
+TEST_F(MainWindowOnFolder, KeysStayInFrontOfARunningTimerWhileTheSettingsAndTheirDialogShow) {
+    start();
+    QuickHarness harness;
+    QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
+    ASSERT_TRUE(window);
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        QQuickItem* field = harness.item(QStringLiteral("tagNameField"));
+        return field && field->hasActiveFocus();
+    }));
+    harness.typeText(QStringLiteral("Alpha"));
+    harness.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitFor([&] {
+        return state->runningTimers().size() == 1 && state->runningTimers().first().tagId().has_value();
+    }));
+    const QUuid alpha = *state->runningTimers().first().tagId();
+    const auto field = [&] { return harness.item(QStringLiteral("tagNameField")); };
+    const auto timerIsUntouched = [&] {
+        EXPECT_EQ(QQmlProperty::read(field(), "text").toString(), QStringLiteral("Alpha"));
+        for (const Tag& tag : state->tags())
+            EXPECT_EQ(tag.name(), QStringLiteral("Alpha"));
+        ASSERT_EQ(state->runningTimers().size(), 1);
+        EXPECT_EQ(state->runningTimers().first().tagId(), std::optional<QUuid>(alpha));
+    };
+    harness.click(field());
+    harness.pressKey(Qt::Key_End);
+
+    QObject* sheet = nullptr;
+    FolderPicker* picker = nullptr;
+    const auto openTheDialog = [&] {
+        // The toolbar's button, which leaves the keys where they are.
+        harness.click(QStringLiteral("settingsButton"));
+        ASSERT_TRUE(harness.waitFor([&] {
+            sheet = harness.find(QStringLiteral("settingsSheet"));
+            return sheet && sheet->property("opened").toBool();
+        }));
+        picker = qobject_cast<FolderPicker*>(harness.find(QStringLiteral("dataFolderDialog")));
+        ASSERT_TRUE(picker);
+        harness.click(QStringLiteral("dataFolderButton"));
+        ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
+    };
+
+    // The same folder chosen again: the data are read anew and the timer's row is made again.
+    openTheDialog();
+    auto* edit = picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->setText(location.folder);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
+    ASSERT_TRUE(harness.waitFor([&] { return !state->isLoading() && field(); }));
+    harness.processEvents(100);
+    harness.typeText(QStringLiteral("zz"));
+    timerIsUntouched();
+    harness.click(QStringLiteral("settingsSheetConfirm"));
+    ASSERT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
+    harness.processEvents(100);
+    timerIsUntouched();
+
+    // Escape while the dialog shows is the dialog's: it closes, and the sheet under it stays.
+    harness.click(field());
+    openTheDialog();
+    keyTheDesktopGives(window, Qt::Key_Escape);
+    EXPECT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
+    EXPECT_TRUE(sheet->property("visible").toBool()) << "the sheet closed under its dialog";
+    for (const QChar letter : QStringLiteral("zz"))
+        keyTheDesktopGives(window, Qt::Key_Z, letter);
+    harness.typeText(QStringLiteral("zz"));
+    timerIsUntouched();
+
+    // Closed, the sheet gives the keys back to the field that had them.
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(harness.waitFor([&] { return field() && field()->hasActiveFocus(); }));
+    timerIsUntouched();
+}
+
 TEST_F(MainWindowOnFolder, ToolbarButtonsPinOpenTheMiniWindowAndAskForSettings) {
     start();
     QuickHarness harness;

@@ -60,6 +60,7 @@ TEST(TimeRecordRange, RunningRecordStartingInTheFutureIsValid) {
     EXPECT_TRUE(record(QDateTime::currentDateTimeUtc().addDays(3)).hasValidTimeRange());
 }
 
+// The windows' short date and the short time their time fields show.
 TEST(TimeRecordRange, MessageNamesEndFirstInTheUsersShortStyles) {
     const QTimeZone berlin = zone("Europe/Berlin");
     const TimeRecord r = record(at(berlin, 2025, 3, 7, 15, 0), at(berlin, 2025, 3, 7, 14, 5));
@@ -70,10 +71,11 @@ TEST(TimeRecordRange, MessageNamesEndFirstInTheUsersShortStyles) {
         QString expected;
     } cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedStates),
-         QStringLiteral(
-             "End time (3/7/25, 2:05\u202FPM) cannot be before start time (3/7/25, 3:00\u202FPM)")},
+         QStringLiteral("End time (3/7/2025, 2:05 PM) cannot be before start time (3/7/2025, 3:00 PM)")},
         {QLocale(QLocale::German, QLocale::Germany),
-         QStringLiteral("End time (07.03.25, 14:05) cannot be before start time (07.03.25, 15:00)")},
+         QStringLiteral("End time (7.3.2025, 14:05) cannot be before start time (7.3.2025, 15:00)")},
+        {QLocale::c(),
+         QStringLiteral("End time (3/7/2025, 14:05:00) cannot be before start time (3/7/2025, 15:00:00)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -81,7 +83,7 @@ TEST(TimeRecordRange, MessageNamesEndFirstInTheUsersShortStyles) {
     }
     // The zone decides the clock time shown.
     EXPECT_EQ(error->message(QLocale(QLocale::German, QLocale::Germany), zone("America/Los_Angeles")),
-              QStringLiteral("End time (07.03.25, 05:05) cannot be before start time (07.03.25, 06:00)"));
+              QStringLiteral("End time (7.3.2025, 05:05) cannot be before start time (7.3.2025, 06:00)"));
     EXPECT_TRUE(error->message().startsWith(QStringLiteral("End time (")));
 }
 

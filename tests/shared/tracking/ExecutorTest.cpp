@@ -35,6 +35,34 @@ TEST(ManualExecutor, RunsJobsOnlyWhenToldInTheOrderAsked) {
     EXPECT_FALSE(executor.runNext());
 }
 
+// A program that ends waits for the writes it queued, never for the reads still waiting their
+// turn: those are given up, each future told so, while the writes before and after them run.
+TEST(ManualExecutor, AbandonedReadsAreSkippedWhileWritesRun) {
+    ManualExecutor executor;
+    QStringList ran;
+    const QFuture<void> write = runOn(executor, [&] { ran << "write"; });
+    QFuture<int> read = readOn(executor, [&] {
+        ran << "read";
+        return 1;
+    });
+    const QFuture<void> later = runOn(executor, [&] { ran << "later write"; });
+    executor.abandonWaitingReads();
+    EXPECT_EQ(executor.runAll(), 3);
+    EXPECT_EQ(ran, (QStringList{"write", "later write"}));
+    EXPECT_TRUE(later.isFinished());
+    try {
+        read.waitForFinished();
+        ADD_FAILURE() << "the abandoned read gave a result";
+    } catch (const ServiceError& error) {
+        EXPECT_EQ(error.kind(), ServiceError::Kind::cancelled);
+    }
+
+    ManualExecutor running;
+    const QFuture<int> before = readOn(running, [] { return 2; });
+    running.runAll();
+    EXPECT_EQ(before.result(), 2) << "a read that ran before keeps its result";
+}
+
 // Whatever the storage throws reaches the main thread as one type, with the storage's message.
 TEST(ManualExecutor, FailuresCrossAsServiceErrorsWithTheirMessage) {
     ManualExecutor executor;

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// The keys of a window while one of its modal popups (the one Sheet, the one Alert) is open: they
+// stay in the popup, or in a popup opened over it, also when a view behind asks for them (a timer
+// row made anew by a reload focuses its tag field), so nothing typed lands behind the popup. When
+// the popup closes they go back to the item that had them before it opened.
+//   Popup { id: sheet; readonly property ModalKeys modalKeys: ModalKeys { popup: sheet } }
+QtObject {
+    id: keys
+
+    required property T.Popup popup
+    // Where the keys were when the popup opened, and where they last were inside it.
+    property Item before: null
+    property Item inside: null
+
+    readonly property Item popupItem: popup.contentItem ? popup.contentItem.parent : null
+    readonly property var window: popup.contentItem ? popup.contentItem.Window.window : null
+
+    function holds(container, item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === container)
+                return true
+        }
+        return false
+    }
+
+    // An item in any popup of the window: this one, one over it or a menu of its own.
+    function inPopups(item) {
+        return keys.popup.parent !== null && holds(keys.popup.parent, item)
+    }
+
+    function keepKeys() {
+        const item = keys.window ? keys.window.activeFocusItem : null
+        if (!item || !keys.popup.visible)
+            return
+        if (holds(keys.popupItem, item)) {
+            keys.inside = item
+            return
+        }
+        if (inPopups(item))
+            return
+        const back = keys.inside && keys.inside.visible && holds(keys.popupItem, keys.inside)
+                     ? keys.inside : keys.popup.contentItem
+        back.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
+    property Connections focusWatch: Connections {
+        target: keys.popup.visible ? keys.window : null
+        function onActiveFocusItemChanged() { keys.keepKeys() }
+    }
+
+    property Connections openings: Connections {
+        target: keys.popup
+        function onAboutToShow() {
+            const item = keys.window ? keys.window.activeFocusItem : null
+            keys.before = item && !keys.inPopups(item) ? item : null
+            keys.inside = null
+        }
+        function onClosed() {
+            const item = keys.before
+            keys.before = null
+            keys.inside = null
+            if (item && item.visible && item.enabled)
+                item.forceActiveFocus(Qt.PopupFocusReason)
+        }
+    }
+}
