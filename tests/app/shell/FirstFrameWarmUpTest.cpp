@@ -1,26 +1,51 @@
 #include "app/shell/FirstFrameWarmUp.h"
+#include "app/components/Icons.h"
 #include "shared/utilities/LocaleDateFormat.h"
 
+#include <QIcon>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 namespace quorva {
 namespace {
 
+// Runs `launch` on a thread of its own: whether it ended within the bound, which only a warm-up
+// that waits for what never comes exceeds. A launch that did not end is left to its thread.
+bool endsOnItsOwn(std::function<void()> launch) {
+    std::packaged_task<void()> task(std::move(launch));
+    std::future<void> ended = task.get_future();
+    std::thread(std::move(task)).detach();
+    return ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
 // A launch that ends before its application object is made (a second launch, a usage error) must
-// not wait for it (a wait here would hang the test until its time runs out); one that made it
-// reads the fonts and icons too, and ends all the same.
+// not wait for it, nor read what needs it; one that made it reads the fonts and icons too (the icon
+// theme the views draw with is chosen), and ends all the same; ending twice is ending once.
 TEST(FirstFrameWarmUp, EndsWithOrWithoutTheApplicationObject) {
-    { FirstFrameWarmUp withoutApplication; }
-    {
+    const QString themeBefore = QIcon::themeName();
+    QIcon::setThemeName(QString());
+    EXPECT_TRUE(endsOnItsOwn([] { FirstFrameWarmUp withoutApplication; }))
+        << "going out of scope without an application object waited for one";
+    EXPECT_TRUE(endsOnItsOwn([] {
         FirstFrameWarmUp finishedTwice;
         finishedTwice.finish();
         finishedTwice.finish();
-    }
-    FirstFrameWarmUp withApplication;
-    withApplication.applicationMade();
-    withApplication.finish();
+    })) << "finishing without an application object waited for one";
+    EXPECT_EQ(QIcon::themeName(), QString()) << "the icons were read without an application object";
+
+    EXPECT_TRUE(endsOnItsOwn([] {
+        FirstFrameWarmUp withApplication;
+        withApplication.applicationMade();
+        withApplication.finish();
+    })) << "finishing with the application object did not end";
+    EXPECT_EQ(QIcon::themeName(), QLatin1StringView(Icons::themeName)) << "the icons were not read";
+    QIcon::setThemeName(themeBefore);
 }
 
 // What it reads leaves the answers as they were: the date patterns of the locale it warmed and of
