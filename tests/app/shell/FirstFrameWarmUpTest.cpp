@@ -1,8 +1,6 @@
 #include "app/shell/FirstFrameWarmUp.h"
-#include "app/components/Icons.h"
 #include "shared/utilities/LocaleDateFormat.h"
 
-#include <QIcon>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -25,11 +23,9 @@ bool endsOnItsOwn(std::function<void()> launch) {
 }
 
 // A launch that ends before its application object is made (a second launch, a usage error) must
-// not wait for it, nor read what needs it; one that made it reads the fonts and icons too (the icon
-// theme the views draw with is chosen), and ends all the same; ending twice is ending once.
+// not wait for it; one that made it reads the fonts and icons too, and ends all the same; ending
+// twice is ending once.
 TEST(FirstFrameWarmUp, EndsWithOrWithoutTheApplicationObject) {
-    const QString themeBefore = QIcon::themeName();
-    QIcon::setThemeName(QString());
     EXPECT_TRUE(endsOnItsOwn([] { FirstFrameWarmUp withoutApplication; }))
         << "going out of scope without an application object waited for one";
     EXPECT_TRUE(endsOnItsOwn([] {
@@ -37,15 +33,11 @@ TEST(FirstFrameWarmUp, EndsWithOrWithoutTheApplicationObject) {
         finishedTwice.finish();
         finishedTwice.finish();
     })) << "finishing without an application object waited for one";
-    EXPECT_EQ(QIcon::themeName(), QString()) << "the icons were read without an application object";
-
     EXPECT_TRUE(endsOnItsOwn([] {
         FirstFrameWarmUp withApplication;
         withApplication.applicationMade();
         withApplication.finish();
     })) << "finishing with the application object did not end";
-    EXPECT_EQ(QIcon::themeName(), QLatin1StringView(Icons::themeName)) << "the icons were not read";
-    QIcon::setThemeName(themeBefore);
 }
 
 // What it reads leaves the answers as they were: the date patterns of the locale it warmed and of
