@@ -11,6 +11,8 @@
 # - within src/app, a folder includes its own headers and those of the tiers below it (app_tiers),
 #   whether by path ("app/records/RecordFormat.h") or by name ("RecordFormat.h"); folders of one tier
 #   know nothing of each other, and main.cpp and CommandMain.cpp beside them may use them all.
+# A header named relative to the including file ("../storage/X.h", "RecordFormat.h" beside it) is
+# judged by where it lies, as one named from the include root.
 cmake_minimum_required(VERSION 3.25)
 include(${RULES})
 
@@ -87,10 +89,17 @@ foreach(file IN LISTS files)
       set(app_allowed_text "src/app/${app_folder} includes of src/app only its own headers")
     endif()
   endif()
+  get_filename_component(directory "${file}" DIRECTORY)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
     string(REGEX MATCH "[<\"][^>\"]*[>\"]" spelled "${line}")
     string(REGEX REPLACE "^.(.*).$" "\\1" header "${spelled}")
+    # A quoted name is looked for beside the including file before the include root, as the
+    # compiler does: "../storage/X.h" in src/shared/tracking is shared/storage/X.h, and is judged so.
+    if(spelled MATCHES "^\"" AND EXISTS "${SOURCE_DIR}/${directory}/${header}")
+      get_filename_component(resolved "${SOURCE_DIR}/${directory}/${header}" ABSOLUTE)
+      file(RELATIVE_PATH header "${SOURCE_DIR}" "${resolved}")
+    endif()
     string(REGEX MATCH "^[^/]+" top "${header}")
     set(fault)
     if(layer)

@@ -1,20 +1,11 @@
 #include "launcher/CommandRequest.h"
 
-#include <array>
 #include <cstdint>
 #include <utility>
 
 namespace quorva::launcher {
 
 namespace {
-
-constexpr std::array<std::pair<CommandRequest::Kind, std::string_view>, 5> kindNames{{
-    {CommandRequest::Kind::startTimer, "startTimer"},
-    {CommandRequest::Kind::stopTimer, "stopTimer"},
-    {CommandRequest::Kind::startTimerFromWidget, "startTimerFromWidget"},
-    {CommandRequest::Kind::stopTimerFromWidget, "stopTimerFromWidget"},
-    {CommandRequest::Kind::stopAllTimersFromWidget, "stopAllTimersFromWidget"},
-}};
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
@@ -131,15 +122,21 @@ void appendMember(std::string& out, std::string_view key, std::string_view value
     appendJsonString(out, value);
 }
 
-// Reads the one JSON object of a reply line. Members other than texts are skipped whatever they hold.
-// As lenient as the application's reader: control characters and unknown escapes in a text stand
-// for themselves.
+// A member's value as the lines use them: a text, null, or anything else (passed over).
+struct JsonValue {
+    enum class Kind { text, null, other };
+    Kind kind = Kind::other;
+    std::string text;
+};
+
+// Reads the one JSON object of a line. Members other than texts are skipped whatever they hold.
+// Lenient where a hand-written line may be: control characters and unknown escapes in a text stand
+// for themselves. A text that is not UTF-8 makes the line unreadable.
 class JsonReader {
 public:
     explicit JsonReader(std::string_view text) : m_text(text) {}
 
-    // Calls member(key, value) for each member, the value a text or nothing for any other kind;
-    // false when the line is not one whole object.
+    // Calls member(key, value) for each member; false when the line is not one whole object.
     template <typename Member> bool object(Member member) {
         if (!take('{'))
             return false;
@@ -150,16 +147,19 @@ public:
             if (!string(key) || !take(':'))
                 return false;
             skipSpace();
+            JsonValue value;
             if (peek() == '"') {
-                std::string value;
-                if (!string(value))
+                if (!string(value.text))
                     return false;
-                member(key, std::optional(std::move(value)));
-            } else if (skipValue(0)) {
-                member(key, std::optional<std::string>());
+                value.kind = JsonValue::Kind::text;
             } else {
-                return false;
+                const std::size_t start = m_at;
+                if (!skipValue(0))
+                    return false;
+                if (m_text.substr(start, m_at - start) == "null")
+                    value.kind = JsonValue::Kind::null;
             }
+            member(key, std::move(value));
         } while (take(','));
         return take('}') && atEnd();
     }
@@ -208,6 +208,13 @@ private:
         if (!take('"'))
             return false;
         while (m_at < m_text.size()) {
+            if (const std::size_t length = sequenceLength(m_text, m_at); length > 1) {
+                out.append(m_text.substr(m_at, length));
+                m_at += length;
+                continue;
+            } else if (length == 0) {
+                return false;
+            }
             const char c = m_text[m_at++];
             if (c == '"')
                 return true;
@@ -264,7 +271,7 @@ private:
                 break;
             }
             default:
-                // As the application's own reader takes it: the character itself.
+                // An escape JSON does not know stands for the character itself.
                 out += m_text[m_at - 1];
             }
         }
@@ -312,7 +319,7 @@ private:
 
 std::string CommandRequest::encoded() const {
     std::string out = "{";
-    for (const auto& [value, name] : kindNames) {
+    for (const auto& [value, name] : kinds) {
         if (value == kind)
             appendMember(out, "intent", name);
     }
@@ -328,16 +335,59 @@ std::string CommandRequest::encoded() const {
     return out;
 }
 
+std::optional<CommandRequest> CommandRequest::decode(std::string_view line) {
+    std::optional<std::string_view> intent;
+    std::optional<std::string> timerId;
+    CommandRequest request;
+    bool otherKind = false;
+    const auto text = [&](std::optional<std::string>& into, JsonValue& value) {
+        if (value.kind == JsonValue::Kind::other)
+            otherKind = true;
+        into = value.kind == JsonValue::Kind::text ? std::optional(std::move(value.text)) : std::nullopt;
+    };
+    JsonReader reader(line);
+    const bool whole = reader.object([&](const std::string& key, JsonValue value) {
+        if (key == "intent") {
+            intent.reset();
+            for (const auto& [kind, name] : kinds) {
+                if (value.kind == JsonValue::Kind::text && value.text == name) {
+                    request.kind = kind;
+                    intent = name;
+                }
+            }
+        } else if (key == "tagName") {
+            text(request.tagName, value);
+        } else if (key == "comment") {
+            text(request.comment, value);
+        } else if (key == "tagId") {
+            text(request.tagId, value);
+        } else if (key == "timerId") {
+            text(timerId, value);
+        }
+    });
+    if (!whole || !intent || otherKind)
+        return std::nullopt;
+    request.timerId = timerId.value_or(std::string());
+    return request;
+}
+
+std::string CommandReply::encoded() const {
+    std::string out = "{";
+    appendMember(out, succeeded ? "result" : "error", text);
+    out += "}\n";
+    return out;
+}
+
 std::optional<CommandReply> CommandReply::decode(std::string_view line) {
     std::optional<std::string> result;
     std::optional<std::string> error;
     bool otherKind = false;
     JsonReader reader(line);
-    const bool whole = reader.object([&](const std::string& key, std::optional<std::string> value) {
+    const bool whole = reader.object([&](const std::string& key, JsonValue value) {
         if (key != "result" && key != "error")
             return;
-        otherKind = otherKind || !value;
-        (key == "result" ? result : error) = std::move(value);
+        otherKind = otherKind || value.kind != JsonValue::Kind::text;
+        (key == "result" ? result : error) = std::move(value.text);
     });
     if (!whole || otherKind || result.has_value() == error.has_value())
         return std::nullopt;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorva::launcher {
 
-// One shortcut or widget action as the launcher sends it to the running application: the same
-// single line of JSON the application's IntentRequest reads. Texts are UTF-8.
+// One shortcut or widget action as it travels on the intent socket: a single line of JSON that the
+// launcher and the subcommand program write and the running application reads, all through this
+// one definition. Texts are UTF-8.
 struct CommandRequest {
     enum class Kind {
         startTimer,
@@ -17,13 +20,22 @@ struct CommandRequest {
         stopAllTimersFromWidget
     };
 
+    // Every kind, each with the name it has in the line's "intent" member.
+    static constexpr std::array<std::pair<Kind, std::string_view>, 5> kinds{{
+        {Kind::startTimer, "startTimer"},
+        {Kind::stopTimer, "stopTimer"},
+        {Kind::startTimerFromWidget, "startTimerFromWidget"},
+        {Kind::stopTimerFromWidget, "stopTimerFromWidget"},
+        {Kind::stopAllTimersFromWidget, "stopAllTimersFromWidget"},
+    }};
+
     Kind kind = Kind::startTimer;
     // startTimer.
     std::optional<std::string> tagName;
     std::optional<std::string> comment;
-    // startTimerFromWidget.
+    // startTimerFromWidget: a tag identifier's text; one that does not parse starts an untagged timer.
     std::optional<std::string> tagId;
-    // stopTimerFromWidget.
+    // stopTimerFromWidget: a record identifier's text; one that does not parse stops nothing.
     std::string timerId;
 
     bool isWidgetAction() const { return kind != Kind::startTimer && kind != Kind::stopTimer; }
@@ -31,6 +43,9 @@ struct CommandRequest {
     // Compact JSON and a line feed. Bytes that are not UTF-8 are sent as U+FFFD, as the
     // application would have read them from its own arguments.
     std::string encoded() const;
+    // Nothing for anything but one such object, its "intent" one of the kinds and its other
+    // members texts (or null, or absent); members it does not know are passed over.
+    static std::optional<CommandRequest> decode(std::string_view line);
 
     friend bool operator==(const CommandRequest&, const CommandRequest&) = default;
 };
@@ -41,6 +56,8 @@ struct CommandReply {
     bool succeeded = true;
     std::string text;
 
+    // Compact JSON and a line feed, as for a request.
+    std::string encoded() const;
     // Nothing for anything but one JSON object holding exactly one of "result" and "error" as text.
     static std::optional<CommandReply> decode(std::string_view line);
 

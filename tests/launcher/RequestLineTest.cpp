@@ -1,10 +1,12 @@
-// The launcher writes the requests and reads the replies that the application's IntentRequest and
-// IntentReply read and write: each side's line must mean the same to the other.
+// The lines on the intent socket, which the launcher, the subcommand program and the running
+// application all write and read through CommandRequest and CommandReply.
 
-#include "app/intents/IntentRequest.h"
 #include "launcher/CommandRequest.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
 
 namespace quorva {
 namespace {
@@ -12,20 +14,19 @@ namespace {
 using launcher::CommandReply;
 using launcher::CommandRequest;
 
-// Texts a user may type: quotes, backslashes, control characters, non-ASCII letters and emoji.
+// Texts a user may type: quotes, backslashes, control characters, non-ASCII letters and emoji, and
+// U+FEFF, which a reader must not take for a byte-order mark.
 const std::string awkwardTexts[] = {"",
                                     "Work",
                                     "say \"hi\" \\ back/slash",
                                     "line\nbreak\ttab\rreturn\b\f",
                                     std::string("nul\0byte\x01\x1f", sizeof("nul\0byte\x01\x1f") - 1),
                                     "Grüße, 東京, 🚀",
+                                    "\xEF\xBB\xBF",
+                                    "\xEF\xBB\xBFx",
                                     "\x7f delete"};
 
-std::optional<QString> qt(const std::optional<std::string>& text) {
-    return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
-}
-
-TEST(RequestLine, TheApplicationReadsEveryRequestAsTheLauncherMeantIt) {
+TEST(RequestLine, EveryKindReadsBackAsItWasWritten) {
     for (const std::string& text : awkwardTexts) {
         SCOPED_TRACE(text);
         const CommandRequest requests[] = {
@@ -33,59 +34,107 @@ TEST(RequestLine, TheApplicationReadsEveryRequestAsTheLauncherMeantIt) {
             {CommandRequest::Kind::startTimer, {}, {}, {}, {}},
             {CommandRequest::Kind::stopTimer, {}, {}, {}, {}},
             {CommandRequest::Kind::startTimerFromWidget, {}, {}, text, {}},
+            {CommandRequest::Kind::startTimerFromWidget, {}, {}, {}, {}},
             {CommandRequest::Kind::stopTimerFromWidget, {}, {}, {}, text},
             {CommandRequest::Kind::stopAllTimersFromWidget, {}, {}, {}, {}},
         };
         for (const CommandRequest& request : requests) {
             const std::string line = request.encoded();
-            ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line";
-            const std::optional<IntentRequest> read = IntentRequest::decode(QByteArray::fromStdString(line));
-            ASSERT_TRUE(read) << line;
-            EXPECT_EQ(int(read->kind), int(request.kind));
-            EXPECT_EQ(read->tagName, qt(request.tagName));
-            EXPECT_EQ(read->comment, qt(request.comment));
-            EXPECT_EQ(read->tagId, qt(request.tagId));
-            EXPECT_EQ(read->timerId, QString::fromStdString(request.timerId));
+            ASSERT_EQ(line.find('\n'), line.size() - 1) << "one request is one line";
+            EXPECT_EQ(CommandRequest::decode(line), request) << line;
         }
     }
+}
+
+// Each kind under the name the other side looks for.
+TEST(RequestLine, NamesEachKind) {
+    ASSERT_EQ(CommandRequest::kinds.size(), 5u);
+    for (const auto& [kind, name] : CommandRequest::kinds) {
+        CommandRequest request;
+        request.kind = kind;
+        const std::string line = request.encoded();
+        EXPECT_NE(line.find("\"intent\":\"" + std::string(name) + "\""), std::string::npos) << line;
+    }
+    CommandRequest start;
+    start.tagName = "Work";
+    start.comment = "a \"note\"";
+    EXPECT_EQ(start.encoded(),
+              "{\"intent\":\"startTimer\",\"tagName\":\"Work\",\"comment\":\"a \\\"note\\\"\"}\n");
 }
 
 // Such bytes arrive as replacement characters, the rest of the text intact, as the application
 // reads them from its own arguments.
 TEST(RequestLine, BytesThatAreNotUtf8ArriveReplacedAndTheRestIntact) {
+    const std::string_view replacement = "\xEF\xBF\xBD";
     struct Case {
         std::string text;
-        const char16_t* before;
-        const char16_t* after;
+        std::string_view before;
+        std::string_view after;
     };
     for (const Case& c :
-         {Case{"caf\xe9", u"caf", u""}, Case{"\xff\xfe", u"", u""}, Case{"cut \xe2\x82", u"cut ", u""},
-          Case{"\xed\xa0\x80 surrogate", u"", u" surrogate"}, Case{"\xc0\xaf overlong", u"", u" overlong"}}) {
+         {Case{"caf\xe9", "caf", ""}, Case{"\xff\xfe", "", ""}, Case{"cut \xe2\x82", "cut ", ""},
+          Case{"\xed\xa0\x80 surrogate", "", " surrogate"}, Case{"\xc0\xaf overlong", "", " overlong"}}) {
         CommandRequest request;
         request.comment = c.text;
-        const std::optional<IntentRequest> read =
-            IntentRequest::decode(QByteArray::fromStdString(request.encoded()));
+        const std::optional<CommandRequest> read = CommandRequest::decode(request.encoded());
         ASSERT_TRUE(read) << c.text;
         ASSERT_TRUE(read->comment) << c.text;
-        const QString comment = *read->comment;
-        EXPECT_TRUE(comment.startsWith(QString::fromUtf16(c.before))) << c.text;
-        EXPECT_TRUE(comment.endsWith(QString::fromUtf16(c.after))) << c.text;
-        EXPECT_TRUE(comment.contains(QChar(0xFFFD))) << c.text;
+        const std::string& comment = *read->comment;
+        EXPECT_TRUE(comment.starts_with(c.before)) << c.text;
+        EXPECT_TRUE(comment.ends_with(c.after)) << c.text;
+        EXPECT_NE(comment.find(replacement), std::string::npos) << c.text;
     }
 }
 
-TEST(ReplyLine, TheLauncherReadsEveryReplyAsTheApplicationMeantIt) {
+// A line written by another hand: spaces, members in any order, members it does not know, null
+// for a text that is not there, and JSON's escapes.
+TEST(RequestLine, ReadsWhatJsonAllowsAndRefusesTheRest) {
+    struct Case {
+        std::string_view line;
+        std::optional<CommandRequest> expected;
+    };
+    const Case cases[] = {
+        {R"( { "tagName" : "Work" , "intent" : "startTimer", "source": {"app": [1, 2.5e1, true]} } )",
+         CommandRequest{CommandRequest::Kind::startTimer, "Work", {}, {}, {}}},
+        {R"({"intent":"startTimer","tagName":null,"comment":"\u00fc\u6771\ud83d\ude80\/"})",
+         CommandRequest{CommandRequest::Kind::startTimer, {}, "ü東🚀/", {}, {}}},
+        {R"({"intent":"stopTimerFromWidget"})",
+         CommandRequest{CommandRequest::Kind::stopTimerFromWidget, {}, {}, {}, {}}},
+        {"{\"intent\":\"stopAllTimersFromWidget\"}\n",
+         CommandRequest{CommandRequest::Kind::stopAllTimersFromWidget, {}, {}, {}, {}}},
+        {"", std::nullopt},
+        {"{", std::nullopt},
+        {"[]", std::nullopt},
+        {"{}", std::nullopt},
+        {R"({"intent":"formatDisk"})", std::nullopt},
+        {R"({"intent":"StartTimer"})", std::nullopt},
+        {R"({"intent":3})", std::nullopt},
+        {R"({"intent":null})", std::nullopt},
+        {R"({"intent":"startTimer","tagName":5})", std::nullopt},
+        {R"({"intent":"startTimer","comment":false})", std::nullopt},
+        {R"({"intent":"startTimerFromWidget","tagId":{}})", std::nullopt},
+        {R"({"intent":"stopTimerFromWidget","timerId":[]})", std::nullopt},
+        {R"({"intent":"stopTimer"} {"intent":"stopTimer"})", std::nullopt},
+        {"{\"intent\":\"startTimer\",\"tagName\":\"caf\xe9\"}", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandRequest::decode(c.line), c.expected) << c.line;
+}
+
+TEST(ReplyLine, EveryReplyReadsBackAsItWasWritten) {
     for (const std::string& text : awkwardTexts) {
         for (const bool succeeded : {true, false}) {
-            const QByteArray line = IntentReply{succeeded, QString::fromStdString(text)}.encoded();
-            const std::optional<CommandReply> read = CommandReply::decode(line.chopped(1).toStdString());
-            ASSERT_TRUE(read) << line.toStdString();
-            EXPECT_EQ(*read, (CommandReply{succeeded, text}));
+            const CommandReply reply{succeeded, text};
+            const std::string line = reply.encoded();
+            ASSERT_EQ(line.find('\n'), line.size() - 1) << "one reply is one line";
+            EXPECT_EQ(CommandReply::decode(line), reply) << line;
         }
     }
+    EXPECT_EQ(CommandReply({true, "Stopped 2 timer(s)"}).encoded(), "{\"result\":\"Stopped 2 timer(s)\"}\n");
+    EXPECT_EQ(CommandReply({false, "Disk full"}).encoded(), "{\"error\":\"Disk full\"}\n");
 }
 
-TEST(ReplyLine, ReadsEscapesAndRefusesWhatTheApplicationWouldRefuse) {
+TEST(ReplyLine, ReadsEscapesAndRefusesWhatIsNoReply) {
     struct Case {
         const char* line;
         std::optional<CommandReply> expected;
@@ -108,11 +157,8 @@ TEST(ReplyLine, ReadsEscapesAndRefusesWhatTheApplicationWouldRefuse) {
         {R"(["result","a"])", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(CommandReply::decode(c.line), c.expected) << c.line;
-        // The application's own reading agrees on what is a reply.
-        EXPECT_EQ(IntentReply::decode(QByteArray(c.line)).has_value(), c.expected.has_value()) << c.line;
-    }
 }
 
 } // namespace

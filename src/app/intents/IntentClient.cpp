@@ -25,13 +25,12 @@ std::string socketPath(const QString& socketName) {
 
 } // namespace
 
-IntentClient::Outcome IntentClient::send(const IntentRequest& request, const QString& socketName,
+IntentClient::Outcome IntentClient::send(const launcher::CommandRequest& request, const QString& socketName,
                                          int replyTimeout) {
     if (socketName.isEmpty())
         return Outcome{Outcome::Kind::noHost, {}};
-    const QByteArray line = request.encoded();
-    const Exchange exchange = launcher::IntentSocket::exchange(
-        socketPath(socketName), std::string_view(line.constData(), size_t(line.size())), replyTimeout);
+    const Exchange exchange =
+        launcher::IntentSocket::exchange(socketPath(socketName), request.encoded(), replyTimeout);
     switch (exchange.outcome) {
     case Exchange::Outcome::noHost:
         if (exchange.foreignListener)
@@ -45,7 +44,7 @@ IntentClient::Outcome IntentClient::send(const IntentRequest& request, const QSt
     case Exchange::Outcome::answered:
         break;
     }
-    const std::optional<IntentReply> reply = IntentReply::decode(QByteArray::fromStdString(exchange.reply));
+    const std::optional<launcher::CommandReply> reply = launcher::CommandReply::decode(exchange.reply);
     if (!reply)
         return Outcome{Outcome::Kind::lost, {}};
     return Outcome{Outcome::Kind::answered, *reply};

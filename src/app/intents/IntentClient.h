@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/intents/IntentRequest.h"
+#include "launcher/CommandRequest.h"
 #include "launcher/IntentSocket.h"
 
 #include <QString>
@@ -22,13 +22,13 @@ public:
             refused,
         };
         Kind kind = Kind::noHost;
-        IntentReply reply;
+        launcher::CommandReply reply;
     };
 
     static constexpr int connectTimeoutMs = launcher::IntentSocket::connectTimeoutMs;
     static constexpr int replyTimeoutMs = launcher::IntentSocket::replyTimeoutMs;
 
-    static Outcome send(const IntentRequest& request, const QString& socketName,
+    static Outcome send(const launcher::CommandRequest& request, const QString& socketName,
                         int replyTimeout = replyTimeoutMs);
 
     IntentClient() = delete;

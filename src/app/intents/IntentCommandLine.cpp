@@ -1,42 +1,10 @@
 #include "app/intents/IntentCommandLine.h"
 
 #include "launcher/CommandLine.h"
-#include "shared/utilities/UnicodeText.h"
 
 namespace quorva {
 
 namespace {
-
-std::optional<QString> textOf(const std::optional<std::string>& text) {
-    return text ? std::optional(UnicodeText::fromUtf8(*text)) : std::nullopt;
-}
-
-IntentRequest requestOf(const launcher::CommandRequest& plain) {
-    using Kind = launcher::CommandRequest::Kind;
-    IntentRequest request;
-    switch (plain.kind) {
-    case Kind::startTimer:
-        request.kind = IntentRequest::Kind::startTimer;
-        break;
-    case Kind::stopTimer:
-        request.kind = IntentRequest::Kind::stopTimer;
-        break;
-    case Kind::startTimerFromWidget:
-        request.kind = IntentRequest::Kind::startTimerFromWidget;
-        break;
-    case Kind::stopTimerFromWidget:
-        request.kind = IntentRequest::Kind::stopTimerFromWidget;
-        break;
-    case Kind::stopAllTimersFromWidget:
-        request.kind = IntentRequest::Kind::stopAllTimersFromWidget;
-        break;
-    }
-    request.tagName = textOf(plain.tagName);
-    request.comment = textOf(plain.comment);
-    request.tagId = textOf(plain.tagId);
-    request.timerId = QString::fromStdString(plain.timerId);
-    return request;
-}
 
 IntentCommandLine::Kind kindOf(launcher::CommandLine::Kind kind) {
     using Kind = launcher::CommandLine::Kind;
@@ -67,7 +35,7 @@ IntentCommandLine IntentCommandLine::parse(const QStringList& arguments) {
     IntentCommandLine command;
     command.kind = kindOf(parsed.kind);
     if (command.kind == Kind::intent)
-        command.request = requestOf(parsed.request);
+        command.request = parsed.request;
     command.error = QString::fromStdString(parsed.error);
     command.helpText = QString::fromStdString(parsed.helpText);
     command.m_output = QString::fromStdString(parsed.output());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/intents/IntentRequest.h"
+#include "launcher/CommandRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ struct IntentCommandLine {
     enum class Kind { launchApplication, help, version, intent, usageError };
 
     Kind kind = Kind::launchApplication;
-    IntentRequest request;
+    launcher::CommandRequest request;
     // For usageError: what was wrong, one line.
     QString error;
     // For help: the text asked for (the whole help, or one command's).

@@ -26,33 +26,35 @@ QString failureLine(const QString& reason) {
     return QStringLiteral("quorva: %1\n").arg(reason);
 }
 
-IntentCommandRunner::Result fromReply(const IntentReply& reply) {
+IntentCommandRunner::Result fromReply(const launcher::CommandReply& reply) {
+    const QString text = QString::fromStdString(reply.text);
     if (reply.succeeded)
-        return {0, asLine(reply.text), {}};
-    return {1, {}, failureLine(reply.text)};
+        return {0, asLine(text), {}};
+    return {1, {}, failureLine(text)};
 }
 
 // The intent's error is kept rather than thrown out of the coroutine, where nobody would catch it.
-QCoro::Task<> runInto(IntentRequest request, IntentReply& reply, bool& done, QEventLoop& loop) {
+QCoro::Task<> runInto(launcher::CommandRequest request, launcher::CommandReply& reply, bool& done,
+                      QEventLoop& loop) {
     std::exception_ptr failure;
     try {
         QCoro::Task<QString> run = IntentRunner::run(std::move(request));
         QString text = co_await run;
-        reply = IntentReply{true, std::move(text)};
+        reply = launcher::CommandReply{true, text.toStdString()};
     } catch (const AwaitAbandoned&) {
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        reply = IntentReply{false, IntentRunner::messageOf(failure)};
+        reply = launcher::CommandReply{false, IntentRunner::messageOf(failure).toStdString()};
     done = true;
     loop.quit();
 }
 
 } // namespace
 
-IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& request,
+IntentCommandRunner::Result IntentCommandRunner::execute(const launcher::CommandRequest& request,
                                                          const QString& socketName) {
     const IntentClient::Outcome outcome = IntentClient::send(request, socketName);
     switch (outcome.kind) {
@@ -70,7 +72,7 @@ IntentCommandRunner::Result IntentCommandRunner::execute(const IntentRequest& re
     return executeHere(request);
 }
 
-IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest& request) {
+IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::CommandRequest& request) {
     // A chosen folder that is gone (an unmounted disk, a folder moved away) is not replaced by
     // another: a timer started there would be hidden from the app once the folder is back.
     if (const std::optional<QString>& chosen = StorageLocationManager::shared().unusableChosenFolder()) {
@@ -87,7 +89,7 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest
         return service;
     });
     QEventLoop loop;
-    IntentReply reply;
+    launcher::CommandReply reply;
     bool done = false;
     runInto(request, reply, done, loop);
     if (!done)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/intents/IntentRequest.h"
 #include "launcher/CommandRequest.h"
 
 #include <QString>
@@ -22,11 +21,11 @@ public:
     static inline const QString noHostNotice = QString::fromUtf8(launcher::noHostNotice);
     static inline const QString lostReplyMessage = QString::fromUtf8(launcher::lostReplyMessage);
 
-    static Result execute(const IntentRequest& request, const QString& socketName);
+    static Result execute(const launcher::CommandRequest& request, const QString& socketName);
     // Runs the request in this process, blocking in a local event loop until it is done. The
     // result and exit code stay those of the request; a warning line on standard error is added for
     // each data problem it worked around (an unreadable file, the chosen data folder missing).
-    static Result executeHere(const IntentRequest& request);
+    static Result executeHere(const launcher::CommandRequest& request);
 
     IntentCommandRunner() = delete;
 };

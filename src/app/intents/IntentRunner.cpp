@@ -3,36 +3,46 @@
 #include "app/intents/AppIntents.h"
 #include "app/intents/WidgetIntents.h"
 #include "shared/tracking/ServiceError.h"
+#include "shared/utilities/UnicodeText.h"
 
 namespace quorva {
 
-QCoro::Task<QString> IntentRunner::run(IntentRequest request) {
+namespace {
+
+std::optional<QString> textOf(const std::optional<std::string>& text) {
+    return text ? std::optional(UnicodeText::fromUtf8(*text)) : std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<QString> IntentRunner::run(launcher::CommandRequest request) {
+    using Kind = launcher::CommandRequest::Kind;
     switch (request.kind) {
-    case IntentRequest::Kind::startTimer: {
-        const StartTimerIntent intent{request.tagName, request.comment};
+    case Kind::startTimer: {
+        const StartTimerIntent intent{textOf(request.tagName), textOf(request.comment)};
         QCoro::Task<QString> performed = intent.perform();
         co_return co_await performed;
     }
-    case IntentRequest::Kind::stopTimer: {
+    case Kind::stopTimer: {
         const StopTimerIntent intent;
         QCoro::Task<QString> performed = intent.perform();
         co_return co_await performed;
     }
-    case IntentRequest::Kind::startTimerFromWidget: {
+    case Kind::startTimerFromWidget: {
         StartTimerFromWidgetIntent intent;
-        intent.tagId = request.tagId;
+        intent.tagId = textOf(request.tagId);
         QCoro::Task<> performed = intent.perform();
         co_await performed;
         break;
     }
-    case IntentRequest::Kind::stopTimerFromWidget: {
+    case Kind::stopTimerFromWidget: {
         StopTimerFromWidgetIntent intent;
-        intent.timerId = request.timerId;
+        intent.timerId = UnicodeText::fromUtf8(request.timerId);
         QCoro::Task<> performed = intent.perform();
         co_await performed;
         break;
     }
-    case IntentRequest::Kind::stopAllTimersFromWidget: {
+    case Kind::stopAllTimersFromWidget: {
         const StopAllTimersFromWidgetIntent intent;
         QCoro::Task<> performed = intent.perform();
         co_await performed;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/intents/IntentRequest.h"
+#include "launcher/CommandRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -11,7 +11,7 @@ namespace quorva {
 // intent's error thrown unchanged.
 class IntentRunner {
 public:
-    static QCoro::Task<QString> run(IntentRequest request);
+    static QCoro::Task<QString> run(launcher::CommandRequest request);
     // The error's message, whatever was thrown.
     static QString messageOf(const std::exception_ptr& error);
 

@@ -43,7 +43,7 @@ void writeCommandOutput(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-void runSubcommandProgram(int argc, char** argv, const IntentRequest& request) {
+void runSubcommandProgram(int argc, char** argv, const launcher::CommandRequest& request) {
     // The engine hashes with libcrypto, which would otherwise read and apply the system's OpenSSL
     // configuration (providers, engines, policies) at its first use; a SHA-256 of our own documents
     // needs none of it, and reading it costs more than the hashing.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/intents/IntentRequest.h"
+#include "launcher/CommandRequest.h"
 
 #include <QString>
 
@@ -14,6 +14,6 @@ void writeCommandOutput(std::FILE* stream, const QString& text);
 // Carries out one subcommand as the whole of this process's work and ends the process with its exit
 // status: through the running application when there is one, else on the data folder here, with
 // the storage work on the calling thread and the log quiet unless QT_LOGGING_RULES asks for it.
-[[noreturn]] void runSubcommandProgram(int argc, char** argv, const IntentRequest& request);
+[[noreturn]] void runSubcommandProgram(int argc, char** argv, const launcher::CommandRequest& request);
 
 } // namespace quorva

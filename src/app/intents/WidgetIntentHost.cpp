@@ -1,6 +1,5 @@
 #include "app/intents/WidgetIntentHost.h"
 
-#include "app/intents/IntentRequest.h"
 #include "app/intents/IntentRunner.h"
 #include "app/intents/LocalPeer.h"
 #include "app/state/FutureAwaiter.h"
@@ -16,6 +15,14 @@
 #include <sys/stat.h>
 
 namespace quorva {
+
+namespace {
+
+QByteArray replyLine(bool succeeded, const QString& text) {
+    return QByteArray::fromStdString(launcher::CommandReply{succeeded, text.toStdString()}.encoded());
+}
+
+} // namespace
 
 std::shared_ptr<WidgetIntentPerforming> WidgetIntentHost::shared() {
     return WidgetIntentPerforming::shared();
@@ -183,7 +190,7 @@ void WidgetIntentHost::readRequest(QLocalSocket* socket) {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > maxRequestBytes) {
             qCWarning(AppLogger::intents, "Intent request too long; refused");
-            reply(socket, IntentReply{false, QStringLiteral("The request is too long")}.encoded());
+            reply(socket, replyLine(false, QStringLiteral("The request is too long")));
         }
         return;
     }
@@ -195,7 +202,7 @@ void WidgetIntentHost::readRequest(QLocalSocket* socket) {
     // would otherwise be refused as not understood.
     if (!line.endsWith('\n')) {
         qCWarning(AppLogger::intents, "Intent request too long; refused");
-        reply(socket, IntentReply{false, QStringLiteral("The request is too long")}.encoded());
+        reply(socket, replyLine(false, QStringLiteral("The request is too long")));
         return;
     }
     answer(QPointer<QLocalSocket>(socket), line);
@@ -206,38 +213,42 @@ QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray
     if (line.trimmed() == showMainWindowRequest) {
         emit showMainWindowRequested();
         if (socket)
-            reply(socket, IntentReply{true, {}}.encoded());
+            reply(socket, replyLine(true, QString()));
         co_return;
     }
-    const std::optional<IntentRequest> request = IntentRequest::decode(line);
+    const std::optional<launcher::CommandRequest> request =
+        launcher::CommandRequest::decode(std::string_view(line.constData(), size_t(line.size())));
     if (!request) {
         qCWarning(AppLogger::intents, "Malformed intent request refused");
         if (socket)
-            reply(socket, IntentReply{false, QStringLiteral("The request is not understood")}.encoded());
+            reply(socket, replyLine(false, QStringLiteral("The request is not understood")));
         co_return;
     }
-    IntentReply result;
+    bool succeeded = true;
+    QString text;
     std::exception_ptr failure;
     try {
         QCoro::Task<QString> run = IntentRunner::run(*request);
-        result.text = co_await run;
+        text = co_await run;
     } catch (const AwaitAbandoned&) {
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        result = IntentReply{false, IntentRunner::messageOf(failure)};
+    if (failure) {
+        succeeded = false;
+        text = IntentRunner::messageOf(failure);
+    }
     // A client that gave up still had its intent performed; there is just nobody to tell.
     if (self && socket)
-        self->reply(socket, result.encoded());
+        self->reply(socket, replyLine(succeeded, text));
 }
 
 void WidgetIntentHost::refuse(QLocalSocket* socket, const QString& reason) {
     // A short line goes whole into the empty buffer of a new connection, and stays readable there
     // after the close; waiting for the client to read it would keep the descriptor the refusal
     // spares.
-    socket->write(IntentReply{false, reason}.encoded());
+    socket->write(replyLine(false, reason));
     socket->flush();
     socket->abort();
     socket->deleteLater();

@@ -1,9 +1,9 @@
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,10 +59,20 @@ protected:
         }
     }
 
+    // The dialog's name field, once the dialog is in front and the field has the focus, as a user
+    // meets it: while the field has no focus, the dialog takes its text for a selection made in its
+    // list, and Return may go into a folder instead of taking the typed path.
+    static QLineEdit* fileNameField(QFileDialog* dialog) {
+        auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!field)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 15000)) << "the dialog never came to the front";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 15000))
+            << "the name field has no focus";
+        return field->hasFocus() ? field : nullptr;
+    }
     static QLineEdit* fileNameField(FilePicker* picker) {
-        return picker && picker->dialog()
-                   ? picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                   : nullptr;
+        return fileNameField(picker ? picker->dialog() : nullptr);
     }
     static void type(QLineEdit* field, const QString& text) {
         field->selectAll();
@@ -152,34 +162,32 @@ TEST_F(FilePickerDialog, TheCompletionsOfATypedPathCloseWithTheDialog) {
                    completer->currentCompletion().endsWith(name);
         });
     };
-    // The folder pasted, as users do with paths (typing "/" in a folder dialog goes there at once),
-    // or none for a name in the folder shown, and the last name typed key by key. On a busy machine
-    // the dialog may go to the pasted folder only after some keys, emptying the field: the path is
-    // typed again then, until the list offers the whole name.
-    const auto typeInto = [&](QPointer<QFileDialog> dialog, const QString& folder, const QString& name,
+    // Into the field of the dialog in front, the folder pasted, as users do with paths, then the
+    // name. The completions come from the dialog's list of the folder, read on a thread of its own:
+    // the name is typed once that list holds it.
+    const auto typeInto = [&](QFileDialog* dialog, const QString& folder, const QString& name,
                               test::QuickHarness& harness) {
-        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* field = fileNameField(dialog);
         ASSERT_TRUE(field);
-        field->setFocus();
-        bool offered = false;
-        for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
-            field->setText(folder.isEmpty() ? folder : folder + QLatin1Char('/'));
-            for (const QChar key : name.chopped(1)) {
-                QTest::keyClicks(field, QString(key));
-                harness.processEvents(100);
+        const QString parent = folder.isEmpty() ? dialog->directory().absolutePath() : folder;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_TRUE(model);
+        const auto listed = [&] {
+            const QModelIndex inside = model->index(parent);
+            for (int row = 0; row < model->rowCount(inside); ++row) {
+                if (model->index(row, 0, inside).data().toString() == name)
+                    return true;
             }
-            ASSERT_TRUE(harness.waitFor([&] { return shownCompletions(dialog) > 0; }))
-                << "no completions came up";
-            QTest::keyClicks(field, name.right(1));
-            offered = harness.waitFor([&] { return offers(dialog, name); });
-        }
-        ASSERT_TRUE(offered) << "the completions never offered " << name.toStdString();
-        // The first Return may only close the list, as in any completing field; a busy machine may
-        // take a few more.
-        for (QDeadlineTimer deadline(10000); dialog && dialog->isVisible() && !deadline.hasExpired();) {
-            QTest::keyClick(field, Qt::Key_Return);
-            harness.processEvents(300);
-        }
+            return false;
+        };
+        if (!folder.isEmpty())
+            QTest::keyClicks(field, folder + u'/');
+        ASSERT_TRUE(harness.waitFor(listed)) << "the dialog never listed " << name.toStdString();
+        QTest::keyClicks(field, name);
+        ASSERT_TRUE(harness.waitFor([&] { return offers(dialog, name); }))
+            << "the completions never offered " << name.toStdString() << "; the field holds "
+            << field->text().toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
     };
     test::QuickHarness harness;
     ASSERT_TRUE(
@@ -192,8 +200,9 @@ TEST_F(FilePickerDialog, TheCompletionsOfATypedPathCloseWithTheDialog) {
     files.open();
     ASSERT_TRUE(files.dialog());
     typeInto(files.dialog(), elsewhere, QStringLiteral("harbour.png"), harness);
-    ASSERT_EQ(picked.size(), 1) << "the typed file was not taken";
-    EXPECT_FALSE(files.dialog()->isVisible());
+    ASSERT_TRUE(harness.waitFor([&] { return !files.dialog()->isVisible(); })) << "the dialog stayed open";
+    ASSERT_EQ(picked,
+              QList<QUrl>{QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("harbour.png")))});
     EXPECT_EQ(shownCompletions(files.dialog()), 0) << "the file dialog's completions stayed on screen";
 
     FolderPicker folders;
@@ -208,6 +217,7 @@ TEST_F(FilePickerDialog, TheCompletionsOfATypedPathCloseWithTheDialog) {
     for (QCompleter* completer : completers)
         lists.append(completer->popup());
     typeInto(dialog, QString(), QStringLiteral("Trip"), harness);
+    ASSERT_TRUE(harness.waitFor([&] { return !dialog || !dialog->isVisible(); })) << "the dialog stayed open";
     EXPECT_EQ(chosen, QUrl::fromLocalFile(elsewhere)) << "the typed folder was not taken";
     for (const QPointer<QWidget>& list : lists)
         EXPECT_FALSE(list && list->isVisible()) << "the folder dialog's completions stayed on screen";

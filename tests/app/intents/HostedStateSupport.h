@@ -68,14 +68,14 @@ protected:
     }
 
     // Sends from another thread, as another process would, without serving meanwhile.
-    static std::future<IntentClient::Outcome> sendInBackground(const IntentRequest& request,
+    static std::future<IntentClient::Outcome> sendInBackground(const launcher::CommandRequest& request,
                                                                const QString& socketName) {
         return std::async(std::launch::async,
                           [request, socketName] { return IntentClient::send(request, socketName, 20000); });
     }
 
     // Sends from another thread, as another process would, while this one serves.
-    IntentClient::Outcome send(const IntentRequest& request) {
+    IntentClient::Outcome send(const launcher::CommandRequest& request) {
         std::packaged_task<IntentClient::Outcome()> task(
             [request, name = host->socketName()] { return IntentClient::send(request, name, 20000); });
         std::future<IntentClient::Outcome> outcome = task.get_future();

@@ -1,47 +1,52 @@
 #include "IntentTestSupport.h"
 
 #include "app/intents/IntentCommandLine.h"
-#include "app/intents/IntentRequest.h"
+#include "launcher/CommandRequest.h"
 
 namespace quorva {
 namespace {
 
 using Kind = IntentCommandLine::Kind;
-using Request = IntentRequest::Kind;
+using Request = launcher::CommandRequest::Kind;
 
 struct ParseCase {
     const char* label;
     QStringList arguments;
     Kind kind;
-    IntentRequest request = {};
+    launcher::CommandRequest request = {};
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-IntentRequest startTimer(std::optional<QString> tag, std::optional<QString> comment) {
-    IntentRequest request;
-    request.tagName = std::move(tag);
-    request.comment = std::move(comment);
+std::optional<std::string> utf8(const std::optional<QString>& text) {
+    return text ? std::optional(text->toStdString()) : std::nullopt;
+}
+
+launcher::CommandRequest startTimer(const std::optional<QString>& tag,
+                                    const std::optional<QString>& comment) {
+    launcher::CommandRequest request;
+    request.tagName = utf8(tag);
+    request.comment = utf8(comment);
     return request;
 }
 
-IntentRequest of(Request kind) {
-    IntentRequest request;
+launcher::CommandRequest of(Request kind) {
+    launcher::CommandRequest request;
     request.kind = kind;
     return request;
 }
 
-IntentRequest widgetStart(std::optional<QString> tagId) {
-    IntentRequest request = of(Request::startTimerFromWidget);
-    request.tagId = std::move(tagId);
+launcher::CommandRequest widgetStart(const std::optional<QString>& tagId) {
+    launcher::CommandRequest request = of(Request::startTimerFromWidget);
+    request.tagId = utf8(tagId);
     return request;
 }
 
-IntentRequest widgetStop(const QString& timerId) {
-    IntentRequest request = of(Request::stopTimerFromWidget);
-    request.timerId = timerId;
+launcher::CommandRequest widgetStop(const QString& timerId) {
+    launcher::CommandRequest request = of(Request::stopTimerFromWidget);
+    request.timerId = timerId.toStdString();
     return request;
 }
 
@@ -143,34 +148,6 @@ TEST(CommandLineHelp, EachCommandHasItsOwnHelp) {
     EXPECT_FALSE(widgetStop.contains(u"quorva widget start"));
     EXPECT_EQ(helpOf({"help", "timer"}), helpOf({"timer", "--help"}));
     EXPECT_EQ(helpOf({"help"}), IntentCommandLine::help());
-}
-
-// --- the socket's lines ---
-
-TEST(IntentRequestCodec, RoundTripsEveryKind) {
-    for (const IntentRequest& request :
-         {startTimer(QStringLiteral("Wörk \"q\""), QStringLiteral("line\nbreak")), startTimer({}, QString()),
-          startTimer(QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "x"), of(Request::stopTimer),
-          widgetStart(someId), widgetStart({}), widgetStop(QString()),
-          of(Request::stopAllTimersFromWidget)}) {
-        const QByteArray line = request.encoded();
-        EXPECT_TRUE(line.endsWith('\n'));
-        EXPECT_EQ(line.count('\n'), 1) << "one request is one line";
-        EXPECT_EQ(IntentRequest::decode(line), request) << line.constData();
-    }
-    for (const IntentReply& reply :
-         {IntentReply{true, QStringLiteral("Stopped 2 timer(s)")}, IntentReply{true, QString()},
-          IntentReply{false, QStringLiteral("Disk full")}})
-        EXPECT_EQ(IntentReply::decode(reply.encoded()), reply);
-}
-
-TEST(IntentRequestCodec, RefusesWhatItDoesNotUnderstand) {
-    for (const char* line :
-         {"", "{", "[]", "{}", R"({"intent":"formatDisk"})", R"({"intent":3})",
-          R"({"intent":"startTimer","tagName":5})", R"({"intent":"stopTimerFromWidget","timerId":[]})"})
-        EXPECT_FALSE(IntentRequest::decode(line).has_value()) << line;
-    for (const char* line : {"", "{}", R"({"result":1})", R"({"result":"a","error":"b"})"})
-        EXPECT_FALSE(IntentReply::decode(line).has_value()) << line;
 }
 
 } // namespace

@@ -97,7 +97,8 @@ TEST(LocalPeerFolder, AFolderAnotherUserMadeFirstLeavesNoSocket) {
 
     EXPECT_EQ(LocalPeer::privateFolder(), std::nullopt);
     EXPECT_EQ(WidgetIntentHost::defaultSocketName(), QString());
-    EXPECT_EQ(IntentClient::send(IntentRequest{}, QString()).kind, IntentClient::Outcome::Kind::noHost);
+    EXPECT_EQ(IntentClient::send(launcher::CommandRequest{}, QString()).kind,
+              IntentClient::Outcome::Kind::noHost);
     WidgetIntentHost host{QString()};
     EXPECT_FALSE(host.listen());
 }
@@ -111,9 +112,9 @@ TEST(IntentClientPeer, AListenerOfAnotherUserHearsNothingAndCountsAsNoHost) {
     ForeignListener listener(socket, *nobody);
     ASSERT_TRUE(listener.isListening());
 
-    IntentRequest request;
-    request.tagName = QStringLiteral("Secret");
-    request.comment = QStringLiteral("private note");
+    launcher::CommandRequest request;
+    request.tagName = "Secret";
+    request.comment = "private note";
     EXPECT_EQ(IntentClient::send(request, socket, 2000).kind, IntentClient::Outcome::Kind::noHost);
     EXPECT_EQ(listener.received(), QByteArray());
 }
@@ -130,9 +131,9 @@ TEST_F(IntentHostPeer, RefusesAConnectionFromAnotherUser) {
     startApplication(shared.filePath(QStringLiteral("quorva-intents")));
     const QByteArray path = QFile::encodeName(host->socketName());
     ASSERT_EQ(::chmod(path.constData(), 0777), 0);
-    IntentRequest start;
-    start.kind = IntentRequest::Kind::startTimerFromWidget;
-    const QByteArray line = start.encoded();
+    launcher::CommandRequest start;
+    start.kind = launcher::CommandRequest::Kind::startTimerFromWidget;
+    const QByteArray line = QByteArray::fromStdString(start.encoded());
 
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

@@ -4,6 +4,7 @@
 #include "app/intents/IntentCommandLine.h"
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/WidgetIntentHost.h"
+#include "launcher/CommandRequest.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QFile>
@@ -444,6 +445,76 @@ TEST_F(SubcommandToTheApplication, AChosenFolderGoneWhileRunningFailsAsWithoutTh
     // Back in place, the timer runs on.
     ASSERT_TRUE(QDir().rename(away, folder));
     ASSERT_EQ(running().size(), 1);
+}
+
+// Every kind of request the launcher sends reaches the running application, which carries it out as
+// the command line meant it: the tag and the comment as typed, the tag and the timer named by their
+// identifiers. A kind added to the launcher and left out here does not compile (-Wswitch).
+TEST_F(Subcommand, EveryKindTheLauncherSendsTheApplicationCarriesOutAsMeant) {
+    using Kind = launcher::CommandRequest::Kind;
+    const Tag work = direct().createTag(QStringLiteral("Work"));
+    startApplication(runtime + QStringLiteral("/quorva-intents"));
+    int answered = 0;
+    QObject::connect(host.get(), &WidgetIntentHost::requestAnswered, host.get(), [&] { ++answered; });
+    int sent = 0;
+    const auto run = [&](const QStringList& arguments) {
+        const Run result = quorva(arguments);
+        ++sent;
+        EXPECT_EQ(result.exitCode, 0)
+            << arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
+        EXPECT_EQ(answered, sent) << arguments.join(u' ').toStdString()
+                                  << " was not answered by the application";
+        return result;
+    };
+    const QString comment = QStringLiteral("Grüße, \"quoted\" \\ 🚀\nsecond line");
+
+    for (const auto& [kind, name] : launcher::CommandRequest::kinds) {
+        SCOPED_TRACE(std::string(name));
+        ASSERT_TRUE(waitForRunning(0));
+        switch (kind) {
+        case Kind::startTimer: {
+            const Run started = run({"timer", "start", "--tag", "work", "--comment", comment});
+            EXPECT_TRUE(startedText.match(started.out).hasMatch()) << started.out.toStdString();
+            ASSERT_TRUE(waitForRunning(1));
+            EXPECT_EQ(state->runningTimers().first().tagId(), work.id());
+            EXPECT_EQ(state->runningTimers().first().comment(), comment);
+            run({"timer", "stop-all"});
+            break;
+        }
+        case Kind::stopTimer:
+            run({"timer", "start"});
+            ASSERT_TRUE(waitForRunning(1));
+            EXPECT_EQ(run({"timer", "stop-all"}).out, QStringLiteral("Stopped 1 timer(s)\n"));
+            break;
+        case Kind::startTimerFromWidget:
+            EXPECT_EQ(run({"widget", "start", "--tag-id", UuidText::format(work.id())}).out, QString());
+            ASSERT_TRUE(waitForRunning(1));
+            EXPECT_EQ(state->runningTimers().first().tagId(), work.id());
+            EXPECT_EQ(state->runningTimers().first().comment(), std::nullopt);
+            run({"timer", "stop-all"});
+            break;
+        case Kind::stopTimerFromWidget: {
+            run({"timer", "start"});
+            run({"timer", "start"});
+            ASSERT_TRUE(waitForRunning(2));
+            const QUuid stopped = state->runningTimers().first().id();
+            const QUuid other = state->runningTimers().last().id();
+            EXPECT_EQ(run({"widget", "stop", "--timer-id", UuidText::format(stopped)}).out, QString());
+            ASSERT_TRUE(waitForRunning(1));
+            EXPECT_EQ(state->runningTimers().first().id(), other);
+            run({"timer", "stop-all"});
+            break;
+        }
+        case Kind::stopAllTimersFromWidget:
+            run({"timer", "start"});
+            run({"timer", "start"});
+            ASSERT_TRUE(waitForRunning(2));
+            EXPECT_EQ(run({"widget", "stop-all"}).out, QString());
+            break;
+        }
+    }
+    EXPECT_TRUE(waitForRunning(0));
+    EXPECT_TRUE(running().isEmpty());
 }
 
 TEST_F(Subcommand, WithTheApplicationRunningTheCommandsRunInsideIt) {

@@ -31,22 +31,21 @@ TEST_F(WidgetIntentHostTest, CommandsArriveOverTheSocketAndTheStateFollows) {
     startApplication(socketName());
     NotificationLog log(notifications);
 
-    IntentRequest start;
-    start.tagName = QStringLiteral("WORK");
+    launcher::CommandRequest start;
+    start.tagName = "WORK";
     const IntentClient::Outcome started = send(start);
     ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
     EXPECT_TRUE(started.reply.succeeded);
-    EXPECT_TRUE(started.reply.text.startsWith(QStringLiteral("Timer started at ")))
-        << started.reply.text.toStdString();
+    EXPECT_TRUE(started.reply.text.starts_with("Timer started at ")) << started.reply.text;
     ASSERT_TRUE(waitForRunning(1));
     EXPECT_EQ(state->runningTimers().first().tagId(), work.id());
 
-    IntentRequest stop;
-    stop.kind = IntentRequest::Kind::stopTimerFromWidget;
-    stop.timerId = UuidText::format(state->runningTimers().first().id());
+    launcher::CommandRequest stop;
+    stop.kind = launcher::CommandRequest::Kind::stopTimerFromWidget;
+    stop.timerId = UuidText::format(state->runningTimers().first().id()).toStdString();
     const IntentClient::Outcome stopped = send(stop);
     ASSERT_EQ(stopped.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(stopped.reply, (IntentReply{true, QString()}));
+    EXPECT_EQ(stopped.reply, (launcher::CommandReply{true, ""}));
     ASSERT_TRUE(waitForRunning(0));
     EXPECT_TRUE(running().isEmpty());
     EXPECT_EQ(log.entries.first(), QStringLiteral("dataChanged"));
@@ -58,12 +57,11 @@ TEST_F(WidgetIntentHostTest, AStartWithAnInvisibleTagNameIsRefused) {
     startApplication(socketName());
     for (const QString& name :
          {QString::fromUtf8("\u200B"), QString(QChar(0xFEFF)), QString(2, QChar(0xFEFF))}) {
-        IntentRequest start;
-        start.tagName = name;
+        launcher::CommandRequest start;
+        start.tagName = name.toStdString();
         const IntentClient::Outcome outcome = send(start);
         ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
-        EXPECT_EQ(outcome.reply, (IntentReply{false, QStringLiteral("Tag name cannot be empty")}))
-            << name.size();
+        EXPECT_EQ(outcome.reply, (launcher::CommandReply{false, "Tag name cannot be empty"})) << name.size();
     }
     EXPECT_TRUE(running().isEmpty());
     EXPECT_TRUE(direct().getAllTags().isEmpty());
@@ -83,10 +81,11 @@ TEST_F(WidgetIntentHostTest, StopAllIsAnnouncedBeforeItsWritesAndTheStateHidesTh
         onDiskWhenStopping = running().size();
     });
 
-    const IntentClient::Outcome outcome = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    const IntentClient::Outcome outcome =
+        send(launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}});
 
     ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(outcome.reply, (IntentReply{true, QStringLiteral("Stopped 2 timer(s)")}));
+    EXPECT_EQ(outcome.reply, (launcher::CommandReply{true, "Stopped 2 timer(s)"}));
     const QString joined = NotificationLog::joined(ids);
     EXPECT_EQ(log.entries,
               (QStringList{"stopping:" + joined, "stopped:" + joined, QStringLiteral("dataChanged")}));
@@ -104,10 +103,11 @@ TEST_F(WidgetIntentHostTest, AFailedStopAllReportsTheErrorAndTheStateShowsTheTim
     startApplication(socketName());
     ASSERT_EQ(state->runningTimers().size(), 3);
 
-    const IntentClient::Outcome outcome = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    const IntentClient::Outcome outcome =
+        send(launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}});
 
     ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(outcome.reply, (IntentReply{false, QStringLiteral("The disk is full")}));
+    EXPECT_EQ(outcome.reply, (launcher::CommandReply{false, "The disk is full"}));
     EXPECT_EQ(idsOf(running()), order);
     // Every announced timer left the state on "stopping"; only the reload asked for after the
     // failure brings them back.
@@ -147,8 +147,8 @@ TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack
         mostShownAfterStop = std::max(mostShownAfterStop, state->runningTimers().size());
     });
     // The stop runs to its end at once on its own graph.
-    const auto stopped =
-        finish(IntentRunner::run(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}}));
+    const auto stopped = finish(IntentRunner::run(
+        launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}}));
     ASSERT_EQ(stopped.value, QStringLiteral("Stopped 2 timer(s)"));
     EXPECT_TRUE(state->runningTimers().isEmpty());
 
@@ -160,17 +160,17 @@ TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack
 TEST_F(WidgetIntentHostTest, RefusesMalformedAndOverlongRequests) {
     startApplication(socketName());
     const auto exchange = [&](const QByteArray& bytes) {
-        std::packaged_task<QByteArray()> task([bytes, name = host->socketName()] {
+        std::packaged_task<std::string()> task([bytes, name = host->socketName()] {
             QLocalSocket socket;
             socket.connectToServer(name);
             if (!socket.waitForConnected(2000))
-                return QByteArray("no connection");
+                return std::string("no connection");
             socket.write(bytes);
             socket.waitForBytesWritten(2000);
             QByteArray answer;
             while (!answer.contains('\n') && socket.waitForReadyRead(5000))
                 answer += socket.readAll();
-            return answer;
+            return answer.toStdString();
         });
         auto answer = task.get_future();
         std::thread client(std::move(task));
@@ -178,13 +178,15 @@ TEST_F(WidgetIntentHostTest, RefusesMalformedAndOverlongRequests) {
         client.join();
         return answer.get();
     };
-    EXPECT_EQ(IntentReply::decode(exchange("{\"intent\":\"formatDisk\"}\n")),
-              (IntentReply{false, QStringLiteral("The request is not understood")}));
-    EXPECT_EQ(IntentReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x'))),
-              (IntentReply{false, QStringLiteral("The request is too long")}));
+    EXPECT_EQ(launcher::CommandReply::decode(exchange("{\"intent\":\"formatDisk\"}\n")),
+              (launcher::CommandReply{false, "The request is not understood"}));
+    EXPECT_EQ(
+        launcher::CommandReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x'))),
+        (launcher::CommandReply{false, "The request is too long"}));
     // A whole line that arrives at once (a tag name pasted from a file) is just as long.
-    EXPECT_EQ(IntentReply::decode(exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x') + '\n')),
-              (IntentReply{false, QStringLiteral("The request is too long")}));
+    EXPECT_EQ(launcher::CommandReply::decode(
+                  exchange(QByteArray(WidgetIntentHost::maxRequestBytes + 10, 'x') + '\n')),
+              (launcher::CommandReply{false, "The request is too long"}));
     EXPECT_TRUE(running().isEmpty());
 
     // A client that sends half a request and waits does not hold up the others.
@@ -193,9 +195,10 @@ TEST_F(WidgetIntentHostTest, RefusesMalformedAndOverlongRequests) {
     ASSERT_TRUE(silent.waitForConnected(2000));
     silent.write("{\"intent\":");
     silent.flush();
-    const IntentClient::Outcome stopped = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    const IntentClient::Outcome stopped =
+        send(launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}});
     EXPECT_EQ(stopped.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_TRUE(stopped.reply.succeeded) << stopped.reply.text.toStdString();
+    EXPECT_TRUE(stopped.reply.succeeded) << stopped.reply.text;
 }
 
 TEST_F(WidgetIntentHostTest, ASecondHostDoesNotTakeOverALiveSocketButReplacesAStaleOne) {
@@ -227,9 +230,10 @@ TEST_F(WidgetIntentHostTest, AStopFromAnotherProcessFirstWritesTheEditsTypedInTh
         co_await state->updateRecordThrowing(edited);
     });
 
-    const IntentClient::Outcome outcome = send(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}});
+    const IntentClient::Outcome outcome =
+        send(launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}});
     ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(outcome.reply, (IntentReply{true, QStringLiteral("Stopped 1 timer(s)")}));
+    EXPECT_EQ(outcome.reply, (launcher::CommandReply{true, "Stopped 1 timer(s)"}));
     EXPECT_EQ(asked, 1);
     const QList<TimeRecord> stored = all();
     ASSERT_EQ(stored.size(), 1);
@@ -245,15 +249,14 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
     startApplicationWithHostThread(socketName());
     NotificationLog log(notifications);
 
-    IntentRequest start;
-    start.tagName = QStringLiteral("Work");
+    launcher::CommandRequest start;
+    start.tagName = "Work";
     std::future<IntentClient::Outcome> started = sendInBackground(start, socketName());
     // This thread does not serve while it waits.
     ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const IntentClient::Outcome startOutcome = started.get();
     ASSERT_EQ(startOutcome.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_TRUE(startOutcome.reply.text.startsWith(QStringLiteral("Timer started at ")))
-        << startOutcome.reply.text.toStdString();
+    EXPECT_TRUE(startOutcome.reply.text.starts_with("Timer started at ")) << startOutcome.reply.text;
     EXPECT_EQ(running().size(), 1) << "written before the answer";
     EXPECT_TRUE(state->runningTimers().isEmpty()) << "the state hears of it once its thread is free";
     ASSERT_TRUE(waitForRunning(1));
@@ -274,8 +277,8 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
         onDiskWhenStopping = running().size();
     });
     const QList<QUuid> ids = idsOf(running());
-    std::future<IntentClient::Outcome> stopped =
-        sendInBackground(IntentRequest{IntentRequest::Kind::stopTimer, {}, {}, {}, {}}, socketName());
+    std::future<IntentClient::Outcome> stopped = sendInBackground(
+        launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}}, socketName());
     EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
         << "the stop waits for the state's thread";
     EXPECT_EQ(running().size(), 1);
@@ -283,7 +286,7 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
         spinUntil([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     const IntentClient::Outcome stopOutcome = stopped.get();
     ASSERT_EQ(stopOutcome.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(stopOutcome.reply, (IntentReply{true, QStringLiteral("Stopped 1 timer(s)")}));
+    EXPECT_EQ(stopOutcome.reply, (launcher::CommandReply{true, "Stopped 1 timer(s)"}));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(shownWhenStopping, 0) << "the state hid the timer inside the notification";
     EXPECT_EQ(onDiskWhenStopping, 1) << "before the stop was written";
@@ -299,9 +302,9 @@ TEST_F(WidgetIntentHostTest, OnItsOwnThreadTheHostAnswersAStartWhileTheMainThrea
                                         "stopped:" + joined, QStringLiteral("dataChanged")}));
 }
 
-IntentRequest startRequest() {
-    IntentRequest start;
-    start.kind = IntentRequest::Kind::startTimer;
+launcher::CommandRequest startRequest() {
+    launcher::CommandRequest start;
+    start.kind = launcher::CommandRequest::Kind::startTimer;
     return start;
 }
 
@@ -328,14 +331,14 @@ TEST_F(WidgetIntentHostTest, ConnectionsBeyondTheBoundAreClosedAndCommandsArrive
     // A command meanwhile is told it was refused, and is not carried out.
     const IntentClient::Outcome refused = send(startRequest());
     ASSERT_EQ(refused.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(refused.reply, (IntentReply{false, WidgetIntentHost::busyMessage}));
+    EXPECT_EQ(refused.reply, (launcher::CommandReply{false, WidgetIntentHost::busyMessage.toStdString()}));
     EXPECT_TRUE(running().isEmpty());
 
     held.clear();
     ASSERT_TRUE(spinUntil([&] { return host->openConnections() == 0; }));
     const IntentClient::Outcome started = send(startRequest());
     ASSERT_EQ(started.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_TRUE(started.reply.succeeded) << started.reply.text.toStdString();
+    EXPECT_TRUE(started.reply.succeeded) << started.reply.text;
 }
 
 // The socket file removed (a tidy-up of the runtime folder): the host listens again, says so, and

@@ -841,14 +841,14 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     const ScopedVariable temporary("TMPDIR", QFile::encodeName(root.filePath("tmp")));
     ASSERT_TRUE(QDir().mkpath(root.filePath("tmp")));
     const QTimeZone newYork("America/New_York");
-    const auto local = [&](int month, int day, int hour, int minute = 0) {
-        return QDateTime(QDate(2025, month, day), QTime(hour, minute), newYork).toUTC();
+    const auto inNewYork = [&](int month, int day, int hour, int minute = 0) {
+        return at(newYork, 2025, month, day, hour, minute).toUTC();
     };
-    storedRecord(local(3, 2, 21), local(3, 2, 22), std::nullopt, "Sunday evening");
-    storedRecord(local(3, 3, 20), local(3, 3, 21), std::nullopt, "Monday evening");
-    storedRecord(local(3, 4, 8), local(3, 4, 9), std::nullopt, "Tuesday morning");
-    storedRecord(local(3, 5, 23), local(3, 5, 23, 30), std::nullopt, "Wednesday night");
-    clock->set(local(3, 7, 10)); // Friday morning
+    storedRecord(inNewYork(3, 2, 21), inNewYork(3, 2, 22), std::nullopt, "Sunday evening");
+    storedRecord(inNewYork(3, 3, 20), inNewYork(3, 3, 21), std::nullopt, "Monday evening");
+    storedRecord(inNewYork(3, 4, 8), inNewYork(3, 4, 9), std::nullopt, "Tuesday morning");
+    storedRecord(inNewYork(3, 5, 23), inNewYork(3, 5, 23, 30), std::nullopt, "Wednesday night");
+    clock->set(inNewYork(3, 7, 10)); // Friday morning
     begin();
     QuickHarness harness;
     ASSERT_TRUE(openSettings(harness));
@@ -912,7 +912,7 @@ TEST_F(SettingsViews, TheCsvFormShowsAndExportsTheDaysPickedWestOfUtc) {
     ASSERT_TRUE(harness.waitFor([&] { return !shareShown(); }));
     harness.click("exportFormCancel");
     ASSERT_TRUE(harness.waitFor([&] { return !harness.find("exportForm")->property("opened").toBool(); }));
-    clock->set(local(3, 8, 0, 30));
+    clock->set(inNewYork(3, 8, 0, 30));
     harness.click("exportButton");
     ASSERT_TRUE(waitVisible(harness, "exportToDateButton"));
     EXPECT_TRUE(harness.waitFor([&] { return textOf(harness, "exportToDateButton") == longDate(3, 8); }))

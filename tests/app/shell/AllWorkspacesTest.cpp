@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QWindow>
 
@@ -72,12 +73,16 @@ TEST(AllWorkspacesOnX11, Child) {
     const auto everywhere = sticky;
     QString last;
 
-    // Before it is shown, as the mini window: the window manager takes it on sticky.
+    // Before it is shown, as the mini window: the window manager takes it on sticky. The property
+    // reads so from the start, written by the window itself; the window manager has taken the
+    // window on, and so hears requests about it, once it has shown it. A request sent before that
+    // is lost, and the window would stay on every workspace.
     QWindow window;
     window.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.resize(200, 100);
     EXPECT_TRUE(AllWorkspaces::apply(&window, true));
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 15000)) << "the window manager never showed the window";
     EXPECT_TRUE(waitForProperties(
         window, [&](const QString& p) { return sticky(p) && everywhere(p); }, last))
         << last.toStdString();

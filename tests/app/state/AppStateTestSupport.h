@@ -26,17 +26,6 @@
 
 namespace quorva::test {
 
-// The zone the test runs in (TZ), as the program takes it: UTC in most runs; the view tests that
-// show or pick days also run west and east of it.
-inline QTimeZone testZone() {
-    return QTimeZone::systemTimeZone();
-}
-
-// A wall-clock time in the test's zone: where a day begins and ends for the user.
-inline QDateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), testZone());
-}
-
 // The real facade, with reads and record writes that fail on request.
 class FaultyFacade : public HybridStorageService {
 public:

@@ -182,16 +182,35 @@ TEST_F(TrayPlugin, TheMenuOffersItsCommandsAndStopAllOnlyWhileTimersRun) {
     EXPECT_TRUE(delegate.toggles.isEmpty());
 }
 
+// The application's delegate may go before the icon does (the application shutting down): clicks
+// then reach nobody, neither the delegate that went nor the next one installed, and the icon and its
+// menu go on working for that next one.
 TEST_F(TrayPlugin, NothingHappensOnceTheDelegateIsGone) {
-    auto delegate = std::make_unique<FakeDelegate>();
-    plugin->install(delegate.get());
+    auto gone = std::make_unique<FakeDelegate>();
+    plugin->install(gone.get());
     plugin->setRunning(true);
-    delegate.reset();
+    gone.reset();
     activate(QSystemTrayIcon::Trigger);
     action("trayStartTimer")->trigger();
     action("trayStopAllTimers")->trigger();
     action("trayOpenMainWindow")->trigger();
-    SUCCEED();
+
+    FakeDelegate next;
+    plugin->install(&next);
+    EXPECT_EQ(next.starts, 0);
+    EXPECT_EQ(next.stops, 0);
+    EXPECT_EQ(next.opens, 0);
+    EXPECT_TRUE(next.toggles.isEmpty()) << "a click made while no delegate was there reached the next one";
+    ASSERT_TRUE(icon());
+    EXPECT_TRUE(icon()->isVisible());
+    activate(QSystemTrayIcon::Trigger);
+    action("trayStartTimer")->trigger();
+    action("trayStopAllTimers")->trigger();
+    action("trayOpenMainWindow")->trigger();
+    EXPECT_EQ(next.toggles.size(), 1);
+    EXPECT_EQ(next.starts, 1);
+    EXPECT_EQ(next.stops, 1);
+    EXPECT_EQ(next.opens, 1);
 }
 
 // Both icons at the sizes panels use, on light and dark panels, for a person to look at.

@@ -518,10 +518,7 @@ TEST_F(ConflictRepair, PreviewListsGroupsWithoutChangingAnything) {
 }
 
 TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
-    const QString nodeDir =
-        qEnvironmentVariableIsSet("QUORVA_NODE_DIR")
-            ? qEnvironmentVariable("QUORVA_NODE_DIR")
-            : QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) + "/../../.deps/node");
+    const QString nodeDir = QStringLiteral(QUORVA_NODE_DIR);
     // scripts/setup installs the package; a run without it must not pass unchecked.
     ASSERT_TRUE(QFileInfo::exists(nodeDir + "/node_modules/@automerge/automerge"))
         << "the reference package is missing from " << nodeDir.toStdString() << " (run scripts/setup)";
@@ -535,10 +532,11 @@ TEST_F(ConflictRepair, MergedFileLoadsInTheReferenceImplementation) {
 
     QProcess node;
     const QStringList files{path("records/2025/03.automerge"), path("tags.automerge")};
-    node.start("node", QStringList{QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) +
-                                                   "/facade/reference_keys.cjs"),
-                                   nodeDir} +
-                           files);
+    node.start(
+        QStringLiteral(QUORVA_NODE_EXECUTABLE),
+        QStringList{QDir::cleanPath(QStringLiteral(QUORVA_SHARED_TESTS_DIR) + "/facade/reference_keys.cjs"),
+                    nodeDir} +
+            files);
     ASSERT_TRUE(node.waitForFinished(30000));
     ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     const QJsonObject keys = QJsonDocument::fromJson(node.readAllStandardOutput()).object();

@@ -47,9 +47,6 @@ QStringList dayLabelsOf(const MonthGroup& group) {
 class HistoryGroupingInZone : public ::testing::TestWithParam<const char*> {
 protected:
     QTimeZone tz = zone(GetParam());
-    QDateTime local(int y, int m, int d, int h = 12, int min = 0, int s = 0) const {
-        return at(tz, y, m, d, h, min, s);
-    }
 };
 
 TEST_P(HistoryGroupingInZone, EmptyInputGivesNoGroups) {
@@ -58,8 +55,8 @@ TEST_P(HistoryGroupingInZone, EmptyInputGivesNoGroups) {
 
 TEST_P(HistoryGroupingInZone, MonthsNewestFirst) {
     const QList<MonthGroup> groups =
-        groupRecordsByMonth({startingAt(1, local(2024, 1, 10)), startingAt(2, local(2023, 12, 5)),
-                             startingAt(3, local(2024, 12, 1))},
+        groupRecordsByMonth({startingAt(1, at(tz, 2024, 1, 10, 12)), startingAt(2, at(tz, 2023, 12, 5, 12)),
+                             startingAt(3, at(tz, 2024, 12, 1, 12))},
                             tz);
     EXPECT_EQ(idsOf(groups), (QStringList{"2024-12", "2024-1", "2023-12"}));
     EXPECT_EQ(groups[1].year(), 2024);
@@ -68,19 +65,19 @@ TEST_P(HistoryGroupingInZone, MonthsNewestFirst) {
 
 TEST_P(HistoryGroupingInZone, MidnightSplitsMonthsAndDays) {
     const QList<MonthGroup> groups = groupRecordsByMonth(
-        {startingAt(1, local(2024, 1, 31, 23, 59)), startingAt(2, local(2024, 2, 1, 0, 0), true)}, tz);
+        {startingAt(1, at(tz, 2024, 1, 31, 23, 59)), startingAt(2, at(tz, 2024, 2, 1, 0, 0), true)}, tz);
     ASSERT_EQ(idsOf(groups), (QStringList{"2024-2", "2024-1"}));
     EXPECT_EQ(numbersOf(groups[0].records()), QList<int>{2}) << "a running record is placed by its start";
     EXPECT_EQ(dayLabelsOf(groups[0]), QStringList{"01"});
     EXPECT_EQ(dayLabelsOf(groups[1]), QStringList{"31"});
-    EXPECT_EQ(groups[0].dayGroups()[0].date(), local(2024, 2, 1, 0, 0)) << "a day starts at local midnight";
+    EXPECT_EQ(groups[0].dayGroups()[0].date(), at(tz, 2024, 2, 1, 0, 0)) << "a day starts at local midnight";
 }
 
 TEST_P(HistoryGroupingInZone, DaysNewestFirstAndEqualStartsKeepInputOrder) {
     const QList<MonthGroup> groups =
-        groupRecordsByMonth({startingAt(1, local(2024, 3, 3, 9)), startingAt(2, local(2024, 3, 17, 8)),
-                             startingAt(3, local(2024, 3, 3, 15)), startingAt(4, local(2024, 3, 17, 8)),
-                             startingAt(5, local(2024, 3, 5, 7))},
+        groupRecordsByMonth({startingAt(1, at(tz, 2024, 3, 3, 9)), startingAt(2, at(tz, 2024, 3, 17, 8)),
+                             startingAt(3, at(tz, 2024, 3, 3, 15)), startingAt(4, at(tz, 2024, 3, 17, 8)),
+                             startingAt(5, at(tz, 2024, 3, 5, 7))},
                             tz);
     ASSERT_EQ(groups.size(), 1);
     const MonthGroup& march = groups[0];
@@ -88,13 +85,13 @@ TEST_P(HistoryGroupingInZone, DaysNewestFirstAndEqualStartsKeepInputOrder) {
     EXPECT_EQ(dayLabelsOf(march), (QStringList{"17", "05", "03"}));
     EXPECT_EQ(numbersOf(march.dayGroups()[0].records()), (QList<int>{2, 4}));
     EXPECT_EQ(numbersOf(march.dayGroups()[2].records()), (QList<int>{3, 1}));
-    EXPECT_EQ(march.dayGroups()[2].id(), local(2024, 3, 3, 0, 0));
+    EXPECT_EQ(march.dayGroups()[2].id(), at(tz, 2024, 3, 3, 0, 0));
 }
 
 TEST_P(HistoryGroupingInZone, DirectConstructionKeepsRecordsButOrdersDays) {
-    const QList<TimeRecord> unsorted = {startingAt(1, local(2024, 3, 3, 9)),
-                                        startingAt(2, local(2024, 3, 17, 8)),
-                                        startingAt(3, local(2024, 3, 3, 15))};
+    const QList<TimeRecord> unsorted = {startingAt(1, at(tz, 2024, 3, 3, 9)),
+                                        startingAt(2, at(tz, 2024, 3, 17, 8)),
+                                        startingAt(3, at(tz, 2024, 3, 3, 15))};
     const MonthGroup group(2024, 3, unsorted, tz);
     EXPECT_EQ(numbersOf(group.records()), (QList<int>{1, 2, 3}));
     EXPECT_EQ(dayLabelsOf(group), (QStringList{"17", "03"}));
@@ -128,7 +125,7 @@ TEST_P(HistoryGroupingInZone, PeriodLabels) {
 }
 
 TEST_P(HistoryGroupingInZone, DayLabelIsTwoDigits) {
-    const QDateTime fifth = local(2024, 3, 5, 0, 0);
+    const QDateTime fifth = at(tz, 2024, 3, 5, 0, 0);
     EXPECT_EQ(DayGroup(fifth, {}, tz).dayLabel(), QStringLiteral("05"));
 }
 

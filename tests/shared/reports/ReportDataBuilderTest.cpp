@@ -188,23 +188,26 @@ TEST(ReportDataBuilder, DisplayTextsFollowTheUserCalendar) {
 TEST(ReportDataBuilder, RowDatesAreTheLocalDayOfEachStart) {
     const QTimeZone newYork("America/New_York");
     const ReportLocale locale(QStringLiteral("en_US"), newYork);
-    const auto local = [&](int month, int day, int hour, int minute = 0, int second = 0) {
-        return QDateTime(QDate(2025, month, day), QTime(hour, minute, second), newYork);
-    };
     const struct {
         QDateTime start;
         const char* date;
     } rows[] = {
-        {local(3, 7, 23, 59, 59), "2025-03-07"}, {local(3, 8, 0), "2025-03-08"},
-        {local(3, 8, 19, 30), "2025-03-08"},     {local(3, 8, 23, 59, 59), "2025-03-08"},
-        {local(3, 9, 0), "2025-03-09"},          {local(3, 9, 1, 59), "2025-03-09"},
-        {local(3, 9, 3, 0), "2025-03-09"},       {local(3, 9, 23, 59, 59), "2025-03-09"},
-        {local(3, 10, 0, 0, 1), "2025-03-10"},   {local(3, 12, 20), "2025-03-12"},
+        {test::at(newYork, 2025, 3, 7, 23, 59, 59), "2025-03-07"},
+        {test::at(newYork, 2025, 3, 8, 0), "2025-03-08"},
+        {test::at(newYork, 2025, 3, 8, 19, 30), "2025-03-08"},
+        {test::at(newYork, 2025, 3, 8, 23, 59, 59), "2025-03-08"},
+        {test::at(newYork, 2025, 3, 9, 0), "2025-03-09"},
+        {test::at(newYork, 2025, 3, 9, 1, 59), "2025-03-09"},
+        {test::at(newYork, 2025, 3, 9, 3, 0), "2025-03-09"},
+        {test::at(newYork, 2025, 3, 9, 23, 59, 59), "2025-03-09"},
+        {test::at(newYork, 2025, 3, 10, 0, 0, 1), "2025-03-10"},
+        {test::at(newYork, 2025, 3, 12, 20), "2025-03-12"},
     };
     QList<TimeRecord> records;
     for (int i = 0; i < int(std::size(rows)); ++i)
         records.append(record(i, rows[i].start, rows[i].start.addSecs(60), kWork.id()));
-    const ReportOptions options{{local(3, 1, 0), local(3, 31, 23)}, std::nullopt, true, "T"};
+    const ReportOptions options{
+        {test::at(newYork, 2025, 3, 1, 0), test::at(newYork, 2025, 3, 31, 23)}, std::nullopt, true, "T"};
     const ReportData data = ReportDataBuilder::build(records, {kWork}, options, locale, [] { return kNow; });
     ASSERT_EQ(data.records.size(), qsizetype(std::size(rows)));
     for (int i = 0; i < int(std::size(rows)); ++i)

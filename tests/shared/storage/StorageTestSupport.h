@@ -104,7 +104,8 @@ inline QStringList automergeFilesIn(const QString& folder) {
 // object with `error` set when the reference rejects a file.
 inline QJsonObject loadInReference(const QStringList& files, QString* error) {
     QProcess node;
-    node.start("node", QStringList{QUORVA_REFERENCE_LOAD_SCRIPT, QUORVA_NODE_DIR} + files);
+    node.start(QStringLiteral(QUORVA_NODE_EXECUTABLE),
+               QStringList{QUORVA_REFERENCE_LOAD_SCRIPT, QUORVA_NODE_DIR} + files);
     if (!node.waitForFinished(60000) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0) {
         *error = "node: " + QString::fromUtf8(node.readAllStandardError()) + node.errorString();
         return {};
