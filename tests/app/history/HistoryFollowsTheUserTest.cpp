@@ -20,9 +20,7 @@ using HistoryOnItsOwn = HistoryViewOnFolder;
 class HistoryInTheMainWindow : public HistoryViewOnFolder {
 protected:
     // The main window's content with the module's own record editor.
-    QQuickWindow* showMain(QSize size = {760, 640}) {
-        return show(QStringLiteral("ContentView"), size);
-    }
+    QQuickWindow* showMain(QSize size = {760, 640}) { return show(QStringLiteral("ContentView"), size); }
 
     QString historyRowText(const QString& part) const {
         QQuickItem* row = harness.item(QStringLiteral("historyRecordRow"));

@@ -74,8 +74,10 @@ protected:
     }
     static QQuickItem* editorIn(QQuickItem* item, const QString& comment) {
         if (item->objectName() == QStringLiteral("recordEditor") &&
-            QQmlProperty::read(item, QStringLiteral("record")).toMap().value(QStringLiteral("comment")).toString() ==
-                comment)
+            QQmlProperty::read(item, QStringLiteral("record"))
+                    .toMap()
+                    .value(QStringLiteral("comment"))
+                    .toString() == comment)
             return item;
         for (QQuickItem* child : item->childItems())
             if (QQuickItem* found = editorIn(child, comment))

@@ -122,12 +122,12 @@ protected:
     }
 
     static QQuickWindow* openSettings(QuickHarness& harness, QSize size = {820, 900}) {
-        QQuickWindow* window =
-            harness.load(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow { "
-                                        "width: 820; height: 900; color: Theme.groupedBackground; "
-                                        "SettingsSheet { id: sheet } Timer { running: true; interval: 1; "
-                                        "onTriggered: sheet.open() } %1 }")
-                             .arg(QLatin1StringView(openSheetButton)));
+        QQuickWindow* window = harness.load(
+            QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow { "
+                           "width: 820; height: 900; color: Theme.groupedBackground; "
+                           "SettingsSheet { id: sheet } Timer { running: true; interval: 1; "
+                           "onTriggered: sheet.open() } %1 }")
+                .arg(QLatin1StringView(openSheetButton)));
         if (window) {
             window->resize(size);
             // Tall enough to show the whole list in one picture.

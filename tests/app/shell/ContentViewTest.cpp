@@ -309,10 +309,12 @@ TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
         harness.pressKey(Qt::Key_Return);
         harness.typeText(QStringLiteral("line %1").arg(line));
     }
-    EXPECT_TRUE(harness.waitFor([&] { return QQmlProperty::read(scroll, "contentHeight").toDouble() > before; }));
+    EXPECT_TRUE(
+        harness.waitFor([&] { return QQmlProperty::read(scroll, "contentHeight").toDouble() > before; }));
     EXPECT_LE(QQmlProperty::read(sheet, "height").toDouble(), 440);
     EXPECT_EQ(QQmlProperty::read(sheet, "width").toDouble(), 640);
-    EXPECT_GT(QQmlProperty::read(scroll, "contentHeight").toDouble(), QQmlProperty::read(sheet, "height").toDouble());
+    EXPECT_GT(QQmlProperty::read(scroll, "contentHeight").toDouble(),
+              QQmlProperty::read(sheet, "height").toDouble());
 }
 
 TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
