@@ -10,8 +10,6 @@
 namespace quorva::test {
 namespace {
 
-using ContentViewOnFolder = MainViewOnFolder;
-
 QQuickItem* childNamed(QQuickItem* item, const QString& name) {
     if (!item)
         return nullptr;
@@ -29,6 +27,21 @@ bool sheetShown(const QuickHarness& harness, const QString& name) {
     QObject* sheet = harness.find(name);
     return sheet && sheet->property("visible").toBool();
 }
+
+class ContentViewOnFolder : public MainViewOnFolder {
+protected:
+    // Deletes the record of Today's first row as a user does: opens it and presses Delete in its
+    // sheet, which closes once the record has gone.
+    void deleteFirstRow() {
+        harness.click("recordRow");
+        ASSERT_TRUE(harness.waitFor([&] { return sheetShown(harness, "recordEditorSheet"); }));
+        harness.click("deleteButton");
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return !sheetShown(harness, "recordEditorSheet");
+        }));
+    }
+};
 
 TEST_F(ContentViewOnFolder, FirstShowLoadsOnce) {
     ASSERT_TRUE(show("ContentView"));
@@ -321,7 +334,7 @@ TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
     const TimeRecord record =
         addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("gone"));
     ASSERT_TRUE(show("ContentView"));
-    run(state->softDeleteRecord(state->todayRecords().first()));
+    deleteFirstRow();
     ASSERT_TRUE(harness.require("deletionToast"));
     EXPECT_EQ(text("deletionCountdown"), QStringLiteral("60s"));
     clock->advance(std::chrono::seconds(3));
@@ -333,7 +346,7 @@ TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
     ASSERT_EQ(state->todayRecords().size(), 1);
     EXPECT_EQ(state->todayRecords().first().id(), record.id());
 
-    run(state->softDeleteRecord(state->todayRecords().first()));
+    deleteFirstRow();
     // Held guarded: a short pull that wrongly confirms takes the card away.
     QPointer<QQuickItem> card = harness.require("deletionToast");
     ASSERT_TRUE(card);
@@ -357,7 +370,7 @@ TEST_F(ContentViewOnFolder, ErrorToastsStandClearOfTheButtonOrOnTheDeletionCards
     harness.processEvents();
     EXPECT_EQ(text("errorToastMessage"), QStringLiteral("The month file is locked"));
     EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 100);
-    run(state->softDeleteRecord(state->todayRecords().first()));
+    deleteFirstRow();
     EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 0);
     // Let the toast finish moving down before aiming at it.
     harness.processEvents(400);
