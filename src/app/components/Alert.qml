@@ -142,18 +142,14 @@ Dialog {
             Layout.bottomMargin: Theme.sheetPadding
             onClicked: alert.reject()
         }
-        Button {
+        DefaultButton {
             objectName: alert.objectName + "Confirm"
             text: alert.confirmText
             enabled: alert.confirmEnabled
-            // The default answer: ringed in the accent, its text in the accent or, for an answer
-            // that destroys, in red. The style draws no accent fill that white text could sit on.
-            highlighted: true
+            destructive: alert.destructive
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.bottomMargin: Theme.sheetPadding
-            palette.buttonText: alert.destructive ? Theme.destructive : Theme.accent
-            palette.highlight: Theme.accent
             onClicked: alert.accept()
         }
         Item { Layout.preferredWidth: Theme.sheetPadding - Theme.smallSpacing }

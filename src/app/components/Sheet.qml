@@ -8,7 +8,8 @@ import Quorva
 // right ("<objectName>Cancel", "<objectName>Confirm"), then the content. The content fills the
 // body inside the sheet's padding; a sheet without `preferredHeight` is as tall as its content.
 // Escape and the cancel button close it unless `dismissable` is off. Return presses the confirm
-// button, unless the focused control takes Return itself (a chip it picks, a field it finishes).
+// button, unless the focused control takes Return itself (a chip it picks, a button it presses); a
+// sheet whose default answer sits in its content sets `returnConfirms` and answers `confirmed`.
 //   Sheet {
 //       id: newTagSheet; objectName: "newTagSheet"; title: "New Tag"
 //       cancelText: "Cancel"; confirmText: "Add"; onConfirmed: ...
@@ -21,6 +22,8 @@ Popup {
     property string cancelText
     property string confirmText
     property bool confirmEnabled: true
+    // Return answers with `confirmed`: by default while the bar shows a confirm button.
+    property bool returnConfirms: confirmText.length > 0
     // Off while the sheet must stay (work under way): no Escape, no cancel button.
     property bool dismissable: true
     // A press outside closes the sheet as well.
@@ -33,8 +36,9 @@ Popup {
     default property alias content: body.data
     signal confirmed()
 
+    readonly property bool canConfirm: returnConfirms && confirmEnabled
     function confirm() {
-        if (confirmButton.visible && confirmButton.enabled)
+        if (sheet.canConfirm)
             sheet.confirmed()
     }
 
@@ -66,11 +70,11 @@ Popup {
         implicitWidth: sheet.preferredWidth
         implicitHeight: (bar.visible ? bar.height : 0) + body.implicitHeight + 2 * sheet.contentPadding
         Keys.onReturnPressed: event => {
-            event.accepted = confirmButton.visible && confirmButton.enabled
+            event.accepted = sheet.canConfirm
             sheet.confirm()
         }
         Keys.onEnterPressed: event => {
-            event.accepted = confirmButton.visible && confirmButton.enabled
+            event.accepted = sheet.canConfirm
             sheet.confirm()
         }
 
@@ -102,7 +106,7 @@ Popup {
                 font.bold: true
                 color: Theme.primaryText
             }
-            Button {
+            DefaultButton {
                 id: confirmButton
                 objectName: sheet.objectName + "Confirm"
                 anchors.right: parent.right
@@ -111,8 +115,6 @@ Popup {
                 visible: sheet.confirmText.length > 0
                 enabled: sheet.confirmEnabled
                 text: sheet.confirmText
-                font.bold: true
-                flat: true
                 onClicked: sheet.confirm()
             }
             Rectangle {

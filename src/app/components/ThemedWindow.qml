@@ -14,8 +14,10 @@ ApplicationWindow {
     palette.text: Theme.palette.text
     palette.button: Theme.palette.button
     palette.buttonText: Theme.palette.buttonText
-    palette.highlight: Theme.palette.highlight
-    palette.highlightedText: Theme.palette.highlightedText
+    // The accent, not the platform's blue: a switch that is on, a selection and a focus ring take
+    // the colour of every other accent.
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.accentText
     palette.placeholderText: Theme.palette.placeholderText
     palette.light: Theme.palette.light
     palette.midlight: Theme.palette.midlight

@@ -26,12 +26,18 @@ Window {
 
     onClosing: if (presenter) presenter.dismissed()
 
+    // Wherever the keys are in the window (a button clicked last, or none at all).
+    Shortcut {
+        objectName: "previewCloseShortcut"
+        sequences: ["Escape", "Ctrl+W"]
+        onActivated: window.close()
+    }
+
     Item {
         anchors.fill: parent
         focus: true
         Keys.onLeftPressed: window.step(-1)
         Keys.onRightPressed: window.step(1)
-        Keys.onEscapePressed: window.close()
 
         Image {
             objectName: "previewImage"

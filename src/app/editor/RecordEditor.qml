@@ -329,10 +329,9 @@ FocusScope {
                 text: "Cancel"
                 onClicked: editor.controller.close()
             }
-            Button {
+            DefaultButton {
                 objectName: "saveButton"
                 text: "Save"
-                highlighted: true
                 enabled: editor.controller.canSave
                 onClicked: editor.controller.save()
             }

@@ -105,7 +105,8 @@ FocusScope {
             objectName: "tagChips"
             Layout.fillWidth: true
             Layout.preferredHeight: Theme.chipRowHeight
-            visible: count > 0
+            // Also while the typed name matches no tag: what lies below stays in place.
+            visible: tagModel.hasTags
             orientation: ListView.Horizontal
             spacing: Theme.smallSpacing
             clip: true

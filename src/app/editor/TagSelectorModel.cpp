@@ -59,6 +59,10 @@ void TagSelectorModel::refresh() {
     updateTags(filtered(source, m_text));
     if (before != rowCount())
         emit countChanged();
+    if (source.isEmpty() == m_hasTags) {
+        m_hasTags = !source.isEmpty();
+        emit hasTagsChanged();
+    }
 }
 
 QVariant TagSelectorModel::ownData(const Tag& tag, int role) const {

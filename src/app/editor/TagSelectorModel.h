@@ -17,6 +17,9 @@ class TagSelectorModel : public quorva::TagListModel {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool byLastUse READ byLastUse WRITE setByLastUse NOTIFY byLastUseChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // Whether there is any tag to show, whatever the text: the chip row keeps its place while the
+    // text matches none.
+    Q_PROPERTY(bool hasTags READ hasTags NOTIFY hasTagsChanged)
 
 public:
     enum Role { TextColorRole = FirstOwnRole, SelectedRole };
@@ -28,6 +31,7 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     bool byLastUse() const { return m_byLastUse; }
+    bool hasTags() const { return m_hasTags; }
     void setByLastUse(bool byLastUse);
 
     // The tags whose name contains `text` (localized, ignoring case), all of them for no text.
@@ -42,6 +46,7 @@ signals:
     void textChanged();
     void byLastUseChanged();
     void countChanged();
+    void hasTagsChanged();
 
 protected:
     QVariant ownData(const Tag& tag, int role) const override;
@@ -53,6 +58,7 @@ private:
     QPointer<AppState> m_state;
     QString m_text;
     bool m_byLastUse = true;
+    bool m_hasTags = false;
 };
 
 } // namespace quorva

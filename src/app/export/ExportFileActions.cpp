@@ -68,12 +68,17 @@ QStringList ExportFileActions::saveNameFilters(ExportFormat format) {
                 .arg(ExportFormats::rawValue(format), ExportFormats::fileExtension(format))};
 }
 
-bool ExportFileActions::openWithDefaultApplication(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+std::optional<QString> ExportFileActions::openWithDefaultApplication(const QString& path) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return std::nullopt;
+    return QStringLiteral("No application is set up to open %1.").arg(QFileInfo(path).fileName());
 }
 
-bool ExportFileActions::showInFolder(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+std::optional<QString> ExportFileActions::showInFolder(const QString& path) {
+    const QFileInfo file(path);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath())))
+        return std::nullopt;
+    return QStringLiteral("No file manager is set up to show %1.").arg(file.fileName());
 }
 
 void ExportFileActions::copyFile(const QString& path) {

@@ -34,8 +34,10 @@ public:
     // that the dialog shows only such files and says what is being saved.
     static QStringList saveNameFilters(ExportFormat format);
 
-    static bool openWithDefaultApplication(const QString& path);
-    static bool showInFolder(const QString& path);
+    // Nothing when the desktop took the file, else the text to show: a desktop may have no
+    // application for the file's type, or no file manager at all.
+    static std::optional<QString> openWithDefaultApplication(const QString& path);
+    static std::optional<QString> showInFolder(const QString& path);
     // As a file, for pasting into a file manager or a mail: text/uri-list and the path as text.
     static void copyFile(const QString& path);
     static void copyText(const QString& text);

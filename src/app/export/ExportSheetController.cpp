@@ -290,10 +290,11 @@ QCoro::Task<> ExportSheetController::generateAndPreview() {
             showImagePreview(path);
             return;
         }
-        const auto open =
-            m_services.openDocument
-                ? m_services.openDocument
-                : std::function<bool(const QString&)>(&ExportFileActions::openWithDefaultApplication);
+        const auto open = m_services.openDocument
+                              ? m_services.openDocument
+                              : std::function<bool(const QString&)>([](const QString& file) {
+                                    return !ExportFileActions::openWithDefaultApplication(file);
+                                });
         noViewer = !open(path);
     });
     if (!self || !noViewer)
@@ -369,13 +370,18 @@ void ExportSheetController::pruneCopyResets() {
 }
 
 void ExportSheetController::openSharedFile() {
-    if (!m_sharedFilePath.isEmpty() && !ExportFileActions::openWithDefaultApplication(m_sharedFilePath))
-        setErrorMessage(QStringLiteral("No application is set up to open %1.").arg(fileName()));
+    if (m_sharedFilePath.isEmpty())
+        return;
+    if (const std::optional<QString> failure =
+            ExportFileActions::openWithDefaultApplication(m_sharedFilePath))
+        setErrorMessage(*failure);
 }
 
 void ExportSheetController::showSharedInFolder() {
-    if (!m_sharedFilePath.isEmpty())
-        ExportFileActions::showInFolder(m_sharedFilePath);
+    if (m_sharedFilePath.isEmpty())
+        return;
+    if (const std::optional<QString> failure = ExportFileActions::showInFolder(m_sharedFilePath))
+        setErrorMessage(*failure);
 }
 
 void ExportSheetController::copySharedFile() {

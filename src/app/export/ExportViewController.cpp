@@ -181,13 +181,25 @@ void ExportViewController::saveTo(const QUrl& file) {
 }
 
 void ExportViewController::openExportedFile() {
-    if (!m_exportedFilePath.isEmpty())
-        ExportFileActions::openWithDefaultApplication(m_exportedFilePath);
+    if (m_exportedFilePath.isEmpty())
+        return;
+    if (const std::optional<QString> failure =
+            ExportFileActions::openWithDefaultApplication(m_exportedFilePath))
+        setErrorMessage(*failure);
 }
 
 void ExportViewController::showExportedInFolder() {
-    if (!m_exportedFilePath.isEmpty())
-        ExportFileActions::showInFolder(m_exportedFilePath);
+    if (m_exportedFilePath.isEmpty())
+        return;
+    if (const std::optional<QString> failure = ExportFileActions::showInFolder(m_exportedFilePath))
+        setErrorMessage(*failure);
+}
+
+void ExportViewController::setErrorMessage(const QString& message) {
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
 }
 
 void ExportViewController::copyExportedFile() {

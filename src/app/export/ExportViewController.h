@@ -45,6 +45,9 @@ class ExportViewController : public QObject {
     Q_PROPERTY(QString exportedFilePath READ exportedFilePath NOTIFY exported)
     Q_PROPERTY(int exportedRecordCount READ exportedRecordCount NOTIFY exported)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // Why the file could not be handed to the desktop (no application, no file manager); empty
+    // once dismissed.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
 public:
     // Over the installed App context, the wall clock and the machine's zone.
@@ -80,6 +83,8 @@ public:
     int exportedRecordCount() const { return m_exportedRecordCount; }
     const QByteArray& exportData() const { return m_exportData; }
     QString saveError() const { return m_saveError; }
+    QString errorMessage() const { return m_errorMessage; }
+    Q_INVOKABLE void dismissError() { setErrorMessage({}); }
 
     // Builds the file from the data folder as it is now; `exported` when it is ready.
     Q_INVOKABLE void generate() { generateExport(); }
@@ -97,9 +102,11 @@ signals:
     void canGenerateChanged();
     void exported();
     void saveErrorChanged();
+    void errorMessageChanged();
 
 private:
     void setGenerating(bool generating);
+    void setErrorMessage(const QString& message);
 
     AppState& m_state;
     std::function<QDateTime()> m_now;
@@ -112,6 +119,7 @@ private:
     QString m_exportedFilePath;
     int m_exportedRecordCount = 0;
     QString m_saveError;
+    QString m_errorMessage;
 };
 
 } // namespace quorva

@@ -139,6 +139,7 @@ Item {
                                     }
                                 }
                                 onRecordTapped: id => grid.recordTapped(id)
+                                onRecordDeleteRequested: record => grid.controller.deleteRecord(record.id)
                             }
                             Rectangle {
                                 anchors.fill: parent

@@ -86,7 +86,9 @@ QList<Tag> TagFilterController::displayedTags() const {
     for (const Tag& tag : m_sortedTags) {
         if (!m_searchText.isEmpty() && !tag.name().contains(m_searchText, Qt::CaseInsensitive))
             continue;
-        if (!m_showUnselected && !m_selection.tagIds.contains(tag.id()))
+        // A search finds among all tags, so that the tag searched for can be picked; without one,
+        // "hide unselected" leaves the selected ones.
+        if (!m_showUnselected && m_searchText.isEmpty() && !m_selection.tagIds.contains(tag.id()))
             continue;
         shown.append(tag);
     }
@@ -105,7 +107,7 @@ bool TagFilterController::allTagsSelected() const {
 }
 
 bool TagFilterController::chipAreaVisible() const {
-    return m_showUnselected || (!m_selection.isEmpty() && !allTagsSelected());
+    return m_showUnselected || !m_searchText.isEmpty() || (!m_selection.isEmpty() && !allTagsSelected());
 }
 
 QStringList TagFilterController::orderedKeys() const {

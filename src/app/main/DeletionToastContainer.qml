@@ -13,6 +13,12 @@ Column {
 
     PendingDeletionsModel { id: deletions }
 
+    // Brings back the newest deletion whose card shows.
+    function undoNewest() {
+        if (deletions.count > 0)
+            App.commands.undoDelete(deletions.get(deletions.count - 1).deletionId)
+    }
+
     Repeater {
         model: deletions
         DeletionToastView { width: container.width - 2 * Theme.pageMargin }

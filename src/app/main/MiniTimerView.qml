@@ -17,9 +17,9 @@ Item {
     implicitWidth: Theme.miniWindowWidth
     // Every row at its full height; a window capped below that scrolls the rows (and only them), so
     // the header and the start button stay in view.
-    implicitHeight: fixedHeight + timerList.naturalHeight
+    implicitHeight: fixedHeight + timerList.wantedHeight
     readonly property real fixedHeight: header.height + (toasts.visible ? toasts.height : 0) + editorSlot.height
-                                        + (emptyText.visible ? emptyText.height : 0) + startArea.height
+                                        + (emptyText.visible ? emptyText.height : 0) + held.height + startArea.height
 
     function editRecord(recordId, record) {
         editingRecord = record
@@ -38,6 +38,24 @@ Item {
     }
 
     Component.onCompleted: App.commands.loadData()
+
+    // While the pointer is over the list the play button keeps its place: a timer started with it
+    // adds its row inside the room the list had, which scrolls to it, and a stopped one leaves its
+    // room empty, so the next click lands on the button again. The window fits the list once the
+    // pointer has left.
+    HoverHandler {
+        id: pointer
+        onHoveredChanged: {
+            if (hovered && root.editingRecordId === "")
+                root.heldRoom = (emptyText.visible ? emptyText.height : 0) + timerList.height
+            root.holding = hovered && root.editingRecordId === ""
+        }
+    }
+    property bool holding: false
+    // The room above the play button when the pointer came in.
+    property real heldRoom: 0
+    // Back from the editor, the list shows whole.
+    onEditingRecordIdChanged: holding = false
 
     RunningTimersModel {
         id: timers
@@ -147,9 +165,12 @@ Item {
             objectName: "miniTimerList"
             readonly property bool shown: root.editingRecordId === "" && timers.count > 0
             readonly property real naturalHeight: shown ? rows.height : 0
+            readonly property real wantedHeight: root.holding ? Math.min(naturalHeight, root.heldRoom) : naturalHeight
+            // The newest row, at the end, comes into sight.
+            onContentHeightChanged: if (contentHeight > height) contentY = contentHeight - height
             visible: shown
             width: parent.width
-            height: Math.min(naturalHeight, Math.max(0, root.height - root.fixedHeight))
+            height: Math.min(wantedHeight, Math.max(0, root.height - root.fixedHeight))
             contentWidth: width
             contentHeight: rows.height
             // Only a list longer than the window scrolls; a short one leaves every press to its rows.
@@ -172,6 +193,11 @@ Item {
                     }
                 }
             }
+        }
+        Item {
+            id: held
+            width: parent.width
+            height: root.holding ? Math.max(0, root.heldRoom - (emptyText.visible ? emptyText.height : 0) - timerList.wantedHeight) : 0
         }
         Item {
             id: startArea

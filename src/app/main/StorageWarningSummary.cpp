@@ -28,6 +28,7 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
                                                                  const QLocale& locale) {
     QSet<QString> mainMonths;
     QSet<QString> recoveryMonths;
+    QSet<QString> keptMonths;
     bool tagsProblem = tagsUnavailable;
     for (const UnreadableStorageFile& warning : warnings) {
         switch (warning.kind) {
@@ -37,6 +38,8 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
         case UnreadableStorageFile::Kind::month:
             if (warning.month)
                 mainMonths.insert(*warning.month);
+            if (warning.month && warning.entriesKept)
+                keptMonths.insert(*warning.month);
             break;
         case UnreadableStorageFile::Kind::monthRecovery:
             if (warning.month)
@@ -63,6 +66,14 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
 
     const QString& key = months.first();
     const QString name = monthName(key, locale);
+    if (mainMonths.contains(key) && keptMonths.contains(key)) {
+        return StorageWarningSummary{
+            name + cantBeRead,
+            recoveryMonths.contains(key)
+                ? QStringLiteral("Quorva still shows the entries it had, but can't save them for now.")
+                : QStringLiteral(
+                      "Quorva keeps the entries it had separately; others in the file are hidden.")};
+    }
     if (mainMonths.contains(key)) {
         return StorageWarningSummary{
             name + cantBeRead,

@@ -58,6 +58,7 @@ Column {
             width: parent.width - 2 * Theme.cardPadding
             model: records
             onRecordTapped: id => section.editingRecordId = id
+            onRecordDeleteRequested: record => App.commands.softDeleteRecord(record)
         }
     }
 

@@ -17,6 +17,11 @@ Sheet {
     signal dismissEdit()
     signal recordUpdated(var record)
 
+    // Return saves, the editor's default answer, from any field that leaves it unanswered.
+    returnConfirms: true
+    confirmEnabled: host.editor !== null && host.editor.controller !== undefined && host.editor.controller.canSave === true
+    onConfirmed: host.editor.controller.save()
+
     // A press outside closes the sheet only while nothing typed would be lost with it; Escape and
     // Cancel are the deliberate ways out.
     closesOnPressOutside: !host.hasUnsavedEdits

@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Quorva
 
 // One record of a records grid: duration, time range and tag, and beneath, when the record has
-// images or a comment, its thumbnails and the comment on one line. A tap anywhere selects it.
+// images or a comment, its thumbnails and the comment on one line. A tap anywhere selects it. Tab
+// reaches it as well; then Return opens it and Delete deletes it (the undo card shows as after a
+// delete in the editor).
 Item {
     id: row
     required property string recordId
@@ -20,8 +22,16 @@ Item {
     property real rowHeight: Theme.recordRowHeight
     property real commentRowHeight: Theme.recordCommentHeight
     signal tapped(string recordId)
+    signal deleteRequested(var record)
 
     objectName: "recordRow"
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: (row.hasTag ? row.tagName : "Untagged") + ", " + row.timeRangeText + ", " + row.durationText
+    Accessible.onPressAction: row.tapped(row.recordId)
+    Keys.onReturnPressed: row.tapped(row.recordId)
+    Keys.onEnterPressed: row.tapped(row.recordId)
+    Keys.onDeletePressed: row.deleteRequested(row.record)
     implicitHeight: rowHeight + (hasSecondRow ? commentRowHeight : 0)
 
     // Off screen the row keeps its place, while its texts leave the scene: a frame walks only
@@ -113,4 +123,14 @@ Item {
         }
     }
     TapHandler { onTapped: row.tapped(row.recordId) }
+    // The keyboard's place: a row is focused only from the keyboard.
+    Rectangle {
+        objectName: "recordRowFocusRing"
+        anchors.fill: parent
+        visible: row.activeFocus
+        radius: Theme.cornerRadius
+        color: "transparent"
+        border.width: Theme.focusRingWidth
+        border.color: Theme.accent
+    }
 }

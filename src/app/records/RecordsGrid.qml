@@ -2,24 +2,38 @@ import QtQuick
 import Quorva
 
 // The records of a day in the given order, every row built at once; a tap names the record to edit.
+// Up and Down move the keyboard between the rows of the grid.
 Column {
     id: grid
     property alias model: rows.model
     // The rows' name for lookups; the history names its rows apart from today's.
     property string rowObjectName: "recordRow"
     signal recordTapped(string recordId)
+    // Delete pressed on a row: the owner deletes the record as its editor would.
+    signal recordDeleteRequested(var record)
     // The part of the grid on screen, in its own coordinates: the rows outside it leave the scene.
     // Everything shows unless a scrolling list sets it.
     property real shownTop: -Infinity
     property real shownBottom: Infinity
 
+    function focusRow(index) {
+        const next = index >= 0 && index < rows.count ? rows.itemAt(index) : null
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+        return next !== null
+    }
+
     Repeater {
         id: rows
         RecordRow {
+            required property int index
             objectName: grid.rowObjectName
             width: grid.width
             inView: y + height > grid.shownTop && y < grid.shownBottom
             onTapped: id => grid.recordTapped(id)
+            onDeleteRequested: record => grid.recordDeleteRequested(record)
+            Keys.onUpPressed: event => { event.accepted = grid.focusRow(index - 1) }
+            Keys.onDownPressed: event => { event.accepted = grid.focusRow(index + 1) }
         }
     }
 }

@@ -16,6 +16,10 @@ Sheet {
     cancelText: "Cancel"
     preferredWidth: Theme.exportSheetWidth
     preferredHeight: Theme.exportFormHeight
+    // Return generates, the form's default answer.
+    returnConfirms: true
+    confirmEnabled: controller.canGenerate
+    onConfirmed: controller.generate()
     // Each showing starts with the month up to today, even in a window left open past midnight.
     onAboutToShow: controller.resetRange()
 
@@ -87,6 +91,14 @@ Sheet {
         onOpenRequested: form.controller.openExportedFile()
         onShowRequested: form.controller.showExportedInFolder()
         onCopyRequested: form.controller.copyExportedFile()
+    }
+
+    Alert {
+        objectName: "exportFormErrorAlert"
+        title: "Export Error"
+        message: form.controller.errorMessage
+        followsMessage: true
+        onAccepted: form.controller.dismissError()
     }
 
     FilePicker {

@@ -48,6 +48,8 @@ QString StorageProblemText::relativePath(const QUrl& file, const QString& storag
 std::optional<QString> StorageProblemText::recoveryNote(const UnreadableStorageFile& file) {
     if (file.kind != UnreadableStorageFile::Kind::month)
         return std::nullopt;
+    if (file.entriesKept)
+        return QStringLiteral("The entries Quorva had when the file became unreadable are kept separately.");
     return file.hasRecoveryFile ? QStringLiteral("New entries for this month are kept separately.")
                                 : QStringLiteral("No entries are kept separately for this month yet.");
 }

@@ -2,6 +2,7 @@
 
 #include "ActivationController.h"
 #include "AppContext.h"
+#include "ButtonKeys.h"
 #include "ColorScheme.h"
 #include "FirstFrameWarmUp.h"
 #include "Icons.h"
@@ -58,11 +59,11 @@ constexpr int pinDelayMs = 100;
 // How long quitting waits for the storage work queued before it.
 constexpr int quitGraceMs = 3000;
 
-// Waits until the storage work queued for the state's folder has run: its executor runs one job
-// after another, so a job queued now runs last. False when that took longer than `limitMs` (a disk
-// that hangs).
+// Waits until the storage work queued for the state's folder has run and every document held ahead
+// of its file is written: its executor runs one job after another, so a job queued now runs last.
+// False when that took longer than `limitMs` (a disk that hangs).
 bool finishQueuedStorageWork(AppState& state, int limitMs) {
-    const QFuture<void> last = state.storage()->run([](HybridStorageService&) {});
+    const QFuture<void> last = state.finishStorageWork();
     const QDeadlineTimer deadline(limitMs);
     while (!last.isFinished()) {
         if (deadline.hasExpired())
@@ -257,6 +258,7 @@ void applyViewLook() {
     font.setPixelSize(13);
     QGuiApplication::setFont(font);
     Icons::useIconTheme();
+    ButtonKeys::install();
 }
 
 int runApplication(int argc, char** argv) {

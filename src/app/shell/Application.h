@@ -6,8 +6,8 @@ namespace quorva {
 void setApplicationIdentity();
 
 // What makes every window look the same in the program, in view tests and in screenshots: the
-// Fusion controls style, the Noto Sans font, the Adwaita icon theme, and the platform's palette
-// unless QUORVA_COLOR_SCHEME names a light or dark one.
+// Fusion controls style, the Noto Sans font, the Adwaita icon theme, the platform's palette
+// unless QUORVA_COLOR_SCHEME names a light or dark one, and buttons that Return presses.
 void applyViewLook();
 
 // Starts the windowed application on the remembered data folder and runs its event loop. When

@@ -55,6 +55,26 @@ FocusScope {
         onActivated: root.refresh()
     }
 
+    // Undo takes back the newest deletion while its card shows; a text field with the keys keeps
+    // Ctrl+Z for its own typing.
+    Shortcut {
+        objectName: "undoDeleteShortcut"
+        sequences: [StandardKey.Undo]
+        enabled: deletions.count > 0
+        onActivated: deletions.undoNewest()
+    }
+
+    // The control that takes the keys comes into sight, so nobody types below the fold: a timer's
+    // tag field after Ctrl+N, a record reached by Tab. A click focuses what is already in sight.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.window ? root.Window.window.activeFocusItem : null
+            if (item && item.focusReason !== Qt.MouseFocusReason)
+                Qt.callLater(() => list.reveal(item))
+        }
+    }
+
     Component.onCompleted: App.commands.loadData()
 
     Rectangle {
@@ -95,6 +115,24 @@ FocusScope {
         // (a text field's Home) keeps it; the others pass it on to the list.
         readonly property real lineStep: Theme.scrollLineStep
         focus: true
+
+        // Scrolls the least that shows `item`, one of the list's own, whole (its top, if taller),
+        // and clear of the round button floating over the list's foot.
+        function reveal(item) {
+            let inside = item
+            while (inside && inside !== list.contentItem)
+                inside = inside.parent
+            if (!inside || !item.visible)
+                return
+            const top = item.mapToItem(list.contentItem, 0, 0).y
+            const bottom = top + item.height
+            let target = list.contentY
+            if (bottom > target + list.height - Theme.startButtonClearance)
+                target = bottom - list.height + Theme.startButtonClearance
+            if (top < target)
+                target = top - Theme.mediumSpacing
+            list.contentY = Math.max(0, Math.min(target, list.contentHeight - list.height))
+        }
         Keys.onPressed: (event) => {
             if (event.modifiers & ~Qt.KeypadModifier)
                 return

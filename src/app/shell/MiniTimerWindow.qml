@@ -19,6 +19,13 @@ ThemedWindow {
         onActiveChanged: if (active) window.startSystemMove()
     }
 
+    // Quit from here as from the main window's File menu.
+    Shortcut {
+        objectName: "miniQuitShortcut"
+        sequence: "Ctrl+Q"
+        onActivated: Qt.quit()
+    }
+
     MiniTimerView {
         id: view
         anchors.fill: parent

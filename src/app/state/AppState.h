@@ -150,6 +150,9 @@ public:
     QCoro::Task<> reloadFromExternalChanges();
     void updateChangeMonitorCadence(ScenePhase phase);
     ExternalChangeMonitor* changeMonitor() const { return m_changeMonitor.get(); }
+    // Before the program ends: runs after the storage work queued so far, and writes every document
+    // held ahead of its file (nothing, and no lock taken, when none is). Ends when that has run.
+    QFuture<void> finishStorageWork();
 
     // --- Timer commands -------------------------------------------------------------------------
     // Failures become a notice.

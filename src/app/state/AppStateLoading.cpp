@@ -2,6 +2,8 @@
 
 #include "app/state/AppState.h"
 
+#include "app/state/TagRemovalMessage.h"
+
 #include "shared/models/TagColorGenerator.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/utilities/FreedMemory.h"
@@ -21,6 +23,16 @@ QString missingDataFolderMessage(const QString& folder) {
                "The data folder %1 cannot be found. If it was moved or renamed, choose its new place in "
                "Settings. Nothing can be saved until it is back.")
         .arg(QDir::toNativeSeparators(folder));
+}
+
+// A data file deleted under the running app was written again from what the app held.
+QString rewrittenFileMessage(const RewrittenStorageFile& file, const QLocale& locale) {
+    if (!file.month)
+        return QStringLiteral("The tags file was deleted while Quorva was open. Quorva saved the tags "
+                              "again; to remove a tag, delete it in Settings.");
+    return QStringLiteral("The file for %1 was deleted while Quorva was open. Quorva saved its entries "
+                          "again; to remove entries, delete them in Quorva.")
+        .arg(TagRemovalMessage::monthName(*file.month, locale));
 }
 
 } // namespace
@@ -205,6 +217,22 @@ QCoro::Task<> AppState::refreshStorageWarnings(ServiceGraph services, qint64 gen
             setStorageWarnings(warnings);
     } catch (const ServiceError&) {
     }
+    QList<RewrittenStorageFile> rewritten;
+    try {
+        // Named, not a temporary of the await expression: the compiler destroys such temporaries twice.
+        auto take = [](HybridStorageService& storage) { return storage.takeRewrittenFiles(); };
+        QFuture<QList<RewrittenStorageFile>> taken = services.storage->run(std::move(take));
+        rewritten = co_await await(taken);
+    } catch (const ServiceError&) {
+    }
+    if (isCurrentFacade(services)) {
+        for (const RewrittenStorageFile& file : std::as_const(rewritten))
+            m_notices.report(rewrittenFileMessage(file, locale()));
+    }
+}
+
+QFuture<void> AppState::finishStorageWork() {
+    return m_services.storage->run([](HybridStorageService& storage) { storage.writeBackHeldChanges(); });
 }
 
 QCoro::Task<> AppState::resolveConflictsIfNeeded() {

@@ -5,6 +5,7 @@
 #include "shared/reports/ReportNotesColumns.h"
 #include "shared/reports/ReportTextFitter.h"
 #include "shared/reports/SVGBuilder.h"
+#include "shared/utilities/LocaleDateFormat.h"
 
 #include <QLocale>
 #include <QRectF>
@@ -72,16 +73,19 @@ QString chartTitle(ReportChartPeriod period) {
     return {};
 }
 
-QString labelPattern(ReportChartPeriod period, qsizetype bars) {
+// A bar's date label in the locale's own order and words: a week by the day it starts ("Dec 28" in
+// the US, "28. Dez." in Germany), a month with its year. A day keeps its bare number, with the
+// weekday's short name while a week or less is drawn.
+QString labelPattern(ReportChartPeriod period, qsizetype bars, const QString& icuLocaleId) {
     switch (period) {
     case ReportChartPeriod::day:
         return bars <= 7 ? QStringLiteral("EEE d") : QStringLiteral("d");
     case ReportChartPeriod::week:
-        return QStringLiteral("d MMM");
+        return LocaleDateFormat::bestPattern(QStringLiteral("MMMd"), icuLocaleId);
     case ReportChartPeriod::month:
-        return QStringLiteral("MMM yyyy");
+        return LocaleDateFormat::bestPattern(QStringLiteral("yMMM"), icuLocaleId);
     case ReportChartPeriod::year:
-        return QStringLiteral("yyyy");
+        return LocaleDateFormat::bestPattern(QStringLiteral("y"), icuLocaleId);
     }
     return {};
 }
@@ -243,8 +247,9 @@ double SVGReportRenderer::renderTimeSeriesChart(SVGBuilder& builder, const QList
                 scale = std::max(scale, std::ceil(bars[i].totalHours * kChartHeight / room));
         }
     }
-    const IcuDateFormat labelFormat = IcuDateFormat::pattern(labelPattern(grouped.period, bars.size()),
-                                                             m_locale.icuLocaleId(), m_locale.timeZone());
+    const IcuDateFormat labelFormat =
+        IcuDateFormat::pattern(labelPattern(grouped.period, bars.size(), m_locale.icuLocaleId()),
+                               m_locale.icuLocaleId(), m_locale.timeZone());
     const auto centre = [&](qsizetype i) { return start + static_cast<double>(i) * slot + 0.5 * slot; };
     const auto barHeight = [&](const ReportChartBar& bar) {
         return std::max(bar.totalHours / scale * kChartHeight, 1.0);

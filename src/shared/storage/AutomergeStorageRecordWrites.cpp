@@ -600,9 +600,15 @@ void AutomergeStorageService::refreshIndexLocked() {
     for (const QString& key : known) {
         if (onDisk.count(key))
             continue;
-        if (const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key))
-            m_months.forget(DataFolderLayout::monthKey(*month));
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (!month)
+            continue;
+        // A month whose files went while its document is held keeps it: it is written back below.
+        if (m_months.holdsEntries(key) && m_months.workingDocument(*month, true))
+            continue;
+        m_months.forget(DataFolderLayout::monthKey(*month));
     }
+    m_months.writeBackHeldChanges();
 }
 
 QSet<QString> AutomergeStorageService::monthsHolding(const QUuid& recordId) {

@@ -78,6 +78,7 @@ void AutomergeStorageService::requireDataFolder() {
 QList<Tag> AutomergeStorageService::loadTags() {
     noteDataFolder();
     const QList<Tag> tags = m_tags.loadTagsFromDocument();
+    writeBackHeldChanges();
     qCInfo(AppLogger::storage, "loadTags: %lld tags from automerge", qint64(tags.size()));
     return tags;
 }
@@ -174,6 +175,7 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
     for (const YearMonth& month : months)
         appendRecordsOfMonth(month, records, std::pair(from, to));
     m_months.handOverUncachedMonths();
+    writeBackHeldChanges();
     m_summaries.saveIfChanged();
     sortLatestFirst(records);
     return records;
@@ -185,6 +187,7 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     for (const YearMonth& month : m_layout.monthFilesOnDisk())
         appendRecordsOfMonth(month, records);
     m_months.handOverUncachedMonths();
+    writeBackHeldChanges();
     m_summaries.saveIfChanged();
     sortLatestFirst(records);
     return records;
@@ -215,6 +218,7 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
                              });
     }
     m_months.releaseDocumentsExcept(cachedBefore);
+    writeBackHeldChanges();
     m_summaries.saveIfChanged();
     return lastUse;
 }
@@ -237,6 +241,7 @@ QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
                              });
     }
     m_months.handOverUncachedMonths();
+    writeBackHeldChanges();
     m_summaries.saveIfChanged();
     sortLatestFirst(running);
     return running;
@@ -275,17 +280,18 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
         if (state.primaryFailure)
             report.append({UnreadableStorageFile::Kind::month, key,
                            QUrl::fromLocalFile(m_layout.recordDocumentPath(month->year, month->month)),
-                           state.primaryFailure->reason, state.primaryFailure->isTransient, hasRecoveryFile});
+                           state.primaryFailure->reason, state.primaryFailure->isTransient, hasRecoveryFile,
+                           state.entriesKept});
         if (state.recoveryFailure)
             report.append({UnreadableStorageFile::Kind::monthRecovery, key,
                            QUrl::fromLocalFile(m_layout.recoveryDocumentPath(month->year, month->month)),
-                           state.recoveryFailure->reason, state.recoveryFailure->isTransient,
-                           hasRecoveryFile});
+                           state.recoveryFailure->reason, state.recoveryFailure->isTransient, hasRecoveryFile,
+                           state.entriesKept});
     }
     if (const auto& failure = m_tags.failure())
         report.append({UnreadableStorageFile::Kind::tags, std::nullopt,
                        QUrl::fromLocalFile(m_layout.tagsDocumentPath()), failure->reason,
-                       failure->isTransient, false});
+                       failure->isTransient, false, m_tags.hasDocument()});
     return report;
 }
 
@@ -306,20 +312,42 @@ void AutomergeStorageService::mergeExternalChanges() {
     // is left to write.
     m_tags.mergeFileChanges(false);
     m_months.mergeFileChanges(false);
-    if (m_tags.isAheadOfFile() || m_months.hasDocumentsAheadOfFiles()) {
-        try {
-            StorageFileLock::withExclusiveLock(m_layout.basePath(), [this] {
-                m_tags.mergeFileChanges(true);
-                m_months.mergeFileChanges(true);
-            });
-        } catch (const std::exception& error) {
-            // What the files lack stays in memory, for the next write that can take the lock.
-            qCCritical(AppLogger::storage, "mergeExternalChanges: the folder lock could not be taken - %s",
-                       error.what());
-        }
-    }
+    writeBackHeldChanges();
     m_summaries.saveIfChanged();
     qCInfo(AppLogger::storage, "mergeExternalChanges: documents in memory merged with the files");
+}
+
+bool AutomergeStorageService::hasChangesToWriteBack() const {
+    return m_tags.isAheadOfFile() || m_months.hasChangesToWriteBack();
+}
+
+void AutomergeStorageService::writeBackHeldChanges() {
+    if (!hasChangesToWriteBack())
+        return;
+    // Without its folder there is nowhere to write: what the files lack stays in memory.
+    if (!StorageFiles::isDirectory(m_layout.basePath()))
+        return;
+    try {
+        StorageFileLock::withExclusiveLock(m_layout.basePath(), [this] {
+            m_tags.mergeFileChanges(true);
+            m_months.writeBackHeldChanges();
+        });
+    } catch (const std::exception& error) {
+        // What the files lack stays in memory, for the next write that can take the lock.
+        qCCritical(AppLogger::storage, "writeBackHeldChanges: the folder lock could not be taken - %s",
+                   error.what());
+    }
+}
+
+QList<RewrittenStorageFile> AutomergeStorageService::takeRewrittenFiles() {
+    QList<RewrittenStorageFile> rewritten;
+    for (const QString& key : m_months.takeRewrittenMonths()) {
+        if (const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key))
+            rewritten.append({key, m_layout.recordDocumentPath(month->year, month->month)});
+    }
+    if (m_tags.takeRewritten())
+        rewritten.append({std::nullopt, m_layout.tagsDocumentPath()});
+    return rewritten;
 }
 
 bool AutomergeStorageService::hasExternalChanges() const {

@@ -106,6 +106,13 @@ public:
     // was known is read again at its next use. Nothing is written, and no lock taken, when the union
     // is what the files hold.
     void mergeExternalChanges();
+    // Writes every document held in memory that is ahead of its file (an older copy merged in, a file
+    // that went away) under the folder lock, merged with the file as it is now. Every read does so
+    // before it returns, and the program before it ends; nothing is locked when nothing is ahead.
+    void writeBackHeldChanges();
+    bool hasChangesToWriteBack() const;
+    // The files that went away while their document was held and were written again since; each once.
+    QList<RewrittenStorageFile> takeRewrittenFiles();
     // Whether any file differs from what this store last saw, a transient failure is due for a
     // retry, changes a file lacks are due to be written back, a month file exists that it has not
     // read, or a sync service left a copy of a data file to be merged. A file that another store

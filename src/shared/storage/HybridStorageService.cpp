@@ -230,6 +230,18 @@ bool HybridStorageService::hasExternalChanges() const {
     return m_automerge.hasExternalChanges();
 }
 
+void HybridStorageService::writeBackHeldChanges() {
+    m_automerge.writeBackHeldChanges();
+}
+
+bool HybridStorageService::hasChangesToWriteBack() const {
+    return m_automerge.hasChangesToWriteBack();
+}
+
+QList<RewrittenStorageFile> HybridStorageService::takeRewrittenFiles() {
+    return m_automerge.takeRewrittenFiles();
+}
+
 void HybridStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {
     m_automerge.shareWrites(std::move(siblings));
 }

@@ -59,6 +59,10 @@ public:
     // See AutomergeStorageService::mergeExternalChanges; the legacy store's cache is dropped.
     void mergeExternalChanges();
     bool hasExternalChanges() const;
+    // See AutomergeStorageService::writeBackHeldChanges and takeRewrittenFiles.
+    void writeBackHeldChanges();
+    bool hasChangesToWriteBack() const;
+    QList<RewrittenStorageFile> takeRewrittenFiles();
     // See AutomergeStorageService::shareWrites.
     void shareWrites(std::shared_ptr<SiblingWrites> siblings);
 

@@ -196,8 +196,23 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     const SharedDocument held = cached == m_recordDocuments.end() ? SharedDocument() : cached->second;
     if (!held)
         evictOldDocumentsIfNeeded();
+    // Entries in memory that the files may no longer give: never dropped for what the files say now.
+    const bool holdsEntries = held && !held->heads().empty();
 
     m_pendingRecords.erase(key);
+    if (stamp.isAbsent() && holdsEntries) {
+        // The month's files went away (deleted, or gone for a moment while a sync tool puts another
+        // copy in place): what is held stays and is written back. A month is emptied by deleting its
+        // entries, not its file.
+        qCWarning(AppLogger::storage, "month %s: its files are gone; the entries held in memory are kept",
+                  qUtf8Printable(key));
+        MonthState& state = m_monthStates[key];
+        state = MonthState{
+            stamp, MonthRecovery::WriteTarget::primary, false, std::nullopt, std::nullopt, m_now(), true};
+        m_goneWhileHeld.insert(key);
+        indexAndSummarise(key, state, MonthRecordIds::of(*held));
+        return held;
+    }
     if (stamp.isAbsent()) {
         SharedDocument document = AutomergeDocument::create();
         m_monthStates.erase(key);
@@ -213,29 +228,39 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     QByteArray primaryDigest;
     const MonthRecovery::Resolution resolution = MonthRecovery::resolve(
         primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
-    // Files that cannot be read are left to the recovery copy, as when nothing was held.
+    m_goneWhileHeld.remove(key);
+    // A file that cannot be read (half written, cut short, no document at all) takes nothing away
+    // either: the document held is merged into what the month's readable file gives, or into the new
+    // document that the recovery copy will take, and kept as it is when neither file can be used.
+    SharedDocument document = resolution.document;
+    bool aheadOfFiles = false;
+    if (held && document)
+        aheadOfFiles = mergeHeldChanges(key, *document, *held);
+    else if (holdsEntries) {
+        document = held;
+        aheadOfFiles = true;
+    }
     const bool readable = !resolution.primaryFailure && !resolution.recoveryFailure;
-    const bool aheadOfFiles =
-        held && resolution.document && readable && mergeHeldChanges(key, *resolution.document, *held);
     m_monthStates[key] = MonthState{stamp,
                                     resolution.writeTarget,
                                     resolution.needsConsolidation,
                                     resolution.primaryFailure,
                                     resolution.recoveryFailure,
                                     m_now(),
-                                    aheadOfFiles};
+                                    aheadOfFiles,
+                                    holdsEntries && !readable};
     for (const auto& failure : {resolution.primaryFailure, resolution.recoveryFailure}) {
         if (failure)
             qCCritical(AppLogger::storage, "month %s: unreadable file - %s", qUtf8Printable(key),
                        qUtf8Printable(failure->reason));
     }
-    if (resolution.document) {
-        m_recordDocuments[key] = resolution.document;
+    if (document) {
+        m_recordDocuments[key] = document;
         // One pass over the records serves the index and the summary.
-        MonthRecordIds ids = MonthRecordIds::of(*resolution.document);
+        MonthRecordIds ids = MonthRecordIds::of(*document);
         notePrimaryBytes(key, m_monthStates[key], primaryDigest, ids.all.size());
         indexAndSummarise(key, m_monthStates[key], std::move(ids));
-        return resolution.document;
+        return document;
     }
     m_recordDocuments.erase(key);
     m_index.removeMonth(key);
@@ -246,7 +271,9 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
 
 SharedDocument MonthDocumentCache::loadRecordDocument(YearMonth month, bool fresh) {
     SharedDocument document = workingDocument(month, fresh);
-    if (!document)
+    // A document kept while neither file can be used is for reading: no write may change it.
+    const MonthState* found = state(DataFolderLayout::monthKey(month));
+    if (!document || (found && found->writeTarget == MonthRecovery::WriteTarget::none))
         throw AutomergeStorageError::monthUnreadable(
             DataFolderLayout::monthKey(month),
             QUrl::fromLocalFile(m_layout.recordDocumentPath(month.year, month.month)),
@@ -359,6 +386,8 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
         break;
     }
     state.aheadOfFiles = false;
+    if (m_goneWhileHeld.remove(key))
+        m_rewritten.append(key);
     // Saves run under the folder lock, so temporaries old enough are left by writers that died.
     const int stale = StorageFiles::removeStaleTemporaries(primaryPath) +
                       StorageFiles::removeStaleTemporaries(recoveryPath);
@@ -398,6 +427,7 @@ void MonthDocumentCache::discardRecordDocument(YearMonth month) {
 }
 
 void MonthDocumentCache::forget(const QString& monthKey) {
+    m_goneWhileHeld.remove(monthKey);
     m_recordDocuments.erase(monthKey);
     m_pendingRecords.erase(monthKey);
     m_monthStates.erase(monthKey);
@@ -439,6 +469,7 @@ bool MonthDocumentCache::indexBySummary(const QString& monthKey, const MonthStat
 }
 
 void MonthDocumentCache::clear() {
+    m_goneWhileHeld.clear();
     m_recordDocuments.clear();
     m_pendingRecords.clear();
     m_monthStates.clear();
@@ -447,11 +478,6 @@ void MonthDocumentCache::clear() {
 bool MonthDocumentCache::isAheadOfFiles(const QString& monthKey) const {
     const MonthState* found = state(monthKey);
     return found && found->aheadOfFiles;
-}
-
-bool MonthDocumentCache::hasDocumentsAheadOfFiles() const {
-    return std::any_of(m_monthStates.begin(), m_monthStates.end(),
-                       [](const auto& entry) { return entry.second.aheadOfFiles; });
 }
 
 void MonthDocumentCache::evictOldDocumentsIfNeeded() {
@@ -483,20 +509,60 @@ void MonthDocumentCache::mergeFileChanges(bool writeBack) {
         if (!month)
             continue;
         const SharedDocument document = workingDocument(*month, true);
-        if (!writeBack || !document || !isAheadOfFiles(key))
-            continue;
-        try {
-            saveRecordDocument(document, *month);
-            qCInfo(AppLogger::storage, "month %s: written back with the changes its files lacked",
-                   qUtf8Printable(key));
-        } catch (const std::exception& error) {
-            // Tried again at the next write of the month, or once due (isDueForRetry).
-            if (const auto found = m_monthStates.find(key); found != m_monthStates.end())
-                found->second.checkedAt = m_now();
-            qCCritical(AppLogger::storage, "month %s: could not be written back - %s", qUtf8Printable(key),
-                       error.what());
-        }
+        if (writeBack && document)
+            writeBackIfNeeded(document, key, *month);
     }
+}
+
+bool MonthDocumentCache::holdsEntries(const QString& monthKey) const {
+    const auto cached = m_recordDocuments.find(monthKey);
+    return cached != m_recordDocuments.end() && !cached->second->heads().empty();
+}
+
+bool MonthDocumentCache::needsWriteBack(const MonthState& state) {
+    return (state.aheadOfFiles && state.writeTarget != MonthRecovery::WriteTarget::none) ||
+           (state.needsConsolidation && state.writeTarget == MonthRecovery::WriteTarget::primary);
+}
+
+bool MonthDocumentCache::hasChangesToWriteBack() const {
+    return std::any_of(m_monthStates.begin(), m_monthStates.end(), [this](const auto& entry) {
+        return needsWriteBack(entry.second) && m_recordDocuments.count(entry.first);
+    });
+}
+
+void MonthDocumentCache::writeBackHeldChanges() {
+    for (const QString& key : cachedMonthKeys()) {
+        const MonthState* known = state(key);
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (!known || !month || !needsWriteBack(*known))
+            continue;
+        // Merged with the files as they are now, under the lock, so that nothing another writer put
+        // there since is written over.
+        if (const SharedDocument document = workingDocument(*month, true))
+            writeBackIfNeeded(document, key, *month);
+    }
+}
+
+void MonthDocumentCache::writeBackIfNeeded(const SharedDocument& document, const QString& key,
+                                           YearMonth month) {
+    const MonthState* known = state(key);
+    if (!known || !needsWriteBack(*known))
+        return;
+    try {
+        saveRecordDocument(document, month);
+        qCInfo(AppLogger::storage, "month %s: written back with the changes its files lacked",
+               qUtf8Printable(key));
+    } catch (const std::exception& error) {
+        // Tried again at the next write of the month, or once due (isDueForRetry).
+        if (const auto found = m_monthStates.find(key); found != m_monthStates.end())
+            found->second.checkedAt = m_now();
+        qCCritical(AppLogger::storage, "month %s: could not be written back - %s", qUtf8Printable(key),
+                   error.what());
+    }
+}
+
+QStringList MonthDocumentCache::takeRewrittenMonths() {
+    return std::exchange(m_rewritten, {});
 }
 
 } // namespace quorva

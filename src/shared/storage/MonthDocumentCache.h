@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -123,9 +124,21 @@ public:
     // memory due to be written back.
     bool isDueForRetry(const MonthState& state) const;
     bool isAheadOfFiles(const QString& monthKey) const;
-    bool hasDocumentsAheadOfFiles() const;
+    // Whether the month's document in memory holds any entry or change at all.
+    bool holdsEntries(const QString& monthKey) const;
+    // Whether a document in memory holds what its month's files lack, where the month takes writes, or
+    // a recovery copy waits to be folded into the month document.
+    bool hasChangesToWriteBack() const;
+    // Under the folder lock: each such month is merged with its files as they are now and written.
+    // Failures are logged and tried again at the month's next write, or once due (isDueForRetry).
+    void writeBackHeldChanges();
+    // The months whose files went away while their document was held, written again since; each is
+    // given once.
+    QStringList takeRewrittenMonths();
 
 private:
+    static bool needsWriteBack(const MonthState& state);
+    void writeBackIfNeeded(const SharedDocument& document, const QString& key, YearMonth month);
     void evictOldDocumentsIfNeeded();
     void storeRecordDocument(const SharedDocument& document, YearMonth month,
                              std::optional<EncodedDocument> encoded, Keep keep);
@@ -157,6 +170,8 @@ private:
     std::map<QString, PendingRecords> m_pendingRecords;
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;
+    QSet<QString> m_goneWhileHeld;
+    QStringList m_rewritten;
 };
 
 } // namespace quorva

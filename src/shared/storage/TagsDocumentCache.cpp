@@ -28,21 +28,36 @@ void TagsDocumentCache::fail(const QString& reason, bool isTransient) {
 SharedDocument TagsDocumentCache::loadTagsDocument() {
     const QString path = m_layout.tagsDocumentPath();
     const std::optional<FileStamp> stamp = StorageFiles::stamp(path);
-    if (m_document && m_stamp == stamp)
+    // A file that failed is read again at every load, until it reads.
+    if (m_document && !m_failure && m_stamp == stamp)
         return m_document;
 
     // Merged with what the file holds now rather than dropped: a file put back to an older state
-    // (a sync tool's older copy, a backup restored) must not take away the tags written since.
+    // (a sync tool's older copy, a backup restored) must not take away the tags written since. While
+    // the file cannot be read (half written, cut short) or is gone, the document is kept as it is.
     const SharedDocument held = std::exchange(m_document, nullptr);
+    const bool holdsTags = held && !held->heads().empty();
     m_aheadOfFile = false;
     m_failure.reset();
     m_checkedAt = m_now();
     m_stamp = stamp;
 
-    const auto startEmpty = [this] {
-        m_document = AutomergeDocument::create();
+    const auto startEmpty = [this, &held, holdsTags] {
         m_stamp.reset();
+        if (holdsTags) {
+            // Gone while the tags were held: they are written back. Tags go by deleting them, not the file.
+            qCWarning(AppLogger::storage, "tags: the file is gone; the tags held in memory are kept");
+            m_document = held;
+            m_aheadOfFile = true;
+            m_goneWhileHeld = true;
+            return m_document;
+        }
+        m_document = AutomergeDocument::create();
         return m_document;
+    };
+    const auto keepHeldAndFail = [this, &held](const QString& reason, bool isTransient) {
+        m_document = held;
+        fail(reason, isTransient);
     };
     if (!stamp)
         return startEmpty();
@@ -55,13 +70,14 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
         // error) must not turn into an empty tag list that the next write would store.
         if (MonthRecovery::isMissingFile(error))
             return startEmpty();
-        fail(QString::fromUtf8(error.what()), true);
+        keepHeldAndFail(QString::fromUtf8(error.what()), true);
     }
     try {
         m_document = AutomergeDocument::load(bytes);
     } catch (const std::exception& error) {
-        fail(QString::fromUtf8(error.what()), false);
+        keepHeldAndFail(QString::fromUtf8(error.what()), false);
     }
+    m_goneWhileHeld = false;
     if (held) {
         const std::vector<automerge::ChangeHash> before = m_document->heads();
         try {
@@ -92,6 +108,7 @@ void TagsDocumentCache::saveTagsDocument() {
                                   m_siblings ? m_siblings->noteFor(path) : StorageFiles::ReplacingNote());
     m_stamp = StorageFiles::stamp(path);
     m_aheadOfFile = false;
+    m_rewritten = m_rewritten || std::exchange(m_goneWhileHeld, false);
     // Tags are saved under the folder lock, so temporaries old enough are left by writers that died.
     if (const int stale = StorageFiles::removeStaleTemporaries(path); stale > 0)
         qCInfo(AppLogger::storage, "tags: %d stale temporary files removed", stale);
@@ -131,6 +148,10 @@ void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
     saveTagsDocument();
 }
 
+bool TagsDocumentCache::takeRewritten() {
+    return std::exchange(m_rewritten, false);
+}
+
 void TagsDocumentCache::mergeFileChanges(bool writeBack) {
     // Without a document in memory, the next read reads the file anyway.
     if (!m_document)
@@ -158,6 +179,7 @@ void TagsDocumentCache::dropDocument() {
     m_document.reset();
     m_stamp.reset();
     m_aheadOfFile = false;
+    m_goneWhileHeld = false;
 }
 
 void TagsDocumentCache::clear() {

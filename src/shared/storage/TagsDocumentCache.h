@@ -25,8 +25,9 @@ public:
     TagsDocumentCache(const DataFolderLayout& layout, Clock now);
 
     // The cached document while the file's stamp is unchanged, else the file read again and merged
-    // with the cached document; a new empty document when there is no file. Throws
-    // AutomergeStorageError::tagsFileUnreadable.
+    // with the cached document; the cached document when there is no file (a new empty one when none
+    // was cached). Throws AutomergeStorageError::tagsFileUnreadable, keeping the cached document for
+    // the merge once the file reads again.
     SharedDocument loadTagsDocument();
     // Commits and writes the cached document atomically; nothing without a cached document.
     void saveTagsDocument();
@@ -50,6 +51,9 @@ public:
     // Notes each write in `siblings` from now on (null: nowhere).
     void shareWrites(SiblingWrites* siblings) { m_siblings = siblings; }
 
+    // Whether the file went away while its tags were held, and has been written again since; given once.
+    bool takeRewritten();
+
     bool hasDocument() const { return m_document != nullptr; }
     // Whether the document in memory holds changes the file lacks (it was put back to an older state).
     bool isAheadOfFile() const { return m_document && m_aheadOfFile; }
@@ -67,6 +71,8 @@ private:
     std::optional<StorageFileFailure> m_failure;
     std::optional<QDateTime> m_checkedAt;
     bool m_aheadOfFile = false;
+    bool m_goneWhileHeld = false;
+    bool m_rewritten = false;
     SiblingWrites* m_siblings = nullptr;
 };
 

@@ -25,6 +25,9 @@ struct UnreadableStorageFile {
     bool isTransient = false;
     // For month entries: the recovery copy existed at the month's last resolution or save.
     bool hasRecoveryFile = false;
+    // The file became unreadable while the app held the entries it gave: they are still shown, and
+    // written to the recovery copy (for the tags file: kept until the file reads again).
+    bool entriesKept = false;
 
     friend bool operator==(const UnreadableStorageFile&, const UnreadableStorageFile&) = default;
 
@@ -33,6 +36,15 @@ struct UnreadableStorageFile {
     // Month keys whose document or recovery copy cannot be read: some of their records are not shown.
     static QStringList monthsWithHiddenRecords(const QList<UnreadableStorageFile>& report);
     static bool hideRecords(const QList<UnreadableStorageFile>& report);
+};
+
+// A data file that went away while the app held its document, and was written again from it.
+struct RewrittenStorageFile {
+    // The "%04d-%02d" month key; absent for the tags file.
+    std::optional<QString> month;
+    QString path;
+
+    friend bool operator==(const RewrittenStorageFile&, const RewrittenStorageFile&) = default;
 };
 
 } // namespace quorva

@@ -113,9 +113,14 @@ LocaleDateFormat LocaleDateFormat::withTimeZone(const QTimeZone& timeZone) const
 // while the windows ask for the same few skeletons over and over (each formatter pinned to a
 // locale builds its own): each answer is kept for the life of the program.
 QString LocaleDateFormat::bestPattern(const QString& skeleton, const QLocale& locale) {
+    return bestPattern(skeleton,
+                       locale.language() == QLocale::C ? QStringLiteral("en_US_POSIX") : locale.name());
+}
+
+QString LocaleDateFormat::bestPattern(const QString& skeleton, const QString& icuLocaleId) {
     static std::mutex mutex;
     static QHash<QString, QString> found;
-    const QString key = localeKey(locale) + u'\n' + skeleton;
+    const QString key = icuLocaleId + u'\n' + skeleton;
     {
         const std::lock_guard lock(mutex);
         if (const auto known = found.constFind(key); known != found.cend())
@@ -123,7 +128,7 @@ QString LocaleDateFormat::bestPattern(const QString& skeleton, const QLocale& lo
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(toIcu(locale), status));
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(icuLocaleId.toUtf8().constData()), status));
     if (U_FAILURE(status))
         return {};
     const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);

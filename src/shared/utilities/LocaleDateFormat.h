@@ -37,6 +37,8 @@ public:
 
     // The ICU pattern a skeleton gives in a locale: "M/d/y" for "yMd" in US English.
     static QString bestPattern(const QString& skeleton, const QLocale& locale);
+    // The same for an ICU locale identifier, which may name a calendar ("th_TH@calendar=buddhist").
+    static QString bestPattern(const QString& skeleton, const QString& icuLocaleId);
 
 private:
     struct Impl;

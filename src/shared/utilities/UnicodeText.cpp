@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
 namespace quorva {
 
 bool UnicodeText::isTrimmable(char32_t codePoint) {
@@ -12,6 +14,10 @@ bool UnicodeText::isTrimmable(char32_t codePoint) {
 bool UnicodeText::isWhitespace(char32_t codePoint) {
     // QChar::isSpace is exactly White_Space: Zs, Zl, Zp, U+0009..U+000D and U+0085.
     return QChar::isSpace(codePoint);
+}
+
+bool UnicodeText::isDefaultIgnorable(char32_t codePoint) {
+    return u_hasBinaryProperty(UChar32(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 QString UnicodeText::trimmed(const QString& text) {

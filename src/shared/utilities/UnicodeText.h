@@ -14,6 +14,11 @@ public:
     // The Unicode White_Space property, which also covers line feed, carriage return and the
     // line and paragraph separators.
     static bool isWhitespace(char32_t codePoint);
+    // The Unicode Default_Ignorable_Code_Point property: what a font draws nothing for, not even a
+    // blank's width of emptiness on its own. Besides the format characters (zero-width space, soft
+    // hyphen, joiners) it holds letters and marks that render blank: the Hangul fillers (U+115F,
+    // U+1160, U+3164, U+FFA0), the variation selectors and the combining grapheme joiner.
+    static bool isDefaultIgnorable(char32_t codePoint);
 
     // Removes trimmable code points from both ends.
     static QString trimmed(const QString& text);

@@ -18,6 +18,7 @@ Window {
     property int acceptCount: 0
     property int rejectCount: 0
     property int pressableClicks: 0
+    readonly property color accent: Theme.accent
     property int confirmCount: 0
     property int chipPicks: 0
     property bool sheetDismissable: true
@@ -39,6 +40,7 @@ Window {
                 Layout.preferredWidth: 40; Layout.preferredHeight: 20
                 Keys.onReturnPressed: chipPicks++
             }
+            Switch { objectName: "sheetSwitch" }
         }
     }
     Alert {
@@ -252,6 +254,81 @@ TEST(PressableButton, ShowsARingWhileFocusedFromTheKeyboardOnly) {
     EXPECT_FALSE(ring->isVisible()) << "the ring goes with the focus";
     harness.click(button);
     EXPECT_FALSE(ring->isVisible()) << "a click gives no ring";
+}
+
+// Return presses the button the keyboard is on, as Space does, before the sheet's or alert's own
+// answer: the cancel button cancels. A switch leaves Return to the sheet's default answer.
+TEST(Buttons, ReturnPressesTheFocusedButton) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+    QQuickItem* pressable = harness.require(QStringLiteral("pressable"));
+    harness.pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(harness.waitFor([&] { return pressable->hasActiveFocus(); }));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 1);
+    harness.pressKey(Qt::Key_Enter);
+    EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 2);
+    harness.pressKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(harness.root()->property("pressableClicks").toInt(), 2) << "Ctrl+Return is not a press";
+
+    // The alert's cancel button, reached by Tab, answers Return with Cancel.
+    QMetaObject::invokeMethod(harness.root(), "openAlert");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "deleteAlert"); }));
+    QQuickItem* cancel = harness.require(QStringLiteral("deleteAlertCancel"));
+    cancel->forceActiveFocus(Qt::TabFocusReason);
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(hidden(harness, "deleteAlert"));
+    EXPECT_EQ(harness.root()->property("rejectCount").toInt(), 1);
+    EXPECT_EQ(harness.root()->property("acceptCount").toInt(), 0);
+
+    // In a sheet: the cancel button closes it; from a switch, Return is the sheet's confirm.
+    QMetaObject::invokeMethod(harness.root(), "openSheet");
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "sheet"); }));
+    harness.click(QStringLiteral("sheetField"));
+    harness.typeText(QStringLiteral("Client"));
+    harness.require(QStringLiteral("sheetSwitch"))->forceActiveFocus(Qt::TabFocusReason);
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 1);
+    EXPECT_FALSE(harness.require(QStringLiteral("sheetSwitch"))->property("checked").toBool());
+    harness.require(QStringLiteral("sheetCancel"))->forceActiveFocus(Qt::TabFocusReason);
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(hidden(harness, "sheet"));
+    EXPECT_EQ(harness.root()->property("confirmCount").toInt(), 1) << "Cancel pressed, not the default";
+}
+
+// The default answer of a sheet and of an alert look alike: ringed in the accent, its text in the
+// accent, neither bolder nor flatter than the other.
+TEST(Buttons, TheDefaultAnswerLooksTheSameInSheetsAndAlerts) {
+    test::QuickHarness harness;
+    ASSERT_TRUE(harness.load(QString::fromUtf8(kComponents)));
+    QMetaObject::invokeMethod(harness.root(), "openSheet");
+    QMetaObject::invokeMethod(harness.root(), "openRename", Q_ARG(QVariant, QStringLiteral("Work")));
+    ASSERT_TRUE(harness.waitFor([&] { return shown(harness, "sheet") && shown(harness, "renameAlert"); }));
+    QQuickItem* sheetDefault = harness.require(QStringLiteral("sheetConfirm"));
+    QQuickItem* alertDefault = harness.require(QStringLiteral("renameAlertConfirm"));
+    const QColor accent = harness.root()->property("accent").value<QColor>();
+    for (QQuickItem* button : {sheetDefault, alertDefault}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QObject* palette = QQmlProperty::read(button, QStringLiteral("palette")).value<QObject*>();
+        ASSERT_TRUE(palette);
+        EXPECT_EQ(palette->property("highlight").value<QColor>(), accent) << "the ring";
+        EXPECT_TRUE(button->property("highlighted").toBool());
+        EXPECT_FALSE(button->property("flat").toBool());
+        EXPECT_FALSE(button->property("font").value<QFont>().bold());
+        auto* background = button->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(background);
+        EXPECT_TRUE(background->isVisible());
+    }
+    // Typed text enables the sheet's confirm button, whose text takes the accent then.
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(hidden(harness, "renameAlert"));
+    harness.click(QStringLiteral("sheetField"));
+    harness.typeText(QStringLiteral("Client"));
+    for (QQuickItem* button : {sheetDefault, alertDefault}) {
+        const QObject* palette = QQmlProperty::read(button, QStringLiteral("palette")).value<QObject*>();
+        EXPECT_EQ(palette->property("buttonText").value<QColor>(), accent)
+            << button->objectName().toStdString();
+    }
 }
 
 TEST(PressableButton, ShrinksAndFadesWhilePressed) {

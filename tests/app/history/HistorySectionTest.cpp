@@ -298,6 +298,32 @@ TEST_F(HistoryTagsOnFolder, AClickTogglesOneChipAndADragAcrossFourSelectsFour) {
     EXPECT_EQ(selected(), (QSet<QUuid>{tags[1].id(), tags[4].id()}));
 }
 
+TEST_F(HistoryTagsOnFolder, TypingInTheFilterShowsTheMatchingChipsToPick) {
+    ASSERT_TRUE(showHistory());
+    ASSERT_FALSE(harness.item("tagChip-Alpha"));
+    harness.click("tagFilterSearch");
+    harness.typeText("ha");
+    ASSERT_TRUE(harness.waitFor([&] { return harness.item("tagChip-Alpha") != nullptr; }))
+        << "typing shows the tags whose name matches, though \"show all\" is off";
+    EXPECT_TRUE(harness.item("tagChip-Charlie"));
+    EXPECT_FALSE(harness.item("tagChip-Bravo"));
+
+    // A found chip picked stays where it was, among the other matches.
+    const QPointF charlieAt = harness.require("tagChip-Charlie")->mapToScene({0, 0});
+    harness.click("tagChip-Alpha");
+    EXPECT_EQ(selected(), QSet<QUuid>{tags[0].id()});
+    harness.processEvents(50);
+    ASSERT_TRUE(harness.item("tagChip-Charlie"));
+    EXPECT_EQ(harness.require("tagChip-Charlie")->mapToScene({0, 0}), charlieAt);
+
+    // Emptied, the field leaves the selected chips.
+    harness.click("tagFilterSearch");
+    harness.pressKey(Qt::Key_Backspace);
+    harness.pressKey(Qt::Key_Backspace);
+    EXPECT_TRUE(harness.waitFor([&] { return harness.item("tagChip-Charlie") == nullptr; }));
+    EXPECT_TRUE(harness.item("tagChip-Alpha"));
+}
+
 TEST_F(HistoryTagsOnFolder, DeleteIsDisabledWhileAMonthIsUnreadable) {
     ASSERT_TRUE(showHistory());
     harness.click("tagFilterModeLink");
@@ -454,6 +480,40 @@ TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnc
     EXPECT_EQ(history()->editingRecordId(), QString());
     EXPECT_EQ(history()->loadsStarted(), before + 1);
     EXPECT_FALSE(editorSheetOpen());
+}
+
+// The history's records are reached by Tab; Return opens the one the keys are on and Delete
+// deletes it, as the editor's Delete does.
+TEST_F(HistorySectionOnFolder, RecordsAreOpenedAndDeletedFromTheKeyboard) {
+    addRecord(local(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("kept"));
+    const TimeRecord gone = addRecord(local(2025, 3, 4, 9), 30, std::nullopt, QStringLiteral("gone"));
+    ASSERT_TRUE(showHistory());
+    // Tab until the keys are on a record.
+    const auto tabToRecord = [&]() -> QQuickItem* {
+        for (int presses = 0; presses < 60; ++presses) {
+            QQuickItem* focused = harness.window()->activeFocusItem();
+            if (focused && focused->objectName() == QStringLiteral("historyRecordRow"))
+                return focused;
+            harness.pressKey(Qt::Key_Tab);
+        }
+        return nullptr;
+    };
+    QQuickItem* row = tabToRecord();
+    ASSERT_TRUE(row) << "Tab never reached a record";
+    EXPECT_EQ(row->property("recordId").toString(), UuidText::format(gone.id())) << "newest first";
+    harness.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitFor([&] { return editorOf("gone") != nullptr; }));
+    EXPECT_TRUE(editorSheetOpen());
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] { return !editorSheetOpen(); }));
+    settle();
+
+    ASSERT_EQ(tabToRecord(), row);
+    harness.pressKey(Qt::Key_Delete);
+    settle();
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_EQ(state->pendingDeletions().first().record.id(), gone.id());
+    EXPECT_TRUE(harness.waitFor([&] { return shownStarts() == QList<QDateTime>{local(2025, 3, 3, 9)}; }));
 }
 
 TEST_F(HistorySectionOnFolder, DeletingTheEditedRecordClosesTheEditor) {

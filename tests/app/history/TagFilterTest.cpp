@@ -40,21 +40,38 @@ TEST(TagFilter, WhichChipsAreShown) {
         const char* name;
         bool showUnselected;
         TagSelection selection;
+        const char* search;
         QStringList expected;
     };
     const Case cases[] = {
-        {"nothing selected", false, {}, {}},
-        {"everything selected", false, {{work.id(), home.id(), gym.id()}, true}, {}},
-        {"two selected", false, {{work.id(), home.id()}, false}, {"Home", "Work"}},
-        {"two selected and untagged", false, {{work.id(), home.id()}, true}, {"Untagged", "Home", "Work"}},
-        {"show all", true, {{work.id()}, false}, {"Untagged", "Gym", "Home", "Work"}},
+        {"nothing selected", false, {}, "", {}},
+        {"everything selected", false, {{work.id(), home.id(), gym.id()}, true}, "", {}},
+        {"two selected", false, {{work.id(), home.id()}, false}, "", {"Home", "Work"}},
+        {"two selected and untagged",
+         false,
+         {{work.id(), home.id()}, true},
+         "",
+         {"Untagged", "Home", "Work"}},
+        {"show all", true, {{work.id()}, false}, "", {"Untagged", "Gym", "Home", "Work"}},
+        // A search finds the tags to pick among all of them, whichever the mode.
+        {"search, nothing selected", false, {}, "o", {"Home", "Work"}},
+        {"search, everything selected",
+         false,
+         {{work.id(), home.id(), gym.id()}, true},
+         "g",
+         {"Untagged", "Gym"}},
+        {"search, one selected", false, {{work.id()}, false}, "m", {"Gym", "Home"}},
+        {"search, show all", true, {}, "W", {"Untagged", "Work"}},
+        {"search without a match", false, {}, "zzz", {}},
     };
     for (const Case& c : cases) {
         TagFilterController filter;
         filter.setTags({work, home, gym});
         filter.setShowUnselected(c.showUnselected);
         filter.setSelection(c.selection);
+        filter.setSearchText(QString::fromUtf8(c.search));
         EXPECT_EQ(titles(filter), c.expected) << c.name;
+        EXPECT_EQ(filter.chipAreaVisible(), !c.expected.isEmpty() || *c.search != 0) << c.name;
     }
 }
 

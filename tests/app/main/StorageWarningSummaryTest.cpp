@@ -15,6 +15,12 @@ UnreadableStorageFile file(Kind kind, std::optional<QString> month = {}) {
     return entry;
 }
 
+// The file became unreadable while the app held its entries.
+UnreadableStorageFile kept(UnreadableStorageFile entry) {
+    entry.entriesKept = true;
+    return entry;
+}
+
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 
 TEST(StorageWarningSummary, TextsNameTheMonthsAndTheTags) {
@@ -41,6 +47,14 @@ TEST(StorageWarningSummary, TextsNameTheMonthsAndTheTags) {
          false,
          "March 2025 can't be read",
          "Its entries are hidden, and new entries for that month can't be saved."},
+        {{kept(file(Kind::month, "2025-03"))},
+         false,
+         "March 2025 can't be read",
+         "Quorva keeps the entries it had separately; others in the file are hidden."},
+        {{kept(file(Kind::monthRecovery, "2025-03")), kept(file(Kind::month, "2025-03"))},
+         false,
+         "March 2025 can't be read",
+         "Quorva still shows the entries it had, but can't save them for now."},
         {{file(Kind::monthRecovery, "2025-03")},
          false,
          "Some entries for March 2025 can't be read",

@@ -296,6 +296,10 @@ TEST(StorageProblemTexts, TitlesNotesAndPaths) {
     EXPECT_EQ(StorageProblemText::recoveryNote(month), "New entries for this month are kept separately.");
     month.hasRecoveryFile = false;
     EXPECT_EQ(StorageProblemText::recoveryNote(month), "No entries are kept separately for this month yet.");
+    month.entriesKept = true;
+    EXPECT_EQ(StorageProblemText::recoveryNote(month),
+              "The entries Quorva had when the file became unreadable are kept separately.");
+    month.entriesKept = false;
 
     UnreadableStorageFile recovery;
     recovery.kind = UnreadableStorageFile::Kind::monthRecovery;

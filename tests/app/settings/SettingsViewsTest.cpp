@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QQmlComponent>
 #include <QQmlProperty>
 #include <QTest>
 #include <QToolButton>
@@ -742,6 +743,63 @@ TEST_F(SettingsViews, ExportSheetAndCsvFormShareTheLongDateStyleAndTheWeekStart)
         std::sort(columns.begin(), columns.end());
         EXPECT_EQ(columns.indexOf(firstX), (QDate(2025, 3, 1).dayOfWeek() - c.firstWeekday + 7) % 7)
             << c.locale;
+    }
+}
+
+// Return in the CSV form generates, its default answer; "Show in Folder" and "Open with Default
+// Application" on a desktop that has nothing to show or open the file with say so.
+TEST_F(SettingsViews, TheCsvFormAnswersReturnAndTellsWhatTheDesktopCannotDo) {
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("tmp")));
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    harness.click("exportButton");
+    ASSERT_TRUE(waitVisible(harness, "generateCsvButton"));
+    const auto opened = [&](const char* name) {
+        QObject* popup = harness.find(QString::fromLatin1(name));
+        return popup && popup->property("opened").toBool();
+    };
+    harness.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return opened("exportShareSheet"); })) << "Return generated nothing";
+    const QString name = QQmlProperty::read(harness.find("exportShareSheet"), "fileName").toString();
+
+    const struct {
+        const char* button;
+        QString told;
+    } actions[] = {{"shareShowButton", QStringLiteral("No file manager is set up to show %1.").arg(name)},
+                   {"shareOpenButton", QStringLiteral("No application is set up to open %1.").arg(name)}};
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.button);
+        harness.click(action.button);
+        ASSERT_TRUE(harness.waitFor([&] { return opened("exportFormErrorAlert"); }));
+        EXPECT_EQ(textOf(harness, "exportFormErrorAlertMessage"), action.told);
+        harness.clearWarnings();
+        harness.pressKey(Qt::Key_Return);
+        ASSERT_TRUE(harness.waitFor([&] { return !opened("exportFormErrorAlert"); }));
+        EXPECT_TRUE(opened("exportShareSheet")) << "the answer closed more than the alert";
+    }
+}
+
+// A switch that is on shows the accent, as every other accent of the window, not the platform's
+// blue.
+TEST_F(SettingsViews, SwitchesTakeTheAccent) {
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness));
+    QQmlComponent themeReader(&harness.engine());
+    themeReader.setData("import QtQuick\nimport Quorva\nQtObject { property color accent: Theme.accent }",
+                        {});
+    std::unique_ptr<QObject> theme(themeReader.create());
+    ASSERT_TRUE(theme);
+    for (const char* name : {"showTrayIconToggle", "checkForUpdatesToggle"}) {
+        QQuickItem* toggle = harness.require(QString::fromLatin1(name));
+        ASSERT_TRUE(toggle);
+        const QObject* palette = QQmlProperty::read(toggle, "palette").value<QObject*>();
+        ASSERT_TRUE(palette);
+        EXPECT_EQ(palette->property("highlight").value<QColor>(), theme->property("accent").value<QColor>())
+            << name;
     }
 }
 

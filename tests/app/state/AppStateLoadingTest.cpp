@@ -1,10 +1,15 @@
 #include "AppStateTestSupport.h"
 
+#include "shared/storage/StorageFileLock.h"
+
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 using namespace quorva;
 using namespace quorva::test;
@@ -90,6 +95,87 @@ void replaceFile(const QString& path, const QByteArray& bytes) {
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes into the file that is there, as `head -c … >` and `tail -c … >>` do: no new file is made.
+void writeInPlace(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | mode));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// What stands at a path: its kind, and a regular file's bytes.
+QString standing(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "nothing";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    return "a file of " + QString::fromLatin1(contents(path).toHex());
+}
+
+// One thing that befalls a data file while the window holds its document: `damage` puts it in the
+// state the window sees (`older` is the file from before the window's latest changes), `seen` tells
+// that the window has dealt with it, and `mend`, where the mishap ends, ends it.
+// While the file cannot be read, the storage warnings say so; a file deleted is written back at once.
+struct FileMishap {
+    const char* what;
+    std::function<void(const QString& path, const QByteArray& older)> damage;
+    bool unreadable = true;
+    std::function<void(const QString& path, const QByteArray& older)> mend;
+};
+
+bool seen(const FileMishap& mishap, const AppState& state, const QString& path) {
+    if (mishap.unreadable)
+        return !state.storageWarnings().isEmpty();
+    return QFileInfo(path).isFile() && !state.errorNotices().isEmpty();
+}
+
+void removeFile(const QString& path) {
+    ASSERT_TRUE(QFile::remove(path));
+}
+
+std::vector<FileMishap> fileMishaps() {
+    const auto halfOf = [](const QByteArray& older) { return older.left(older.size() / 2); };
+    const auto replaced = [](QByteArray bytes) {
+        return [bytes](const QString& path, const QByteArray&) { replaceFile(path, bytes); };
+    };
+    return {
+        {"written in two halves in place",
+         [=](const QString& path, const QByteArray& older) {
+             writeInPlace(path, halfOf(older), QIODevice::Truncate);
+         },
+         true,
+         [=](const QString& path, const QByteArray& older) {
+             writeInPlace(path, older.mid(halfOf(older).size()), QIODevice::Append);
+         }},
+        {"deleted, and the copy put back a moment later",
+         [](const QString& path, const QByteArray&) { removeFile(path); }, false,
+         [](const QString& path, const QByteArray& older) { replaceFile(path, older); }},
+        {"deleted", [](const QString& path, const QByteArray&) { removeFile(path); }, false, {}},
+        {"garbage", replaced("not a document at all"), true, {}},
+        {"cut short",
+         [=](const QString& path, const QByteArray& older) { replaceFile(path, halfOf(older)); },
+         true,
+         {}},
+        {"zero bytes", replaced({}), true, {}},
+        {"a FIFO",
+         [](const QString& path, const QByteArray&) {
+             removeFile(path);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         true,
+         {}},
+        {"a folder",
+         [](const QString& path, const QByteArray&) {
+             removeFile(path);
+             ASSERT_TRUE(QDir().mkdir(path));
+         },
+         true,
+         {}},
+    };
 }
 
 } // namespace
@@ -419,4 +505,177 @@ TEST_F(Loading, AConflictCopyBesideAnUnchangedMonthIsMergedAtOnceWithTheWindowBe
     EXPECT_TRUE(within([&] { return idsOf(state->runningTimers()).contains(there.id()); }));
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(onDisk(), sortedIds({yesterday, running, there}));
+}
+
+// Whatever befalls the month's file while the window is open, the entries the window held (one
+// finished and one running since the copy below was taken) stay: on screen, still stoppable, and in
+// the folder, through a restart. A file that cannot be read is left as it is and the entries go to the
+// month's recovery copy; a file deleted is written back, and a notice says so; once the file reads
+// again, the month holds everything.
+TEST_F(Loading, WhateverBefallsTheMonthFileTheEntriesHeldStay) {
+    for (const FileMishap& mishap : fileMishaps()) {
+        SCOPED_TRACE(mishap.what);
+        QDir(folder).removeRecursively();
+        SetUp();
+        startWatching();
+        const QByteArray older = contents(monthPath());
+        run(state->startTimer(std::nullopt, QString("FIN")));
+        run(state->stopAllTimers());
+        run(state->startTimer(std::nullopt, QString("RUN")));
+        const QList<QUuid> today = sortedIds(state->todayRecords());
+        const QList<QUuid> runningNow = idsOf(state->runningTimers());
+        ASSERT_EQ(today.size(), 3);
+        ASSERT_EQ(runningNow.size(), 1);
+
+        mishap.damage(monthPath(), older);
+        const QString damaged = standing(monthPath());
+        ASSERT_TRUE(within([&] { return seen(mishap, *state, monthPath()); }));
+        EXPECT_EQ(sortedIds(state->todayRecords()), today);
+        EXPECT_EQ(idsOf(state->runningTimers()), runningNow);
+        EXPECT_EQ(onDisk().size(), 4) << "kept in the folder";
+        if (mishap.unreadable) {
+            ASSERT_EQ(state->storageWarnings().size(), 1);
+            EXPECT_TRUE(state->storageWarnings()[0].entriesKept);
+            EXPECT_EQ(standing(monthPath()), damaged) << "the unreadable file is left as it is";
+        } else {
+            ASSERT_EQ(state->errorNotices().size(), 1);
+            EXPECT_EQ(state->errorNotices()[0].message,
+                      QString("The file for March 2025 was deleted while Quorva was open. Quorva saved its "
+                              "entries again; to remove entries, delete them in Quorva."));
+        }
+        if (mishap.mend) {
+            mishap.mend(monthPath(), older);
+            EXPECT_TRUE(within([&] {
+                return state->storageWarnings().isEmpty() && contents(monthPath()).size() > older.size() &&
+                       onDisk().size() == 4;
+            }));
+            EXPECT_FALSE(QFile::exists(DataFolderLayout(folder).recoveryDocumentPath(2025, 3)));
+        }
+
+        state.reset();
+        start();
+        run(state->loadData());
+        EXPECT_EQ(sortedIds(state->todayRecords()), today) << "after a restart";
+        EXPECT_EQ(idsOf(state->runningTimers()), runningNow) << "after a restart";
+        run(state->stopAllTimers());
+        EXPECT_TRUE(state->errorNotices().isEmpty());
+        EXPECT_TRUE(HybridStorageService(folder, testZone()).loadRunningRecords().isEmpty());
+        if (!mishap.mend && mishap.unreadable) {
+            EXPECT_EQ(standing(monthPath()), damaged) << "the unreadable file is left as it is";
+        }
+        settle();
+        state.reset();
+    }
+}
+
+// The same for the tags file: a tag made since the copy below was taken, and the running timer on
+// it, stay. The tags file has no recovery copy: while it cannot be read, the tags wait in memory (and
+// stay on screen) until it reads again, here as the older copy put back, then they are written back;
+// no record on disk is left with a tag the tags file lacks.
+TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
+    const auto tagsPath = [this] { return DataFolderLayout(folder).tagsDocumentPath(); };
+    const auto namesOf = [](const QList<Tag>& tags) {
+        QStringList names;
+        for (const Tag& tag : tags)
+            names.append(tag.name());
+        names.sort();
+        return names;
+    };
+    for (const FileMishap& mishap : fileMishaps()) {
+        SCOPED_TRACE(mishap.what);
+        QDir(folder).removeRecursively();
+        SetUp();
+        startWatching();
+        const QByteArray older = contents(tagsPath());
+        std::optional<Tag> fresh;
+        run([&]() -> QCoro::Task<> { fresh = co_await state->createTag("Fresh"); }());
+        ASSERT_TRUE(fresh);
+        run(state->startTimer(fresh->id(), QString("on the new tag")));
+
+        mishap.damage(tagsPath(), older);
+        ASSERT_TRUE(within([&] { return seen(mishap, *state, tagsPath()); }));
+        EXPECT_EQ(namesOf(state->tags()), (QStringList{"Fresh", "Work"}));
+        if (!mishap.unreadable) {
+            EXPECT_EQ(namesOf(HybridStorageService(folder, testZone()).loadTags()),
+                      (QStringList{"Fresh", "Work"}));
+            ASSERT_EQ(state->errorNotices().size(), 1);
+            EXPECT_EQ(state->errorNotices()[0].message,
+                      QString("The tags file was deleted while Quorva was open. Quorva saved the tags again; "
+                              "to remove a tag, delete it in Settings."));
+        }
+        if (mishap.mend) {
+            mishap.mend(tagsPath(), older);
+        } else {
+            if (!QFile::remove(tagsPath()))
+                QDir(tagsPath()).removeRecursively();
+            replaceFile(tagsPath(), older);
+        }
+        EXPECT_TRUE(within([&] {
+            return state->storageWarnings().isEmpty() && !state->tagsUnavailable() &&
+                   namesOf(HybridStorageService(folder, testZone()).loadTags()) ==
+                       QStringList{"Fresh", "Work"};
+        }));
+        QSet<QUuid> stored;
+        for (const Tag& tag : HybridStorageService(folder, testZone()).loadTags())
+            stored.insert(tag.id());
+        for (const TimeRecord& record : HybridStorageService(folder, testZone()).loadAllRecords())
+            EXPECT_TRUE(!record.tagId() || stored.contains(*record.tagId())) << "no dangling tag";
+
+        state.reset();
+        start();
+        run(state->loadData());
+        EXPECT_EQ(namesOf(state->tags()), (QStringList{"Fresh", "Work"})) << "after a restart";
+        settle();
+        state.reset();
+    }
+}
+
+// A copy put in place and read by the window's own load before the change check sees it (the load a
+// command's notification starts, say) is merged and written back at once, not a minute later at the
+// next due check: the month's and the tags' alike, with the clock standing still.
+TEST_F(Loading, AnOlderCopyReadBeforeTheChangeCheckIsWrittenBackAtOnce) {
+    startWatching();
+    const QString tags = DataFolderLayout(folder).tagsDocumentPath();
+    const QByteArray olderMonth = contents(monthPath());
+    const QByteArray olderTags = contents(tags);
+    run(state->startTimer(std::nullopt, QString("newest")));
+    run([&]() -> QCoro::Task<> { co_await state->createTag("Fresh"); }());
+
+    replaceFile(monthPath(), olderMonth);
+    replaceFile(tags, olderTags);
+    run(state->loadData());
+    EXPECT_EQ(onDisk().size(), 3);
+    EXPECT_EQ(HybridStorageService(folder, testZone()).loadTags().size(), 2);
+    // Nothing left for the change checks either.
+    EXPECT_FALSE(facade().hasChangesToWriteBack());
+    EXPECT_FALSE(facade().hasExternalChanges());
+}
+
+// What could not be written back while the window was open (here the folder lock could not be
+// taken) is written as the program ends; with nothing to write, ending takes no lock.
+TEST_F(Loading, EndingTheProgramWritesWhatTheFilesLack) {
+    startWatching();
+    const QByteArray older = contents(monthPath());
+    run(state->startTimer(std::nullopt, QString("newest")));
+    const QString lock = folder + "/" + StorageFileLock::filename;
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
+    replaceFile(monthPath(), older);
+    ASSERT_TRUE(within([&] { return facade().hasChangesToWriteBack(); }));
+    EXPECT_EQ(state->todayRecords().size(), 2);
+    EXPECT_EQ(onDisk().size(), 2);
+
+    ASSERT_TRUE(QDir().rmdir(lock));
+    QFuture<void> ended = state->finishStorageWork();
+    settle();
+    EXPECT_TRUE(ended.isFinished());
+    EXPECT_EQ(onDisk().size(), 3);
+    EXPECT_FALSE(facade().hasChangesToWriteBack());
+
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
+    ended = state->finishStorageWork();
+    settle();
+    EXPECT_TRUE(ended.isFinished()) << "nothing to write, no lock wanted";
+    ASSERT_TRUE(QDir().rmdir(lock));
 }

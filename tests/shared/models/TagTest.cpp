@@ -64,11 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"zero-width space joiner and word joiner", QStringLiteral("\u200B\u200D\u2060"),
                  emptyRefusal},
         NameCase{"byte-order mark and soft hyphen", QStringLiteral("\uFEFF\u00AD"), emptyRefusal},
+        // Letters by their category, yet drawn blank.
+        NameCase{"Hangul filler", QStringLiteral("\u3164"), emptyRefusal},
+        NameCase{"Hangul choseong filler", QStringLiteral("\u115F"), emptyRefusal},
+        NameCase{"Hangul jungseong filler", QStringLiteral("\u1160"), emptyRefusal},
+        NameCase{"halfwidth Hangul filler", QStringLiteral("\uFFA0"), emptyRefusal},
+        NameCase{"Hangul fillers between spaces", QStringLiteral(" \u3164\u115F\u1160\uFFA0 "), emptyRefusal},
+        NameCase{"variation selector and combining grapheme joiner", QStringLiteral("\uFE0F\u034F"),
+                 emptyRefusal},
+        NameCase{"Hangul filler with a control character", QStringLiteral("\u3164\n"), emptyRefusal},
         NameCase{"NUL inside a word", QStringLiteral("Wo") + QChar(0) + QStringLiteral("rk"), controlRefusal},
         NameCase{"line feed inside", QStringLiteral("Deep\nwork"), controlRefusal},
         NameCase{"escape inside", QStringLiteral("Work\x1b[31m"), controlRefusal},
         NameCase{"letter with spaces", QStringLiteral(" a "), nullptr},
         NameCase{"word after a zero-width space", QStringLiteral("\u200BWork"), nullptr},
+        NameCase{"Hangul syllables", QStringLiteral("\uD55C\uAE00"), nullptr},
+        NameCase{"word after a Hangul filler", QStringLiteral("\u3164Work"), nullptr},
+        NameCase{"emoji with its variation selector", QStringLiteral("\u2764\uFE0F"), nullptr},
         NameCase{"word", QStringLiteral("Work"), nullptr}),
     test::LabelAsTestName());
 

@@ -173,3 +173,30 @@ TEST(ReportLongRange, BarsGroupDaysIntoWeeksMonthsAndYearsKeepingEveryHour) {
         EXPECT_DOUBLE_EQ(total, 1.5 * static_cast<double>(items.size()));
     }
 }
+
+TEST(ReportLongRange, WeekAndMonthLabelsFollowTheLocalesStyle) {
+    // The first bar of a range from 1 January 2025 stands for the week it falls in: from Sunday
+    // 29 December in the US, from Monday 30 December in Britain and Germany.
+    const struct {
+        const char* locale;
+        QDate first;
+        QDate last;
+        const char* firstLabel;
+    } rows[] = {
+        {"en_US", {2025, 1, 1}, {2025, 6, 30}, "Dec 29"},
+        {"en_GB", {2025, 1, 1}, {2025, 6, 30}, "30 Dec"},
+        {"de_DE", {2025, 1, 1}, {2025, 6, 30}, "30. Dez."},
+        {"en_US", {2024, 1, 1}, {2025, 12, 31}, "Jan 2024"},
+        {"ja_JP", {2024, 1, 1}, {2025, 12, 31}, "2024年1月"},
+    };
+    for (const auto& row : rows) {
+        const ReportLocale locale(QString::fromLatin1(row.locale), berlin());
+        const QList<DrawnText> texts = drawnTexts(
+            SVGReportRenderer(HarfBuzzTextMeasurer::shared(), locale).render(report(row.first, row.last)));
+        const auto below = std::find_if(texts.cbegin(), texts.cend(), [](const DrawnText& t) {
+            return t.box.top() > 300 && !t.content.contains(u'h');
+        });
+        ASSERT_NE(below, texts.cend()) << row.locale;
+        EXPECT_EQ(below->content.toStdString(), row.firstLabel) << row.locale;
+    }
+}

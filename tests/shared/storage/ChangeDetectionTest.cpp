@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
+#include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/SiblingWrites.h"
@@ -480,6 +481,87 @@ TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
     EXPECT_FALSE(report[2].hasRecoveryFile);
     EXPECT_FALSE(report[0].isTransient);
     EXPECT_TRUE(report[0].reason.startsWith("Deserialization failed: "));
+}
+
+// A month file that cannot be read while the store holds the month takes nothing away: every read
+// still gives what was held, the held entries are written to the recovery copy beside the untouched
+// file, and a later write goes there too. With the recovery copy unreadable as well, what was held is
+// still read, but nothing is written anywhere.
+TEST(OutsideChangesTest, AnUnreadableMonthFileKeepsWhatTheStoreHeld) {
+    const std::pair<const char*, QByteArray> damages[] = {
+        {"garbage", "not a document"},
+        {"zero bytes", {}},
+    };
+    for (const auto& [what, bytes] : damages) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+        const TimeRecord finished = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+        const TimeRecord running = makeRecord(utc(2025, 3, 2, 12));
+        store.saveRecord(finished);
+        store.saveRecord(running);
+        const QString month = store.layout().recordDocumentPath(2025, 3);
+        const QString recovery = store.layout().recoveryDocumentPath(2025, 3);
+        replaceFile(month, bytes);
+
+        store.mergeExternalChanges();
+        const QList<QUuid> held = testing::sortedIds({finished.id(), running.id()});
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())), held);
+        EXPECT_EQ(testing::idsOf(store.loadRunningRecords()), QList<QUuid>{running.id()});
+        ASSERT_EQ(store.unreadableFiles().size(), 1);
+        EXPECT_TRUE(store.unreadableFiles()[0].entriesKept);
+        EXPECT_EQ(testing::readFile(month), bytes);
+        EXPECT_TRUE(QFile::exists(recovery));
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+                  held)
+            << "on disk";
+        EXPECT_FALSE(store.hasExternalChanges());
+
+        // The running timer can be stopped: its end goes to the recovery copy.
+        ASSERT_TRUE(store.endRunningRecord(running, utc(2025, 3, 2, 14)));
+        EXPECT_TRUE(AutomergeStorageService(folder.path()).loadRunningRecords().isEmpty());
+        EXPECT_EQ(testing::readFile(month), bytes);
+
+        // The recovery copy unreadable too: still read from memory, never written.
+        replaceFile(recovery, "neither is this");
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())), held);
+        EXPECT_THROW(store.saveRecord(makeRecord(utc(2025, 3, 3, 12))), AutomergeStorageError);
+        EXPECT_EQ(testing::readFile(month), bytes);
+        EXPECT_EQ(testing::readFile(recovery), QByteArray("neither is this"));
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())), held);
+    }
+}
+
+// A month file deleted while the store holds the month is written back from it, once, and reported
+// as written back; a month the store never held stays deleted.
+TEST(OutsideChangesTest, ADeletedMonthFileIsWrittenBackFromWhatTheStoreHeld) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const TimeRecord held = makeRecord(utc(2025, 3, 1, 12));
+    store.saveRecord(held);
+    AutomergeStorageService(folder.path(), {}, QTimeZone::utc()).saveRecord(makeRecord(utc(2025, 4, 1, 12)));
+    const QString march = store.layout().recordDocumentPath(2025, 3);
+    const QString april = store.layout().recordDocumentPath(2025, 4);
+    ASSERT_TRUE(QFile::remove(march));
+    ASSERT_TRUE(QFile::remove(april));
+
+    EXPECT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    EXPECT_TRUE(QFile::exists(march));
+    EXPECT_FALSE(QFile::exists(april));
+    EXPECT_EQ(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords()),
+              QList<QUuid>{held.id()});
+    EXPECT_EQ(store.takeRewrittenFiles(), (QList<RewrittenStorageFile>{{QString("2025-03"), march}}));
+    EXPECT_TRUE(store.takeRewrittenFiles().isEmpty());
+    EXPECT_FALSE(store.hasExternalChanges());
+
+    // Deleted again and first noticed by the next writes, which keep everything held.
+    ASSERT_TRUE(QFile::remove(march));
+    const TimeRecord later = makeRecord(utc(2025, 3, 2, 12), utc(2025, 3, 2, 13));
+    store.saveRecord(later);
+    store.updateRecord(later);
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+              testing::sortedIds({held.id(), later.id()}));
 }
 
 } // namespace

@@ -19,7 +19,9 @@ protected:
     AutomergeStorageService store{folder.path(), {}, QTimeZone::utc()};
 };
 
-TEST_F(IndexRefreshTest, MonthWhoseFilesWereDeletedLeavesTheStore) {
+// A month whose files another process deleted while this store holds its document is written back
+// by the next update's refresh: a month is emptied by deleting its records, not its file.
+TEST_F(IndexRefreshTest, MonthWhoseFilesWereDeletedIsWrittenBackFromWhatTheStoreHolds) {
     const TimeRecord march = makeRecord(utc(2025, 3, 1, 12));
     store.saveRecord(march);
     store.saveRecord(makeRecord(utc(2025, 4, 1, 12)));
@@ -27,10 +29,11 @@ TEST_F(IndexRefreshTest, MonthWhoseFilesWereDeletedLeavesTheStore) {
 
     QFile::remove(store.layout().recordDocumentPath(2025, 3));
     store.updateRecord(makeRecord(utc(2025, 4, 2, 12)));
-    EXPECT_FALSE(store.recordMonthIndex().isIndexed("2025-03"));
-    EXPECT_FALSE(store.monthCache().state("2025-03"));
-    EXPECT_FALSE(store.monthCache().cachedMonthKeys().contains("2025-03"));
-    EXPECT_TRUE(store.recordMonthIndex().monthsOf(march.id()).isEmpty());
+    EXPECT_TRUE(QFileInfo(store.layout().recordDocumentPath(2025, 3)).isFile());
+    EXPECT_EQ(store.recordMonthIndex().monthsOf(march.id()), QSet<QString>{"2025-03"});
+    EXPECT_TRUE(
+        AutomergeStorageService(folder.path(), {}, QTimeZone::utc()).loadAllRecords().contains(march));
+    EXPECT_FALSE(store.monthCache().isAheadOfFiles("2025-03"));
 }
 
 // An update consolidates, on its way, a month that waits for it: the recovery copy goes once its

@@ -158,7 +158,8 @@ TEST_F(MonthDocumentCacheTest, CheckTimesFollowTheStoreClockCommitsTheSystemCloc
 }
 
 // The whole life of a damaged month: writes go to the recovery copy while the month document is
-// unreadable, reads report it, and once the document reads again the two are consolidated.
+// unreadable, together with what the store held of the month, reads report it, and once the document
+// reads again the two are consolidated by the first read.
 TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
@@ -175,7 +176,7 @@ TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {
     ASSERT_TRUE(QFileInfo(recovery).isFile());
 
     AutomergeStorageService reader(folder.path(), {}, QTimeZone::utc());
-    EXPECT_EQ(reader.loadAllRecords(), QList<TimeRecord>{second});
+    EXPECT_EQ(reader.loadAllRecords(), (QList<TimeRecord>{second, first}));
     const QList<UnreadableStorageFile> report = reader.unreadableFiles();
     ASSERT_EQ(report.size(), 1);
     EXPECT_EQ(report[0].kind, UnreadableStorageFile::Kind::month);
@@ -190,7 +191,7 @@ TEST(MonthRecoveryScenarioTest, CorruptedMonthRecoversAndConsolidates) {
     EXPECT_TRUE(reader.hasExternalChanges());
     EXPECT_EQ(reader.loadAllRecords().size(), 2);
     EXPECT_TRUE(reader.unreadableFiles().isEmpty());
-    EXPECT_TRUE(QFileInfo(recovery).isFile());
+    EXPECT_FALSE(QFileInfo::exists(recovery));
 
     const TimeRecord third = makeRecord(utc(2025, 3, 3, 12));
     reader.updateRecord(third);
