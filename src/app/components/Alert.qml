@@ -6,8 +6,8 @@ import Quorva
 // The one modal alert of every window: a title, a message, an optional text field and one or two
 // buttons (a Controls Dialog, not a native one). Its parts are named after the alert:
 // "<objectName>Title", "<objectName>Message", "<objectName>Field", "<objectName>Confirm" and
-// "<objectName>Cancel". Return answers with the confirm button; Escape with "Cancel", or, in an
-// alert that only tells something, with its one button.
+// "<objectName>Cancel". Return answers with the confirm button, or with the button the keys are on;
+// Escape with "Cancel", or, in an alert that only tells something, with its one button.
 //   Alert {
 //       id: deleteAlert; objectName: "deleteTagAlert"
 //       title: "Delete Tag?"; message: "..."; confirmText: "Delete"; cancelText: "Cancel"

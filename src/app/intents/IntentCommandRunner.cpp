@@ -103,6 +103,8 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const IntentRequest
                 const QString warning =
                     (file.kind == UnreadableStorageFile::Kind::month
                          ? QStringLiteral("%1 cannot be read; changes to its month go to its recovery copy")
+                     : file.kind == UnreadableStorageFile::Kind::unrecognisedCopy
+                         ? QStringLiteral("%1 looks like a copy of a data file but was not merged")
                          : QStringLiteral("%1 cannot be read"))
                         .arg(file.url.toLocalFile());
                 if (!warnings.contains(warning))

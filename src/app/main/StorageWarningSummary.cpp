@@ -17,6 +17,25 @@ QString monthCount(qsizetype count) {
     return count == 1 ? QStringLiteral("1 month") : QStringLiteral("%1 months").arg(count);
 }
 
+// Files named like copies of the data files that no sync service is known to make: nothing is
+// hidden, but what they hold was not merged.
+std::optional<StorageWarningSummary> copiesSummary(const QList<const UnreadableStorageFile*>& copies,
+                                                   const QLocale& locale) {
+    if (copies.isEmpty())
+        return std::nullopt;
+    if (copies.size() > 1)
+        return StorageWarningSummary{
+            QStringLiteral("%1 copies of data files were not merged").arg(copies.size()),
+            QStringLiteral(
+                "Quorva does not know their names as a sync service's. Open Settings for details.")};
+    const UnreadableStorageFile& copy = *copies.first();
+    return StorageWarningSummary{
+        copy.month ? QStringLiteral("A copy of ") + TagRemovalMessage::monthName(*copy.month, locale) +
+                         QStringLiteral(" was not merged")
+                   : QStringLiteral("A copy of the tags was not merged"),
+        QStringLiteral("Quorva does not know its name as a sync service's. Open Settings for details.")};
+}
+
 } // namespace
 
 QString StorageWarningSummary::monthName(const QString& monthKey, const QLocale& locale) {
@@ -28,10 +47,14 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
                                                                  const QLocale& locale) {
     QSet<QString> mainMonths;
     QSet<QString> recoveryMonths;
+    QList<const UnreadableStorageFile*> copies;
     QSet<QString> keptMonths;
     bool tagsProblem = tagsUnavailable;
     for (const UnreadableStorageFile& warning : warnings) {
         switch (warning.kind) {
+        case UnreadableStorageFile::Kind::unrecognisedCopy:
+            copies.append(&warning);
+            break;
         case UnreadableStorageFile::Kind::tags:
             tagsProblem = true;
             break;
@@ -60,7 +83,7 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
                                      someHidden};
     }
     if (count == 0)
-        return std::nullopt;
+        return copiesSummary(copies, locale);
     if (count > 1)
         return StorageWarningSummary{monthCount(count) + cantBeRead, someHidden};
 

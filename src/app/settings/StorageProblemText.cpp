@@ -31,6 +31,9 @@ QString StorageProblemText::title(const UnreadableStorageFile& file, const QLoca
         return label + QStringLiteral(", entries kept separately");
     case UnreadableStorageFile::Kind::tags:
         return QStringLiteral("Tags");
+    case UnreadableStorageFile::Kind::unrecognisedCopy:
+        return file.month ? QStringLiteral("Copy of ") + label + QStringLiteral(", not merged")
+                          : QStringLiteral("Copy of the tags, not merged");
     }
     return label;
 }

@@ -243,8 +243,9 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     auto repair = [folder](HybridStorageService& facade) {
         ConflictResolutionService::ResolutionResult done =
             ConflictResolutionService(folder).resolveConflicts();
-        // A copy that cannot be merged is no news to the next change checks; a new copy is.
-        facade.noteConflictCopiesLeft(done.copiesLeft);
+        // A copy that cannot be merged is no news to the next change checks; a new copy is. The
+        // unrecognised ones are storage warnings from now on.
+        facade.noteConflictCopiesLeft(done.copiesLeft, done.unrecognisedCopies);
         return done;
     };
     QFuture<ConflictResolutionService::ResolutionResult> repaired = storage->run(std::move(repair));

@@ -54,6 +54,17 @@ YearMonth AutomergeStorageService::monthOf(const TimeRecord& record) const {
     return DataFolderLayout::monthOf(record.startTime(), timeZone());
 }
 
+std::vector<YearMonth> AutomergeStorageService::monthsToRead() const {
+    std::vector<YearMonth> months = m_layout.monthFilesOnDisk();
+    for (const auto& [key, state] : m_months.monthStates()) {
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        if (month && state.aheadOfFiles && state.stamp.isAbsent() &&
+            std::find(months.begin(), months.end(), *month) == months.end())
+            months.push_back(*month);
+    }
+    return months;
+}
+
 void AutomergeStorageService::noteDataFolder() {
     if (!m_dataFolderSeen)
         m_dataFolderSeen = StorageFiles::isDirectory(m_layout.basePath());
@@ -86,6 +97,8 @@ QList<Tag> AutomergeStorageService::loadTags() {
 void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     requireDataFolder();
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        // A file that cannot be read fails here, before anything is changed: the tags held stay.
+        m_tags.loadTagsDocument();
         try {
             m_tags.applyTagsToDocument(tags);
         } catch (...) {
@@ -184,7 +197,7 @@ QList<TimeRecord> AutomergeStorageService::loadRecords(const QDateTime& from, co
 QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     noteDataFolder();
     QList<TimeRecord> records;
-    for (const YearMonth& month : m_layout.monthFilesOnDisk())
+    for (const YearMonth& month : monthsToRead())
         appendRecordsOfMonth(month, records);
     m_months.handOverUncachedMonths();
     writeBackHeldChanges();
@@ -198,7 +211,7 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
     QHash<QUuid, QDateTime> lastUse;
     // The whole history is read once for this: only the months cached before stay in memory.
     const QStringList cachedBefore = m_months.cachedMonthKeys();
-    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+    for (const YearMonth& month : monthsToRead()) {
         // Records kept from an earlier read of these very bytes spare building the document.
         if (const std::optional<QList<TimeRecord>> kept = m_months.recordsInPlaceOfReading(month)) {
             for (const TimeRecord& record : *kept) {
@@ -226,7 +239,7 @@ QHash<QUuid, QDateTime> AutomergeStorageService::tagLastUse() {
 QList<TimeRecord> AutomergeStorageService::loadRunningRecords() {
     noteDataFolder();
     QList<TimeRecord> running;
-    for (const YearMonth& month : m_layout.monthFilesOnDisk()) {
+    for (const YearMonth& month : monthsToRead()) {
         const MonthSummary* summary = m_months.summaryInPlaceOfReading(month, m_months.currentStamp(month));
         if (summary && summary->runningIds.empty())
             continue;
@@ -292,6 +305,10 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
         report.append({UnreadableStorageFile::Kind::tags, std::nullopt,
                        QUrl::fromLocalFile(m_layout.tagsDocumentPath()), failure->reason,
                        failure->isTransient, false, m_tags.hasDocument()});
+    for (const UnreadableStorageFile& copy : m_unrecognisedCopies) {
+        if (StorageFiles::itemExists(copy.url.toLocalFile()))
+            report.append(copy);
+    }
     return report;
 }
 
@@ -392,28 +409,38 @@ bool AutomergeStorageService::hasExternalChanges() const {
 
 bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFiles) const {
     // A copy appears beside a file that did not change: no stamp this store keeps shows it.
+    const qsizetype inYearFolders = yearFolderFiles.size();
     if (const auto entries = StorageFiles::list(m_layout.basePath())) {
         for (const StorageFiles::DirectoryEntry& entry : *entries) {
             if (!entry.isDirectory && !entry.name.startsWith(QLatin1Char('.')))
                 yearFolderFiles.append(StorageFiles::join(m_layout.basePath(), entry.name));
         }
     }
-    for (const QString& path : std::as_const(yearFolderFiles)) {
+    for (qsizetype i = 0; i < yearFolderFiles.size(); ++i) {
+        const QString& path = yearFolderFiles.at(i);
         const QString name = StorageFiles::fileName(path);
-        if (!name.endsWith(QLatin1String(".automerge")) ||
-            !ConflictResolutionService::isConflictCopyName(name))
+        const bool copy =
+            name.endsWith(QLatin1String(".automerge")) && ConflictResolutionService::isConflictCopyName(name);
+        if (!copy && !ConflictResolutionService::isUnrecognisedCopyName(name, i < inYearFolders))
             continue;
         const auto left = m_conflictCopiesLeft.constFind(path);
         if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))
             return true;
     }
+    // A copy left in place that is gone (merged elsewhere, renamed or removed) may take a warning with it.
+    for (auto left = m_conflictCopiesLeft.cbegin(); left != m_conflictCopiesLeft.cend(); ++left) {
+        if (!StorageFiles::itemExists(left.key()))
+            return true;
+    }
     return false;
 }
 
-void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies) {
+void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies,
+                                                     const QList<UnreadableStorageFile>& unrecognised) {
     m_conflictCopiesLeft.clear();
     for (const QString& copy : copies)
         m_conflictCopiesLeft.insert(copy, StorageFiles::stamp(copy));
+    m_unrecognisedCopies = unrecognised;
 }
 
 void AutomergeStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {

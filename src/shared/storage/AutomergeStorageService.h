@@ -96,7 +96,7 @@ public:
     QUrl imageURL(const QString& filename, const TimeRecord& record) const override;
 
     // The files that could not be used at their last reading: months in key order (a month document
-    // before its recovery copy), the tags file last.
+    // before its recovery copy), the tags file, then the unrecognised copies the last repair found.
     QList<UnreadableStorageFile> unreadableFiles() const;
     // Forgets every document, stamp, failure and index entry; the next operations read the files again.
     void invalidateCache();
@@ -119,9 +119,12 @@ public:
     // sharing this one's writes left as it is does not count: that store tells of its own changes.
     // Reads attributes and listings only.
     bool hasExternalChanges() const;
-    // The copies of data files that a sync service left and the last repair left in place, as they
-    // are now: hasExternalChanges counts only other copies, or these changed since.
-    void noteConflictCopiesLeft(const QStringList& copies);
+    // The copies of data files that a sync service left and the last repair left in place, and the
+    // files it found named like copies but did not take for any, as they are now: hasExternalChanges
+    // counts only other copies, or these changed or gone since; unreadableFiles reports the
+    // unrecognised ones still there.
+    void noteConflictCopiesLeft(const QStringList& copies,
+                                const QList<UnreadableStorageFile>& unrecognised = {});
     // Notes this store's writes in `siblings` and disregards theirs in hasExternalChanges, from now
     // on; null shares with no one.
     void shareWrites(std::shared_ptr<SiblingWrites> siblings);
@@ -145,6 +148,10 @@ private:
     // month's document (then keeping all its records there for the next reader).
     void appendRecordsOfMonth(YearMonth month, QList<TimeRecord>& records,
                               const std::optional<std::pair<QDateTime, QDateTime>>& range = std::nullopt);
+
+    // The months with a file on disk, and those whose files went away while their document is held:
+    // these are read from memory until they are written back.
+    std::vector<YearMonth> monthsToRead() const;
 
     // Before every write: creates the data folder on first use, and refuses to write once a folder
     // this store has seen is gone.
@@ -182,6 +189,7 @@ private:
     RecordImageFiles m_images;
     std::shared_ptr<SiblingWrites> m_siblings;
     QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
+    QList<UnreadableStorageFile> m_unrecognisedCopies;
     bool m_dataFolderSeen = false;
 };
 

@@ -2,15 +2,19 @@
 #include "shared/storage/FileStorageError.h"
 
 #include "shared/automerge/AutomergeDocument.h"
+#include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/StorageFileLock.h"
 #include "shared/storage/StorageFiles.h"
+#include "shared/utilities/FreedMemory.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UnicodeText.h"
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 
 namespace quorva {
 
@@ -47,11 +51,9 @@ void collectAutomergeFiles(const QString& folder, QStringList& result) {
     }
 }
 
-struct LoadedCopy {
-    QString path;
-    SharedDocument document;
-    qint64 modified = 0;
-};
+// Two digits (also one) that are not the start of a longer number: the stem of a month's files.
+const QRegularExpression monthStem(QStringLiteral("^([0-9]{1,2})(?![0-9])(\\.recovery)?"),
+                                   QRegularExpression::CaseInsensitiveOption);
 
 } // namespace
 
@@ -66,16 +68,25 @@ ConflictResolutionService::ConflictResolutionService(const QString& storageURL)
           QRegularExpression(QStringLiteral("\\s*\\(conflict[^)]*\\)"),
                              QRegularExpression::UseUnicodePropertiesOption)},
       // The store's own names (a month, its recovery copy, the tags) followed by the mark one of
-      // the sync tools common on Linux adds: Syncthing ".sync-conflict-20261213-024500-ABCDEFG",
-      // Dropbox " (Jane's conflicted copy 2026-12-13)", OneDrive "-DESKTOP-AB12CD" and Seafile
-      // " (SFConflict user 2026-12-13-02-45-00)". Anchored on those names, since nothing else
-      // lives beside them, so that a device or user name in the mark can be anything. OneDrive's
-      // machine name may hold whatever a host name does: letters, digits, "-" and ".", and what
-      // Windows allows in a computer name besides ("_" above all).
+      // the sync tools common on Linux adds: Syncthing ".sync-conflict-20261213-024500-ABCDEFG";
+      // ownCloud's older "_conflict-20261214-101010" and its and Nextcloud's " (case clash from
+      // 2026-12-14 101010)"; Dropbox " (Jane's conflicted copy 2026-12-13)", also in French
+      // (copie en conflit de), German (in Konflikt stehende Kopie) and Spanish (copia en conflicto
+      // de); " (Conflict 2026-12-14)" and pCloud's " [conflicted]" in any letter case; OneDrive
+      // "-DESKTOP-AB12CD" and Seafile " (SFConflict user 2026-12-13-02-45-00)". Anchored on those
+      // names, since nothing else lives beside them, so that a device or user name in the mark can
+      // be anything. OneDrive's machine name may hold whatever a host name does: letters, digits,
+      // "-" and ".", and what Windows and macOS allow in a computer name besides ("_", and blanks
+      // as in "Jane's MacBook Pro").
       m_syncToolCopy(QStringLiteral("^(tags|[0-9]{2}(?:\\.recovery)?)"
                                     "(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+"
-                                    "|\\s*\\([^()]*conflicted copy[^()]*\\)"
-                                    "|-[\\w!@#$%^&'(){}~][\\w.!@#$%^&'(){}~-]*"
+                                    "|_conflict-[0-9]{8}-[0-9]{6}"
+                                    "|\\s*\\((?i:case clash from )[^()]*\\)"
+                                    "|\\s*\\([^()]*(?i:conflicted copy|copie en conflit|"
+                                    "in Konflikt stehende Kopie|copia en conflicto)[^()]*\\)"
+                                    "|\\s*\\((?i:conflict)(?:\\s[^()]*)?\\)"
+                                    "|\\s*\\[(?i:conflicted)(?:\\s+[0-9]+)?\\]"
+                                    "|-[\\w!@#$%^&'(){}~][\\w .!@#$%^&'(){}~-]*"
                                     "|\\s*\\(SFConflict [^()]*\\))$"),
                      QRegularExpression::UseUnicodePropertiesOption) {}
 
@@ -98,6 +109,70 @@ bool ConflictResolutionService::isConflictCopy(const QString& path) const {
 bool ConflictResolutionService::isConflictCopyName(const QString& fileName) {
     static const ConflictResolutionService names{QString()};
     return fileName != names.canonicalName(fileName);
+}
+
+bool ConflictResolutionService::isUnrecognisedCopyName(const QString& fileName, bool inYearFolder) {
+    static const ConflictResolutionService names{QString()};
+    if (fileName.startsWith(QLatin1Char('.')) || !fileName.endsWith(automergeExtension, Qt::CaseInsensitive))
+        return false;
+    // Taken as a copy of one of the store's files, or one of them itself.
+    const bool recognised = fileName.endsWith(automergeExtension) && isConflictCopyName(fileName);
+    const QString canonical = recognised ? names.canonicalName(fileName) : fileName;
+    if (inYearFolder)
+        return monthStem.match(fileName).hasMatch() && !DataFolderLayout::monthOfFileName(canonical);
+    return fileName.startsWith(QLatin1String("tags"), Qt::CaseInsensitive) &&
+           canonical != QLatin1String("tags") + automergeExtension;
+}
+
+UnreadableStorageFile ConflictResolutionService::unrecognisedCopyWarning(const QString& storagePath,
+                                                                         const QString& path) {
+    const QString name = StorageFiles::fileName(path);
+    const QString folder = path.left(path.size() - name.size() - 1);
+    const QString yearName = StorageFiles::fileName(folder);
+    const bool inYearFolder =
+        folder == StorageFiles::join(DataFolderLayout(storagePath).recordsPath(), yearName);
+    std::optional<QString> month;
+    QString stem = QStringLiteral("tags");
+    if (const QRegularExpressionMatch digits = monthStem.match(name); inYearFolder && digits.hasMatch()) {
+        const int number = digits.captured(1).toInt();
+        month = DataFolderLayout::monthKey(yearName.toInt(), number);
+        stem = QString::asprintf("%02d", number) +
+               (digits.capturedLength(2) > 0 ? QStringLiteral(".recovery") : QString());
+    }
+    const QString reason =
+        QStringLiteral("Its name is not one that a sync service gives its copies, so it was not merged. If "
+                       "it holds entries made elsewhere, rename it to \u201c%1 (1).automerge\u201d and they "
+                       "are merged.")
+            .arg(stem);
+    return {UnreadableStorageFile::Kind::unrecognisedCopy,
+            month,
+            QUrl::fromLocalFile(path),
+            reason,
+            false,
+            false,
+            false};
+}
+
+QList<UnreadableStorageFile> ConflictResolutionService::findUnrecognisedCopies() const {
+    QList<UnreadableStorageFile> result;
+    QStringList inYearFolders;
+    DataFolderLayout(m_storageURL).monthFilesOnDisk(&inYearFolders);
+    for (const QString& path : std::as_const(inYearFolders)) {
+        if (isUnrecognisedCopyName(StorageFiles::fileName(path), true))
+            result.append(unrecognisedCopyWarning(m_storageURL, path));
+    }
+    if (const auto entries = StorageFiles::list(m_storageURL)) {
+        for (const StorageFiles::DirectoryEntry& entry : *entries) {
+            if (!entry.isDirectory && isUnrecognisedCopyName(entry.name, false))
+                result.append(
+                    unrecognisedCopyWarning(m_storageURL, StorageFiles::join(m_storageURL, entry.name)));
+        }
+    }
+    std::sort(result.begin(), result.end(),
+              [](const UnreadableStorageFile& a, const UnreadableStorageFile& b) {
+                  return a.url.path() < b.url.path();
+              });
+    return result;
 }
 
 QStringList ConflictResolutionService::findAutomergeFiles(const QString& folder) const {
@@ -127,6 +202,7 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
     ResolutionResult result;
     const QStringList files = findAutomergeFiles(m_storageURL);
     result.filesProcessed = int(files.size());
+    bool merging = false;
     for (const auto& [primary, members] : groupConflictFiles(files)) {
         QStringList copies;
         for (const QString& file : members) {
@@ -135,6 +211,7 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
         }
         if (copies.isEmpty())
             continue;
+        merging = true;
         try {
             const MergeOutcome outcome = StorageFileLock::withExclusiveLock(
                 m_storageURL, [&] { return mergeConflictFiles(copies, primary); });
@@ -148,8 +225,17 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
                 result.copiesLeft.append(copy);
         }
     }
-    qCInfo(AppLogger::storage(), "ConflictResolution: %ld conflicts resolved",
-           long(result.conflictsResolved));
+    result.unrecognisedCopies = findUnrecognisedCopies();
+    for (const UnreadableStorageFile& copy : std::as_const(result.unrecognisedCopies)) {
+        result.copiesLeft.append(copy.url.toLocalFile());
+        qCWarning(AppLogger::storage,
+                  "ConflictResolution: %s looks like a copy of a data file but is not merged",
+                  qUtf8Printable(copy.url.toLocalFile()));
+    }
+    // A storm of copies leaves the memory their documents took free but not handed back.
+    if (merging)
+        returnFreedMemoryInBackground();
+    qCInfo(AppLogger::storage, "ConflictResolution: %ld conflicts resolved", long(result.conflictsResolved));
     return result;
 }
 
@@ -164,35 +250,55 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
     if (present.isEmpty())
         return outcome;
 
-    std::vector<LoadedCopy> loaded;
-    for (const QString& copy : present) {
+    const DataFolderLayout layout(m_storageURL);
+    // Written through, a link would put this file's entries into the other one.
+    if (const std::optional<QString> target = layout.otherDataFileLinkedFrom(primary)) {
+        outcome.errors =
+            QStringList{QStringLiteral("%1 is a link to %2, another of the data folder's files; it was "
+                                       "not changed and its %3 conflict copy file(s) were left in place.")
+                            .arg(StorageFiles::fileName(primary), *target, QString::number(present.size()))};
+        return outcome;
+    }
+
+    // One copy at a time: a storm of copies then takes the memory of one above the file's.
+    const auto load = [&](const QString& copy) -> SharedDocument {
         try {
-            loaded.push_back(
-                {copy, AutomergeDocument::load(StorageFiles::readAll(copy)), modificationDate(copy)});
+            if (const std::optional<QString> target = layout.otherDataFileLinkedFrom(copy))
+                throw std::runtime_error("it is a link to " + target->toStdString());
+            return AutomergeDocument::load(StorageFiles::readAll(copy));
         } catch (const std::exception& error) {
             outcome.errors.append(
                 QStringLiteral("Merge failed for %1: %2").arg(StorageFiles::fileName(copy), describe(error)));
+            return nullptr;
         }
-    }
+    };
 
     SharedDocument base;
-    std::vector<LoadedCopy> rest;
+    QStringList rest;
     int promoted = 0;
     if (!StorageFiles::itemExists(primary)) {
-        std::stable_sort(loaded.begin(), loaded.end(), [](const LoadedCopy& a, const LoadedCopy& b) {
-            if (a.modified != b.modified)
-                return a.modified > b.modified;
-            return StorageFiles::fileName(a.path) < StorageFiles::fileName(b.path);
+        // The copy changed last takes the file's place; equal times go by name.
+        std::vector<std::pair<qint64, QString>> byAge;
+        for (const QString& copy : std::as_const(present))
+            byAge.emplace_back(modificationDate(copy), copy);
+        std::stable_sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first > b.first;
+            return StorageFiles::fileName(a.second) < StorageFiles::fileName(b.second);
         });
-        if (loaded.empty())
+        size_t first = 0;
+        for (; first < byAge.size() && !base; ++first)
+            base = load(byAge[first].second);
+        if (!base)
             return outcome;
+        const QString& moved = byAge[first - 1].second;
         // Throws when the move fails; nothing else has changed then.
-        StorageFiles::moveFile(loaded.front().path, primary);
-        qCInfo(AppLogger::storage(), "Promoted conflict copy %s to %s",
-               qUtf8Printable(StorageFiles::fileName(loaded.front().path)),
+        StorageFiles::moveFile(moved, primary);
+        qCInfo(AppLogger::storage, "Promoted conflict copy %s to %s",
+               qUtf8Printable(StorageFiles::fileName(moved)),
                qUtf8Printable(StorageFiles::fileName(primary)));
-        base = loaded.front().document;
-        rest.assign(std::make_move_iterator(loaded.begin() + 1), std::make_move_iterator(loaded.end()));
+        for (size_t i = first; i < byAge.size(); ++i)
+            rest.append(byAge[i].second);
         promoted = 1;
     } else {
         try {
@@ -206,17 +312,20 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
             outcome.merged = 0;
             return outcome;
         }
-        rest = std::move(loaded);
+        rest = std::move(present);
     }
 
     QStringList merged;
-    for (const LoadedCopy& copy : rest) {
+    for (const QString& copy : std::as_const(rest)) {
+        const SharedDocument document = load(copy);
+        if (!document)
+            continue;
         try {
-            base->merge(*copy.document);
-            merged.append(copy.path);
+            base->merge(*document);
+            merged.append(copy);
         } catch (const std::exception& error) {
-            outcome.errors.append(QStringLiteral("Merge failed for %1: %2")
-                                      .arg(StorageFiles::fileName(copy.path), describe(error)));
+            outcome.errors.append(
+                QStringLiteral("Merge failed for %1: %2").arg(StorageFiles::fileName(copy), describe(error)));
         }
     }
     if (merged.isEmpty()) {
@@ -231,7 +340,7 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
     for (const QString& copy : merged) {
         try {
             StorageFiles::removeFile(copy);
-            qCInfo(AppLogger::storage(), "Merged conflict: %s", qUtf8Printable(StorageFiles::fileName(copy)));
+            qCInfo(AppLogger::storage, "Merged conflict: %s", qUtf8Printable(StorageFiles::fileName(copy)));
         } catch (const std::exception& error) {
             outcome.errors.append(QStringLiteral("Could not remove merged copy %1: %2")
                                       .arg(StorageFiles::fileName(copy), describe(error)));

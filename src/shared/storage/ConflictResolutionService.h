@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include "shared/storage/UnreadableStorageFile.h"
 
 #include <array>
 #include <map>
@@ -12,17 +15,24 @@ namespace quorva {
 
 // Merges back the copies that a file-sync service leaves beside an automerge file changed on two
 // machines ("03 (conflicted copy 2025-03-04).automerge", "tags 2.automerge", "03.recovery (1).automerge",
-// "03 (conflict).automerge", and the marks Syncthing, Dropbox, OneDrive and Seafile add). Each group of
-// copies is merged into its file under the folder's write lock, and the copies merged are removed; a copy
-// that cannot be read or merged stays for the next repair, and a file that cannot be read is never replaced.
+// "03 (conflict).automerge", and the marks Syncthing, Dropbox, OneDrive, ownCloud, Nextcloud, pCloud
+// and Seafile add). Each group of copies is merged into its file under the folder's write lock, one
+// copy at a time, and the copies merged are removed; a copy that cannot be read or merged stays for
+// the next repair, and a file that cannot be read, or that is a link to another data file, is never
+// replaced. Files named like a copy of the store's own that no sync service is known to make are
+// left alone and reported.
 class ConflictResolutionService {
 public:
     struct ResolutionResult {
         int filesProcessed = 0;
         int conflictsResolved = 0;
         QStringList errors;
-        // The copies still in place afterwards (unreadable, or not removable), by path.
+        // The copies still in place afterwards (unreadable, or not removable), and the unrecognised
+        // copies, by path.
         QStringList copiesLeft;
+        // The files beside the tags or in a year folder that look like a copy of the tags or of a
+        // month but bear a name no sync service is known to give, as storage warnings.
+        QList<UnreadableStorageFile> unrecognisedCopies;
     };
 
     struct ConflictGroup {
@@ -43,6 +53,13 @@ public:
     bool isConflictCopy(const QString& path) const;
     // The same for a file name, without a service at hand.
     static bool isConflictCopyName(const QString& fileName);
+    // A name that looks like a copy of one of the store's files but is not taken for one: the tags'
+    // stem (beside the tags) or a month's number (in a year folder) in any letter case, with
+    // something added before an extension that reads "automerge" in any case. `inYearFolder` tells
+    // where the file lies.
+    static bool isUnrecognisedCopyName(const QString& fileName, bool inYearFolder);
+    // Such a file as a storage warning, for a path in the data folder at `storagePath`.
+    static UnreadableStorageFile unrecognisedCopyWarning(const QString& storagePath, const QString& path);
 
 private:
     struct MergeOutcome {
@@ -51,6 +68,7 @@ private:
     };
 
     QStringList findAutomergeFiles(const QString& folder) const;
+    QList<UnreadableStorageFile> findUnrecognisedCopies() const;
     std::map<QString, QStringList> groupConflictFiles(const QStringList& files) const;
     MergeOutcome mergeConflictFiles(const QStringList& copies, const QString& primary);
     static qint64 modificationDate(const QString& path);

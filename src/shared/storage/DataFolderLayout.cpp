@@ -2,8 +2,12 @@
 
 #include "shared/storage/StorageFiles.h"
 
+#include <climits>
+#include <cstdlib>
 #include <limits>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorva {
 
@@ -40,6 +44,40 @@ std::optional<int> parseFolderNumber(QStringView text) {
     if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(*value);
+}
+
+const QString dataFileSuffix = QStringLiteral(".automerge");
+
+// `path` with every symbolic link resolved, also when the file it leads to does not exist (yet): the
+// links of its last component followed one by one, then its folder resolved. Nothing for a folder
+// that cannot be resolved or links that do not end.
+std::optional<QString> whereWritesGo(const QString& path) {
+    QByteArray current = path.toUtf8();
+    for (int hops = 0;; ++hops) {
+        struct stat info;
+        if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        if (hops == 40)
+            return std::nullopt;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(current.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return std::nullopt;
+        target.truncate(length);
+        if (!target.startsWith('/'))
+            target = current.left(current.lastIndexOf('/') + 1) + target;
+        current = target;
+    }
+    const qsizetype slash = current.lastIndexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    char* folder = ::realpath(slash == 0 ? "/" : current.left(slash).constData(), nullptr);
+    if (!folder)
+        return std::nullopt;
+    const QString resolved =
+        StorageFiles::join(QString::fromUtf8(folder), QString::fromUtf8(current.mid(slash + 1)));
+    ::free(folder);
+    return resolved;
 }
 
 } // namespace
@@ -90,17 +128,9 @@ std::vector<YearMonth> DataFolderLayout::monthFilesOnDisk(QStringList* otherFile
             continue;
         std::set<int> seen;
         for (const StorageFiles::DirectoryEntry& file : *files) {
-            static const QString extension = QStringLiteral(".automerge");
-            static const QString recoverySuffix = QStringLiteral(".recovery");
-            if (!file.name.endsWith(extension))
+            if (!file.name.endsWith(dataFileSuffix, Qt::CaseInsensitive))
                 continue;
-            QStringView stem = QStringView(file.name).chopped(extension.size());
-            // A name that is only the extension (".automerge") is a hidden file without a stem.
-            if (stem.isEmpty())
-                continue;
-            if (stem.endsWith(recoverySuffix))
-                stem.chop(recoverySuffix.size());
-            const std::optional<int> month = parseFolderNumber(stem);
+            const std::optional<int> month = monthOfFileName(file.name);
             if (month && seen.insert(*month).second)
                 result.push_back({*year, *month});
             else if (!month && otherFiles && !file.name.startsWith(QLatin1Char('.')))
@@ -108,6 +138,50 @@ std::vector<YearMonth> DataFolderLayout::monthFilesOnDisk(QStringList* otherFile
         }
     }
     return result;
+}
+
+std::optional<int> DataFolderLayout::monthOfFileName(QStringView name) {
+    static const QString recoverySuffix = QStringLiteral(".recovery");
+    if (!name.endsWith(dataFileSuffix))
+        return std::nullopt;
+    QStringView stem = name.chopped(dataFileSuffix.size());
+    // A name that is only the extension (".automerge") is a hidden file without a stem.
+    if (stem.isEmpty())
+        return std::nullopt;
+    if (stem.endsWith(recoverySuffix))
+        stem.chop(recoverySuffix.size());
+    return parseFolderNumber(stem);
+}
+
+std::optional<QString> DataFolderLayout::otherDataFileLinkedFrom(const QString& path) const {
+    const std::optional<QString> target = whereWritesGo(path);
+    char* base = ::realpath(m_basePath.toUtf8().constData(), nullptr);
+    if (!target || !base)
+        return std::nullopt;
+    const QString folder = QString::fromUtf8(base);
+    ::free(base);
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (!target->startsWith(prefix))
+        return std::nullopt;
+    const QString relative = target->mid(prefix.size());
+    const QString ownPrefix = StorageFiles::join(m_basePath, QString());
+    if (path.startsWith(ownPrefix) && QStringView(path).mid(ownPrefix.size()) == relative)
+        return std::nullopt;
+    // Where the store keeps automerge files: beside the tags, and in the year folders.
+    const QStringList pieces = relative.split(QLatin1Char('/'));
+    const bool besideTags = pieces.size() == 1;
+    const bool inYearFolder = pieces.size() == 3 && pieces[0] == QLatin1String("records") &&
+                              parseFolderNumber(pieces[1]).has_value();
+    if ((!besideTags && !inYearFolder) || !pieces.last().endsWith(dataFileSuffix, Qt::CaseInsensitive))
+        return std::nullopt;
+    return relative;
+}
+
+QString DataFolderLayout::linkedDataFileReason(const QString& target) {
+    return QStringLiteral("The file is a link to %1, another of the data folder's files. Quorva neither "
+                          "reads it nor writes through it, so that no entries end up in the other file; "
+                          "put the file itself in the link's place.")
+        .arg(target);
 }
 
 QString DataFolderLayout::monthKey(int year, int month) {

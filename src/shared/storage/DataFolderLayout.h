@@ -39,9 +39,22 @@ public:
 
     // Every (year, month) with a month document or recovery copy, in listing order, each once per
     // year folder. A missing or unlistable folder gives fewer entries, never an error. `otherFiles`,
-    // when given, receives the paths of the year folders' other (not hidden) automerge files: the
-    // copies sync services leave.
+    // when given, receives the paths of the year folders' other (not hidden) files whose extension
+    // reads "automerge" in any letter case: the copies sync services leave.
     std::vector<YearMonth> monthFilesOnDisk(QStringList* otherFiles = nullptr) const;
+    // The month a year folder's file holds, by its name: "03.automerge" and "03.recovery.automerge"
+    // (also "3.automerge") give 3; any other name gives nothing.
+    static std::optional<int> monthOfFileName(QStringView name);
+
+    // When the data file at `path` (the tags document, a month's file or its recovery copy) is a
+    // symbolic link to another automerge file where this folder keeps its own (beside the tags or in
+    // a year folder), or lies in a year folder that is a link to another, that file's path relative
+    // to the folder: writing through it would put one month's records into another's file. A link
+    // that leads out of the folder (into a synced folder, say) is no such link. A file whose target
+    // does not exist yet is judged by where it would be made.
+    std::optional<QString> otherDataFileLinkedFrom(const QString& path) const;
+    // Why such a file is neither read nor written, for the storage warnings.
+    static QString linkedDataFileReason(const QString& target);
 
     // "%04d-%02d": 2025-03, and 0987-12 for year 987.
     static QString monthKey(int year, int month);

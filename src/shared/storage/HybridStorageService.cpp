@@ -217,8 +217,9 @@ void HybridStorageService::invalidateCache() {
     m_legacy.invalidateCache();
 }
 
-void HybridStorageService::noteConflictCopiesLeft(const QStringList& copies) {
-    m_automerge.noteConflictCopiesLeft(copies);
+void HybridStorageService::noteConflictCopiesLeft(const QStringList& copies,
+                                                  const QList<UnreadableStorageFile>& unrecognised) {
+    m_automerge.noteConflictCopiesLeft(copies, unrecognised);
 }
 
 void HybridStorageService::mergeExternalChanges() {

@@ -55,7 +55,8 @@ public:
     QList<UnreadableStorageFile> unreadableFiles() const;
     void invalidateCache();
     // See AutomergeStorageService::noteConflictCopiesLeft.
-    void noteConflictCopiesLeft(const QStringList& copies);
+    void noteConflictCopiesLeft(const QStringList& copies,
+                                const QList<UnreadableStorageFile>& unrecognised = {});
     // See AutomergeStorageService::mergeExternalChanges; the legacy store's cache is dropped.
     void mergeExternalChanges();
     bool hasExternalChanges() const;

@@ -113,6 +113,9 @@ std::optional<QList<TimeRecord>> MonthDocumentCache::recordsInPlaceOfReading(Yea
         found != m_monthStates.end() && found->second.stamp == stamp && !found->second.isHealthy())
         return std::nullopt;
     const QString path = m_layout.recordDocumentPath(month.year, month.month);
+    // Reading the document refuses a link to another month's file.
+    if (m_layout.otherDataFileLinkedFrom(path))
+        return std::nullopt;
     std::optional<QByteArray> bytes;
     try {
         bytes = StorageFiles::readAllIfPresent(path);
@@ -227,7 +230,7 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     const QString recoveryPath = m_layout.recoveryDocumentPath(month.year, month.month);
     QByteArray primaryDigest;
     const MonthRecovery::Resolution resolution = MonthRecovery::resolve(
-        primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr);
+        primaryPath, recoveryPath, stamp, m_verified, m_records ? &primaryDigest : nullptr, &m_layout);
     m_goneWhileHeld.remove(key);
     // A file that cannot be read (half written, cut short, no document at all) takes nothing away
     // either: the document held is merged into what the month's readable file gives, or into the new

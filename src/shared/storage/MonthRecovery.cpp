@@ -22,7 +22,13 @@ struct FileRead {
 // load when its bytes are those they were taken from.
 // With `digest`, the SHA-256 of the bytes that were loaded goes there.
 FileRead readFile(const QString& path, const std::optional<FileStamp>& stamp = std::nullopt,
-                  VerifiedChangesCache* verified = nullptr, QByteArray* digest = nullptr) {
+                  VerifiedChangesCache* verified = nullptr, QByteArray* digest = nullptr,
+                  const DataFolderLayout* layout = nullptr) {
+    if (layout) {
+        if (const std::optional<QString> target = layout->otherDataFileLinkedFrom(path))
+            return {
+                FileRead::Outcome::failed, nullptr, {DataFolderLayout::linkedDataFileReason(*target), false}};
+    }
     std::optional<QByteArray> bytes;
     try {
         bytes = StorageFiles::readAllIfPresent(path);
@@ -71,12 +77,13 @@ bool isMissingFile(const std::exception& error) {
 }
 
 Resolution resolve(const QString& primaryPath, const QString& recoveryPath, const MonthStamp& stamp,
-                   VerifiedChangesCache* verified, QByteArray* primaryDigest) {
+                   VerifiedChangesCache* verified, QByteArray* primaryDigest,
+                   const DataFolderLayout* layout) {
     using Outcome = FileRead::Outcome;
-    const FileRead recovery = readFile(recoveryPath, stamp.recovery, verified);
+    const FileRead recovery = readFile(recoveryPath, stamp.recovery, verified, nullptr, layout);
     QByteArray digest;
     const FileRead primary =
-        readFile(primaryPath, stamp.primary, verified, primaryDigest ? &digest : nullptr);
+        readFile(primaryPath, stamp.primary, verified, primaryDigest ? &digest : nullptr, layout);
     if (primaryDigest)
         *primaryDigest = primary.outcome == Outcome::loaded && recovery.outcome == Outcome::missing
                              ? digest

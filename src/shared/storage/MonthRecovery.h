@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "shared/automerge/AutomergeDocument.h"
+#include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStamp.h"
 #include "shared/storage/StorageFileFailure.h"
 #include "shared/storage/VerifiedChangesCache.h"
@@ -30,9 +31,12 @@ struct Resolution {
 // Reads both files and decides. Never throws: every problem becomes a failure in the result. With
 // `verified`, a file is looked up there by its stamp in `stamp` (taken before the read), and what a
 // load verifies is kept there. With `primaryDigest`, the SHA-256 of the month document's bytes goes
-// there when they alone made the document (no recovery copy), and an empty array otherwise.
+// there when they alone made the document (no recovery copy), and an empty array otherwise. With
+// `layout`, a file that is a link to another of its data files fails without being read, as one
+// whose bytes do not load does, so that nothing is written through it.
 Resolution resolve(const QString& primaryPath, const QString& recoveryPath, const MonthStamp& stamp = {},
-                   VerifiedChangesCache* verified = nullptr, QByteArray* primaryDigest = nullptr);
+                   VerifiedChangesCache* verified = nullptr, QByteArray* primaryDigest = nullptr,
+                   const DataFolderLayout* layout = nullptr);
 
 // Merges the recovery copy into the target in place; a record both files created independently
 // ends up with the recovery copy's values. Throws the engine's first error.

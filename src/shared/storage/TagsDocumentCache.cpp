@@ -61,6 +61,9 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
     };
     if (!stamp)
         return startEmpty();
+    // Tags written through a link to a month's file would take that month's place.
+    if (const std::optional<QString> target = m_layout.otherDataFileLinkedFrom(path))
+        keepHeldAndFail(DataFolderLayout::linkedDataFileReason(*target), false);
 
     QByteArray bytes;
     try {

@@ -28,12 +28,14 @@ QString UnreadableStorageFile::rawValue(Kind kind) {
         return QStringLiteral("monthRecovery");
     case Kind::tags:
         return QStringLiteral("tags");
+    case Kind::unrecognisedCopy:
+        return QStringLiteral("unrecognisedCopy");
     }
     return {};
 }
 
 std::optional<UnreadableStorageFile::Kind> UnreadableStorageFile::kindFromRawValue(const QString& raw) {
-    for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags}) {
+    for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy}) {
         if (rawValue(kind) == raw)
             return kind;
     }

@@ -11,7 +11,9 @@ namespace quorva {
 
 // One data file that cannot be used, as the storage warnings show it.
 struct UnreadableStorageFile {
-    enum class Kind { month, monthRecovery, tags };
+    // unrecognisedCopy: a file named like a copy of the tags or of a month (whose key it carries)
+    // that the conflict repair does not take for one, so that what it holds is not merged.
+    enum class Kind { month, monthRecovery, tags, unrecognisedCopy };
 
     static QString rawValue(Kind kind);
     // Exact raw values only; any other text (also another letter case) gives no kind.

@@ -510,7 +510,9 @@ TEST_F(EditorView, TagSelectorFiltersAndMovesFocusByArrowKeys) {
 
     harness.typeText("zzz");
     harness.processEvents();
-    EXPECT_FALSE(harness.item("tagChips")->isVisible()) << "no match, no chip row";
+    // No match: no chips, but the row keeps its place, so nothing below moves while typing.
+    EXPECT_EQ(harness.item("tagChips")->property("count").toInt(), 0);
+    EXPECT_TRUE(harness.item("tagChips")->isVisible());
 }
 
 TEST_F(EditorView, CommentFieldGrowsTo200AndTabLeavesIt) {

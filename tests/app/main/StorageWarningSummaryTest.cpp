@@ -68,6 +68,23 @@ TEST(StorageWarningSummary, TextsNameTheMonthsAndTheTags) {
          true,
          "Tags can't be read",
          "Entries are not changed. Tags can't be edited for now."},
+        // Copies that were not merged hide nothing; what cannot be read is said first.
+        {{file(Kind::unrecognisedCopy, "2025-03")},
+         false,
+         "A copy of March 2025 was not merged",
+         "Quorva does not know its name as a sync service's. Open Settings for details."},
+        {{file(Kind::unrecognisedCopy)},
+         false,
+         "A copy of the tags was not merged",
+         "Quorva does not know its name as a sync service's. Open Settings for details."},
+        {{file(Kind::unrecognisedCopy, "2025-03"), file(Kind::unrecognisedCopy)},
+         false,
+         "2 copies of data files were not merged",
+         "Quorva does not know their names as a sync service's. Open Settings for details."},
+        {{file(Kind::unrecognisedCopy, "2025-02"), file(Kind::month, "2025-03")},
+         false,
+         "March 2025 can't be read",
+         "Its entries are hidden. New entries for that month are kept separately."},
     };
     for (const auto& c : cases) {
         const auto summary = StorageWarningSummary::from(c.warnings, c.tagsUnavailable, english);

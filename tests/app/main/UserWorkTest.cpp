@@ -240,7 +240,14 @@ TEST_F(UserWork, ATimerStartedInTheWindowTakesTheKeys) {
         EXPECT_EQ(firstComment->property("text").toString(), QStringLiteral("first note")) << s.how;
     }
 
-    // One started elsewhere (the tray, another machine) leaves the keys where they are.
+    // One started elsewhere (the tray, another machine) leaves the keys where they are. The list
+    // scrolled down to each new timer: the wheel brings the first back.
+    QQuickItem* list = harness.require("mainList");
+    const QPointF overList = list->mapToScene({list->width() / 2, list->height() / 2});
+    for (int notch = 0; notch < 20 && firstComment->mapToItem(list, QPointF(0, 0)).y() < 0; ++notch) {
+        pointer.wheel(overList, -1);
+        ASSERT_TRUE(harness.waitFor([&] { return !list->property("moving").toBool(); }));
+    }
     pointer.click(firstComment);
     harness.pressKey(Qt::Key_End);
     run(state->startTimer(std::nullopt, QStringLiteral("from the tray")));

@@ -313,6 +313,16 @@ TEST(StorageProblemTexts, TitlesNotesAndPaths) {
     EXPECT_EQ(StorageProblemText::title(tags, english), "Tags");
     EXPECT_EQ(StorageProblemText::recoveryNote(tags), std::nullopt);
 
+    UnreadableStorageFile copy;
+    copy.kind = UnreadableStorageFile::Kind::unrecognisedCopy;
+    copy.month = "2025-03";
+    copy.url = QUrl::fromLocalFile("/Users/a/Data/records/2025/03 copy.automerge");
+    EXPECT_EQ(StorageProblemText::title(copy, english), "Copy of March 2025, not merged");
+    EXPECT_EQ(StorageProblemText::recoveryNote(copy), std::nullopt);
+    copy.month.reset();
+    copy.url = QUrl::fromLocalFile("/Users/a/Data/tags copy.automerge");
+    EXPECT_EQ(StorageProblemText::title(copy, english), "Copy of the tags, not merged");
+
     month.isTransient = true;
     const QVariantMap row = StorageProblemText::row(month, "/Users/a/Data", english);
     EXPECT_EQ(row["transientNote"], "The file could not be opened. Quorva tries again every minute.");

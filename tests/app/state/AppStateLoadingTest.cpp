@@ -2,9 +2,7 @@
 
 #include "shared/storage/StorageFileLock.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,29 +29,6 @@ protected:
         seed.saveRecord(yesterday);
         seed.saveRecord(running);
         start();
-    }
-
-    // Whether the condition holds within a few seconds, everything ready run meanwhile: for what the
-    // kernel's file events start.
-    bool within(const std::function<bool()>& condition) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < 3000) {
-            settle();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    // The window's state on a folder whose changes it hears of as they happen.
-    void startWatching() {
-        state.reset();
-        watchFolder = true;
-        start();
-        run(state->loadData());
-        ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
     }
 
     QString monthPath() const { return DataFolderLayout(folder).recordDocumentPath(2025, 3); }
@@ -529,7 +504,12 @@ TEST_F(Loading, WhateverBefallsTheMonthFileTheEntriesHeldStay) {
 
         mishap.damage(monthPath(), older);
         const QString damaged = standing(monthPath());
-        ASSERT_TRUE(within([&] { return seen(mishap, *state, monthPath()); }));
+        if (!within([&] { return seen(mishap, *state, monthPath()); })) {
+            ADD_FAILURE() << "never dealt with";
+            settle();
+            state.reset();
+            continue;
+        }
         EXPECT_EQ(sortedIds(state->todayRecords()), today);
         EXPECT_EQ(idsOf(state->runningTimers()), runningNow);
         EXPECT_EQ(onDisk().size(), 4) << "kept in the folder";
@@ -593,7 +573,12 @@ TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
         run(state->startTimer(fresh->id(), QString("on the new tag")));
 
         mishap.damage(tagsPath(), older);
-        ASSERT_TRUE(within([&] { return seen(mishap, *state, tagsPath()); }));
+        if (!within([&] { return seen(mishap, *state, tagsPath()); })) {
+            ADD_FAILURE() << "never dealt with";
+            settle();
+            state.reset();
+            continue;
+        }
         EXPECT_EQ(namesOf(state->tags()), (QStringList{"Fresh", "Work"}));
         if (!mishap.unreadable) {
             EXPECT_EQ(namesOf(HybridStorageService(folder, testZone()).loadTags()),

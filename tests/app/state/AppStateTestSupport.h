@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,29 @@ protected:
     template <typename Task> void run(Task&& task) {
         auto pending = std::forward<Task>(task);
         settle();
+    }
+
+    // Whether the condition holds within a few seconds, everything ready run meanwhile: for what the
+    // kernel's file events start.
+    bool within(const std::function<bool()>& condition) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 3000) {
+            settle();
+            if (condition())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    // The window's state on a folder whose changes it hears of as they happen.
+    void startWatching() {
+        state.reset();
+        watchFolder = true;
+        start();
+        run(state->loadData());
+        ASSERT_TRUE(state->changeMonitor()->changesAnnounced());
     }
 
     // Writes through a tracking service of its own, as a shortcut would.

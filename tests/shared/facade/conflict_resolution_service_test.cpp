@@ -3,6 +3,7 @@
 #include "automerge/document.h"
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/StorageFileLock.h"
+#include "shared/storage/UnreadableStorageFile.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using quorva::ConflictResolutionService;
@@ -122,10 +124,45 @@ TEST(ConflictCopyNames, CanonicalNameTable) {
         {"tags-Build_Box.example.org.automerge", "tags.automerge"},
         {"12 (SFConflict user 2026-12-13-02-45-00).automerge", "12.automerge"},
         {"tags (SFConflict jane@example.org 2026-12-13-02-45-00).automerge", "tags.automerge"},
+        // ownCloud before its "conflicted copy", and its and Nextcloud's case clashes.
+        {"12_conflict-20261214-101010.automerge", "12.automerge"},
+        {"tags_conflict-20261214-101010.automerge", "tags.automerge"},
+        {"12.recovery_conflict-20261214-101010.automerge", "12.recovery.automerge"},
+        {"12 (case clash from 2026-12-14 101010).automerge", "12.automerge"},
+        {"tags (Case Clash from 2026-12-14 101010).automerge", "tags.automerge"},
+        // Dropbox in French, German and Spanish.
+        {"12 (copie en conflit de Jane 2026-12-14).automerge", "12.automerge"},
+        {"12 (Jane in Konflikt stehende Kopie 2026-12-14).automerge", "12.automerge"},
+        {"tags (in Konflikt stehende Kopie von Jane 2026-12-14).automerge", "tags.automerge"},
+        {"12 (copia en conflicto de Jane 2026-12-14).automerge", "12.automerge"},
+        {"12 (Jane's Conflicted Copy 2026-12-14).automerge", "12.automerge"},
+        // pCloud, and a conflict note in any letter case.
+        {"12 [conflicted].automerge", "12.automerge"},
+        {"tags [Conflicted 2].automerge", "tags.automerge"},
+        {"12 (Conflict 2026-12-14).automerge", "12.automerge"},
+        {"12.recovery (CONFLICT).automerge", "12.recovery.automerge"},
+        // OneDrive's machine names with blanks.
+        {"12-Jane's MacBook Pro.automerge", "12.automerge"},
+        {"tags-Jane's MacBook Pro.automerge", "tags.automerge"},
+        {"12.recovery-Living Room PC.automerge", "12.recovery.automerge"},
         // Marks of the sync tools only count after the store's own names.
         {"notes-DESKTOP-AB12CD.automerge", "notes-DESKTOP-AB12CD.automerge"},
         {"123-DESKTOP.automerge", "123-DESKTOP.automerge"},
         {"12.sync-conflict-2026-ABC.automerge", "12.sync-conflict-2026-ABC.automerge"},
+        {"notes_conflict-20261214-101010.automerge", "notes_conflict-20261214-101010.automerge"},
+        {"notes (copie en conflit de Jane).automerge", "notes (copie en conflit de Jane).automerge"},
+        {"notes [conflicted].automerge", "notes [conflicted].automerge"},
+        {"notes-Jane's MacBook Pro.automerge", "notes-Jane's MacBook Pro.automerge"},
+        {"Tags (Conflict 2026-12-14).automerge", "Tags (Conflict 2026-12-14).automerge"},
+        // Near misses of the marks themselves.
+        {"12_conflict-2026121-101010.automerge", "12_conflict-2026121-101010.automerge"},
+        {"12_conflicted-20261214-101010.automerge", "12_conflicted-20261214-101010.automerge"},
+        {"12 (case clash).automerge", "12 (case clash).automerge"},
+        {"12 (copie de Jane).automerge", "12 (copie de Jane).automerge"},
+        {"12 [conflicted copy].automerge", "12 [conflicted copy].automerge"},
+        {"12 (Conflicts).automerge", "12 (Conflicts).automerge"},
+        {"12- Jane.automerge", "12- Jane.automerge"},
+        {"12 copy.automerge", "12 copy.automerge"},
         {"03.automerge", "03.automerge"},
         {"03.recovery.automerge", "03.recovery.automerge"},
         {"tags.automerge", "tags.automerge"},
@@ -134,6 +171,116 @@ TEST(ConflictCopyNames, CanonicalNameTable) {
         EXPECT_EQ(service.canonicalName(name), canonical) << name.toStdString();
         EXPECT_EQ(service.isConflictCopy("/x/" + name), name != canonical) << name.toStdString();
     }
+}
+
+// Files named like a copy of the tags or of a month that are not taken for one are told to the
+// user; the store's own files, copies that are merged, and names of neither are not.
+TEST(ConflictCopyNames, UnrecognisedCopiesOfTheStoresFiles) {
+    struct Case {
+        const char* name;
+        bool inYearFolder;
+        bool unrecognised;
+    };
+    const std::vector<Case> cases{
+        {"12 copy.automerge", true, true},
+        {"12 (copie de Jane).automerge", true, true},
+        {"12.recovery old.automerge", true, true},
+        {"12_conflict-2026121-101010.automerge", true, true},
+        {"12 (Konfliktkopie).automerge", true, true},
+        {"12 (conflicted copy).Automerge", true, true},
+        {"12.AUTOMERGE", true, true},
+        {"3 copy.automerge", true, true},
+        {"Tags (Conflict 2026-12-14).automerge", false, true},
+        {"tags copy.automerge", false, true},
+        {"tags.Automerge", false, true},
+        {"TAGS.automerge", false, true},
+        // The store's own files.
+        {"12.automerge", true, false},
+        {"12.recovery.automerge", true, false},
+        {"3.automerge", true, false},
+        {"tags.automerge", false, false},
+        // Copies that are merged.
+        {"12 (1).automerge", true, false},
+        {"12 (copie en conflit de Jane 2026-12-14).automerge", true, false},
+        {"12-Jane's MacBook Pro.automerge", true, false},
+        {"tags 2.automerge", false, false},
+        {"tags_conflict-20261214-101010.automerge", false, false},
+        // Neither the store's nor named like it, or hidden.
+        {"123 copy.automerge", true, false},
+        {"notes.automerge", true, false},
+        {"12 copy.json", true, false},
+        {".12 copy.automerge", true, false},
+        {"notes.automerge", false, false},
+        {"12 copy.automerge", false, false},
+        {"tags copy.automerge", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConflictResolutionService::isUnrecognisedCopyName(c.name, c.inYearFolder), c.unrecognised)
+            << c.name << (c.inYearFolder ? " in a year folder" : " beside the tags");
+}
+
+TEST_F(ConflictRepair, UnrecognisedCopiesStayAndAreReported) {
+    const ConcurrentEdits edits;
+    writeFile(path("tags.automerge"), edits.left);
+    writeFile(path("Tags copy.automerge"), edits.right);
+    writeFile(path("records/2026/12.automerge"), edits.left);
+    writeFile(path("records/2026/12 (Konfliktkopie).automerge"), edits.right);
+    writeFile(path("records/2026/07.recovery old.automerge"), edits.right);
+    writeFile(path("records/2026/12/12 copy.automerge"), edits.right);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_EQ(readFile(path("records/2026/12.automerge")), edits.left);
+    using Kind = quorva::UnreadableStorageFile::Kind;
+    const QString hint =
+        "Its name is not one that a sync service gives its copies, so it was not merged. If it "
+        "holds entries made elsewhere, rename it to \u201c%1 (1).automerge\u201d and they are merged.";
+    // In the order of their paths.
+    const QList<quorva::UnreadableStorageFile> expected{
+        {Kind::unrecognisedCopy, std::nullopt, QUrl::fromLocalFile(path("Tags copy.automerge")),
+         hint.arg("tags"), false, false, false},
+        {Kind::unrecognisedCopy, QString("2026-07"),
+         QUrl::fromLocalFile(path("records/2026/07.recovery old.automerge")), hint.arg("07.recovery"), false,
+         false, false},
+        {Kind::unrecognisedCopy, QString("2026-12"),
+         QUrl::fromLocalFile(path("records/2026/12 (Konfliktkopie).automerge")), hint.arg("12"), false, false,
+         false},
+    };
+    EXPECT_EQ(result.unrecognisedCopies, expected);
+    for (const auto& copy : expected)
+        EXPECT_TRUE(result.copiesLeft.contains(copy.url.toLocalFile()))
+            << copy.url.toLocalFile().toStdString();
+
+    // Renamed as the warning says, the copy is merged.
+    ASSERT_TRUE(QFile::rename(path("records/2026/12 (Konfliktkopie).automerge"),
+                              path("records/2026/12 (1).automerge")));
+    const auto renamed = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(renamed.conflictsResolved, 1);
+    EXPECT_EQ(rootKeys(path("records/2026/12.automerge")), edits.allIds());
+    EXPECT_EQ(renamed.unrecognisedCopies.size(), 2);
+}
+
+// A month's file that is a link to another month's: merging into it would write the other month.
+TEST_F(ConflictRepair, FileThatLinksToAnotherDataFileIsLeftAloneWithItsCopies) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2026/11.automerge"), edits.left);
+    ASSERT_EQ(::symlink("11.automerge", path("records/2026/12.automerge").toUtf8().constData()), 0);
+    writeFile(path("records/2026/12 (1).automerge"), edits.right);
+    // A copy that is such a link is not merged either.
+    writeFile(path("records/2026/10.automerge"), edits.right);
+    ASSERT_EQ(::symlink("11.automerge", path("records/2026/10 (1).automerge").toUtf8().constData()), 0);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_EQ(
+        result.errors,
+        (QStringList{"Merge failed for 10 (1).automerge: it is a link to records/2026/11.automerge",
+                     "12.automerge is a link to records/2026/11.automerge, another of the data folder's "
+                     "files; it was not changed and its 1 conflict copy file(s) were left in place."}));
+    EXPECT_EQ(readFile(path("records/2026/11.automerge")), edits.left);
+    EXPECT_EQ(readFile(path("records/2026/10.automerge")), edits.right);
+    EXPECT_TRUE(QFileInfo::exists(path("records/2026/12 (1).automerge")));
+    EXPECT_TRUE(QFileInfo(path("records/2026/10 (1).automerge")).isSymLink());
 }
 
 TEST_F(ConflictRepair, FolderWithoutCopiesChangesNothingAndTakesNoLock) {
@@ -195,6 +342,17 @@ TEST_F(ConflictRepair, CopiesLeftBySyncToolsAreMergedAndRemoved) {
         {"Seafile", "records/2026/12.automerge",
          "records/2026/12 (SFConflict user 2026-12-13-02-45-00).automerge"},
         {"Seafile", "tags.automerge", "tags (SFConflict jane@example.org 2026-12-13-02-45-00).automerge"},
+        {"ownCloud", "records/2026/12.automerge", "records/2026/12_conflict-20261214-101010.automerge"},
+        {"ownCloud", "records/2026/12.automerge",
+         "records/2026/12 (case clash from 2026-12-14 101010).automerge"},
+        {"Dropbox", "records/2026/12.automerge",
+         "records/2026/12 (copie en conflit de Jane 2026-12-14).automerge"},
+        {"Dropbox", "records/2026/12.automerge",
+         "records/2026/12 (Jane in Konflikt stehende Kopie 2026-12-14).automerge"},
+        {"Dropbox", "tags.automerge", "tags (copia en conflicto de Jane 2026-12-14).automerge"},
+        {"pCloud", "records/2026/12.automerge", "records/2026/12 [conflicted].automerge"},
+        {"a conflict note", "records/2026/12.automerge", "records/2026/12 (Conflict 2026-12-14).automerge"},
+        {"OneDrive", "records/2026/12.automerge", "records/2026/12-Jane's MacBook Pro.automerge"},
     };
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(std::string(fixture.tool) + ": " + fixture.copy);

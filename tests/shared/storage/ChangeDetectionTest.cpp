@@ -9,6 +9,7 @@
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/SiblingWrites.h"
+#include "shared/storage/StorageFileLock.h"
 
 #include <atomic>
 #include <cstdio>
@@ -545,7 +546,17 @@ TEST(OutsideChangesTest, ADeletedMonthFileIsWrittenBackFromWhatTheStoreHeld) {
     ASSERT_TRUE(QFile::remove(march));
     ASSERT_TRUE(QFile::remove(april));
 
+    // While it cannot be written back (the folder lock cannot be taken), it is read from memory.
+    const QString lock = folder.path() + "/" + StorageFileLock::filename;
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
     EXPECT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    EXPECT_FALSE(QFile::exists(march));
+    EXPECT_EQ(testing::idsOf(store.loadRunningRecords()), QList<QUuid>{held.id()});
+    EXPECT_EQ(testing::idsOf(store.loadAllRecords()), QList<QUuid>{held.id()});
+    ASSERT_TRUE(QDir().rmdir(lock));
+
     store.mergeExternalChanges();
     EXPECT_TRUE(QFile::exists(march));
     EXPECT_FALSE(QFile::exists(april));
@@ -562,6 +573,61 @@ TEST(OutsideChangesTest, ADeletedMonthFileIsWrittenBackFromWhatTheStoreHeld) {
     store.updateRecord(later);
     EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
               testing::sortedIds({held.id(), later.id()}));
+}
+
+// Writing back merges with the file as it is at that moment, under the folder lock: a record that
+// another writer put into the file after this store merged it is kept, not written over.
+TEST(OutsideChangesTest, WritingBackKeepsWhatAnotherWriterPutThereMeanwhile) {
+    QTemporaryDir folder;
+    QTemporaryDir machine;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+    store.saveRecord(first);
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QByteArray older = testing::readFile(month);
+    const TimeRecord second = makeRecord(utc(2025, 3, 2, 12));
+    store.saveRecord(second);
+
+    const QString lock = folder.path() + "/" + StorageFileLock::filename;
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
+    replaceFile(month, older);
+    store.mergeExternalChanges();
+    EXPECT_TRUE(store.hasChangesToWriteBack()) << "merged, not written: the lock cannot be taken";
+
+    AutomergeStorageService elsewhere(machine.path(), {}, QTimeZone::utc());
+    testing::writeFile(elsewhere.layout().recordDocumentPath(2025, 3), older);
+    const TimeRecord third = makeRecord(utc(2025, 3, 3, 12), utc(2025, 3, 3, 13));
+    elsewhere.saveRecord(third);
+    replaceFile(month, testing::readFile(elsewhere.layout().recordDocumentPath(2025, 3)));
+    ASSERT_TRUE(QDir().rmdir(lock));
+
+    store.writeBackHeldChanges();
+    EXPECT_FALSE(store.hasChangesToWriteBack());
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+              testing::sortedIds({first.id(), second.id(), third.id()}));
+}
+
+// A tags write refused while the tags file cannot be read drops nothing the store held: once the
+// file reads again (here an older copy), the tags held are merged with it and written back.
+TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHeld) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const Tag work = makeTag("Work");
+    store.saveTags({work, makeTag("Old")});
+    const QString path = store.layout().tagsDocumentPath();
+    const QByteArray older = testing::readFile(path);
+    store.saveTags({work, makeTag("Home")});
+
+    replaceFile(path, "half a document");
+    EXPECT_THROW(store.saveTags({work}), AutomergeStorageError);
+    EXPECT_THROW(store.loadTags(), AutomergeStorageError);
+    EXPECT_EQ(testing::readFile(path), QByteArray("half a document"));
+
+    replaceFile(path, older);
+    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Home", "Work"}))
+        << "on disk";
 }
 
 } // namespace

@@ -123,6 +123,24 @@ TEST_F(TagsDocumentTest, UnexaminableTagsFileIsNeverOverwritten) {
     EXPECT_TRUE(report[0].isTransient);
 }
 
+// A tags file that is a link to a month's file: tags written through it would replace the month.
+TEST_F(TagsDocumentTest, TagsFileThatLinksToAMonthsFileIsNeitherReadNorWritten) {
+    const QString month = folder.filePath("records/2026/12.automerge");
+    testing::writeMonthDocument(month, {testing::makeRecord(utc(2026, 12, 3, 9))});
+    const QByteArray monthBytes = testing::readFile(month);
+    ASSERT_EQ(::symlink("records/2026/12.automerge", tagsPath.toUtf8().constData()), 0);
+    EXPECT_THROW(store.loadTags(), AutomergeStorageError);
+    EXPECT_THROW(store.saveTags({makeTag("Work")}), AutomergeStorageError);
+    EXPECT_EQ(testing::readFile(month), monthBytes);
+    EXPECT_TRUE(QFileInfo(tagsPath).isSymLink());
+    const QList<UnreadableStorageFile> report = store.unreadableFiles();
+    ASSERT_EQ(report.size(), 1);
+    EXPECT_EQ(report[0].kind, UnreadableStorageFile::Kind::tags);
+    EXPECT_FALSE(report[0].isTransient);
+    EXPECT_TRUE(report[0].reason.startsWith("The file is a link to records/2026/12.automerge"))
+        << report[0].reason.toStdString();
+}
+
 // A rename that could not be saved must not show as done.
 TEST_F(TagsDocumentTest, FailedWriteIsNotReadBack) {
     Tag tag = makeTag("Work");
