@@ -9,7 +9,6 @@ import Quorva
 Column {
     id: section
     objectName: "historySection"
-    property Component editorComponent: null
     // The scrolling list around the section, which the sticky labels follow.
     property Flickable flickable: null
     property bool calendarExpanded: false
@@ -272,9 +271,7 @@ Column {
         // Made when a record is opened; kept until its sheet has closed.
         active: section.editorShown
         sourceComponent: RecordEditorSheet {
-            id: sheet
             objectName: "historyEditorSheet"
-            editorComponent: section.editorComponent
             record: section.editingRecord ? section.editingRecord : ({})
             visible: true
             onClosed: {
@@ -284,10 +281,7 @@ Column {
             }
             onDismissEdit: section.controller.editingRecordId = ""
             onRecordUpdated: record => section.controller.recordUpdated(record)
-            onDeleteRequested: record => {
-                const result = section.controller.deleteRecord(record.id)
-                result.finished.connect(error => sheet.finishDelete(error))
-            }
+            deleteAction: record => section.controller.deleteRecord(record.id)
         }
     }
 }

@@ -7,7 +7,6 @@ import Quorva
 Item {
     id: root
     objectName: "miniTimerView"
-    property Component editorComponent: null
     // The record open in the editor (its JSON); empty while the list is shown.
     property string editingRecordId: ""
     property var editingRecord: null
@@ -141,7 +140,6 @@ Item {
                     x: Theme.cardPadding
                     width: parent.width - 2 * Theme.cardPadding
                     height: implicitHeight
-                    editorComponent: root.editorComponent
                     record: root.editingRecord
                     alwaysEditing: true
                     deleteAction: record => root.discard(record)

@@ -6,7 +6,6 @@ import Quorva
 Column {
     id: section
     objectName: "runningSection"
-    property Component editorComponent: null
     signal timerAlert(string title, string message)
     visible: timers.count > 0
     spacing: 0
@@ -68,7 +67,6 @@ Column {
                 y: Theme.mediumSpacing
                 width: parent.width - 2 * (Theme.pageMargin + Theme.cardPadding)
                 height: implicitHeight
-                editorComponent: section.editorComponent
                 record: entry.record
                 alwaysEditing: true
                 // On success the row goes with its timer, possibly before the answer arrives;

@@ -7,7 +7,6 @@ import Quorva
 Column {
     id: section
     objectName: "todaySection"
-    property Component editorComponent: null
     property string editingRecordId: ""
     // The newest copy of the record being edited; none once it has left the finished records.
     property var editingRecord: null
@@ -78,8 +77,6 @@ Column {
         objectName: "todayEditorSlot"
         active: section.editorShown
         sourceComponent: RecordEditorSheet {
-            id: sheet
-            editorComponent: section.editorComponent
             record: section.editingRecord ? section.editingRecord : ({})
             visible: true
             onClosed: {
@@ -89,10 +86,7 @@ Column {
             }
             onDismissEdit: section.editingRecordId = ""
             onRecordUpdated: record => records.updateRecord(record)
-            onDeleteRequested: record => {
-                const result = App.commands.softDeleteRecord(record)
-                result.finished.connect(error => sheet.finishDelete(error))
-            }
+            deleteAction: record => App.commands.softDeleteRecord(record)
         }
     }
 }

@@ -7,22 +7,21 @@ import Quorva
 Sheet {
     id: sheet
     objectName: "recordEditorSheet"
-    property Component editorComponent: null
     property var record: ({})
     // The measured height of the inset editor; 200 until the editor reports its own.
     property real measuredHeight: 200
     readonly property var widthBounds: RecordEditorSheetSize.widthBounds(parent ? parent.width : 0)
-    signal deleteRequested(var record)
+    // How the owner deletes the record: a function of the record that returns the command's
+    // CommandResult, which the editor waits on.
+    property var deleteAction: null
     signal dismissEdit()
     signal recordUpdated(var record)
-
-    // The editor's answer to a delete request: an empty text closes nothing here (the owner does).
-    function finishDelete(errorText) { host.finishDelete(errorText) }
 
     // Return saves, the editor's default answer, from any field that leaves it unanswered.
     returnConfirms: true
     confirmEnabled: host.editor !== null && host.editor.controller !== undefined && host.editor.controller.canSave === true
     onConfirmed: host.editor.controller.save()
+
     // A press outside closes the sheet only while nothing typed would be lost with it; Escape and
     // Cancel are the deliberate ways out.
     closesOnPressOutside: !host.hasUnsavedEdits
@@ -46,11 +45,10 @@ Sheet {
             x: Theme.sheetPadding
             y: Theme.sheetPadding
             width: sheet.width - 2 * Theme.sheetPadding
-            editorComponent: sheet.editorComponent
             record: sheet.record
             startInEditMode: true
             onImplicitHeightChanged: if (implicitHeight > 0) sheet.measuredHeight = implicitHeight + 2 * Theme.sheetPadding
-            onDeleteRequested: record => sheet.deleteRequested(record)
+            deleteAction: sheet.deleteAction
             onDismissEdit: sheet.dismissEdit()
             onRecordUpdated: record => sheet.recordUpdated(record)
         }

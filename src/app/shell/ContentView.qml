@@ -11,8 +11,6 @@ FocusScope {
     objectName: "contentView"
     focus: true
 
-    // The record editor the running timers and the editor sheet use; the module's own by default.
-    property Component editorComponent: null
     // The history section, placed under Today; the module's own unless another is given.
     property Component historyComponent: defaultHistory
     readonly property Item historySection: historySlot.item
@@ -31,7 +29,6 @@ FocusScope {
     Component {
         id: defaultHistory
         HistorySection {
-            editorComponent: root.editorComponent
             flickable: list
             onExportRequested: snapshot => root.exportRequested(snapshot)
         }
@@ -179,13 +176,11 @@ FocusScope {
             RunningTimersSection {
                 id: running
                 width: column.width
-                editorComponent: root.editorComponent
                 onTimerAlert: (title, message) => root.showTimerAlert(title, message)
             }
             TodaySection {
                 id: today
                 width: column.width
-                editorComponent: root.editorComponent
             }
             Loader {
                 id: historySlot

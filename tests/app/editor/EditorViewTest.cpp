@@ -140,16 +140,19 @@ TEST_F(EditorView, EqualStartAndEndTurnsTheDurationRedAndDisablesSave) {
     const TimeRecord record = finishedRecord();
     QuickHarness harness;
     ASSERT_TRUE(loadEditor(harness, record, true));
-    RecordEditorController* controller = controllerOf(harness);
     const QColor calm = harness.require("durationText")->property("color").value<QColor>();
-    controller->setEditedEndTime(record.startTime());
-    harness.processEvents();
+    const auto typeEnd = [&](const QDateTime& end) {
+        harness.click("recordEndDatePicker-time");
+        harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+        harness.typeText(QLocale().toString(end.toLocalTime().time(), QLocale::ShortFormat));
+        harness.pressKey(Qt::Key_Return);
+    };
+    typeEnd(record.startTime());
     EXPECT_NE(harness.require("durationText")->property("color").value<QColor>(), calm);
     EXPECT_EQ(harness.require("invalidRangeMessage")->property("text").toString(),
               QString("End time must be after start time"));
     EXPECT_FALSE(harness.require("saveButton")->isEnabled());
-    controller->setEditedEndTime(record.startTime().addSecs(60));
-    harness.processEvents();
+    typeEnd(record.startTime().addSecs(60));
     EXPECT_FALSE(shown(harness, "invalidRangeMessage"));
     EXPECT_TRUE(harness.require("saveButton")->isEnabled());
 }
@@ -334,8 +337,10 @@ TEST_F(EditorView, TypedStartTimeAndAPickedDayReachTheRecord) {
     harness.pressKey(Qt::Key_Return);
     EXPECT_EQ(controller->editedStartTime(), local(2025, 3, 7, 6));
 
-    harness.require("recordEndDatePicker-date")->setProperty("text", "garbage");
-    QMetaObject::invokeMethod(harness.require("recordEndDatePicker-date"), "editingFinished");
+    harness.click("recordEndDatePicker-date");
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.typeText(QStringLiteral("garbage"));
+    harness.pressKey(Qt::Key_Tab);
     EXPECT_EQ(controller->editedEndTime(), local(2025, 3, 7, 8)) << "an unreadable date changes nothing";
 
     EXPECT_EQ(harness.require("recordEndDatePicker-date")->property("text").toString(), QString("3/7/2025"))

@@ -17,12 +17,10 @@ const char* const westOfUtc = "America/New_York";
 // The history section alone in a scrolling window.
 using HistoryOnItsOwn = HistoryViewOnFolder;
 
-class HistoryInTheMainWindow : public WithRealEditor<HistoryViewOnFolder> {
+class HistoryInTheMainWindow : public HistoryViewOnFolder {
 protected:
     // The main window's content with the module's own record editor.
-    QQuickWindow* showMain(QSize size = {760, 640}) {
-        return show(QStringLiteral("ContentView"), size, {}, QStringLiteral("null"));
-    }
+    QQuickWindow* showMain(QSize size = {760, 640}) { return show(QStringLiteral("ContentView"), size); }
 
     QString historyRowText(const QString& part) const {
         QQuickItem* row = harness.item(QStringLiteral("historyRecordRow"));

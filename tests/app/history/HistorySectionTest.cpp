@@ -5,6 +5,7 @@
 
 #include "HistoryViewSupport.h"
 #include "UserPointer.h"
+#include "app/history/HistoryLayout.h"
 
 #include <algorithm>
 
@@ -465,8 +466,7 @@ TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnc
     addRecord(local(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("review"));
     ASSERT_TRUE(showHistory());
     harness.click("historyRecordRow");
-    QObject* editor = harness.find("editor-review");
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editorOf("review"));
     EXPECT_TRUE(editorSheetOpen());
     EXPECT_EQ(history()->editingRecordId(), UuidText::format(history()->filteredRecords().first().id()));
     const int before = history()->loadsStarted();
@@ -475,7 +475,7 @@ TEST_F(HistorySectionOnFolder, AnOpenEditorSuppressesReloadsAndClosingReloadsOnc
     run(state->loadData());
     EXPECT_EQ(history()->loadsStarted(), before);
 
-    QMetaObject::invokeMethod(editor, "dismissEdit");
+    harness.click(editorControl("review", "cancelButton"));
     settle();
     EXPECT_EQ(history()->editingRecordId(), QString());
     EXPECT_EQ(history()->loadsStarted(), before + 1);
@@ -488,23 +488,27 @@ TEST_F(HistorySectionOnFolder, RecordsAreOpenedAndDeletedFromTheKeyboard) {
     addRecord(local(2025, 3, 3, 9), 30, std::nullopt, QStringLiteral("kept"));
     const TimeRecord gone = addRecord(local(2025, 3, 4, 9), 30, std::nullopt, QStringLiteral("gone"));
     ASSERT_TRUE(showHistory());
-    QQuickItem* row = nullptr;
-    for (int presses = 0; presses < 60 && !row; ++presses) {
-        harness.pressKey(Qt::Key_Tab);
-        QQuickItem* focused = harness.window()->activeFocusItem();
-        if (focused && focused->objectName() == QStringLiteral("historyRecordRow"))
-            row = focused;
-    }
+    // Tab until the keys are on a record.
+    const auto tabToRecord = [&]() -> QQuickItem* {
+        for (int presses = 0; presses < 60; ++presses) {
+            QQuickItem* focused = harness.window()->activeFocusItem();
+            if (focused && focused->objectName() == QStringLiteral("historyRecordRow"))
+                return focused;
+            harness.pressKey(Qt::Key_Tab);
+        }
+        return nullptr;
+    };
+    QQuickItem* row = tabToRecord();
     ASSERT_TRUE(row) << "Tab never reached a record";
     EXPECT_EQ(row->property("recordId").toString(), UuidText::format(gone.id())) << "newest first";
     harness.pressKey(Qt::Key_Return);
-    ASSERT_TRUE(harness.find("editor-gone"));
+    ASSERT_TRUE(harness.waitFor([&] { return editorOf("gone") != nullptr; }));
     EXPECT_TRUE(editorSheetOpen());
     harness.pressKey(Qt::Key_Escape);
     ASSERT_TRUE(harness.waitFor([&] { return !editorSheetOpen(); }));
     settle();
 
-    row->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_EQ(tabToRecord(), row);
     harness.pressKey(Qt::Key_Delete);
     settle();
     ASSERT_EQ(state->pendingDeletions().size(), 1);
@@ -517,9 +521,8 @@ TEST_F(HistorySectionOnFolder, DeletingTheEditedRecordClosesTheEditor) {
     const TimeRecord gone = addRecord(local(2025, 3, 4, 9), 30, std::nullopt, QStringLiteral("gone"));
     ASSERT_TRUE(showHistory());
     harness.click("historyRecordRow"); // newest first: the 4th
-    QObject* editor = harness.find("editor-gone");
-    ASSERT_TRUE(editor);
-    QMetaObject::invokeMethod(editor, "deleteRequested");
+    ASSERT_TRUE(editorOf("gone"));
+    harness.click(editorControl("gone", "deleteButton"));
     settle();
     EXPECT_EQ(history()->editingRecordId(), QString());
     EXPECT_FALSE(editorSheetOpen());
@@ -533,9 +536,8 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
         addRecord(local(2025, 2, day, 9), 30);
     addRecord(local(2025, 3, 3, 9), 30);
     ASSERT_TRUE(showHistory({760, 480}));
-    history()->setRange(local(2025, 2, 1), local(2025, 3, 31, 23, 59, 59));
-    settle();
-    laidOut();
+    typeRange(QDate(2025, 2, 1), QDate(2025, 3, 31));
+    ASSERT_EQ(history()->startDate(), local(2025, 2, 1));
     QList<QQuickItem*> labels;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
         if (item->objectName() == QStringLiteral("historyMonthLabel"))
@@ -549,19 +551,18 @@ TEST_F(HistorySectionOnFolder, MonthLabelsFollowTheScrollingInsideTheirRow) {
         labels[0]->mapToScene({}).y() > labels[1]->mapToScene({}).y() ? labels[0] : labels[1];
     EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
 
-    auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
-    const double rowTop = february->mapToScene({}).y() + QQmlProperty::read(list, "contentY").toDouble();
-    QQmlProperty::write(list, "contentY", rowTop - 40); // the row's top 40 points below the window's top
-    harness.processEvents();
-    EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 60);
-    QQmlProperty::write(list, "contentY",
-                        QQmlProperty::read(list, "contentHeight").toDouble() - list->height());
-    harness.processEvents();
+    // Dragged until the row's top is about 40 points below the window's top, the label sits on the
+    // line 100 points below it.
+    dragList(february->mapToScene({}).y() - 40);
+    const double rowTop = february->mapToScene({}).y();
+    ASSERT_GT(rowTop, 0);
+    ASSERT_LT(rowTop, HistoryLayout::stickyLine);
+    EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), HistoryLayout::stickyLine - rowTop);
+    spinList(bottomY());
     const double limit = QQmlProperty::read(february, "rowHeight").toDouble() -
                          QQmlProperty::read(february, "labelHeight").toDouble();
     EXPECT_LE(QQmlProperty::read(february, "offset").toDouble(), limit);
-    QQmlProperty::write(list, "contentY", 0);
-    harness.processEvents();
+    spinList(0);
     EXPECT_EQ(QQmlProperty::read(february, "offset").toDouble(), 0);
 }
 
@@ -576,12 +577,8 @@ TEST_F(HistorySectionOnFolder, ALongRangeMakesTheDaysOfOnlyTheMonthsScrolledTo) 
     }
     sideService().restoreRecords(records, {});
     ASSERT_TRUE(showHistory({760, 480}));
-    history()->setRange(utc(2022, 3, 1), utc(2025, 2, 28, 23, 59, 59));
-    settle();
-    laidOut();
+    typeRange(QDate(2022, 3, 1), QDate(2025, 2, 28));
     ASSERT_EQ(history()->monthGroups().size(), 36);
-    auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
-    ASSERT_TRUE(list);
     const auto days = [&] {
         QList<QQuickItem*> found;
         std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
@@ -597,16 +594,10 @@ TEST_F(HistorySectionOnFolder, ALongRangeMakesTheDaysOfOnlyTheMonthsScrolledTo) 
     EXPECT_GT(firstScreen, 0);
     EXPECT_LT(firstScreen, records.size() / 4);
 
-    const double height = QQmlProperty::read(list, "contentHeight").toDouble();
-    for (double y = 0; y < height; y += list->height() * 0.75) {
-        QQmlProperty::write(list, "contentY", std::min(y, height - list->height()));
-        harness.processEvents();
-        laidOut();
-    }
-    QQmlProperty::write(list, "contentY", height - list->height());
-    harness.processEvents();
-    laidOut();
-    EXPECT_EQ(QQmlProperty::read(list, "contentHeight").toDouble(), height);
+    const double height = QQmlProperty::read(list(), "contentHeight").toDouble();
+    // The months scrolled to make their days as they come.
+    spinList(bottomY(), [&] { laidOut(); });
+    EXPECT_EQ(QQmlProperty::read(list(), "contentHeight").toDouble(), height);
     // The oldest month, at the bottom, shows its days.
     const QList<QQuickItem*> all = days();
     EXPECT_EQ(all.size(), records.size());
@@ -624,15 +615,12 @@ TEST_F(HistorySectionOnFolder, RowsOutOfViewLeaveTheSceneUntilScrolledBack) {
         for (int hour = 9; hour < 12; ++hour)
             addRecord(local(2025, 2, day, hour), 30);
     ASSERT_TRUE(showHistory({760, 480}));
-    history()->setRange(local(2025, 2, 1), local(2025, 2, 28, 23, 59, 59));
-    settle();
-    laidOut();
-    auto* list = qobject_cast<QQuickItem*>(harness.find("historyList"));
-    ASSERT_TRUE(list);
+    typeRange(QDate(2025, 2, 1), QDate(2025, 2, 28));
+    ASSERT_EQ(history()->endDate(), local(2025, 2, 28, 23, 59, 59));
     const auto sceneRect = [](QQuickItem* item) {
         return item->mapRectToScene({0, 0, item->width(), item->height()});
     };
-    const QRectF view = sceneRect(list);
+    const QRectF view = sceneRect(list());
     // A row keeps its place off screen; its texts are what is drawn.
     const auto drawn = [](QQuickItem* row) {
         auto* duration = row->findChild<QQuickItem*>(QStringLiteral("historyRecordDuration"));
@@ -671,35 +659,19 @@ TEST_F(HistorySectionOnFolder, RowsOutOfViewLeaveTheSceneUntilScrolledBack) {
     };
     checkScene("at the top");
 
-    UserPointer pointer(harness.window());
-    // Over the rows, below the range's fields and the tag filter, which keep the wheel for themselves.
-    const QPointF middle = list->mapToScene({list->width() / 2, list->height() * 0.8});
-    const auto contentY = [&] { return QQmlProperty::read(list, "contentY").toDouble(); };
-    // Spins the wheel a notch at a time, as a hand does, towards one end of the list, looking at
-    // the scene between the notches while the list glides; then once it has come to rest there.
-    const auto spin = [&](int direction, double target, const char* where) {
-        for (int notch = 0; notch < 300 && (contentY() != target || list->property("moving").toBool());
-             ++notch) {
-            if (contentY() != target)
-                pointer.wheel(middle, direction);
-            harness.processEvents(16);
-            checkScene(where);
-        }
-        laidOut();
-        checkScene(where);
-        EXPECT_EQ(contentY(), target) << where;
-    };
-    spin(1, QQmlProperty::read(list, "contentHeight").toDouble() - list->height(), "scrolling down");
-    spin(-1, 0, "scrolling back up");
+    // The scene between the notches while the list glides, and once it has come to rest.
+    spinList(bottomY(), [&] { checkScene("scrolling down"); });
+    checkScene("at the bottom");
+    spinList(0, [&] { checkScene("scrolling back up"); });
+    checkScene("back at the top");
 }
 
 TEST_F(HistorySectionOnFolder, AMonthWithFewRecordsIsTallEnoughForItsWholeLabel) {
     addRecord(local(2024, 12, 30, 9), 30);
     addRecord(local(2025, 3, 3, 9), 30);
     ASSERT_TRUE(showHistory({760, 900}));
-    history()->setRange(local(2024, 12, 1), local(2025, 3, 31, 23, 59, 59));
-    settle();
-    laidOut();
+    typeRange(QDate(2024, 12, 1), QDate(2025, 3, 31));
+    ASSERT_EQ(history()->startDate(), local(2024, 12, 1));
     QList<QQuickItem*> rows;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
         if (item->objectName() == QStringLiteral("historyMonthRow"))

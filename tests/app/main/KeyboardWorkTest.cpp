@@ -11,7 +11,7 @@
 namespace quorva::test {
 namespace {
 
-class KeyboardWork : public WithRealEditor<MainViewOnFolder> {
+class KeyboardWork : public MainViewOnFolder {
 protected:
     QQuickWindow* showMainWindow(QSize size = {760, 640}) {
         QQuickWindow* window =

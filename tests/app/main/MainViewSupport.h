@@ -1,7 +1,7 @@
 #pragma once
 
 // The main and mini window views over an application state on a temporary folder, with storage
-// jobs and the clock moved by the test, and a small stand-in for the record editor.
+// jobs and the clock moved by the test, and the module's own record editor running on that clock.
 
 #include <QBuffer>
 #include <QImage>
@@ -17,46 +17,6 @@
 
 namespace quorva::test {
 
-// Shows the record's tag text and comment in a field row, like the real editor's first line, and
-// offers the editor's signals to the test.
-inline const char* stubEditorComponent = R"(Component {
-        Rectangle {
-            id: editor
-            objectName: "editor-" + (record && record.comment ? record.comment : "untitled")
-            property var record: ({})
-            property bool compact
-            property bool startInEditMode
-            property bool alwaysEditing
-            property string deleteError
-            property int extraHeight: 0
-            signal deleteRequested()
-            signal dismissEdit()
-            signal recordUpdated(var record)
-            signal timerAlert(string title, string message)
-            implicitWidth: 520
-            implicitHeight: 84 + extraHeight
-            color: "transparent"
-            Column {
-                width: parent.width
-                spacing: 8
-                Row {
-                    spacing: 8
-                    Rectangle { width: 10; height: 10; radius: 5; color: "#4f8fd9"; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: editor.record && editor.record.comment ? editor.record.comment : "No comment"; font.pixelSize: 14; color: Theme.primaryText }
-                }
-                Rectangle {
-                    width: parent.width; height: 30; radius: 6; color: Theme.fieldBackground
-                    Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "Started " + (editor.record && editor.record.startTime ? editor.record.startTime.substr(11, 5) : ""); color: Theme.secondaryText; font.pixelSize: 12 }
-                }
-                Row {
-                    spacing: 8
-                    Rectangle { width: 70; height: 24; radius: 6; color: Theme.accent; Text { anchors.centerIn: parent; text: "Stop"; color: Theme.accentText; font.pixelSize: 12 } }
-                    Rectangle { width: 70; height: 24; radius: 6; color: Theme.secondaryFill; Text { anchors.centerIn: parent; text: "Discard"; color: Theme.destructive; font.pixelSize: 12 } }
-                }
-            }
-        }
-    })";
-
 class MainViewOnFolder : public StateOnFolder {
 protected:
     std::unique_ptr<AppStateCommands> commands;
@@ -70,26 +30,30 @@ protected:
         context = std::make_unique<AppContext>(*state, *commands);
         AppContext::install(context.get());
         ViewClock::setSource(clock);
+        RecordEditorHandle::setClock(clock);
     }
+    // Every window and its editors are gone before the state they edit.
     void TearDown() override {
         settle();
+        harness.unload();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordEditorHandle::setClock(nullptr);
         ViewClock::setSource(nullptr);
         StateOnFolder::TearDown();
     }
 
-    // A window of the given size holding `type` with the stand-in editor (or the given editor
-    // component; "null" for the real one), filling it.
-    QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {},
-                       const QString& editor = QString::fromUtf8(stubEditorComponent)) {
+    // A window of the given size holding `type`, filling it.
+    QQuickWindow* show(const QString& type, QSize size = {760, 640}, const QString& extra = {}) {
         const QString source =
             QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow {\n    id: testWindow\n"
                            "    width: %1; height: %2; visible: true; color: Theme.groupedBackground\n"
                            "    property int settingsRequests: 0\n    property int historyReloads: 0\n"
                            "    %3 {\n        objectName: \"viewUnderTest\"\n"
-                           "        anchors.fill: parent\n        editorComponent: %4\n%5    }\n}\n")
+                           "        anchors.fill: parent\n%4    }\n}\n")
                 .arg(size.width())
                 .arg(size.height())
-                .arg(type, editor, extra);
+                .arg(type, extra);
         QQuickWindow* window = harness.load(source);
         settle();
         // A view that starts the state's first load draws what it published before the rest of
@@ -100,6 +64,30 @@ protected:
         }));
         waitForFrame();
         return window;
+    }
+
+    // The record editor open on the record with this comment ("" for none), wherever it is hosted:
+    // a running timer's row, an editor sheet or the mini window.
+    QQuickItem* editorOf(const QString& comment) const {
+        QQuickWindow* window = harness.window();
+        return window ? editorIn(window->contentItem(), comment) : nullptr;
+    }
+    static QQuickItem* editorIn(QQuickItem* item, const QString& comment) {
+        if (item->objectName() == QStringLiteral("recordEditor") &&
+            QQmlProperty::read(item, QStringLiteral("record"))
+                    .toMap()
+                    .value(QStringLiteral("comment"))
+                    .toString() == comment)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = editorIn(child, comment))
+                return found;
+        return nullptr;
+    }
+    // A control of the editor open on the record with this comment.
+    QQuickItem* editorControl(const QString& comment, const QString& objectName) const {
+        QQuickItem* editor = editorOf(comment);
+        return editor ? findInside(editor, objectName) : nullptr;
     }
 
     QString text(const QString& objectName) {
@@ -149,24 +137,6 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         return bytes;
-    }
-};
-
-// A view fixture whose windows build the module's own record editor: the editors run on the test's
-// clock, and every window and its editors are gone before the state they edit.
-template <class ViewFixture> class WithRealEditor : public ViewFixture {
-protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        RecordEditorHandle::setClock(this->clock);
-    }
-    void TearDown() override {
-        this->settle();
-        this->harness.unload();
-        this->settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordEditorHandle::setClock(nullptr);
-        ViewFixture::TearDown();
     }
 };
 

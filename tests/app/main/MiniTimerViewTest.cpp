@@ -99,16 +99,16 @@ TEST_F(MiniTimerViewOnFolder, TheEditorClosesWhenItsTimerStopsElsewhere) {
     ASSERT_TRUE(show("MiniTimerView", {360, 560}));
     const TimeRecord a = startTimerNow("A");
     harness.click("miniTimerRow");
-    ASSERT_TRUE(harness.require("editor-A"));
-    EXPECT_TRUE(QQmlProperty::read(harness.find("editor-A"), "alwaysEditing").toBool());
+    ASSERT_TRUE(harness.waitFor([&] { return editorOf("A") != nullptr; }));
+    EXPECT_TRUE(QQmlProperty::read(editorOf("A"), "alwaysEditing").toBool());
     EXPECT_TRUE(harness.require("miniBackButton"));
 
     // Another timer starting leaves the editor open.
     startTimerNow("B");
-    EXPECT_TRUE(harness.item("editor-A"));
+    EXPECT_TRUE(editorOf("A"));
 
     run(state->stopTimer(a));
-    EXPECT_FALSE(harness.item("editor-A"));
+    EXPECT_FALSE(editorOf("A"));
     EXPECT_TRUE(harness.require("miniTimerRow"));
 }
 

@@ -5,7 +5,7 @@ namespace {
 
 // The sheet as its user meets it: in the main window, opened with its key, filled by typing and
 // clicking, started with its button or Return.
-class NewTimerSheetOnFolder : public WithRealEditor<MainViewOnFolder> {
+class NewTimerSheetOnFolder : public MainViewOnFolder {
 protected:
     bool openSheet() {
         if (!harness.window() && !harness.load(QStringLiteral("import Quorva\nMainWindow {}")))

@@ -7,7 +7,7 @@ namespace quorva::test {
 namespace {
 
 // The pictures show the module's own record editor, as the program does.
-class ScreenshotsMain : public WithRealEditor<MainViewOnFolder> {
+class ScreenshotsMain : public MainViewOnFolder {
 protected:
     QUuid tag(const QString& name) {
         run(state->createTagThrowing(name));
@@ -61,14 +61,14 @@ protected:
 
 TEST_F(ScreenshotsMain, MainWindowWithRunningTimersAndToday) {
     fillToday();
-    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 820}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 820}));
     waitForThumbnails();
     save(QStringLiteral("main-window.png"));
 }
 
 TEST_F(ScreenshotsMain, DeletionCardUnderAnErrorToast) {
     fillToday();
-    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 820}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 820}));
     waitForThumbnails();
     run(state->softDeleteRecord(state->todayRecords().last()));
     clock->advance(std::chrono::seconds(4));
@@ -97,7 +97,7 @@ TEST_F(ScreenshotsMain, MiniTimerViewWithAnError) {
 
 TEST_F(ScreenshotsMain, NewTimerSheet) {
     fillToday();
-    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 620}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 620}));
     QMetaObject::invokeMethod(harness.find("viewUnderTest"), "openNewTimer");
     ASSERT_TRUE(harness.waitFor([&] { return harness.find("newTimerSheet")->property("opened").toBool(); }));
     harness.typeText(QStringLiteral("Client"));
@@ -106,7 +106,7 @@ TEST_F(ScreenshotsMain, NewTimerSheet) {
 
 TEST_F(ScreenshotsMain, RecordEditorSheet) {
     fillToday();
-    ASSERT_TRUE(show(QStringLiteral("ContentView"), {900, 760}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {900, 760}));
     waitForThumbnails();
     harness.click("recordRow");
     ASSERT_TRUE(
@@ -117,7 +117,7 @@ TEST_F(ScreenshotsMain, RecordEditorSheet) {
 
 TEST_F(ScreenshotsMain, TimerAlert) {
     fillToday();
-    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 620}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 620}));
     QMetaObject::invokeMethod(
         harness.find("viewUnderTest"), "showTimerAlert", Q_ARG(QVariant, QStringLiteral("Stop Error")),
         Q_ARG(QVariant, QStringLiteral("The timer could not be stopped: the data folder is offline.")));
@@ -132,7 +132,7 @@ TEST_F(ScreenshotsMain, StorageWarningBanner) {
     ASSERT_TRUE(month.open(QIODevice::WriteOnly));
     month.write("not a document");
     month.close();
-    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 420}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show(QStringLiteral("ContentView"), {760, 420}));
     save(QStringLiteral("main-window-banner.png"));
 }
 

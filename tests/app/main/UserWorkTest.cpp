@@ -37,16 +37,13 @@ QCoro::Task<> stopAndNote(AppState& state, TimeRecord timer, bool& done) {
     done = true;
 }
 
-class UserWork : public WithRealEditor<MainViewOnFolder> {
+class UserWork : public MainViewOnFolder {
 protected:
     // The main window as the program shows it: menus, toolbar, content, the real editor.
     QQuickWindow* showMainWindow() {
         QQuickWindow* window = harness.load(QStringLiteral("import Quorva\nMainWindow {}"));
         settle();
         return window;
-    }
-    QQuickWindow* showWithEditor(const QString& type, QSize size) {
-        return show(type, size, {}, QStringLiteral("null"));
     }
 
     // Every visible item of that name, top to bottom, once the next frame has placed them.
@@ -112,7 +109,7 @@ TEST_F(UserWork, APressOutsideTheSheetKeepsWhatWasTyped) {
     const TimeRecord record =
         addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("draft"));
     reload();
-    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    ASSERT_TRUE(show("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
 
     pointer.click(harness.require("recordRow"));
@@ -284,7 +281,7 @@ TEST_F(UserWork, DiscardingARunningTimerFinishesInTheMainWindow) {
 }
 
 TEST_F(UserWork, DiscardingFromTheMiniWindowsEditorReturnsToTheList) {
-    ASSERT_TRUE(showWithEditor("MiniTimerView", {360, 560}));
+    ASSERT_TRUE(show("MiniTimerView", {360, 560}));
     run(state->startTimer(std::nullopt, QStringLiteral("A")));
     ASSERT_TRUE(harness.waitFor(
         [&] { return harness.item("miniTimerRow") && harness.item("miniTimerRow")->isVisible(); }));
@@ -402,7 +399,7 @@ TEST_F(UserWork, AnImageWhoseFileIsMissingCanStillBeDeleted) {
     ASSERT_EQ(record.images().size(), 2);
     ASSERT_TRUE(QFile::remove(imagePath(record.images().first())));
     reload();
-    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    ASSERT_TRUE(show("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
     pointer.click(harness.require("recordRow"));
     ASSERT_TRUE(harness.waitFor([&] {
@@ -448,7 +445,7 @@ TEST_F(UserWork, ThePreviewOpensOnTheClickedImageWhenAnEarlierOneIsGone) {
         addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30), QStringLiteral("photos"),
                     {picture(Qt::darkCyan), picture(Qt::darkRed), picture(Qt::darkGreen)});
     reload();
-    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    ASSERT_TRUE(show("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
     pointer.click(harness.require("recordRow"));
     for (int i = 0; i < 3; ++i) {
@@ -477,7 +474,7 @@ TEST_F(UserWork, AThumbnailClickStaysInTheEditor) {
     const TimeRecord record = addFinished(utc(2025, 3, 7, 7, 0), utc(2025, 3, 7, 7, 30),
                                           QStringLiteral("photos"), {picture(Qt::darkCyan)});
     reload();
-    ASSERT_TRUE(showWithEditor("ContentView", {900, 700}));
+    ASSERT_TRUE(show("ContentView", {900, 700}));
     UserPointer pointer(harness.window());
     pointer.click(shownItems("recordRow").last());
     ASSERT_TRUE(harness.waitFor([&] {
@@ -932,11 +929,12 @@ TEST_F(UserWork, RunningTimersKeepTheirOrderThroughReloads) {
         QStringList names;
         for (QQuickItem* row : shownItems("runningTimerRow")) {
             const QQuickItem* editor = row->property("editor").value<QQuickItem*>();
-            names.append(editor ? editor->objectName() : QStringLiteral("<no editor>"));
+            names.append(editor ? editor->property("record").toMap().value("comment").toString()
+                                : QStringLiteral("<no editor>"));
         }
         return names;
     };
-    const QStringList expected{"editor-A", "editor-B", "editor-C"};
+    const QStringList expected{"A", "B", "C"};
     EXPECT_EQ(shownOrder(), expected);
     harness.pressKey(Qt::Key_R, Qt::ControlModifier);
     settle();

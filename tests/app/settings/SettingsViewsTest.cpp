@@ -78,6 +78,11 @@ QString textOf(QuickHarness& harness, const QString& name) {
     return object ? QQmlProperty::read(object, "text").toString() : QString();
 }
 
+// A button in the test's window that opens its sheet again, as the main window's settings button
+// and the history's share button do.
+constexpr const char* openSheetButton =
+    "Button { objectName: \"openSheetButton\"; text: \"Open\"; onClicked: sheet.open() }";
+
 class SettingsViews : public SettingsOnFolder {
 protected:
     std::unique_ptr<AppStateCommands> commands;
@@ -118,10 +123,12 @@ protected:
     }
 
     static QQuickWindow* openSettings(QuickHarness& harness, QSize size = {820, 900}) {
-        QQuickWindow* window =
-            harness.load(QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 820; height: "
-                                        "900; color: Theme.groupedBackground; SettingsSheet { id: sheet } "
-                                        "Timer { running: true; interval: 1; onTriggered: sheet.open() } }"));
+        QQuickWindow* window = harness.load(
+            QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow { "
+                           "width: 820; height: 900; color: Theme.groupedBackground; "
+                           "SettingsSheet { id: sheet } Timer { running: true; interval: 1; "
+                           "onTriggered: sheet.open() } %1 }")
+                .arg(QLatin1StringView(openSheetButton)));
         if (window) {
             window->resize(size);
             // Tall enough to show the whole list in one picture.
@@ -177,7 +184,11 @@ TEST_F(SettingsViews, SectionsAppearInOrderWithTheirControls) {
     // Choosing another data folder starts beside the one in use.
     EXPECT_EQ(QQmlProperty::read(harness.find("dataFolderDialog"), "startFolder").toUrl(),
               QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
-    controller->setExportLayout("toggl");
+    harness.click("exportFormatPicker");
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return QQmlProperty::read(harness.find("exportFormatPicker"), "popup.opened").toBool(); }));
+    harness.pressKey(Qt::Key_Down);
+    harness.pressKey(Qt::Key_Return);
     EXPECT_EQ(QQmlProperty::read(harness.require("exportButton"), "text").toString(), "Export to Toggl");
 
     // Warnings bring the storage problems in between Data and Updates, and the blocked-deletion note.
@@ -219,7 +230,7 @@ TEST_F(SettingsViews, TheExportFormatIsChosenInThePickerAndCsvAgainWhenTheSheetR
     harness.click("settingsSheetConfirm");
     QObject* sheet = harness.find("settingsSheet");
     ASSERT_TRUE(harness.waitFor([&] { return !QQmlProperty::read(sheet, "visible").toBool(); }));
-    QMetaObject::invokeMethod(sheet, "open");
+    harness.click("openSheetButton");
     ASSERT_TRUE(waitVisible(harness, "exportButton"));
     EXPECT_EQ(buttonText(), "Export to CSV");
     EXPECT_EQ(QQmlProperty::read(harness.find("exportFormatPicker"), "currentText").toString(), "CSV");
@@ -470,7 +481,18 @@ TEST_F(SettingsViews, ANewMessageLineIsScrolledIntoView) {
         controller->messages()->setErrorMessage("Access to the selected folder was denied");
         EXPECT_TRUE(harness.waitFor([&] { return inView("settingsErrorLine"); }));
         controller->messages()->setErrorMessage(std::nullopt);
-        QQmlProperty::write(scroll->property("contentItem").value<QQuickItem*>(), "contentY", 0);
+        // Back at the top, by the wheel.
+        QQuickItem* content = scroll->property("contentItem").value<QQuickItem*>();
+        UserPointer pointer(harness.window());
+        const QPointF over = scroll->mapToScene({scroll->width() / 2, scroll->height() / 2});
+        for (int notch = 0; notch < 100 && (content->property("contentY").toDouble() != 0 ||
+                                            content->property("moving").toBool());
+             ++notch) {
+            if (content->property("contentY").toDouble() != 0)
+                pointer.wheel(over, -1);
+            harness.processEvents(16);
+        }
+        ASSERT_EQ(content->property("contentY").toDouble(), 0);
         controller->messages()->setImportMessage("Imported 3 records, 1 new tags");
         EXPECT_TRUE(harness.waitFor([&] { return inView("settingsImportLine"); }));
     }
@@ -488,11 +510,11 @@ TEST_F(SettingsViews, UnreadableTagsDisableAddingAndSayWhy) {
 
 QQuickWindow* openExport(QuickHarness& harness, const QString& extra = {}) {
     return harness.load(
-        QStringLiteral("import QtQuick\nimport Quorva\nThemedWindow { width: 760; height: 640; color: "
-                       "Theme.groupedBackground; ExportSheet { "
+        QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Quorva\nThemedWindow { width: 760; "
+                       "height: 640; color: Theme.groupedBackground; ExportSheet { "
                        "startDate: new Date(2025, 2, 1); endDate: new Date(2025, 2, 31); %1 "
-                       "id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } }")
-            .arg(extra));
+                       "id: sheet } Timer { running: true; interval: 1; onTriggered: sheet.open() } %2 }")
+            .arg(extra, QLatin1StringView(openSheetButton)));
 }
 
 TEST_F(SettingsViews, ExportSheetOffersTheFormatsAndActions) {
@@ -972,7 +994,7 @@ TEST_F(SettingsViews, TheReportSheetStartsAtPdfEachTime) {
     harness.click("exportSheetCancel");
     ASSERT_TRUE(harness.waitFor(
         [&] { return !harness.item("format-csv") || !harness.item("format-csv")->isVisible(); }));
-    QMetaObject::invokeMethod(harness.find("exportSheet"), "open");
+    harness.click("openSheetButton");
     ASSERT_TRUE(waitVisible(harness, "format-pdf"));
     settle();
     EXPECT_EQ(controller->selectedFormatName(), "PDF Report");
@@ -1024,9 +1046,19 @@ TEST_F(ScreenshotsSettings, ImportSummary) {
                                               "2025-03-10 11:00,2025-03-10 11:00,0:00,Writing,Draft\n"
                                               "2025-03-11 09:00,2025-03-11 12:00,3:00,Writing,Chapter 2\n"
                                               "broken,row,,,\n");
-    ASSERT_TRUE(controller->importFlow()->startImport("hey"));
-    controller->importFlow()->importFiles({QUrl::fromLocalFile(file)});
-    ASSERT_TRUE(settleUntil([controller] { return !controller->importFlow()->isRunning(); }));
+    // Import ▸ Hey, and the file's path pasted into the dialog, as a user does with a path.
+    auto* picker = qobject_cast<FilePicker*>(harness.find("importFilePicker"));
+    ASSERT_TRUE(picker);
+    harness.click("importHeyButton");
+    ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
+    auto* edit = picker->dialog()->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->setText(file);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([controller] {
+        return !controller->importFlow()->isRunning() && !controller->messages()->importText().isEmpty();
+    }));
     EXPECT_EQ(
         controller->messages()->importText(),
         "Imported 3 records, 1 new tag, 1 zero-length entry made one second long. Skipped 1 row with an "

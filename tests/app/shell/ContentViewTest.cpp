@@ -10,9 +10,6 @@
 namespace quorva::test {
 namespace {
 
-using ContentViewOnFolder = MainViewOnFolder;
-using ContentViewWithRealEditor = WithRealEditor<MainViewOnFolder>;
-
 QQuickItem* childNamed(QQuickItem* item, const QString& name) {
     if (!item)
         return nullptr;
@@ -31,6 +28,21 @@ bool sheetShown(const QuickHarness& harness, const QString& name) {
     return sheet && sheet->property("visible").toBool();
 }
 
+class ContentViewOnFolder : public MainViewOnFolder {
+protected:
+    // Deletes the record of Today's first row as a user does: opens it and presses Delete in its
+    // sheet, which closes once the record has gone.
+    void deleteFirstRow() {
+        harness.click("recordRow");
+        ASSERT_TRUE(harness.waitFor([&] { return sheetShown(harness, "recordEditorSheet"); }));
+        harness.click("deleteButton");
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return !sheetShown(harness, "recordEditorSheet");
+        }));
+    }
+};
+
 TEST_F(ContentViewOnFolder, FirstShowLoadsOnce) {
     ASSERT_TRUE(show("ContentView"));
     EXPECT_EQ(state->historyRevision(), 1);
@@ -48,7 +60,7 @@ TEST_F(ContentViewOnFolder, FloatingButtonStartsAnUntaggedTimerUnderRunning) {
     EXPECT_FALSE(state->runningTimers().first().tagId());
     EXPECT_FALSE(state->runningTimers().first().comment());
     EXPECT_TRUE(harness.require("runningSection"));
-    EXPECT_TRUE(harness.require("editor-untitled"));
+    EXPECT_TRUE(editorOf(QString()));
     // Today's total counts the new timer, at zero.
     EXPECT_EQ(state->todayRecords().size(), 1);
     EXPECT_EQ(text("todayTotal"), QStringLiteral("0m"));
@@ -57,16 +69,20 @@ TEST_F(ContentViewOnFolder, FloatingButtonStartsAnUntaggedTimerUnderRunning) {
 TEST_F(ContentViewOnFolder, StoppingOneTimerKeepsTheOtherEditors) {
     ASSERT_TRUE(show("ContentView"));
     startTimerNow("A");
-    const TimeRecord b = startTimerNow("B");
+    startTimerNow("B");
     startTimerNow("C");
-    QObject* editorA = harness.find("editor-A");
-    QObject* editorC = harness.find("editor-C");
-    ASSERT_TRUE(editorA && editorC && harness.find("editor-B"));
+    QQuickItem* editorA = editorOf("A");
+    QQuickItem* editorC = editorOf("C");
+    ASSERT_TRUE(editorA && editorC && editorOf("B"));
 
-    run(state->stopTimer(b));
-    EXPECT_FALSE(harness.find("editor-B"));
-    EXPECT_EQ(harness.find("editor-A"), editorA);
-    EXPECT_EQ(harness.find("editor-C"), editorC);
+    harness.click(editorControl("B", "stopTimerButton"));
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->runningTimers().size() == 2;
+    }));
+    EXPECT_TRUE(harness.waitFor([&] { return !editorOf("B"); }));
+    EXPECT_EQ(editorOf("A"), editorA);
+    EXPECT_EQ(editorOf("C"), editorC);
 }
 
 TEST_F(ContentViewOnFolder, TodayShowsFinishedRecordsNewestFirstWithTheTotal) {
@@ -134,7 +150,7 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     for (int minute = 0; minute < 24 * 20; minute += 20)
         addFinished(local(2025, 3, 7, minute / 60, minute % 60),
                     local(2025, 3, 7, minute / 60, minute % 60 + 10), QStringLiteral("row %1").arg(minute));
-    ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null")); // the real editor, with its comment field
+    ASSERT_TRUE(show("ContentView"));
     startTimerNow("A");
     QQuickItem* list = harness.require("mainList");
     QQuickItem* comment = harness.require("commentField");
@@ -146,20 +162,24 @@ TEST_F(ContentViewOnFolder, AFocusedTextFieldKeepsItsKeysAndPassesPagesOn) {
     EXPECT_DOUBLE_EQ(y(), 0) << "Home moves the cursor in the field";
     harness.pressKey(Qt::Key_PageDown);
     EXPECT_GT(y(), 0) << "the field has no use for PageDown: the list takes it";
-    // The editor's controller belongs to the state, which the fixture ends before the window.
-    harness.unload();
 }
 
 // A stop the storage refuses leaves the timer running, and the window says why in its alert, which
 // each of its answers (OK, Return, Escape) puts away.
-TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer) {
-    ASSERT_TRUE(show("ContentView", {760, 640}, {}, "null"));
-    const TimeRecord timer = startTimerNow("early");
-    // A start after the stop's end: the state refuses the stop.
-    auto* controller = qobject_cast<RecordEditorController*>(
-        QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>());
-    ASSERT_TRUE(controller);
-    controller->setEditedStartTime(clock->now().addSecs(600));
+TEST_F(ContentViewOnFolder, AStopFailureShowsTheTimerAlertAndKeepsTheTimer) {
+    ASSERT_TRUE(show("ContentView"));
+    startTimerNow("early");
+    // A start typed after the stop's end: the state refuses the stop.
+    QQuickItem* start = harness.require("recordStartDatePicker-time");
+    ASSERT_TRUE(start);
+    const QString started = start->property("text").toString();
+    const auto typeStart = [&](const QString& text) {
+        harness.click(start);
+        harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Return);
+    };
+    typeStart(QLocale().toString(clock->now().addSecs(600).time(), QLocale::ShortFormat));
     const struct {
         const char* name;
         std::function<void()> answer;
@@ -189,14 +209,14 @@ TEST_F(ContentViewWithRealEditor, AStopFailureShowsTheTimerAlertAndKeepsTheTimer
         EXPECT_EQ(state->runningTimers().size(), 1);
         EXPECT_TRUE(harness.require("stopTimerButton"));
     }
-    controller->setEditedStartTime(timer.startTime());
+    typeStart(started);
 }
 
 // A tapped record opens in the editor sheet ready to edit; "Cancel" and Escape each end the
 // editing and close the sheet, keeping the record.
-TEST_F(ContentViewWithRealEditor, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
+TEST_F(ContentViewOnFolder, TappedRecordOpensOneEditorSheetUntilEditingEnds) {
     addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
-    ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show("ContentView"));
     for (const char* way : {"Cancel", "Escape"}) {
         SCOPED_TRACE(way);
         harness.click("recordRow");
@@ -217,7 +237,7 @@ TEST_F(ContentViewWithRealEditor, TappedRecordOpensOneEditorSheetUntilEditingEnd
 TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
     addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
     addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 45), QStringLiteral("planning"));
-    ASSERT_TRUE(show("ContentView", {760, 640}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show("ContentView"));
     QQuickItem* first = harness.require("recordRow");
     ASSERT_TRUE(first);
     QList<QQuickItem*> rows;
@@ -235,16 +255,12 @@ TEST_F(ContentViewOnFolder, EditorSheetShowsTheTappedRecordEachTimeItOpens) {
     harness.click(rows[1]);
     EXPECT_EQ(openedComment(), QStringLiteral("review"));
     harness.click("cancelButton");
-    harness.processEvents(50);
-    EXPECT_FALSE(sheetShown(harness, "recordEditorSheet"));
+    EXPECT_TRUE(harness.waitFor([&] { return !sheetShown(harness, "recordEditorSheet"); }));
     harness.click(rows[0]);
     EXPECT_EQ(openedComment(), QStringLiteral("planning"));
     auto* controller = QQmlProperty::read(harness.find("recordEditor"), "controller").value<QObject*>();
     EXPECT_EQ(QQmlProperty::read(controller, "editedStartTime").toDateTime(), local(2025, 3, 7, 8, 0));
     EXPECT_EQ(QQmlProperty::read(controller, "editedEndTime").toDateTime(), local(2025, 3, 7, 8, 45));
-    // The editor's controller belongs to the state, which the fixture ends before the window.
-    harness.click("cancelButton");
-    harness.processEvents(50);
 }
 
 // The round button and the toasts float over the list: a click on them is theirs alone and must
@@ -262,11 +278,11 @@ TEST_F(ContentViewOnFolder, ClicksOnTheFloatingControlsDoNotReachTheRowsBelow) {
         }
         return false;
     };
+    // A sheet opened by mistake is put away as a user does.
     auto closeSheets = [&] {
-        for (const char* name : {"recordEditorSheet", "historyEditorSheet"})
-            if (QObject* sheet = harness.find(name))
-                QMetaObject::invokeMethod(sheet, "close");
-        harness.processEvents(50);
+        if (sheetOpen())
+            harness.pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(harness.waitFor([&] { return !sheetOpen(); }));
     };
     QQuickItem* button = harness.require("floatingPlayButton");
     ASSERT_TRUE(button);
@@ -294,27 +310,35 @@ TEST_F(ContentViewOnFolder, ClicksOnTheFloatingControlsDoNotReachTheRowsBelow) {
     EXPECT_EQ(state->pendingDeletions().size(), 1);
 }
 
+// The editor grows with the lines typed into its comment; its sheet stops at the window's edge and
+// scrolls the rest.
 TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
     addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("album"));
-    ASSERT_TRUE(show("ContentView", {700, 500}));
+    ASSERT_TRUE(show("ContentView", {700, 440}));
     harness.click("recordRow");
-    QObject* editor = harness.find("editor-album");
-    ASSERT_TRUE(editor);
-    QQmlProperty::write(editor, "extraHeight", 1500);
-    harness.processEvents(50);
+    ASSERT_TRUE(harness.waitFor([&] { return sheetShown(harness, "recordEditorSheet"); }));
     QObject* sheet = harness.find("recordEditorSheet");
-    ASSERT_TRUE(sheet);
-    EXPECT_LE(QQmlProperty::read(sheet, "height").toDouble(), 500);
-    EXPECT_EQ(QQmlProperty::read(sheet, "width").toDouble(), 640);
     QObject* scroll = harness.find("recordEditorSheetScroll");
-    EXPECT_GT(QQmlProperty::read(scroll, "contentHeight").toDouble(), 1500);
+    ASSERT_TRUE(editorOf("album") && sheet && scroll);
+    const double before = QQmlProperty::read(scroll, "contentHeight").toDouble();
+    harness.click(editorControl("album", "commentTextArea"));
+    for (int line = 0; line < 12; ++line) {
+        harness.pressKey(Qt::Key_Return);
+        harness.typeText(QStringLiteral("line %1").arg(line));
+    }
+    EXPECT_TRUE(
+        harness.waitFor([&] { return QQmlProperty::read(scroll, "contentHeight").toDouble() > before; }));
+    EXPECT_LE(QQmlProperty::read(sheet, "height").toDouble(), 440);
+    EXPECT_EQ(QQmlProperty::read(sheet, "width").toDouble(), 640);
+    EXPECT_GT(QQmlProperty::read(scroll, "contentHeight").toDouble(),
+              QQmlProperty::read(sheet, "height").toDouble());
 }
 
 TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
     const TimeRecord record =
         addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("gone"));
     ASSERT_TRUE(show("ContentView"));
-    run(state->softDeleteRecord(state->todayRecords().first()));
+    deleteFirstRow();
     ASSERT_TRUE(harness.require("deletionToast"));
     EXPECT_EQ(text("deletionCountdown"), QStringLiteral("60s"));
     clock->advance(std::chrono::seconds(3));
@@ -326,7 +350,7 @@ TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
     ASSERT_EQ(state->todayRecords().size(), 1);
     EXPECT_EQ(state->todayRecords().first().id(), record.id());
 
-    run(state->softDeleteRecord(state->todayRecords().first()));
+    deleteFirstRow();
     // Held guarded: a short pull that wrongly confirms takes the card away.
     QPointer<QQuickItem> card = harness.require("deletionToast");
     ASSERT_TRUE(card);
@@ -350,7 +374,7 @@ TEST_F(ContentViewOnFolder, ErrorToastsStandClearOfTheButtonOrOnTheDeletionCards
     harness.processEvents();
     EXPECT_EQ(text("errorToastMessage"), QStringLiteral("The month file is locked"));
     EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 100);
-    run(state->softDeleteRecord(state->todayRecords().first()));
+    deleteFirstRow();
     EXPECT_EQ(QQmlProperty::read(harness.find("errorToasts"), "bottomPadding").toInt(), 0);
     // Let the toast finish moving down before aiming at it.
     harness.processEvents(400);

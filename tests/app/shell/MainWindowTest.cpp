@@ -208,6 +208,26 @@ TEST_F(MainWindowOnFolder, TheSetupKeepsTheSettingsClosedAndFollowsAFolderChosen
     EXPECT_TRUE(harness.require(QStringLiteral("settingsButton"))->isEnabled());
 }
 
+// Opens File as the user opens it, from its title in the menu bar; returns the menu once it is open.
+QObject* openFileMenu(QuickHarness& harness) {
+    QObject* menu = harness.find(QStringLiteral("fileMenu"));
+    QQuickItem* bar = harness.require(QStringLiteral("menuBar"));
+    QQuickItem* title = nullptr;
+    for (QQuickItem* item : bar ? bar->findChildren<QQuickItem*>() : QList<QQuickItem*>())
+        if (menu && item->property("menu").value<QObject*>() == menu)
+            title = item;
+    if (!title) {
+        ADD_FAILURE() << "no File in the menu bar";
+        return nullptr;
+    }
+    harness.click(title);
+    if (!harness.waitFor([&] { return menu->property("opened").toBool(); })) {
+        ADD_FAILURE() << "File did not open";
+        return nullptr;
+    }
+    return menu;
+}
+
 QQuickItem* itemNamed(QQuickItem* parent, const QString& name) {
     if (!parent)
         return nullptr;
@@ -266,19 +286,6 @@ TEST_F(MainWindowOnFolder, CommandsThatCannotRunLookDisabledInTheFileMenu) {
     start(false);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    QObject* menu = harness.find(QStringLiteral("fileMenu"));
-    ASSERT_TRUE(menu);
-    // The menu opens as the user opens it, from its title in the menu bar.
-    const auto openMenu = [&] {
-        QQuickItem* title = nullptr;
-        for (QQuickItem* item : harness.require(QStringLiteral("menuBar"))->findChildren<QQuickItem*>()) {
-            if (item->property("menu").value<QObject*>() == menu)
-                title = item;
-        }
-        ASSERT_TRUE(title);
-        harness.click(title);
-        ASSERT_TRUE(harness.waitFor([&] { return menu->property("opened").toBool(); }));
-    };
     const auto colourOf = [&](const QString& row, const char* part) {
         QQuickItem* item = harness.require(row);
         QQuickItem* text = item ? item->findChild<QQuickItem*>(QLatin1StringView(part)) : nullptr;
@@ -288,7 +295,8 @@ TEST_F(MainWindowOnFolder, CommandsThatCannotRunLookDisabledInTheFileMenu) {
     const QColor enabled = QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
     ASSERT_NE(disabled, enabled);
 
-    openMenu();
+    QObject* menu = openFileMenu(harness);
+    ASSERT_TRUE(menu);
     EXPECT_EQ(colourOf(QStringLiteral("startTimerActionItem"), "commandText"), disabled);
     EXPECT_EQ(colourOf(QStringLiteral("startTimerActionItem"), "shortcutText"), disabled);
     EXPECT_EQ(colourOf(QStringLiteral("stopAllTimersActionItem"), "commandText"), disabled);
@@ -299,7 +307,7 @@ TEST_F(MainWindowOnFolder, CommandsThatCannotRunLookDisabledInTheFileMenu) {
     ASSERT_TRUE(QDir().mkpath(location.defaultFolder));
     harness.click(QStringLiteral("useDefaultLocationButton"));
     ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("contentView")) != nullptr; }));
-    openMenu();
+    ASSERT_TRUE(openFileMenu(harness));
     EXPECT_EQ(colourOf(QStringLiteral("startTimerActionItem"), "commandText"), enabled);
     EXPECT_EQ(colourOf(QStringLiteral("stopAllTimersActionItem"), "commandText"), disabled);
 }
@@ -358,15 +366,7 @@ TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
     // The sheet is made the first time it opens.
     EXPECT_FALSE(sheet && sheet->property("visible").toBool());
     // File ▸ New Timer…, as the user opens the menu from its title and clicks the command.
-    QObject* menu = harness.find(QStringLiteral("fileMenu"));
-    ASSERT_TRUE(menu);
-    QQuickItem* title = nullptr;
-    for (QQuickItem* item : harness.require(QStringLiteral("menuBar"))->findChildren<QQuickItem*>())
-        if (item->property("menu").value<QObject*>() == menu)
-            title = item;
-    ASSERT_TRUE(title);
-    harness.click(title);
-    ASSERT_TRUE(harness.waitFor([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(openFileMenu(harness));
     harness.click(QStringLiteral("newTimerActionItem"));
     EXPECT_TRUE(harness.waitFor([&] {
         sheet = harness.find(QStringLiteral("newTimerSheet"));
@@ -596,9 +596,7 @@ TEST_F(ScreenshotsShell, FileMenuShowsEachShortcut) {
     start();
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    QObject* menu = harness.find(QStringLiteral("fileMenu"));
-    ASSERT_TRUE(menu);
-    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(openFileMenu(harness));
     const auto shortcutOf = [&](const QString& item) {
         QQuickItem* row = harness.require(item);
         QQuickItem* text = row ? row->findChild<QQuickItem*>(QStringLiteral("shortcutText")) : nullptr;
@@ -617,9 +615,7 @@ TEST_F(ScreenshotsShell, FileMenuDuringTheSetupShowsWhatCannotRun) {
     start(false);
     QuickHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
-    QObject* menu = harness.find(QStringLiteral("fileMenu"));
-    ASSERT_TRUE(menu);
-    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(openFileMenu(harness));
     ASSERT_TRUE(harness.waitFor([&] { return harness.item(QStringLiteral("quitActionItem")) != nullptr; }));
     harness.processEvents(200);
     harness.capture(QStringLiteral("shell-file-menu-setup.png"));
