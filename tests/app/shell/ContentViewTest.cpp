@@ -427,7 +427,7 @@ QList<QQuickItem*> rowsWithComment(QQuickItem* item, const QString& objectName, 
 
 // A save that gives a record another day moves it in the window at once: out of Today and its
 // total and onto that day in the history, and from a day in the history into Today.
-TEST_F(ContentViewWithRealEditor, ASavedRecordShowsUnderTheDayItNowStartsOn) {
+TEST_F(ContentViewOnFolder, ASavedRecordShowsUnderTheDayItNowStartsOn) {
     addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
     addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 45), QStringLiteral("planning"));
     addFinished(local(2025, 3, 5, 10, 0), local(2025, 3, 5, 11, 0), QStringLiteral("earlier"));
