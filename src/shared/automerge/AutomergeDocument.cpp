@@ -39,4 +39,10 @@ QByteArray AutomergeDocument::save(const automerge::Document& document) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
+SharedDocument AutomergeDocument::copy(const automerge::Document& document) {
+    // Not compressed: the copy is read back at once, never written.
+    const std::vector<std::uint8_t> bytes = document.saveNoCompress();
+    return std::make_shared<automerge::Document>(automerge::Document::load(bytes));
+}
+
 } // namespace quorva

@@ -31,6 +31,10 @@ public:
     static void commitNow(automerge::Document& document);
 
     static QByteArray save(const automerge::Document& document);
+
+    // A document of its own holding every committed change of `document` (pending edits are not
+    // copied), for putting it back as it was should what is done to it next not be kept.
+    static SharedDocument copy(const automerge::Document& document);
 };
 
 } // namespace quorva

@@ -240,6 +240,7 @@ std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRe
         // Only the end is written: the stored record has the latest edits, which the caller's copy may
         // not, and writing that copy whole would undo them.
         for (const Copy& copy : copies) {
+            SharedDocument before = m_months.copyBeforeChange(copy.month);
             try {
                 const AutomergeTimeRecord view(copy.document, copy.map, record.id());
                 view.setEndTime(end);
@@ -247,7 +248,7 @@ std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRe
                     ended = view.asTimeRecord();
                 m_months.saveRecordDocument(copy.document, copy.month);
             } catch (...) {
-                m_months.discardRecordDocument(copy.month);
+                m_months.changeNotWritten(copy.month, std::move(before));
                 throw;
             }
         }
@@ -375,6 +376,9 @@ std::pair<size_t, bool> AutomergeStorageService::RecordsSave::togetherFrom(size_
 size_t AutomergeStorageService::RecordsSave::writeTogether(size_t first, size_t count, bool fresh) {
     std::vector<SharedDocument> documents = loadDocuments(first, count);
     count = documents.size();
+    std::vector<SharedDocument> before;
+    for (size_t i = 0; i < count; ++i)
+        before.push_back(m_storage.m_months.copyBeforeChange(m_batches[first + i].month));
     Filled filled = fillAndWriteBeside(first, documents);
     for (size_t i = 0; i < count; ++i) {
         const MonthBatch& batch = m_batches[first + i];
@@ -385,7 +389,8 @@ size_t AutomergeStorageService::RecordsSave::writeTogether(size_t first, size_t 
         } catch (...) {
             // This month and the ones after it hold changes that were never written.
             for (size_t unwritten = i; unwritten < count; ++unwritten)
-                m_storage.m_months.discardRecordDocument(m_batches[first + unwritten].month);
+                m_storage.m_months.changeNotWritten(m_batches[first + unwritten].month,
+                                                    std::move(before[unwritten]));
             throw;
         }
         noteStored(batch, fresh);
@@ -474,11 +479,12 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
 void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,
                                                     YearMonth month) {
     const SharedDocument document = m_months.loadRecordDocument(month, true);
+    SharedDocument before = m_months.copyBeforeChange(month);
     try {
         putRecords(document, records);
         m_months.saveRecordDocument(document, month);
     } catch (...) {
-        m_months.discardRecordDocument(month);
+        m_months.changeNotWritten(month, std::move(before));
         throw;
     }
 }
@@ -500,6 +506,7 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
 
     QString failure;
     if (const SharedDocument document = m_months.workingDocument(*other, true)) {
+        SharedDocument before;
         try {
             const std::vector<std::string> keys = keysOfRecord(*document, record.id());
             if (keys.empty()) {
@@ -507,6 +514,7 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
                            qUtf8Printable(id), qUtf8Printable(otherMonthKey));
                 return;
             }
+            before = m_months.copyBeforeChange(*other);
             for (const std::string& key : keys)
                 document->remove(automerge::ROOT, key);
             m_months.saveRecordDocument(document, *other);
@@ -514,14 +522,15 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
+        m_months.changeNotWritten(*other, std::move(before));
     } else {
         failure = QString::fromUtf8(
             AutomergeStorageError::monthUnreadable(
                 otherMonthKey, QUrl::fromLocalFile(m_layout.recordDocumentPath(other->year, other->month)),
                 QUrl::fromLocalFile(m_layout.recoveryDocumentPath(other->year, other->month)))
                 .what());
+        m_months.forget(DataFolderLayout::monthKey(*other));
     }
-    m_months.forget(DataFolderLayout::monthKey(*other));
     qCCritical(AppLogger::storage, "upsertRecord: %s not removed from %s - %s", qUtf8Printable(id),
                qUtf8Printable(otherMonthKey), qUtf8Printable(failure));
 }
@@ -554,12 +563,13 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
                 edits.emplace_back(*month, read);
         }
         for (const auto& [month, document] : edits) {
+            SharedDocument before = m_months.copyBeforeChange(month);
             try {
                 for (const std::string& recordKey : keysOfRecord(*document, record.id()))
                     document->remove(automerge::ROOT, recordKey);
                 m_months.saveRecordDocument(document, month);
             } catch (...) {
-                m_months.discardRecordDocument(month);
+                m_months.changeNotWritten(month, std::move(before));
                 throw;
             }
             m_images.removeImageFiles(record.images(), month, "deleteRecord");

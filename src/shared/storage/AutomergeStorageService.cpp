@@ -99,28 +99,15 @@ void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         // A file that cannot be read fails here, before anything is changed: the tags held stay.
         m_tags.loadTagsDocument();
-        try {
-            m_tags.applyTagsToDocument(tags);
-        } catch (...) {
-            // What was not saved must not be read back as if it had been.
-            m_tags.dropDocument();
-            throw;
-        }
+        m_tags.applyTagsToDocument(tags);
     });
     qCInfo(AppLogger::storage, "saveTags: %lld tags", qint64(tags.size()));
 }
 
 void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
     requireDataFolder();
-    StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
-        const QList<Tag> changed = transform(m_tags.loadTagsFromDocument());
-        try {
-            m_tags.applyTagsToDocument(changed);
-        } catch (...) {
-            m_tags.dropDocument();
-            throw;
-        }
-    });
+    StorageFileLock::withExclusiveLock(
+        m_layout.basePath(), [&] { m_tags.applyTagsToDocument(transform(m_tags.loadTagsFromDocument())); });
     qCInfo(AppLogger::storage, "mutateTags applied");
 }
 

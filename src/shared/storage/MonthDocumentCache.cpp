@@ -425,8 +425,27 @@ void MonthDocumentCache::rememberVerified(const QString& path, const std::option
         m_verified->remember(path, *stamp, *verified);
 }
 
-void MonthDocumentCache::discardRecordDocument(YearMonth month) {
-    forget(DataFolderLayout::monthKey(month));
+SharedDocument MonthDocumentCache::copyBeforeChange(YearMonth month) const {
+    const QString key = DataFolderLayout::monthKey(month);
+    const auto cached = m_recordDocuments.find(key);
+    if (cached == m_recordDocuments.end() || !isAheadOfFiles(key))
+        return nullptr;
+    return AutomergeDocument::copy(*cached->second);
+}
+
+void MonthDocumentCache::changeNotWritten(YearMonth month, SharedDocument before) {
+    const QString key = DataFolderLayout::monthKey(month);
+    const auto found = m_monthStates.find(key);
+    if (!before || found == m_monthStates.end()) {
+        forget(key);
+        return;
+    }
+    // The state is as the last read or write left it: a failed write changes none of it.
+    qCWarning(AppLogger::storage, "month %s: a change was not written; what was held before it is kept",
+              qUtf8Printable(key));
+    m_pendingRecords.erase(key);
+    indexAndSummarise(key, found->second, MonthRecordIds::of(*before));
+    m_recordDocuments[key] = std::move(before);
 }
 
 void MonthDocumentCache::forget(const QString& monthKey) {

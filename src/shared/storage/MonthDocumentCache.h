@@ -97,8 +97,13 @@ public:
     // Keeps all the records of the month's document in memory (as awaitsRecords asks) for the bytes it
     // was read from or saved as.
     void rememberRecords(YearMonth month, const QList<TimeRecord>& records);
-    // Drops the month's document, state and index entries: the next access reads its files again.
-    void discardRecordDocument(YearMonth month);
+    // Taken before a change to the month's document: a copy of it while it holds what its files lack,
+    // else nothing (its files give what it holds). Given to changeNotWritten should the change fail.
+    SharedDocument copyBeforeChange(YearMonth month) const;
+    // A change to the month's document could not be written: the document goes back to what it held
+    // before, the copy taken for it when there is one, else read from the month's files again. Nothing
+    // the store held is dropped, and the change that failed is not kept.
+    void changeNotWritten(YearMonth month, SharedDocument before);
     // The same by month key, for a key whose months numbers are already known to be valid.
     void forget(const QString& monthKey);
     void clear();

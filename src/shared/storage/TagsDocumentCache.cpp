@@ -128,6 +128,29 @@ QList<Tag> TagsDocumentCache::loadTagsFromDocument() {
 
 void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
     const SharedDocument document = loadTagsDocument();
+    // What was not saved must not be read back as if it had been, nor take away what was held before.
+    SharedDocument before = m_aheadOfFile ? AutomergeDocument::copy(*document) : nullptr;
+    try {
+        putTags(document, tags);
+        saveTagsDocument();
+    } catch (...) {
+        changeNotWritten(std::move(before));
+        throw;
+    }
+}
+
+void TagsDocumentCache::changeNotWritten(SharedDocument before) {
+    if (!before) {
+        // The file gives what was held.
+        dropDocument();
+        return;
+    }
+    // The stamp and what the file lacks are as the last read or write left them.
+    qCWarning(AppLogger::storage, "tags: a change was not written; the tags held before it are kept");
+    m_document = std::move(before);
+}
+
+void TagsDocumentCache::putTags(const SharedDocument& document, const QList<Tag>& tags) {
     QSet<QString> wanted;
     for (const Tag& tag : tags)
         wanted.insert(UuidText::format(tag.id()));
@@ -148,7 +171,6 @@ void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
         else
             AutomergeTag::create(document, automerge::ROOT, tag);
     }
-    saveTagsDocument();
 }
 
 bool TagsDocumentCache::takeRewritten() {

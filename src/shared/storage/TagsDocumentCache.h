@@ -34,6 +34,8 @@ public:
     // The tags of the document in its key order.
     QList<Tag> loadTagsFromDocument();
     // Makes the document hold exactly the given tags (keeping stored creation times) and saves it.
+    // When that fails, the document is what it was before: read from the file again, or, while it
+    // holds tags the file lacks, a copy taken before the change.
     void applyTagsToDocument(const QList<Tag>& tags);
 
     // Under the folder lock, once other writers changed the folder: the document in memory is merged
@@ -63,6 +65,8 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& reason, bool isTransient);
+    static void putTags(const SharedDocument& document, const QList<Tag>& tags);
+    void changeNotWritten(SharedDocument before);
 
     const DataFolderLayout& m_layout;
     Clock m_now;

@@ -630,5 +630,100 @@ TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHe
         << "on disk";
 }
 
+// A write of a month that fails on disk (here the disk is full) is reported, and takes away nothing
+// the store held ahead of the file: what was held before the change is still read, the change itself
+// is not, and the next write that can be made writes all that was held.
+TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile) {
+    using Change = std::function<void(AutomergeStorageService&, const TimeRecord&, const TimeRecord&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"a timer started", [](AutomergeStorageService& store, const TimeRecord&,
+                               const TimeRecord&) { store.saveRecord(makeRecord(utc(2025, 3, 5, 12))); }},
+        {"records imported",
+         [](AutomergeStorageService& store, const TimeRecord&, const TimeRecord&) {
+             store.saveRecords({makeRecord(utc(2025, 3, 5, 12), utc(2025, 3, 5, 13)),
+                                makeRecord(utc(2025, 3, 6, 12), utc(2025, 3, 6, 13))},
+                               {});
+         }},
+        {"a record edited",
+         [](AutomergeStorageService& store, const TimeRecord&, const TimeRecord& running) {
+             TimeRecord edited = running;
+             edited.setComment(QStringLiteral("edited"));
+             store.updateRecord(edited);
+         }},
+        {"a timer stopped",
+         [](AutomergeStorageService& store, const TimeRecord&, const TimeRecord& running) {
+             store.endRunningRecord(running, utc(2025, 3, 2, 14));
+         }},
+        {"a record deleted", [](AutomergeStorageService& store, const TimeRecord& ended,
+                                const TimeRecord&) { store.deleteRecord(ended); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+        const TimeRecord ended = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+        store.saveRecord(ended);
+        const QString month = store.layout().recordDocumentPath(2025, 3);
+        const QByteArray older = testing::readFile(month);
+        const TimeRecord running = makeRecord(utc(2025, 3, 2, 12));
+        store.saveRecord(running);
+        replaceFile(month, older);
+        const QList<QUuid> held = testing::sortedIds({ended.id(), running.id()});
+        const auto keepsWhatWasHeld = [&](AutomergeStorageService& reader) {
+            const QList<TimeRecord> records = reader.loadAllRecords();
+            EXPECT_EQ(testing::sortedIds(testing::idsOf(records)), held);
+            EXPECT_EQ(testing::idsOf(reader.loadRunningRecords()), QList<QUuid>{running.id()});
+            for (const TimeRecord& record : records)
+                EXPECT_FALSE(record.comment()) << record.comment()->toStdString();
+        };
+
+        {
+            const testing::FileSizeLimit full(16);
+            store.mergeExternalChanges();
+            ASSERT_TRUE(store.hasChangesToWriteBack()) << "merged, not written";
+            EXPECT_THROW(change(store, ended, running), std::exception);
+            keepsWhatWasHeld(store);
+            EXPECT_TRUE(store.hasChangesToWriteBack());
+            EXPECT_EQ(testing::readFile(month), older);
+        }
+
+        // The next write takes what was held with it.
+        const TimeRecord later = makeRecord(utc(2025, 3, 7, 12), utc(2025, 3, 7, 13));
+        store.saveRecord(later);
+        EXPECT_FALSE(store.hasChangesToWriteBack());
+        store.deleteRecord(later);
+        AutomergeStorageService fresh(folder.path(), {}, QTimeZone::utc());
+        keepsWhatWasHeld(fresh);
+    }
+}
+
+// The same for the tags: a tags write that fails on disk keeps the tags held ahead of the file.
+TEST(OutsideChangesTest, ATagsWriteThatFailsKeepsTheTagsHeldAheadOfTheFile) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const Tag work = makeTag("Work");
+    store.saveTags({work, makeTag("Old")});
+    const QString path = store.layout().tagsDocumentPath();
+    const QByteArray older = testing::readFile(path);
+    store.saveTags({work, makeTag("Home")});
+    replaceFile(path, older);
+
+    {
+        const testing::FileSizeLimit full(16);
+        EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"})) << "merged, not written";
+        EXPECT_THROW(store.saveTags({work}), std::exception);
+        EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
+        EXPECT_THROW(store.mutateTags([](const QList<Tag>&) { return QList<Tag>{}; }), std::exception);
+        EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
+        EXPECT_EQ(testing::readFile(path), older);
+    }
+
+    // The next write takes what was held with it.
+    store.mutateTags([](QList<Tag> tags) { return withTag(std::move(tags), "Away"); });
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()),
+              (QStringList{"Away", "Home", "Work"}))
+        << "on disk";
+}
+
 } // namespace
 } // namespace quorva
