@@ -455,8 +455,9 @@ TEST_F(ConflictRepair, UnreadableCopiesStayAndAreReported) {
                 << result.errors.first().toStdString();
             EXPECT_EQ(readFile(path(place.copy)), content.bytes);
             EXPECT_EQ(QFileInfo::exists(path(place.primary)), place.primaryExists);
-            if (place.primaryExists)
+            if (place.primaryExists) {
                 EXPECT_EQ(readFile(path(place.primary)), edits.left);
+            }
             EXPECT_TRUE(result.copiesLeft.contains(path(place.copy)));
             EXPECT_TRUE(result.unrecognisedCopies.isEmpty());
             ASSERT_EQ(result.unreadableCopies.size(), 1);
@@ -477,10 +478,11 @@ TEST_F(ConflictRepair, UnreadableCopiesStayAndAreReported) {
             EXPECT_EQ(readable.conflictsResolved, 1);
             EXPECT_TRUE(readable.unreadableCopies.isEmpty());
             EXPECT_FALSE(QFileInfo::exists(path(place.copy)));
-            if (place.primaryExists)
+            if (place.primaryExists) {
                 EXPECT_EQ(rootKeys(path(place.primary)), edits.allIds());
-            else
+            } else {
                 EXPECT_EQ(readFile(path(place.primary)), edits.right);
+            }
         }
     }
 }
