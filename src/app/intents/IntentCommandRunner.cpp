@@ -107,6 +107,9 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::Com
                          ? QStringLiteral("%1 cannot be read; changes to its month go to its recovery copy")
                      : file.kind == UnreadableStorageFile::Kind::unrecognisedCopy
                          ? QStringLiteral("%1 looks like a copy of a data file but was not merged")
+                     : file.kind == UnreadableStorageFile::Kind::unreadableCopy
+                         ? QStringLiteral(
+                               "%1 is a copy of a data file that cannot be read; it was not merged")
                          : QStringLiteral("%1 cannot be read"))
                         .arg(file.url.toLocalFile());
                 if (!warnings.contains(warning))

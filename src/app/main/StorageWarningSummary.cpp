@@ -17,23 +17,34 @@ QString monthCount(qsizetype count) {
     return count == 1 ? QStringLiteral("1 month") : QStringLiteral("%1 months").arg(count);
 }
 
-// Files named like copies of the data files that no sync service is known to make: nothing is
-// hidden, but what they hold was not merged.
+// Copies of the data files that were not merged: named like copies but not as any sync service is
+// known to make them, or taken for copies but unreadable. Nothing is hidden, but what they hold was
+// not merged.
 std::optional<StorageWarningSummary> copiesSummary(const QList<const UnreadableStorageFile*>& copies,
                                                    const QLocale& locale) {
     if (copies.isEmpty())
         return std::nullopt;
+    const auto allOf = [&](UnreadableStorageFile::Kind kind) {
+        return std::all_of(copies.cbegin(), copies.cend(),
+                           [kind](const UnreadableStorageFile* copy) { return copy->kind == kind; });
+    };
+    const QString details = QStringLiteral("Open Settings for details.");
     if (copies.size() > 1)
         return StorageWarningSummary{
             QStringLiteral("%1 copies of data files were not merged").arg(copies.size()),
-            QStringLiteral(
-                "Quorva does not know their names as a sync service's. Open Settings for details.")};
+            allOf(UnreadableStorageFile::Kind::unrecognisedCopy)
+                ? QStringLiteral("Quorva does not know their names as a sync service's. ") + details
+            : allOf(UnreadableStorageFile::Kind::unreadableCopy)
+                ? QStringLiteral("Quorva cannot read them and left them as they are. ") + details
+                : details};
     const UnreadableStorageFile& copy = *copies.first();
     return StorageWarningSummary{
         copy.month ? QStringLiteral("A copy of ") + TagRemovalMessage::monthName(*copy.month, locale) +
                          QStringLiteral(" was not merged")
                    : QStringLiteral("A copy of the tags was not merged"),
-        QStringLiteral("Quorva does not know its name as a sync service's. Open Settings for details.")};
+        copy.kind == UnreadableStorageFile::Kind::unreadableCopy
+            ? QStringLiteral("Quorva cannot read it and left it as it is. ") + details
+            : QStringLiteral("Quorva does not know its name as a sync service's. ") + details};
 }
 
 } // namespace
@@ -53,6 +64,7 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
     for (const UnreadableStorageFile& warning : warnings) {
         switch (warning.kind) {
         case UnreadableStorageFile::Kind::unrecognisedCopy:
+        case UnreadableStorageFile::Kind::unreadableCopy:
             copies.append(&warning);
             break;
         case UnreadableStorageFile::Kind::tags:

@@ -32,6 +32,7 @@ QString StorageProblemText::title(const UnreadableStorageFile& file, const QLoca
     case UnreadableStorageFile::Kind::tags:
         return QStringLiteral("Tags");
     case UnreadableStorageFile::Kind::unrecognisedCopy:
+    case UnreadableStorageFile::Kind::unreadableCopy:
         return file.month ? QStringLiteral("Copy of ") + label + QStringLiteral(", not merged")
                           : QStringLiteral("Copy of the tags, not merged");
     }

@@ -244,8 +244,8 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
         ConflictResolutionService::ResolutionResult done =
             ConflictResolutionService(folder).resolveConflicts();
         // A copy that cannot be merged is no news to the next change checks; a new copy is. The
-        // unrecognised ones are storage warnings from now on.
-        facade.noteConflictCopiesLeft(done.copiesLeft, done.unrecognisedCopies);
+        // unrecognised and the unreadable ones are storage warnings from now on.
+        facade.noteConflictCopiesLeft(done.copiesLeft, done.unrecognisedCopies + done.unreadableCopies);
         return done;
     };
     QFuture<ConflictResolutionService::ResolutionResult> repaired = storage->run(std::move(repair));

@@ -292,7 +292,7 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
         report.append({UnreadableStorageFile::Kind::tags, std::nullopt,
                        QUrl::fromLocalFile(m_layout.tagsDocumentPath()), failure->reason,
                        failure->isTransient, false, m_tags.hasDocument()});
-    for (const UnreadableStorageFile& copy : m_unrecognisedCopies) {
+    for (const UnreadableStorageFile& copy : m_copiesNotMerged) {
         if (StorageFiles::itemExists(copy.url.toLocalFile()))
             report.append(copy);
     }
@@ -423,11 +423,11 @@ bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFil
 }
 
 void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies,
-                                                     const QList<UnreadableStorageFile>& unrecognised) {
+                                                     const QList<UnreadableStorageFile>& notMerged) {
     m_conflictCopiesLeft.clear();
     for (const QString& copy : copies)
         m_conflictCopiesLeft.insert(copy, StorageFiles::stamp(copy));
-    m_unrecognisedCopies = unrecognised;
+    m_copiesNotMerged = notMerged;
 }
 
 void AutomergeStorageService::shareWrites(std::shared_ptr<SiblingWrites> siblings) {

@@ -96,7 +96,7 @@ public:
     QUrl imageURL(const QString& filename, const TimeRecord& record) const override;
 
     // The files that could not be used at their last reading: months in key order (a month document
-    // before its recovery copy), the tags file, then the unrecognised copies the last repair found.
+    // before its recovery copy), the tags file, then the copies the last repair left unmerged.
     QList<UnreadableStorageFile> unreadableFiles() const;
     // Forgets every document, stamp, failure and index entry; the next operations read the files again.
     void invalidateCache();
@@ -121,10 +121,10 @@ public:
     bool hasExternalChanges() const;
     // The copies of data files that a sync service left and the last repair left in place, and the
     // files it found named like copies but did not take for any, as they are now: hasExternalChanges
-    // counts only other copies, or these changed or gone since; unreadableFiles reports the
-    // unrecognised ones still there.
+    // counts only other copies, or these changed or gone since. `notMerged` are the warnings about
+    // the copies left (unrecognised, or unreadable); unreadableFiles reports those still there.
     void noteConflictCopiesLeft(const QStringList& copies,
-                                const QList<UnreadableStorageFile>& unrecognised = {});
+                                const QList<UnreadableStorageFile>& notMerged = {});
     // Notes this store's writes in `siblings` and disregards theirs in hasExternalChanges, from now
     // on; null shares with no one.
     void shareWrites(std::shared_ptr<SiblingWrites> siblings);
@@ -189,7 +189,7 @@ private:
     RecordImageFiles m_images;
     std::shared_ptr<SiblingWrites> m_siblings;
     QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
-    QList<UnreadableStorageFile> m_unrecognisedCopies;
+    QList<UnreadableStorageFile> m_copiesNotMerged;
     bool m_dataFolderSeen = false;
 };
 

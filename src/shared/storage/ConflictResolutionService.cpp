@@ -124,33 +124,38 @@ bool ConflictResolutionService::isUnrecognisedCopyName(const QString& fileName, 
            canonical != QLatin1String("tags") + automergeExtension;
 }
 
-UnreadableStorageFile ConflictResolutionService::unrecognisedCopyWarning(const QString& storagePath,
-                                                                         const QString& path) {
+UnreadableStorageFile ConflictResolutionService::copyWarning(UnreadableStorageFile::Kind kind,
+                                                             const QString& storagePath, const QString& path,
+                                                             const QString& reason, QString* stem) {
     const QString name = StorageFiles::fileName(path);
     const QString folder = path.left(path.size() - name.size() - 1);
     const QString yearName = StorageFiles::fileName(folder);
     const bool inYearFolder =
         folder == StorageFiles::join(DataFolderLayout(storagePath).recordsPath(), yearName);
     std::optional<QString> month;
-    QString stem = QStringLiteral("tags");
+    if (stem)
+        *stem = QStringLiteral("tags");
     if (const QRegularExpressionMatch digits = monthStem.match(name); inYearFolder && digits.hasMatch()) {
         const int number = digits.captured(1).toInt();
         month = DataFolderLayout::monthKey(yearName.toInt(), number);
-        stem = QString::asprintf("%02d", number) +
-               (digits.capturedLength(2) > 0 ? QStringLiteral(".recovery") : QString());
+        if (stem)
+            *stem = QString::asprintf("%02d", number) +
+                    (digits.capturedLength(2) > 0 ? QStringLiteral(".recovery") : QString());
     }
-    const QString reason =
+    return {kind, month, QUrl::fromLocalFile(path), reason, false, false, false};
+}
+
+UnreadableStorageFile ConflictResolutionService::unrecognisedCopyWarning(const QString& storagePath,
+                                                                         const QString& path) {
+    QString stem;
+    UnreadableStorageFile warning =
+        copyWarning(UnreadableStorageFile::Kind::unrecognisedCopy, storagePath, path, QString(), &stem);
+    warning.reason =
         QStringLiteral("Its name is not one that a sync service gives its copies, so it was not merged. If "
                        "it holds entries made elsewhere, rename it to \u201c%1 (1).automerge\u201d and they "
                        "are merged.")
             .arg(stem);
-    return {UnreadableStorageFile::Kind::unrecognisedCopy,
-            month,
-            QUrl::fromLocalFile(path),
-            reason,
-            false,
-            false,
-            false};
+    return warning;
 }
 
 QList<UnreadableStorageFile> ConflictResolutionService::findUnrecognisedCopies() const {
@@ -217,6 +222,15 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
                 m_storageURL, [&] { return mergeConflictFiles(copies, primary); });
             result.conflictsResolved += outcome.merged;
             result.errors.append(outcome.errors);
+            for (const auto& [copy, why] : outcome.unreadable) {
+                if (!StorageFiles::itemExists(copy))
+                    continue;
+                result.unreadableCopies.append(copyWarning(
+                    UnreadableStorageFile::Kind::unreadableCopy, m_storageURL, copy,
+                    QStringLiteral("It could not be read (%1), so what it holds was not merged; it was left "
+                                   "as it is.")
+                        .arg(why)));
+            }
         } catch (const std::exception& error) {
             result.errors.append(QStringLiteral("Merge failed: ") + describe(error));
         }
@@ -269,6 +283,7 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
         } catch (const std::exception& error) {
             outcome.errors.append(
                 QStringLiteral("Merge failed for %1: %2").arg(StorageFiles::fileName(copy), describe(error)));
+            outcome.unreadable.emplace_back(copy, describe(error));
             return nullptr;
         }
     };
@@ -326,6 +341,7 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
         } catch (const std::exception& error) {
             outcome.errors.append(
                 QStringLiteral("Merge failed for %1: %2").arg(StorageFiles::fileName(copy), describe(error)));
+            outcome.unreadable.emplace_back(copy, describe(error));
         }
     }
     if (merged.isEmpty()) {

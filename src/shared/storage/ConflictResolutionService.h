@@ -9,6 +9,7 @@
 
 #include <array>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace quorva {
@@ -33,6 +34,9 @@ public:
         // The files beside the tags or in a year folder that look like a copy of the tags or of a
         // month but bear a name no sync service is known to give, as storage warnings.
         QList<UnreadableStorageFile> unrecognisedCopies;
+        // The copies the repair took for copies but could not read or merge, left as they are, as
+        // storage warnings.
+        QList<UnreadableStorageFile> unreadableCopies;
     };
 
     struct ConflictGroup {
@@ -65,6 +69,8 @@ private:
     struct MergeOutcome {
         int merged = 0;
         QStringList errors;
+        // The copies that could not be read or merged, with why.
+        QList<std::pair<QString, QString>> unreadable;
     };
 
     QStringList findAutomergeFiles(const QString& folder) const;
@@ -72,6 +78,11 @@ private:
     std::map<QString, QStringList> groupConflictFiles(const QStringList& files) const;
     MergeOutcome mergeConflictFiles(const QStringList& copies, const QString& primary);
     static qint64 modificationDate(const QString& path);
+    // A storage warning about the copy at `path`, with the month its name gives when it lies in a
+    // year folder; `stem` receives the name of the file it is a copy of, without its extension.
+    static UnreadableStorageFile copyWarning(UnreadableStorageFile::Kind kind, const QString& storagePath,
+                                             const QString& path, const QString& reason,
+                                             QString* stem = nullptr);
 
     QString m_storageURL;
     std::array<QRegularExpression, 4> m_conflictPatterns;

@@ -218,8 +218,8 @@ void HybridStorageService::invalidateCache() {
 }
 
 void HybridStorageService::noteConflictCopiesLeft(const QStringList& copies,
-                                                  const QList<UnreadableStorageFile>& unrecognised) {
-    m_automerge.noteConflictCopiesLeft(copies, unrecognised);
+                                                  const QList<UnreadableStorageFile>& notMerged) {
+    m_automerge.noteConflictCopiesLeft(copies, notMerged);
 }
 
 void HybridStorageService::mergeExternalChanges() {

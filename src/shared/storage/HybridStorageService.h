@@ -56,7 +56,7 @@ public:
     void invalidateCache();
     // See AutomergeStorageService::noteConflictCopiesLeft.
     void noteConflictCopiesLeft(const QStringList& copies,
-                                const QList<UnreadableStorageFile>& unrecognised = {});
+                                const QList<UnreadableStorageFile>& notMerged = {});
     // See AutomergeStorageService::mergeExternalChanges; the legacy store's cache is dropped.
     void mergeExternalChanges();
     bool hasExternalChanges() const;

@@ -30,12 +30,15 @@ QString UnreadableStorageFile::rawValue(Kind kind) {
         return QStringLiteral("tags");
     case Kind::unrecognisedCopy:
         return QStringLiteral("unrecognisedCopy");
+    case Kind::unreadableCopy:
+        return QStringLiteral("unreadableCopy");
     }
     return {};
 }
 
 std::optional<UnreadableStorageFile::Kind> UnreadableStorageFile::kindFromRawValue(const QString& raw) {
-    for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy}) {
+    for (Kind kind :
+         {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy, Kind::unreadableCopy}) {
         if (rawValue(kind) == raw)
             return kind;
     }

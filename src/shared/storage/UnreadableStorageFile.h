@@ -13,7 +13,9 @@ namespace quorva {
 struct UnreadableStorageFile {
     // unrecognisedCopy: a file named like a copy of the tags or of a month (whose key it carries)
     // that the conflict repair does not take for one, so that what it holds is not merged.
-    enum class Kind { month, monthRecovery, tags, unrecognisedCopy };
+    // unreadableCopy: a copy of the tags or of a month that the repair takes for one but cannot read
+    // (or merge), left as it is.
+    enum class Kind { month, monthRecovery, tags, unrecognisedCopy, unreadableCopy };
 
     static QString rawValue(Kind kind);
     // Exact raw values only; any other text (also another letter case) gives no kind.

@@ -322,6 +322,11 @@ TEST(StorageProblemTexts, TitlesNotesAndPaths) {
     copy.month.reset();
     copy.url = QUrl::fromLocalFile("/Users/a/Data/tags copy.automerge");
     EXPECT_EQ(StorageProblemText::title(copy, english), "Copy of the tags, not merged");
+    copy.kind = UnreadableStorageFile::Kind::unreadableCopy;
+    EXPECT_EQ(StorageProblemText::title(copy, english), "Copy of the tags, not merged");
+    copy.month = "2025-03";
+    EXPECT_EQ(StorageProblemText::title(copy, english), "Copy of March 2025, not merged");
+    EXPECT_EQ(StorageProblemText::recoveryNote(copy), std::nullopt);
 
     month.isTransient = true;
     const QVariantMap row = StorageProblemText::row(month, "/Users/a/Data", english);

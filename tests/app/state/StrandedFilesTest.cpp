@@ -131,6 +131,59 @@ TEST_F(Stranded, ACopyWhoseNameIsNotRecognisedIsToldOfUntilItIsMerged) {
     EXPECT_TRUE(within([&] { return state->storageWarnings().isEmpty(); }));
 }
 
+// A copy a sync service made that cannot be read (empty, cut short, or no document at all) is left
+// as it is and told of; one removed takes its warning with it, and one written in full at last is
+// merged and its warning goes.
+TEST_F(Stranded, ACopyThatCannotBeReadIsToldOfUntilItIsGoneOrMerged) {
+    const QString other = otherMachine();
+    const TimeRecord there = sideService(other).startTimer(std::nullopt, QString("on the laptop"));
+    const QByteArray full = readFile(DataFolderLayout(other).recordDocumentPath(2025, 3));
+    const QByteArray tagsBytes = readFile(layout().tagsDocumentPath());
+    struct Case {
+        const char* what;
+        QString copy;
+        QByteArray bytes;
+        std::optional<QString> month;
+    };
+    const Case cases[]{
+        {"empty", inMarchsFolder("03 (1).automerge"), QByteArray(), QString("2025-03")},
+        {"truncated", inMarchsFolder("03 (conflicted copy 2025-03-07).automerge"), full.left(full.size() / 2),
+         QString("2025-03")},
+        {"garbage", inMarchsFolder("03.sync-conflict-20250307-101010-ABCDEFG.automerge"),
+         QByteArray("not a document at all\n"), QString("2025-03")},
+        {"truncated tags", folder + "/tags 2.automerge", tagsBytes.left(tagsBytes.size() / 2), std::nullopt},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        writeFile(item.copy, item.bytes);
+        EXPECT_TRUE(within([&] { return warningAbout(item.copy).has_value(); }));
+        const std::optional<UnreadableStorageFile> warning = warningAbout(item.copy);
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->kind, UnreadableStorageFile::Kind::unreadableCopy);
+        EXPECT_EQ(warning->month, item.month);
+        EXPECT_TRUE(warning->reason.startsWith("It could not be read (")) << warning->reason.toStdString();
+        EXPECT_TRUE(warning->reason.endsWith("so what it holds was not merged; it was left as it is."))
+            << warning->reason.toStdString();
+        EXPECT_EQ(readFile(item.copy), item.bytes);
+        // Nothing hidden: the records shown stay.
+        EXPECT_TRUE(isShown(running));
+        EXPECT_FALSE(UnreadableStorageFile::hideRecords(state->storageWarnings()));
+
+        ASSERT_TRUE(QFile::remove(item.copy));
+        EXPECT_TRUE(within([&] { return state->storageWarnings().isEmpty(); }));
+    }
+
+    const QString copy = inMarchsFolder("03 (1).automerge");
+    writeFile(copy, full.left(full.size() / 2));
+    EXPECT_TRUE(within([&] { return warningAbout(copy).has_value(); }));
+    EXPECT_FALSE(isShown(there));
+    // The rest arrives.
+    writeFile(copy, full);
+    EXPECT_TRUE(within([&] { return isShown(there) && state->storageWarnings().isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(isShown(running));
+}
+
 // March's file replaced by a link to February's: March's entries would be written into February's
 // file. The link is neither read nor written through, and the month says why.
 TEST_F(Stranded, AMonthThatIsALinkToAnotherMonthsFileIsRefused) {

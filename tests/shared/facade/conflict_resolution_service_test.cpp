@@ -415,17 +415,76 @@ TEST_F(ConflictRepair, NewestCopyReplacesAMissingFileAndTheOtherIsMergedIntoIt) 
     EXPECT_FALSE(QFileInfo::exists(newer));
 }
 
-TEST_F(ConflictRepair, EmptyCopyStaysAndIsReported) {
+// A copy taken for one that cannot be read (empty, cut short, or not a document at all) stays as it
+// is and is reported as a storage warning, beside its file or in place of a missing one; readable
+// again, it is merged and no longer reported.
+TEST_F(ConflictRepair, UnreadableCopiesStayAndAreReported) {
     const ConcurrentEdits edits;
-    writeFile(path("records/2025/03.automerge"), edits.left);
-    writeFile(path("records/2025/03 2.automerge"), "");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case contents[]{{"empty", QByteArray()},
+                          {"truncated", edits.right.left(edits.right.size() / 2)},
+                          {"garbage", QByteArray("not a document at all\n")}};
+    struct Place {
+        const char* primary;
+        const char* copy;
+        std::optional<QString> month;
+        bool primaryExists;
+    };
+    const Place places[]{
+        {"records/2025/03.automerge", "records/2025/03 2.automerge", QString("2025-03"), true},
+        {"tags.automerge", "tags.sync-conflict-20250307-101010-ABCDEFG.automerge", std::nullopt, true},
+        {"records/2025/04.automerge", "records/2025/04 (1).automerge", QString("2025-04"), false}};
+    using Kind = quorva::UnreadableStorageFile::Kind;
+    for (const Case& content : contents) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(content.name) + " " + place.copy);
+            QDir(dir.path()).removeRecursively();
+            QDir().mkpath(dir.path());
+            if (place.primaryExists)
+                writeFile(path(place.primary), edits.left);
+            writeFile(path(place.copy), content.bytes);
 
-    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
-    EXPECT_EQ(result.conflictsResolved, 0);
-    EXPECT_EQ(result.errors,
-              QStringList{"Merge failed for 03 2.automerge: Deserialization failed: the file is empty"});
-    EXPECT_TRUE(QFileInfo::exists(path("records/2025/03 2.automerge")));
-    EXPECT_EQ(readFile(path("records/2025/03.automerge")), edits.left);
+            const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+            EXPECT_EQ(result.conflictsResolved, 0);
+            ASSERT_EQ(result.errors.size(), 1);
+            EXPECT_TRUE(result.errors.first().startsWith(
+                QString("Merge failed for %1: ").arg(QFileInfo(place.copy).fileName())))
+                << result.errors.first().toStdString();
+            EXPECT_EQ(readFile(path(place.copy)), content.bytes);
+            EXPECT_EQ(QFileInfo::exists(path(place.primary)), place.primaryExists);
+            if (place.primaryExists) {
+                EXPECT_EQ(readFile(path(place.primary)), edits.left);
+            }
+            EXPECT_TRUE(result.copiesLeft.contains(path(place.copy)));
+            EXPECT_TRUE(result.unrecognisedCopies.isEmpty());
+            ASSERT_EQ(result.unreadableCopies.size(), 1);
+            const quorva::UnreadableStorageFile& warning = result.unreadableCopies.first();
+            EXPECT_EQ(warning.kind, Kind::unreadableCopy);
+            EXPECT_EQ(warning.month, place.month);
+            EXPECT_EQ(warning.url, QUrl::fromLocalFile(path(place.copy)));
+            const QString cause = result.errors.first().section(": ", 1);
+            EXPECT_EQ(warning.reason,
+                      QString("It could not be read (%1), so what it holds was not merged; it was left as "
+                              "it is.")
+                          .arg(cause));
+            EXPECT_FALSE(warning.isTransient);
+
+            // Written in full at last, the copy is merged and the warning goes.
+            writeFile(path(place.copy), edits.right);
+            const auto readable = ConflictResolutionService(dir.path()).resolveConflicts();
+            EXPECT_EQ(readable.conflictsResolved, 1);
+            EXPECT_TRUE(readable.unreadableCopies.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path(place.copy)));
+            if (place.primaryExists) {
+                EXPECT_EQ(rootKeys(path(place.primary)), edits.allIds());
+            } else {
+                EXPECT_EQ(readFile(path(place.primary)), edits.right);
+            }
+        }
+    }
 }
 
 TEST_F(ConflictRepair, UnreadablePrimaryIsLeftAloneWithItsCopies) {

@@ -83,10 +83,12 @@ TEST(UnreadableStorageFileTest, MonthListsOfAReport) {
 
 TEST(UnreadableStorageFileTest, KindRawValues) {
     using Kind = UnreadableStorageFile::Kind;
-    for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy})
+    for (Kind kind :
+         {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy, Kind::unreadableCopy})
         EXPECT_EQ(UnreadableStorageFile::kindFromRawValue(UnreadableStorageFile::rawValue(kind)), kind);
     EXPECT_EQ(UnreadableStorageFile::rawValue(Kind::monthRecovery), "monthRecovery");
     EXPECT_EQ(UnreadableStorageFile::rawValue(Kind::unrecognisedCopy), "unrecognisedCopy");
+    EXPECT_EQ(UnreadableStorageFile::rawValue(Kind::unreadableCopy), "unreadableCopy");
     EXPECT_FALSE(UnreadableStorageFile::kindFromRawValue("monthrecovery"));
     EXPECT_FALSE(UnreadableStorageFile::kindFromRawValue("MonthRecovery"));
 }
