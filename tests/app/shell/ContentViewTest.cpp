@@ -431,7 +431,7 @@ TEST_F(ContentViewOnFolder, ASavedRecordShowsUnderTheDayItNowStartsOn) {
     addFinished(local(2025, 3, 7, 7, 0), local(2025, 3, 7, 7, 30), QStringLiteral("review"));
     addFinished(local(2025, 3, 7, 8, 0), local(2025, 3, 7, 8, 45), QStringLiteral("planning"));
     addFinished(local(2025, 3, 5, 10, 0), local(2025, 3, 5, 11, 0), QStringLiteral("earlier"));
-    ASSERT_TRUE(show("ContentView", {760, 900}, {}, QStringLiteral("null")));
+    ASSERT_TRUE(show("ContentView", {760, 900}));
     ASSERT_EQ(text("todayTotal"), QStringLiteral("1h 15m"));
     QQuickItem* today = harness.require("todaySection");
     QQuickItem* history = harness.require("historySection");
