@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,11 +156,13 @@ std::optional<int> DataFolderLayout::monthOfFileName(QStringView name) {
 
 std::optional<QString> DataFolderLayout::otherDataFileLinkedFrom(const QString& path) const {
     const std::optional<QString> target = whereWritesGo(path);
-    char* base = ::realpath(m_basePath.toUtf8().constData(), nullptr);
-    if (!target || !base)
+    if (!target)
         return std::nullopt;
-    const QString folder = QString::fromUtf8(base);
-    ::free(base);
+    const std::unique_ptr<char, decltype(&::free)> base(::realpath(m_basePath.toUtf8().constData(), nullptr),
+                                                        &::free);
+    if (!base)
+        return std::nullopt;
+    const QString folder = QString::fromUtf8(base.get());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     if (!target->startsWith(prefix))
         return std::nullopt;
