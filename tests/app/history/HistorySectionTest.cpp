@@ -303,16 +303,20 @@ TEST_F(HistoryTagsOnFolder, TypingInTheFilterShowsTheMatchingChipsToPick) {
     ASSERT_FALSE(harness.item("tagChip-Alpha"));
     harness.click("tagFilterSearch");
     harness.typeText("ha");
-    ASSERT_TRUE(harness.waitFor([&] { return harness.item("tagChip-Alpha") != nullptr; }))
-        << "typing shows the tags whose name matches, though \"show all\" is off";
+    // The whole text filters: "h" alone also finds Echo. A busy machine may take the keys one by one.
+    ASSERT_TRUE(harness.waitFor([&] {
+        return harness.item("tagChip-Alpha") != nullptr && harness.item("tagChip-Echo") == nullptr;
+    })) << "typing shows the tags whose name matches, though \"show all\" is off";
     EXPECT_TRUE(harness.item("tagChip-Charlie"));
     EXPECT_FALSE(harness.item("tagChip-Bravo"));
+    // The chips found are laid out before the user aims at one.
+    waitForFrame();
 
     // A found chip picked stays where it was, among the other matches.
     const QPointF charlieAt = harness.require("tagChip-Charlie")->mapToScene({0, 0});
     harness.click("tagChip-Alpha");
     EXPECT_EQ(selected(), QSet<QUuid>{tags[0].id()});
-    harness.processEvents(50);
+    waitForFrame();
     ASSERT_TRUE(harness.item("tagChip-Charlie"));
     EXPECT_EQ(harness.require("tagChip-Charlie")->mapToScene({0, 0}), charlieAt);
 
