@@ -14,17 +14,9 @@ namespace {
 class KeyboardWork : public MainViewOnFolder {
 protected:
     QQuickWindow* showMainWindow(QSize size = {760, 640}) {
-        QQuickWindow* window =
-            harness.load(QStringLiteral("import Quorva\nMainWindow { width: %1; height: %2 }")
-                             .arg(size.width())
-                             .arg(size.height()));
-        settle();
-        EXPECT_TRUE(harness.waitFor([&] {
-            settle();
-            return !state->isLoading();
-        }));
-        waitForFrame();
-        return window;
+        return loadAndSettle(QStringLiteral("import Quorva\nMainWindow { width: %1; height: %2 }")
+                                 .arg(size.width())
+                                 .arg(size.height()));
     }
     QQuickItem* focused() const { return harness.window()->activeFocusItem(); }
     // Tab from the list until the keys reach an item of that name; none after 60 presses.

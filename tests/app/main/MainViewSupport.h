@@ -54,10 +54,14 @@ protected:
                 .arg(size.width())
                 .arg(size.height())
                 .arg(type, extra);
+        return loadAndSettle(source);
+    }
+
+    // Loads the QML `source` and waits for the window as its user meets it: a view that starts
+    // the state's first load draws what it published before the rest of the history is read.
+    QQuickWindow* loadAndSettle(const QString& source) {
         QQuickWindow* window = harness.load(source);
         settle();
-        // A view that starts the state's first load draws what it published before the rest of
-        // the history is read: the window as its user meets it once that is done too.
         EXPECT_TRUE(harness.waitFor([&] {
             settle();
             return !state->isLoading();
