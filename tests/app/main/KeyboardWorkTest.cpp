@@ -230,6 +230,10 @@ TEST_F(KeyboardWork, TheImagePreviewClosesOnEscapeAndCtrlW) {
         ASSERT_TRUE(next);
         QTest::mouseClick(preview, Qt::LeftButton, {},
                           next->mapToScene({next->width() / 2, next->height() / 2}).toPoint());
+        // The user presses the key on the next picture shown, not on one still being read.
+        QQuickItem* image = findInside(preview->contentItem(), QStringLiteral("previewImage"));
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(harness.waitFor([&] { return image->property("status").toInt() == 1; }));
         QTest::keyClick(preview, key, modifiers);
         EXPECT_TRUE(harness.waitFor([&] { return !preview || !preview->isVisible(); }));
         harness.window()->requestActivate();
