@@ -112,8 +112,10 @@ QQuickImageResponse* RecordImageProvider::requestImageResponse(const QString& id
     if (!storage || !parsed)
         return new RecordImageResponse(QStringLiteral("No such image: ") + id);
     const auto& [record, filename] = *parsed;
-    QFuture<QByteArray> loading = storage->run(
-        [record, filename](HybridStorageService& facade) { return facade.loadImage(filename, record); });
+    QFuture<QByteArray> loading =
+        storage->run([record = record, filename = filename](HybridStorageService& facade) {
+            return facade.loadImage(filename, record);
+        });
     QFuture<QImage> decoding =
         loading.then(QtFuture::Launch::Async,
                      [requestedSize](const QByteArray& bytes) { return decode(bytes, requestedSize); });

@@ -208,7 +208,11 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
     const QStringList files = findAutomergeFiles(m_storageURL);
     result.filesProcessed = int(files.size());
     bool merging = false;
-    for (const auto& [primary, members] : groupConflictFiles(files)) {
+    // Named rather than bound: the lambda below captures the primary, which clang 14 refuses for a
+    // structured binding.
+    for (const auto& group : groupConflictFiles(files)) {
+        const QString& primary = group.first;
+        const QStringList& members = group.second;
         QStringList copies;
         for (const QString& file : members) {
             if (isConflictCopy(file))
