@@ -112,6 +112,12 @@ qint64 restingKilobytes() {
     return statusKilobytes("VmRSS:");
 }
 
+// The month the copies were made from, as the data folder's own file.
+void putMonthInPlace(const DataFolderLayout& layout, const Storm& storm) {
+    StorageFiles::ensureDirectoryExists(layout.yearPath(stormMonth.year));
+    StorageFiles::writeAtomically(layout.recordDocumentPath(stormMonth.year, stormMonth.month), storm.month);
+}
+
 void putStormInPlace(const DataFolderLayout& layout, const Storm& storm, int wave) {
     StorageFiles::ensureDirectoryExists(layout.yearPath(stormMonth.year));
     for (size_t i = 0; i < storm.copies.size(); ++i)
@@ -133,9 +139,7 @@ void BM_MergeStorm(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir folder;
         const DataFolderLayout layout(folder.path());
-        StorageFiles::ensureDirectoryExists(layout.yearPath(stormMonth.year));
-        StorageFiles::writeAtomically(layout.recordDocumentPath(stormMonth.year, stormMonth.month),
-                                      copiesOfMonth.month);
+        putMonthInPlace(layout, copiesOfMonth);
         putStormInPlace(layout, copiesOfMonth, 0);
         const qint64 before = startingKilobytes();
         resetPeak();
@@ -172,9 +176,7 @@ void BM_MergeWavesOfSmallCopies(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir folder;
         const DataFolderLayout layout(folder.path());
-        StorageFiles::ensureDirectoryExists(layout.yearPath(stormMonth.year));
-        StorageFiles::writeAtomically(layout.recordDocumentPath(stormMonth.year, stormMonth.month),
-                                      copiesOfMonth.month);
+        putMonthInPlace(layout, copiesOfMonth);
         const qint64 before = startingKilobytes();
         resetPeak();
         state.ResumeTiming();
