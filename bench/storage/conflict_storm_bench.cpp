@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unistd.h>
 #include <vector>
 
 #include "shared/automerge/AutomergeDocument.h"

@@ -11,7 +11,7 @@ namespace quorva {
 // The desktop's own dialogs (file and folder dialogs) in front of the windows. Qt keeps input from
 // the windows under a modal dialog of its own, but the GTK, KDE or portal dialog that stands in for
 // it is no window of Qt's, and the window manager may still give the window behind it the keys
-// and the presses: Escape closed the sheet under the dialog, letters went into a field behind.
+// and the presses: Escape would close the sheet under the dialog, letters go into a field behind.
 // While such a dialog is open, no key, press or wheel reaches the Qt Quick windows: Escape answers
 // the dialog as its Cancel does, any other key or press brings it to the front. When the dialog
 // closes, the keys are where they were in the window under it.

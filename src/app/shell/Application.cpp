@@ -64,8 +64,8 @@ constexpr int quitGraceMs = 3000;
 // False when that took longer than `limitMs` (a disk that hangs).
 bool finishQueuedStorageWork(AppState& state, int limitMs) {
     // What the window still meant to read (the reload on coming to the front, a poll for changes,
-    // the whole history read for the tags' last uses) waits in the same queue as the writes, and
-    // took seconds after a while of use: only the writes are waited for.
+    // the whole history read for the tags' last uses) waits in the same queue as the writes and can
+    // take seconds after a while of use: only the writes are waited for.
     state.storage()->executor()->abandonWaitingReads();
     const QFuture<void> last = state.finishStorageWork();
     const QDeadlineTimer deadline(limitMs);

@@ -24,10 +24,13 @@ QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// The locale's name as ICU knows it: the C locale stands for en_US_POSIX.
+QString icuLocaleId(const QLocale& locale) {
+    return locale.language() == QLocale::C ? QStringLiteral("en_US_POSIX") : locale.name();
+}
+
 icu::Locale toIcu(const QLocale& locale) {
-    if (locale.language() == QLocale::C)
-        return icu::Locale("en_US_POSIX");
-    return icu::Locale(locale.name().toLatin1().constData());
+    return icu::Locale(icuLocaleId(locale).toLatin1().constData());
 }
 
 // The locale as ICU is given it: the C locale stands for en_US_POSIX.
@@ -113,8 +116,7 @@ LocaleDateFormat LocaleDateFormat::withTimeZone(const QTimeZone& timeZone) const
 // while the windows ask for the same few skeletons over and over (each formatter pinned to a
 // locale builds its own): each answer is kept for the life of the program.
 QString LocaleDateFormat::bestPattern(const QString& skeleton, const QLocale& locale) {
-    return bestPattern(skeleton,
-                       locale.language() == QLocale::C ? QStringLiteral("en_US_POSIX") : locale.name());
+    return bestPattern(skeleton, icuLocaleId(locale));
 }
 
 QString LocaleDateFormat::bestPattern(const QString& skeleton, const QString& icuLocaleId) {

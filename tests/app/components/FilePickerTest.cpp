@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "FileDialogs.h"
 #include "QuickTestSupport.h"
 #include "app/components/FilePicker.h"
 #include "app/components/FolderPicker.h"
@@ -59,20 +60,8 @@ protected:
         }
     }
 
-    // The dialog's name field, once the dialog is in front and the field has the focus, as a user
-    // meets it: while the field has no focus, the dialog takes its text for a selection made in its
-    // list, and Return may go into a folder instead of taking the typed path.
-    static QLineEdit* fileNameField(QFileDialog* dialog) {
-        auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!field)
-            return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 15000)) << "the dialog never came to the front";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 15000))
-            << "the name field has no focus";
-        return field->hasFocus() ? field : nullptr;
-    }
     static QLineEdit* fileNameField(FilePicker* picker) {
-        return fileNameField(picker ? picker->dialog() : nullptr);
+        return test::fileNameField(picker ? picker->dialog() : nullptr);
     }
     static void type(QLineEdit* field, const QString& text) {
         field->selectAll();
@@ -167,7 +156,7 @@ TEST_F(FilePickerDialog, TheCompletionsOfATypedPathCloseWithTheDialog) {
     // the name is typed once that list holds it.
     const auto typeInto = [&](QFileDialog* dialog, const QString& folder, const QString& name,
                               test::QuickHarness& harness) {
-        QLineEdit* field = fileNameField(dialog);
+        QLineEdit* field = test::fileNameField(dialog);
         ASSERT_TRUE(field);
         const QString parent = folder.isEmpty() ? dialog->directory().absolutePath() : folder;
         auto* model = dialog->findChild<QFileSystemModel*>();

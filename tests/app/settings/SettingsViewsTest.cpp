@@ -1,3 +1,4 @@
+#include "FileDialogs.h"
 #include "QuickTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "UserPointer.h"
@@ -406,13 +407,8 @@ TEST_F(SettingsViews, EveryTagOfAFolderChosenInTheSheetShows) {
     ASSERT_TRUE(bringIntoSight(harness.require("dataFolderButton")));
     harness.click("dataFolderButton");
     ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
-    auto* edit = picker->dialog()->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(edit);
-    edit->setFocus();
-    edit->setText(other);
-    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(test::pasteAndAccept(picker->dialog(), other));
     ASSERT_TRUE(settleUntil([&] { return !picker->isOpen() && state->tags().size() == 21; }));
-    harness.processEvents(200);
 
     QQuickItem* addTag = harness.require("addTagButton");
     ASSERT_TRUE(bringIntoSight(addTag)) << "Add Tag never came into sight";
@@ -580,12 +576,7 @@ TEST_F(SettingsViews, ExportSaveDialogFollowsTheChosenFormat) {
         ASSERT_EQ(dialog->nameFilters().size(), 1) << dialog->nameFilters().join(';').toStdString();
         EXPECT_TRUE(dialog->nameFilters().first().endsWith(pattern))
             << dialog->nameFilters().first().toStdString();
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        // Pasted, as a user does with a path: typing would raise the completer over the field.
-        edit->setFocus();
-        edit->setText(saved + "/report-" + QLatin1String(format.extension));
-        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(test::pasteAndAccept(dialog, saved + "/report-" + QLatin1String(format.extension)));
         ASSERT_TRUE(harness.waitFor([&] { return !picker->isVisible(); }));
         const QString path =
             saved + "/report-" + QLatin1String(format.extension) + '.' + QLatin1String(format.extension);
@@ -693,21 +684,11 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
             return nullptr;
         return picker->dialog();
     };
-    const auto typeAndAccept = [&](QFileDialog* dialog, const QString& path) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        // Pasted, as a user does with a path: typing would raise the completer over the field.
-        edit->setFocus();
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        harness.processEvents(100);
-    };
-
     QFileDialog* dialog = openPicker();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
               QDir(QFileInfo(folder).absolutePath()).canonicalPath());
-    typeAndAccept(dialog, folder + "/records");
+    ASSERT_TRUE(test::pasteAndAccept(dialog, folder + "/records"));
     ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
     ASSERT_TRUE(waitVisible(harness, "settingsErrorLine"));
     EXPECT_TRUE(textOf(harness, "settingsErrorText").contains("is inside the data folder in use"))
@@ -723,7 +704,8 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     month.close();
     dialog = openPicker();
     ASSERT_TRUE(dialog);
-    typeAndAccept(dialog, other + "/records");
+    ASSERT_TRUE(test::pasteAndAccept(dialog, other + "/records"));
+    ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
     ASSERT_TRUE(harness.waitFor([&] {
         return textOf(harness, "settingsErrorText").contains("holds the records of a data folder");
     })) << textOf(harness, "settingsErrorText").toStdString();
@@ -736,15 +718,20 @@ TEST_F(SettingsViews, TheDataFolderPickerStartsBesideItAndRefusesItsRecords) {
     ASSERT_TRUE(makeFolder);
     ASSERT_TRUE(makeFolder->isVisible());
     QTest::mouseClick(makeFolder, Qt::LeftButton);
-    harness.processEvents(200);
-    ASSERT_TRUE(QApplication::focusWidget());
-    QTest::keyClicks(QApplication::focusWidget(), "Fresh");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    harness.processEvents(200);
+    // The new folder's name, open for editing in the list.
+    QLineEdit* naming = nullptr;
+    ASSERT_TRUE(harness.waitFor([&] {
+        naming = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return naming && naming->objectName() != QStringLiteral("fileNameEdit");
+    }));
+    QTest::keyClicks(naming, "Fresh");
+    QTest::keyClick(naming, Qt::Key_Return);
     const QString fresh = QDir(QFileInfo(folder).absolutePath()).filePath("Fresh");
-    ASSERT_TRUE(QFileInfo(fresh).isDir());
+    ASSERT_TRUE(harness.waitFor([&] { return QFileInfo(fresh).isDir(); }));
     EXPECT_TRUE(QDir(fresh).isEmpty());
-    typeAndAccept(dialog, fresh);
+    // Back into the name field, where the list kept the focus.
+    QTest::mouseClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::LeftButton);
+    ASSERT_TRUE(test::pasteAndAccept(dialog, fresh));
     EXPECT_TRUE(harness.waitFor([&] { return state->storageLocationManager().storageURL() == fresh; }))
         << state->storageLocationManager().storageURL().toStdString();
     EXPECT_TRUE(harness.waitFor([&] {
@@ -1051,11 +1038,7 @@ TEST_F(ScreenshotsSettings, ImportSummary) {
     ASSERT_TRUE(picker);
     harness.click("importHeyButton");
     ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
-    auto* edit = picker->dialog()->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(edit);
-    edit->setFocus();
-    edit->setText(file);
-    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(test::pasteAndAccept(picker->dialog(), file));
     ASSERT_TRUE(settleUntil([controller] {
         return !controller->importFlow()->isRunning() && !controller->messages()->importText().isEmpty();
     }));

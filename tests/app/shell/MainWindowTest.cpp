@@ -1,3 +1,4 @@
+#include "FileDialogs.h"
 #include "QuickTestSupport.h"
 
 #include <QDir>
@@ -166,12 +167,7 @@ TEST_F(MainWindowOnFolder, AFolderThatCannotBeUsedShowsItsError) {
             picker = qobject_cast<FolderPicker*>(harness.find(QStringLiteral("setupFolderDialog")));
             return picker && picker->dialog() && picker->dialog()->isVisible();
         }));
-        auto* edit = picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(edit);
-        // Pasted, as a user does with a path: typing would raise the completer over the field.
-        edit->setFocus();
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(test::pasteAndAccept(picker->dialog(), path));
     };
     chooseInTheDialog(locked);
     EXPECT_TRUE(harness.waitFor([&] {
@@ -424,26 +420,25 @@ TEST_F(MainWindowOnFolder, KeysStayInFrontOfARunningTimerWhileTheSettingsAndThei
 
     QObject* sheet = nullptr;
     FolderPicker* picker = nullptr;
+    // Whether the dialog came up.
     const auto openTheDialog = [&] {
         // The toolbar's button, which leaves the keys where they are.
         harness.click(QStringLiteral("settingsButton"));
-        ASSERT_TRUE(harness.waitFor([&] {
+        const bool opened = harness.waitFor([&] {
             sheet = harness.find(QStringLiteral("settingsSheet"));
             return sheet && sheet->property("opened").toBool();
-        }));
+        });
+        EXPECT_TRUE(opened) << "the settings never opened";
         picker = qobject_cast<FolderPicker*>(harness.find(QStringLiteral("dataFolderDialog")));
-        ASSERT_TRUE(picker);
+        if (!opened || !picker)
+            return false;
         harness.click(QStringLiteral("dataFolderButton"));
-        ASSERT_TRUE(harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); }));
+        return harness.waitFor([&] { return picker->dialog() && picker->dialog()->isVisible(); });
     };
 
     // The same folder chosen again: the data are read anew and the timer's row is made again.
-    openTheDialog();
-    auto* edit = picker->dialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_TRUE(edit);
-    edit->setFocus();
-    edit->setText(location.folder);
-    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(openTheDialog());
+    ASSERT_TRUE(test::pasteAndAccept(picker->dialog(), location.folder));
     ASSERT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
     ASSERT_TRUE(harness.waitFor([&] { return !state->isLoading() && field(); }));
     harness.processEvents(100);
@@ -456,7 +451,7 @@ TEST_F(MainWindowOnFolder, KeysStayInFrontOfARunningTimerWhileTheSettingsAndThei
 
     // Escape while the dialog shows is the dialog's: it closes, and the sheet under it stays.
     harness.click(field());
-    openTheDialog();
+    ASSERT_TRUE(openTheDialog());
     keyTheDesktopGives(window, Qt::Key_Escape);
     EXPECT_TRUE(harness.waitFor([&] { return !picker->isOpen(); }));
     EXPECT_TRUE(sheet->property("visible").toBool()) << "the sheet closed under its dialog";

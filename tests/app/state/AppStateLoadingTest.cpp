@@ -657,10 +657,10 @@ TEST_F(Loading, EndingTheProgramWritesWhatTheFilesLack) {
     EXPECT_EQ(onDisk().size(), 3);
     EXPECT_FALSE(facade().hasChangesToWriteBack());
 
+    // With nothing to write, ending takes no lock: the lock file, removed, is not made again.
     QFile::remove(lock);
-    ASSERT_TRUE(QDir().mkdir(lock));
     ended = state->finishStorageWork();
     settle();
-    EXPECT_TRUE(ended.isFinished()) << "nothing to write, no lock wanted";
-    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(ended.isFinished());
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "nothing to write, yet it took the folder's lock";
 }
