@@ -51,8 +51,9 @@ void collectAutomergeFiles(const QString& folder, QStringList& result) {
     }
 }
 
-// Two digits (also one) that are not the start of a longer number: the stem of a month's files.
-const QRegularExpression monthStem(QStringLiteral("^([0-9]{1,2})(?![0-9])(\\.recovery)?"),
+// A month's number, 1 to 12 (also with a leading zero), that is not the start of a longer number:
+// the stem of a month's files.
+const QRegularExpression monthStem(QStringLiteral("^(0?[1-9]|1[0-2])(?![0-9])(\\.recovery)?"),
                                    QRegularExpression::CaseInsensitiveOption);
 
 } // namespace

@@ -207,6 +207,8 @@ TEST(ConflictCopyNames, UnrecognisedCopiesOfTheStoresFiles) {
         {"tags_conflict-20261214-101010.automerge", false, false},
         // Neither the store's nor named like it, or hidden.
         {"123 copy.automerge", true, false},
+        {"13 copy.automerge", true, false},
+        {"00 copy.automerge", true, false},
         {"notes.automerge", true, false},
         {"12 copy.json", true, false},
         {".12 copy.automerge", true, false},
