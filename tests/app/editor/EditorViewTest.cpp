@@ -401,15 +401,16 @@ TEST_F(EditorView, TypedTimesAndDaysAreReadInTheirCommonForms) {
 // Where the locale's short time shows seconds (the C locale's 10:55:00), the seconds typed are
 // the ones the field then shows and the ones saved.
 TEST_F(EditorView, TheTimeFieldShowsTakesAndSavesItsSeconds) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
     const TimeRecord record = finishedRecordAt(local(2025, 3, 7, 10, 55), local(2025, 3, 7, 11, 30));
     QuickHarness harness;
     ASSERT_TRUE(loadEditor(harness, record, true));
     QQuickItem* time = harness.require("recordStartDatePicker-time");
     const QString shown = time->property("text").toString();
-    const QLocale locale;
-    EXPECT_EQ(shown, locale.toString(QTime(10, 55), locale.timeFormat(QLocale::ShortFormat)));
-    const bool withSeconds = locale.timeFormat(QLocale::ShortFormat).contains(u's');
-    const QString typed = withSeconds ? QString(shown).replace("55:00", "55:27") : shown;
+    ASSERT_EQ(shown, QStringLiteral("10:55:00"));
+    const QString typed = QStringLiteral("10:55:27");
     harness.click(time);
     harness.pressKey(Qt::Key_A, Qt::ControlModifier);
     harness.typeText(typed);
@@ -419,7 +420,7 @@ TEST_F(EditorView, TheTimeFieldShowsTakesAndSavesItsSeconds) {
     settle();
     const std::optional<TimeRecord> saved = stored(record.id());
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->startTime(), local(2025, 3, 7, 10, 55, withSeconds ? 27 : 0));
+    EXPECT_EQ(saved->startTime(), local(2025, 3, 7, 10, 55, 27));
 }
 
 TEST_F(EditorView, TheMainWindowHostsAnEditorPerRunningTimer) {
