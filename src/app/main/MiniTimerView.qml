@@ -39,12 +39,11 @@ Item {
 
     Component.onCompleted: App.commands.loadData()
 
-    // While the pointer is over the list the play button keeps its place: a timer started with it
+    // While the pointer is over the window the play button keeps its place: a timer started with it
     // adds its row inside the room the list had, which scrolls to it, and a stopped one leaves its
     // room empty, so the next click lands on the button again. The window fits the list once the
     // pointer has left.
     HoverHandler {
-        id: pointer
         onHoveredChanged: {
             if (hovered && root.editingRecordId === "")
                 root.heldRoom = (emptyText.visible ? emptyText.height : 0) + timerList.height

@@ -87,9 +87,9 @@ void AppState::updateRecordInState(const TimeRecord& record) {
     std::optional<qsizetype> today;
     if (before >= 0)
         today = before;
-    // A save may move the record to another day, or from another day into today.
+    // A save may move the record to another day, or from another day into today. The history shows
+    // the record on its day, also a day outside today.
     if (!placeInToday(record))
-        // The history shows the record on its day, also a day outside today.
         raiseHistoryRevision();
     logReplaced("todayRecords", today);
     logReplaced("runningTimers", m_runningTimers.replace(record));

@@ -23,7 +23,7 @@ struct MonthState {
     // The files were put back to an older state (a restore, a sync tool's older copy) while the
     // document in memory held newer changes: the two were merged, and the next save writes the union.
     bool aheadOfFiles = false;
-    // The month's files could not be read (or were gone) while the document in memory held entries:
+    // The month's files could not be read while the document in memory held entries:
     // the document keeps them, merged with whatever the files still give, and they are written where
     // the month takes writes (the recovery copy while the month document cannot be read).
     bool entriesKept = false;
