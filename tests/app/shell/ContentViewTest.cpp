@@ -320,18 +320,18 @@ TEST_F(ContentViewOnFolder, EditorSheetIsNeverTallerThanTheWindow) {
     QObject* sheet = harness.find("recordEditorSheet");
     QObject* scroll = harness.find("recordEditorSheetScroll");
     ASSERT_TRUE(editorOf("album") && sheet && scroll);
-    const double before = QQmlProperty::read(scroll, "contentHeight").toDouble();
     harness.click(editorControl("album", "commentTextArea"));
     for (int line = 0; line < 12; ++line) {
         harness.pressKey(Qt::Key_Return);
         harness.typeText(QStringLiteral("line %1").arg(line));
     }
-    EXPECT_TRUE(
-        harness.waitFor([&] { return QQmlProperty::read(scroll, "contentHeight").toDouble() > before; }));
+    // Laid out again once the lines are in: the content outgrows the sheet, which stays inside.
+    EXPECT_TRUE(harness.waitFor([&] {
+        return QQmlProperty::read(scroll, "contentHeight").toDouble() >
+               QQmlProperty::read(sheet, "height").toDouble();
+    })) << "the content never outgrew the sheet";
     EXPECT_LE(QQmlProperty::read(sheet, "height").toDouble(), 440);
     EXPECT_EQ(QQmlProperty::read(sheet, "width").toDouble(), 640);
-    EXPECT_GT(QQmlProperty::read(scroll, "contentHeight").toDouble(),
-              QQmlProperty::read(sheet, "height").toDouble());
 }
 
 TEST_F(ContentViewOnFolder, DeletionCardCountsDownUndoesAndConfirmsOnASwipe) {
