@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../QuietBenchmarks.h"
 #include "app/state/AppState.h"
 
 namespace quorva::bench {
@@ -64,16 +64,6 @@ inline AppStateEnvironment benchEnvironment(std::shared_ptr<Clock> clock = {}) {
     environment.appGroupSettings =
         std::make_shared<QSettings>(QDir::temp().filePath("quorva-bench-group.conf"), QSettings::IniFormat);
     return environment;
-}
-
-// Quiets the app's info logging and runs the registered benchmarks; the process's exit code. Call
-// with the application object already built.
-inline int runQuietBenchmarks(int argc, char** argv) {
-    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 // Runs the registered benchmarks quietly on the data folder QUORVA_BENCH_FOLDER names, as it is

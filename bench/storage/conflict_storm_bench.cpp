@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -18,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "../QuietBenchmarks.h"
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/storage/ConflictResolutionService.h"
@@ -202,9 +202,5 @@ int main(int argc, char** argv) {
     // As the app sets its memory up.
     allocateForReturningMemory();
     QCoreApplication application(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.storage.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks(argc, argv);
 }

@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "../QuietBenchmarks.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/RecordMonthIndex.h"
 
@@ -102,9 +102,5 @@ BENCHMARK(BM_NewRecordInFilteredMonths)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("dev.quorva.app.storage.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks(argc, argv);
 }
