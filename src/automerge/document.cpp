@@ -549,6 +549,10 @@ std::vector<ChangeHash> Document::heads() const {
     return impl_->history.heads();
 }
 
+std::size_t Document::changeCount() const {
+    return impl_->history.changes().size();
+}
+
 std::vector<ChangeInfo> Document::changes() const {
     std::vector<ChangeInfo> out;
     const auto& records = impl_->history.changes();

@@ -98,6 +98,7 @@ public:
     void setActor(ActorId actor); // only while there are no pending edits
 
     std::vector<ChangeHash> heads() const;   // ascending
+    std::size_t changeCount() const;         // committed changes, pending edits not counted
     std::vector<ChangeInfo> changes() const; // in the order they were added
     // Every change as a change chunk (type 1), in the order they were added.
     std::vector<std::vector<std::uint8_t>> changeChunks() const;

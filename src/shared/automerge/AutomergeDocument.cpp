@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <vector>
+
 namespace quorva {
 
 SharedDocument AutomergeDocument::load(const QByteArray& bytes) {
@@ -37,6 +40,17 @@ void AutomergeDocument::commitNow(automerge::Document& document) {
 QByteArray AutomergeDocument::save(const automerge::Document& document) {
     const std::vector<std::uint8_t> bytes = document.save();
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+SharedDocument AutomergeDocument::asItWas(const automerge::Document& document, std::size_t changeCount) {
+    std::vector<std::vector<std::uint8_t>> changes = document.changeChunks();
+    changes.resize(std::min(changeCount, changes.size()));
+    std::vector<std::uint8_t> bytes;
+    for (const std::vector<std::uint8_t>& change : changes)
+        bytes.insert(bytes.end(), change.begin(), change.end());
+    if (bytes.empty())
+        return create();
+    return std::make_shared<automerge::Document>(automerge::Document::load(bytes));
 }
 
 SharedDocument AutomergeDocument::copy(const automerge::Document& document) {

@@ -170,13 +170,13 @@ void AutomergeStorageService::updateRecord(const TimeRecord& record) {
 }
 
 void AutomergeStorageService::monthChangeFailed(YearMonth month, const SharedDocument& document,
-                                                SharedDocument before) {
+                                                std::size_t changesBefore) {
     const std::exception_ptr failure = std::current_exception();
     if (const std::optional<QString> reason = AutomergeStorageError::outOfRoom(failure)) {
         m_months.keepUnwritten(month, document);
         throw AutomergeStorageError::notSavedYet(*reason);
     }
-    m_months.changeNotWritten(month, std::move(before));
+    m_months.changeNotWritten(month, *document, changesBefore);
     std::rethrow_exception(failure);
 }
 
@@ -253,7 +253,7 @@ std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRe
         // Only the end is written: the stored record has the latest edits, which the caller's copy may
         // not, and writing that copy whole would undo them.
         for (const Copy& copy : copies) {
-            SharedDocument before = m_months.copyBeforeChange(copy.month);
+            const std::size_t before = copy.document->changeCount();
             try {
                 const AutomergeTimeRecord view(copy.document, copy.map, record.id());
                 view.setEndTime(end);
@@ -261,7 +261,7 @@ std::optional<TimeRecord> AutomergeStorageService::endRunningRecord(const TimeRe
                     ended = view.asTimeRecord();
                 m_months.saveRecordDocument(copy.document, copy.month);
             } catch (...) {
-                monthChangeFailed(copy.month, copy.document, std::move(before));
+                monthChangeFailed(copy.month, copy.document, before);
             }
         }
     });
@@ -389,9 +389,9 @@ std::pair<size_t, bool> AutomergeStorageService::RecordsSave::togetherFrom(size_
 size_t AutomergeStorageService::RecordsSave::writeTogether(size_t first, size_t count, bool fresh) {
     std::vector<SharedDocument> documents = loadDocuments(first, count);
     count = documents.size();
-    std::vector<SharedDocument> before;
-    for (size_t i = 0; i < count; ++i)
-        before.push_back(m_storage.m_months.copyBeforeChange(m_batches[first + i].month));
+    std::vector<std::size_t> before;
+    for (const SharedDocument& document : documents)
+        before.push_back(document->changeCount());
     Filled filled = fillAndWriteBeside(first, documents);
     for (size_t i = 0; i < count; ++i) {
         const MonthBatch& batch = m_batches[first + i];
@@ -403,7 +403,7 @@ size_t AutomergeStorageService::RecordsSave::writeTogether(size_t first, size_t 
             // This month and the ones after it hold changes that were never written.
             for (size_t unwritten = i; unwritten < count; ++unwritten)
                 m_storage.m_months.changeNotWritten(m_batches[first + unwritten].month,
-                                                    std::move(before[unwritten]));
+                                                    *documents[unwritten], before[unwritten]);
             throw;
         }
         noteStored(batch, fresh);
@@ -492,12 +492,12 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
 void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,
                                                     YearMonth month) {
     const SharedDocument document = m_months.loadRecordDocument(month, true);
-    SharedDocument before = m_months.copyBeforeChange(month);
+    const std::size_t before = document->changeCount();
     try {
         putRecords(document, records);
         m_months.saveRecordDocument(document, month);
     } catch (...) {
-        monthChangeFailed(month, document, std::move(before));
+        monthChangeFailed(month, document, before);
     }
 }
 
@@ -518,7 +518,7 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
 
     QString failure;
     if (const SharedDocument document = m_months.workingDocument(*other, true)) {
-        SharedDocument before;
+        const std::size_t before = document->changeCount();
         try {
             const std::vector<std::string> keys = keysOfRecord(*document, record.id());
             if (keys.empty()) {
@@ -526,7 +526,6 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
                            qUtf8Printable(id), qUtf8Printable(otherMonthKey));
                 return;
             }
-            before = m_months.copyBeforeChange(*other);
             for (const std::string& key : keys)
                 document->remove(automerge::ROOT, key);
             m_months.saveRecordDocument(document, *other);
@@ -534,7 +533,7 @@ void AutomergeStorageService::removeFromOtherMonth(const TimeRecord& record, con
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
-        m_months.changeNotWritten(*other, std::move(before));
+        m_months.changeNotWritten(*other, *document, before);
     } else {
         failure = QString::fromUtf8(
             AutomergeStorageError::monthUnreadable(
@@ -575,13 +574,13 @@ void AutomergeStorageService::deleteRecord(const TimeRecord& record) {
                 edits.emplace_back(*month, read);
         }
         for (const auto& [month, document] : edits) {
-            SharedDocument before = m_months.copyBeforeChange(month);
+            const std::size_t before = document->changeCount();
             try {
                 for (const std::string& recordKey : keysOfRecord(*document, record.id()))
                     document->remove(automerge::ROOT, recordKey);
                 m_months.saveRecordDocument(document, month);
             } catch (...) {
-                monthChangeFailed(month, document, std::move(before));
+                monthChangeFailed(month, document, before);
             }
             m_images.removeImageFiles(record.images(), month, "deleteRecord");
         }

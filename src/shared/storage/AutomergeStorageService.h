@@ -159,11 +159,12 @@ private:
     void noteDataFolder();
 
     void upsertRecord(const TimeRecord& record, bool refreshIndex);
-    // After a failed write of the month's changed document, inside the catch: for want of room the
-    // change stays held, ahead of the files, and the caller is told it is not saved yet; any other
-    // failure takes it back (changeNotWritten) and is thrown on.
+    // After a failed write of the month's changed document, begun when it held `changesBefore`
+    // changes, inside the catch: for want of room the change stays held, ahead of the files, and the
+    // caller is told it is not saved yet; any other failure takes it back (changeNotWritten) and is
+    // thrown on.
     [[noreturn]] void monthChangeFailed(YearMonth month, const SharedDocument& document,
-                                        SharedDocument before);
+                                        std::size_t changesBefore);
     // What writeBackHeldChanges does, trying again at once what failed before when `retry` says so:
     // after a change, and before the program ends.
     void writeBackHeldChanges(MonthDocumentCache::Retry retry);

@@ -456,18 +456,24 @@ void MonthDocumentCache::rememberVerified(const QString& path, const std::option
         m_verified->remember(path, *stamp, *verified);
 }
 
-SharedDocument MonthDocumentCache::copyBeforeChange(YearMonth month) const {
-    const QString key = DataFolderLayout::monthKey(month);
-    const auto cached = m_recordDocuments.find(key);
-    if (cached == m_recordDocuments.end() || !isAheadOfFiles(key))
-        return nullptr;
-    return AutomergeDocument::copy(*cached->second);
-}
-
-void MonthDocumentCache::changeNotWritten(YearMonth month, SharedDocument before) {
+void MonthDocumentCache::changeNotWritten(YearMonth month, const automerge::Document& changed,
+                                          std::size_t changesBefore) {
     const QString key = DataFolderLayout::monthKey(month);
     const auto found = m_monthStates.find(key);
-    if (!before || found == m_monthStates.end()) {
+    const auto held = m_recordDocuments.find(key);
+    if (held != m_recordDocuments.end() && held->second.get() != &changed)
+        return;
+    if (found == m_monthStates.end() || held == m_recordDocuments.end()) {
+        // Nothing of the month is held: its files give what it has.
+        forget(key);
+        return;
+    }
+    SharedDocument before;
+    try {
+        before = AutomergeDocument::asItWas(changed, changesBefore);
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::storage, "month %s: a change was not written, nor taken back - %s",
+                   qUtf8Printable(key), error.what());
         forget(key);
         return;
     }

@@ -94,19 +94,17 @@ public:
     // Keeps all the records of the month's document in memory (as awaitsRecords asks) for the bytes it
     // was read from or saved as.
     void rememberRecords(YearMonth month, const QList<TimeRecord>& records);
-    // Taken before a change to the month's document: a copy of it while it holds what its files lack,
-    // else nothing (its files give what it holds). Given to changeNotWritten should the change fail.
-    SharedDocument copyBeforeChange(YearMonth month) const;
     // A change to the month's document could not be written for want of room: the document keeps it,
     // ahead of the files, and it is written at the month's next write, once due for a retry
     // (isDueForRetry, writeBackHeldChanges) or before the program ends.
     void keepUnwritten(YearMonth month, const SharedDocument& document);
     // How long after a failed try the next one is due.
     static qint64 retryDelayMs(bool transientFailure, int unwrittenTries);
-    // A change to the month's document could not be written: the document goes back to what it held
-    // before, the copy taken for it when there is one, else read from the month's files again. Nothing
-    // the store held is dropped, and the change that failed is not kept.
-    void changeNotWritten(YearMonth month, SharedDocument before);
+    // A change to the month's document, begun when it held `changesBefore` changes (its
+    // changeCount()), could not be written: the document in memory goes back to what it held before
+    // the change. Nothing the store held is dropped, even where its files held it too (they may go
+    // before the next read), and the change that failed is not kept.
+    void changeNotWritten(YearMonth month, const automerge::Document& changed, std::size_t changesBefore);
     // The same by month key, for a key whose months numbers are already known to be valid.
     void forget(const QString& monthKey);
     void clear();

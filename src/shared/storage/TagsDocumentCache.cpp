@@ -195,15 +195,22 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
         return;
     try {
         loadTagsDocument();
-        if (writeBack && m_aheadOfFile && (retryNow || m_unwrittenTries == 0 || isDueForRetry())) {
-            saveTagsDocument();
-            qCInfo(AppLogger::storage, "tags: written back with the changes the file lacked");
-        }
+    } catch (const std::exception& error) {
+        // Merged once the file reads again: at its next change, or once a transient failure is due.
+        // Nothing was written, so the write-back that follows is not held back as a failed one.
+        qCCritical(AppLogger::storage, "tags: could not be merged with the file - %s", error.what());
+        return;
+    }
+    if (!writeBack || !m_aheadOfFile || !(retryNow || m_unwrittenTries == 0 || isDueForRetry()))
+        return;
+    try {
+        saveTagsDocument();
+        qCInfo(AppLogger::storage, "tags: written back with the changes the file lacked");
     } catch (const std::exception& error) {
         // Tried again at the next write of the tags, or once due.
         m_checkedAt = m_now();
         ++m_unwrittenTries;
-        qCCritical(AppLogger::storage, "tags: could not be merged with the file - %s", error.what());
+        qCCritical(AppLogger::storage, "tags: could not be written back - %s", error.what());
     }
 }
 

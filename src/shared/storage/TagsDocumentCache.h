@@ -33,14 +33,15 @@ public:
     // The tags of the document in its key order.
     QList<Tag> loadTagsFromDocument();
     // Makes the document hold exactly the given tags (keeping stored creation times) and saves it.
-    // When that fails, the document is what it was before: read from the file again, or, while it
-    // holds tags the file lacks, a copy taken before the change.
+    // When that fails, the document is what it was before, from a copy taken before the change (the
+    // tags are small), unless it failed for want of room: then the change is kept, ahead of the file.
     void applyTagsToDocument(const QList<Tag>& tags);
 
     // Under the folder lock, once other writers changed the folder: the document in memory is merged
     // with the file as it is now and, with `writeBack`, written back when the file lacked some of
-    // its changes. Failures are logged; they stay for the next read or write.
-    // A write-back that failed before is tried again only once due (isDueForRetry), unless `retryNow`.
+    // its changes. Failures are logged; they stay for the next read or write. A write-back that
+    // failed before is tried again only once due (isDueForRetry), unless `retryNow`; a file that
+    // could not be read holds none back.
     void mergeFileChanges(bool writeBack, bool retryNow = true);
     // Whether a transient failure is due to be read again, or changes the file lacks to be written.
     bool isDueForRetry() const;

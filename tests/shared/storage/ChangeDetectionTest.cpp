@@ -544,12 +544,33 @@ TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHe
         << "on disk";
 }
 
+// A tags file found half written holds nothing back: once it reads again (here an older copy), the
+// read that merges the tags held with it writes back what it lacks, not a retry a while later.
+TEST(OutsideChangesTest, TagsHeldAheadOfAFileFoundHalfWrittenAreWrittenBackOnceItReads) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const Tag work = makeTag("Work");
+    store.saveTags({work, makeTag("Old")});
+    const QString path = store.layout().tagsDocumentPath();
+    const QByteArray older = testing::readFile(path);
+    store.saveTags({work, makeTag("Home")});
+
+    replaceFile(path, older.left(older.size() / 2));
+    store.mergeExternalChanges();
+    replaceFile(path, older);
+    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Home", "Work"}))
+        << "on disk";
+}
+
 // A write of a month that fails on disk (here the disk is full) is reported, and takes away nothing
 // the store held ahead of the file: what was held before the change is still read, the change itself
 // is not, and the next write that can be made writes all that was held.
-TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile) {
-    using Change = std::function<void(AutomergeStorageService&, const TimeRecord&, const TimeRecord&)>;
-    const std::pair<const char*, Change> changes[] = {
+using MonthChange = std::function<void(AutomergeStorageService&, const TimeRecord&, const TimeRecord&)>;
+
+// Each change the store makes to a month holding a stopped and a running record.
+std::vector<std::pair<const char*, MonthChange>> monthChanges() {
+    return {
         {"a timer started", [](AutomergeStorageService& store, const TimeRecord&,
                                const TimeRecord&) { store.saveRecord(makeRecord(utc(2025, 3, 5, 12))); }},
         {"records imported",
@@ -571,7 +592,10 @@ TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile
         {"a record deleted", [](AutomergeStorageService& store, const TimeRecord& ended,
                                 const TimeRecord&) { store.deleteRecord(ended); }},
     };
-    for (const auto& [what, change] : changes) {
+}
+
+TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile) {
+    for (const auto& [what, change] : monthChanges()) {
         SCOPED_TRACE(what);
         QTemporaryDir folder;
         AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
@@ -608,6 +632,36 @@ TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile
         store.deleteRecord(later);
         AutomergeStorageService fresh(folder.path(), {}, QTimeZone::utc());
         keepsWhatWasHeld(fresh);
+    }
+}
+
+// A month write that fails while the files hold all the store held (the folder moved away under
+// it) takes nothing away from the store either: an older copy put in place before the next read is
+// merged with what was held and written back, and the change that failed is not.
+TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldWhereTheFileHeldItToo) {
+    for (const auto& [what, change] : monthChanges()) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+        const TimeRecord ended = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+        store.saveRecord(ended);
+        const QString month = store.layout().recordDocumentPath(2025, 3);
+        const QByteArray older = testing::readFile(month);
+        const TimeRecord running = makeRecord(utc(2025, 3, 2, 12));
+        store.saveRecord(running);
+        {
+            const testing::FileSizeLimit failing(16);
+            EXPECT_THROW(change(store, ended, running), std::exception);
+        }
+        replaceFile(month, older);
+        store.mergeExternalChanges();
+
+        AutomergeStorageService fresh(folder.path(), {}, QTimeZone::utc());
+        const QList<TimeRecord> records = fresh.loadAllRecords();
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(records)), testing::sortedIds({ended.id(), running.id()}));
+        EXPECT_EQ(testing::idsOf(fresh.loadRunningRecords()), QList<QUuid>{running.id()});
+        for (const TimeRecord& record : records)
+            EXPECT_FALSE(record.comment()) << record.comment()->toStdString();
     }
 }
 

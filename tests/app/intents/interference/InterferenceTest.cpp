@@ -22,8 +22,9 @@
 // the application ends one of its ways and starts again. However they meet, every change the
 // application confirmed is on disk and every running timer still stops.
 //
-//   QUORVA_INTERFERENCE_SEEDS=N         run N seeds from the first on, beside the kept ones
+//   QUORVA_INTERFERENCE_SEEDS=N         run just N seeds from the first on
 //   QUORVA_INTERFERENCE_FIRST_SEED=S    the first of them (default 1)
+//   QUORVA_INTERFERENCE_TRACE=1         print each step as it is taken, among the log lines
 //
 // Without them, the kept seeds and the first dozen but those in openSeeds run. A failing seed
 // prints itself and the steps it took; add it to keptSeeds once mended.
@@ -214,7 +215,7 @@ private:
 
     void windowStart(bool together) {
         const QString comment = nextComment("window");
-        m_steps.append(QStringLiteral("window start ") + comment);
+        note(QStringLiteral("window start ") + comment);
         QCoro::Task<> started = m_state->startTimerWithTagName(QString(), comment);
         maybeTogether(together);
         const Ended<void> ended = finish(std::move(started));
@@ -226,7 +227,7 @@ private:
             shownRecord([](const TimeRecord& r) { return r.isRunning(); });
         if (!record)
             return windowStart(together);
-        m_steps.append(QStringLiteral("window stop ") + nameOf(*record));
+        note(QStringLiteral("window stop ") + nameOf(*record));
         QCoro::Task<std::optional<QString>> stopping = m_state->stopTimer(*record);
         maybeTogether(together);
         const Ended<std::optional<QString>> ended = finish(std::move(stopping));
@@ -240,7 +241,7 @@ private:
             return windowStart(together);
         TimeRecord edited = *record;
         edited.setComment(nextComment("edited"));
-        m_steps.append(QStringLiteral("window edit ") + nameOf(*record));
+        note(QStringLiteral("window edit ") + nameOf(*record));
         bool written = false;
         // As the views save: a running timer's field by its autosave, which gives way to a stop
         // under way, a stopped record from its editor.
@@ -261,7 +262,7 @@ private:
         const std::optional<TimeRecord> record = shownRecord([](const TimeRecord&) { return true; });
         if (!record)
             return windowStart(together);
-        m_steps.append(QStringLiteral("window delete ") + nameOf(*record));
+        note(QStringLiteral("window delete ") + nameOf(*record));
         QCoro::Task<std::optional<QString>> deleting = m_state->softDeleteRecord(*record);
         maybeTogether(together);
         const Ended<std::optional<QString>> ended = finish(std::move(deleting));
@@ -280,7 +281,7 @@ private:
         }
         if (!pending)
             return;
-        m_steps.append(QStringLiteral("undo"));
+        note(QStringLiteral("undo"));
         QCoro::Task<> undoing = m_state->undoDelete(*pending);
         maybeTogether(m_random() % 3 == 0);
         finish(std::move(undoing));
@@ -299,7 +300,7 @@ private:
         const unsigned choice = m_random() % 3;
         if (choice == 0 || known.isEmpty()) {
             const QString name = nextComment("tag");
-            m_steps.append(QStringLiteral("tag create"));
+            note(QStringLiteral("tag create"));
             QCoro::Task<std::optional<Tag>> creating = m_state->createTag(name);
             maybeTogether(together);
             const Ended<std::optional<Tag>> ended = finish(std::move(creating));
@@ -310,7 +311,7 @@ private:
         const Tag tag = known.at(qsizetype(m_random() % known.size()));
         if (choice == 1) {
             const QString name = nextComment("renamed");
-            m_steps.append(QStringLiteral("tag rename"));
+            note(QStringLiteral("tag rename"));
             QCoro::Task<std::optional<QString>> renaming = m_state->renameTag(tag, name);
             maybeTogether(together);
             const Ended<std::optional<QString>> ended = finish(std::move(renaming));
@@ -322,7 +323,7 @@ private:
         // the tag tests' concern.
         if (tagInUse(tag.id()))
             return;
-        m_steps.append(QStringLiteral("tag delete"));
+        note(QStringLiteral("tag delete"));
         QCoro::Task<std::optional<QString>> deleting = m_state->deleteTag(tag);
         maybeTogether(together);
         const Ended<std::optional<QString>> ended = finish(std::move(deleting));
@@ -347,14 +348,14 @@ private:
             comment = nextComment("command");
             request.kind = launcher::CommandRequest::Kind::startTimer;
             request.comment = comment.toStdString();
-            m_steps.append(QStringLiteral("command start ") + comment);
+            note(QStringLiteral("command start ") + comment);
         } else if (choice == 2) {
             request.kind = launcher::CommandRequest::Kind::stopTimerFromWidget;
             request.timerId = UuidText::format(runningOne->id()).toStdString();
-            m_steps.append(QStringLiteral("command stop one ") + nameOf(*runningOne));
+            note(QStringLiteral("command stop one ") + nameOf(*runningOne));
         } else {
             request.kind = launcher::CommandRequest::Kind::stopTimer;
-            m_steps.append(QStringLiteral("command stop all"));
+            note(QStringLiteral("command stop all"));
         }
         std::future<IntentClient::Outcome> sent =
             std::async(std::launch::async,
@@ -441,24 +442,24 @@ private:
             action = 0;
         switch (action) {
         case 0:
-            m_steps.append(which + QStringLiteral(" deleted"));
+            note(which + QStringLiteral(" deleted"));
             QFile::remove(path);
             break;
         case 1:
             if (const std::optional<QByteArray> older = olderCopyOf(path)) {
-                m_steps.append(which + QStringLiteral(" older copy moved in"));
+                note(which + QStringLiteral(" older copy moved in"));
                 replaceByRename(path, *older);
             }
             break;
         case 2:
             if (const std::optional<QByteArray> older = olderCopyOf(path)) {
-                m_steps.append(which + QStringLiteral(" older copy copied in"));
+                note(which + QStringLiteral(" older copy copied in"));
                 overwriteInPlace(path, *older);
             }
             break;
         case 3:
             if (const std::optional<QByteArray> older = olderCopyOf(path)) {
-                m_steps.append(which + QStringLiteral(" written in halves"));
+                note(which + QStringLiteral(" written in halves"));
                 QFile file(path);
                 if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                     file.write(older->left(older->size() / 2));
@@ -469,7 +470,7 @@ private:
             }
             break;
         case 4: {
-            m_steps.append(which + QStringLiteral(" garbage"));
+            note(which + QStringLiteral(" garbage"));
             QByteArray garbage(64 + int(m_random() % 512), '\0');
             for (char& byte : garbage)
                 byte = char(m_random());
@@ -477,7 +478,7 @@ private:
             break;
         }
         case 5:
-            m_steps.append(which + QStringLiteral(" zero bytes"));
+            note(which + QStringLiteral(" zero bytes"));
             overwriteInPlace(path, {});
             break;
         case 6:
@@ -489,12 +490,12 @@ private:
                                      QLatin1String(marks[m_random() % 4]) + QStringLiteral(".automerge");
                 if (!ConflictResolutionService::isConflictCopyName(QFileInfo(copy).fileName()))
                     fail(QStringLiteral("%1 is not taken for a conflict copy").arg(copy));
-                m_steps.append(which + QStringLiteral(" conflict copy"));
+                note(which + QStringLiteral(" conflict copy"));
                 writeFile(copy, *older);
             }
             break;
         case 7: {
-            m_steps.append(QStringLiteral("folder moved away and back"));
+            note(QStringLiteral("folder moved away and back"));
             const QString away = m_folder + QStringLiteral(".away");
             if (QDir().rename(m_folder, away)) {
                 spinFor(int(m_random() % 60));
@@ -503,7 +504,7 @@ private:
             break;
         }
         default:
-            m_steps.append(QStringLiteral("quiet"));
+            note(QStringLiteral("quiet"));
             break;
         }
     }
@@ -512,14 +513,14 @@ private:
 
     void end(Ending ending) {
         if (ending == Ending::quit) {
-            m_steps.append(QStringLiteral("quit"));
+            note(QStringLiteral("quit"));
             // As quitting does: the writes typed are written, then the queue runs out and every
             // document ahead of its file is written.
             finish(m_state->writePendingEdits());
             m_state->storage()->executor()->abandonWaitingReads();
             m_state->finishStorageWork().waitForFinished();
         } else {
-            m_steps.append(QStringLiteral("killed after write-back"));
+            note(QStringLiteral("killed after write-back"));
             // Given the time its write-back takes, the files hold what the application confirmed
             // without any further step of it. A folder moved away and back is watched again from the
             // next poll on (five seconds), so that may take two of them on a busy machine.
@@ -533,7 +534,7 @@ private:
     }
 
     void restartAndCheck() {
-        m_steps.append(QStringLiteral("restart"));
+        note(QStringLiteral("restart"));
         startApplication();
         spinUntil([&] { return !m_state->isLoading(); }, 5000);
         if (const QStringList found = violations(all(), tagsOnDisk()); !found.isEmpty())
@@ -617,6 +618,12 @@ private:
 
     void fail(const QString& what) { m_failures.append(what); }
 
+    void note(const QString& step) {
+        m_steps.append(step);
+        if (std::getenv("QUORVA_INTERFERENCE_TRACE"))
+            std::fprintf(stderr, "step: %s\n", qUtf8Printable(step));
+    }
+
     unsigned m_seed;
     std::mt19937 m_random;
     QTemporaryDir m_root;
@@ -636,12 +643,13 @@ private:
 };
 
 TEST(Interference, TheApplicationsConfirmedChangesSurviveWhateverHappensToItsFiles) {
-    std::vector<unsigned> seeds = keptSeeds;
+    std::vector<unsigned> seeds;
     const int first = environmentNumber("QUORVA_INTERFERENCE_FIRST_SEED", 1);
     const int count = environmentNumber("QUORVA_INTERFERENCE_SEEDS", 0);
     for (int i = 0; i < count; ++i)
         seeds.push_back(unsigned(first + i));
     if (count == 0) {
+        seeds = keptSeeds;
         for (unsigned seed = 1; seed <= 12; ++seed) {
             if (std::find(openSeeds.begin(), openSeeds.end(), seed) == openSeeds.end())
                 seeds.push_back(seed);
