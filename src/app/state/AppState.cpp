@@ -275,11 +275,17 @@ void AppState::configureChangeMonitor() {
     QPointer<DataFolderWatch> watch = m_folderWatch.get();
     // The probe asks the facade this monitor was made for, even after a folder switch; a folder that
     // could not be watched (or went and came back) is tried again at every poll.
-    auto probe = [storage, watch]() -> QCoro::Task<bool> {
+    auto probe = [self, storage, watch]() -> QCoro::Task<bool> {
         // Not from inside the poll's tick, whose timer a watch that starts replaces.
         if (watch && !watch->isWatching())
             QMetaObject::invokeMethod(watch, &DataFolderWatch::start, Qt::QueuedConnection);
-        co_return co_await FutureAwaiter<bool>(QCoreApplication::instance(), storage->hasExternalChanges());
+        const bool changed =
+            co_await FutureAwaiter<bool>(QCoreApplication::instance(), storage->hasExternalChanges());
+        const bool retrying =
+            co_await FutureAwaiter<bool>(QCoreApplication::instance(), storage->hasChangesToWriteBack());
+        if (self && self->m_changeMonitor && self->m_services.storage == storage)
+            self->m_changeMonitor->setRetrying(retrying);
+        co_return changed;
     };
     auto onChange = [self]() -> QCoro::Task<> {
         if (self)

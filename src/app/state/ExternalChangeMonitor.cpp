@@ -27,12 +27,19 @@ void ExternalChangeMonitor::setChangesAnnounced(bool announced) {
         restartPolling();
 }
 
+void ExternalChangeMonitor::setRetrying(bool retrying) {
+    if (retrying == m_retrying)
+        return;
+    m_retrying = retrying;
+    restartPolling();
+}
+
 void ExternalChangeMonitor::restartPolling() {
     m_timer.reset();
     if (m_currentCadence == Cadence::paused)
         return;
     const bool fast = m_currentCadence == Cadence::active && !m_changesAnnounced;
-    const auto interval = fast ? activeInterval : inactiveInterval;
+    const auto interval = m_retrying ? retryInterval : fast ? activeInterval : inactiveInterval;
     // The timer holds the monitor weakly: a released monitor stops polling, and a tick that comes
     // after its release checks nothing.
     std::weak_ptr<ExternalChangeMonitor> weak = weak_from_this();

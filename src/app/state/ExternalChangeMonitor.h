@@ -18,6 +18,10 @@ namespace quorva {
 // checks at once, and the poll in front slows to the 60 s one: it is left only for what no file
 // event shows, such as a failed read due for its retry. An announcement that comes while a check
 // runs is not dropped: the folder is checked again when that check ends.
+//
+// While what the files lack waits to be written back (a full disk, a folder lock held elsewhere),
+// the folder is checked every second whatever the cadence but paused, so that each retry of the
+// write comes when the store's back-off makes it due rather than at the next minute's poll.
 class ExternalChangeMonitor : public std::enable_shared_from_this<ExternalChangeMonitor> {
 public:
     enum class Cadence { active, inactive, paused };
@@ -26,6 +30,7 @@ public:
 
     static constexpr std::chrono::milliseconds activeInterval{5000};
     static constexpr std::chrono::milliseconds inactiveInterval{60000};
+    static constexpr std::chrono::milliseconds retryInterval{1000};
 
     // Starts paused; nothing is polled until setCadence.
     static std::shared_ptr<ExternalChangeMonitor> create(Probe probe, Reaction onChange,
@@ -40,10 +45,13 @@ public:
     void setChangesAnnounced(bool announced);
     // Something in the folder changed: checks at once, or after the check that runs.
     void changeAnnounced();
+    // Whether writes that failed wait for their retry, from now on.
+    void setRetrying(bool retrying);
 
     Cadence currentCadence() const { return m_currentCadence; }
     bool changesAnnounced() const { return m_changesAnnounced; }
     bool isChecking() const { return m_inFlight; }
+    bool isRetrying() const { return m_retrying; }
 
 private:
     ExternalChangeMonitor(Probe probe, Reaction onChange, std::shared_ptr<Clock> clock);
@@ -58,6 +66,7 @@ private:
     Cadence m_currentCadence = Cadence::paused;
     bool m_inFlight = false;
     bool m_changesAnnounced = false;
+    bool m_retrying = false;
     bool m_announcedDuringCheck = false;
 };
 

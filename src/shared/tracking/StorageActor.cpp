@@ -37,4 +37,8 @@ QFuture<bool> StorageActor::hasExternalChanges() {
     return read([](HybridStorageService& storage) { return storage.hasExternalChanges(); });
 }
 
+QFuture<bool> StorageActor::hasChangesToWriteBack() {
+    return read([](HybridStorageService& storage) { return storage.hasChangesToWriteBack(); });
+}
+
 } // namespace quorva

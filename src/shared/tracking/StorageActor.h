@@ -29,6 +29,8 @@ public:
     QFuture<void> invalidateCache();
     QFuture<void> mergeExternalChanges();
     QFuture<bool> hasExternalChanges();
+    // Whether documents in memory hold what their files lack, waiting to be written back.
+    QFuture<bool> hasChangesToWriteBack();
 
     // For work that needs the facade itself (conflict repair, tests).
     template <typename Work> auto run(Work work) {

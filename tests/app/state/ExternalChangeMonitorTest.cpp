@@ -142,3 +142,23 @@ TEST_F(Monitor, AChangeAnnouncedDuringACheckIsCheckedWhenTheCheckEnds) {
     EXPECT_EQ(probes, 3);
     EXPECT_EQ(reactions, 2);
 }
+
+// While failed writes wait for their retry, the folder is checked every second, in front or behind
+// and whether or not its changes are announced, so that the store's back-off alone decides when a
+// retry comes; paused stays paused.
+TEST_F(Monitor, WritesWaitingForTheirRetryAreCheckedEverySecond) {
+    monitor->setChangesAnnounced(true);
+    monitor->setCadence(ExternalChangeMonitor::Cadence::inactive);
+    monitor->setRetrying(true);
+    EXPECT_EQ(probesAfter(999ms), 0);
+    EXPECT_EQ(probesAfter(1ms), 1);
+    EXPECT_EQ(probesAfter(1s), 2);
+
+    monitor->setRetrying(false);
+    EXPECT_EQ(probesAfter(59s), 2);
+    EXPECT_EQ(probesAfter(1s), 3);
+
+    monitor->setRetrying(true);
+    monitor->setCadence(ExternalChangeMonitor::Cadence::paused);
+    EXPECT_EQ(probesAfter(10s), 3);
+}
