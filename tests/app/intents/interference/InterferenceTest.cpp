@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +22,18 @@
 #include <sstream>
 
 // The running application's changes (from its windows and from commands on its socket) interleaved
-// with what sync tools, backups and users do to its files, at random moments chosen by a seed; then
-// the application ends one of its ways and starts again. However they meet, every change the
+// with what sync tools, backups and users do to its files, and a disk that fills up, at random
+// moments chosen by a seed; then the application ends one of its ways and starts again. However they meet, every change the
 // application confirmed is on disk and every running timer still stops.
 //
 //   QUORVA_INTERFERENCE_SEEDS=N         run just N seeds from the first on
 //   QUORVA_INTERFERENCE_FIRST_SEED=S    the first of them (default 1)
 //   QUORVA_INTERFERENCE_TRACE=1         print each step as it is taken, among the log lines
 //
-// Without them, the kept seeds and the first dozen but those in openSeeds run. A failing seed
+// The data folder lies on a small file system of its own where the tests may mount one (as root),
+// so that the disk can fill; elsewhere that action is left out.
+//
+// Without them, the kept seeds and the first dozen run. A failing seed
 // prints itself and the steps it took; add it to keptSeeds once mended.
 
 namespace quorva {
@@ -35,13 +42,11 @@ namespace {
 using namespace test;
 
 // Seeds that once found a fault, run every time: a folder moved away under a command or a poll, a
-// deletion not yet noticed when timers were stopped, an undone deletion of a copy shown stale, and
-// a file deleted or replaced right after a write.
-const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 39, 41, 55, 85};
-// Seeds that still break the store now and then on a busy machine, left out of the fixed set until
-// mended: a month or the tags lost after a write failed while the folder was away and the file went
-// before the next read.
-const std::vector<unsigned> openSeeds{3, 11, 36};
+// deletion not yet noticed when timers were stopped, an undone deletion of a copy shown stale, a
+// file deleted or replaced right after a write, a write that failed while the folder was away
+// followed by an older copy (36, 3798, 5093), a tags file read half written (10098), and a tags
+// write-back left to the next minute's poll (15497).
+const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 5093, 10098, 15497};
 
 // What the application confirmed about one record, field by field; a field a failed change touched
 // is unknown (it may or may not have been written).
@@ -58,6 +63,52 @@ struct ExpectedTag {
 
 enum class Ending { quit, killedAfterWriteBack };
 
+// What the store says of a change it had no room for: kept, and written once there is room.
+bool keptForLater(const std::optional<QString>& error) {
+    return error && error->contains(QStringLiteral("Not saved yet"));
+}
+
+// A small file system of its own at the path, for as long as it lives, where mounting is allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& path) : m_path(QFile::encodeName(path)) {
+        QDir().mkpath(path);
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=16m") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    bool isFull() const { return m_full; }
+
+    // Takes whatever room is left.
+    void fill() {
+        const int fd = ::open((m_path + "/filler").constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd < 0)
+            return;
+        const QByteArray chunk(1 << 16, 'x');
+        for (qsizetype size = chunk.size(); size > 0; size /= 2) {
+            while (::write(fd, chunk.constData(), size_t(size)) == ssize_t(size)) {
+            }
+        }
+        ::close(fd);
+        m_full = true;
+    }
+    void makeRoom() {
+        ::unlink((m_path + "/filler").constData());
+        m_full = false;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    bool m_full = false;
+};
+
 int environmentNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;
@@ -67,7 +118,7 @@ int environmentNumber(const char* name, int fallback) {
 // the checks. Failures are collected as text, so that the seed and its steps go with them.
 class InterferenceRun {
 public:
-    explicit InterferenceRun(unsigned seed) : m_seed(seed), m_random(seed) {}
+    explicit InterferenceRun(unsigned seed) : m_seed(seed), m_random(seed), m_diskRandom(seed) {}
 
     // Empty when the run held; else what went wrong, after the steps taken.
     QString run() {
@@ -179,6 +230,10 @@ private:
             outsideAction();
             break;
         }
+        if (m_disk.isFull() && --m_fullFor <= 0) {
+            note(QStringLiteral("room made"));
+            m_disk.makeRoom();
+        }
         if (m_random() % 4 == 0)
             takeSnapshot();
         // Sometimes the next step comes at once, sometimes after the window has caught up.
@@ -219,7 +274,10 @@ private:
         QCoro::Task<> started = m_state->startTimerWithTagName(QString(), comment);
         maybeTogether(together);
         const Ended<void> ended = finish(std::move(started));
-        noteStart(comment, ended.succeeded);
+        if (keptForLater(ended.error))
+            m_keptStarts.append(comment);
+        else
+            noteStart(comment, ended.succeeded);
     }
 
     void windowStop(bool together) {
@@ -231,7 +289,7 @@ private:
         QCoro::Task<std::optional<QString>> stopping = m_state->stopTimer(*record);
         maybeTogether(together);
         const Ended<std::optional<QString>> ended = finish(std::move(stopping));
-        const bool confirmed = ended.value && !*ended.value;
+        const bool confirmed = ended.value && (!*ended.value || keptForLater(*ended.value));
         m_records[record->id()].running = confirmed ? std::optional<bool>(false) : std::nullopt;
     }
 
@@ -253,7 +311,8 @@ private:
         } else {
             QCoro::Task<> update = m_state->updateRecordThrowing(edited);
             maybeTogether(together);
-            written = finish(std::move(update)).succeeded;
+            const Ended<void> ended = finish(std::move(update));
+            written = ended.succeeded || keptForLater(ended.error);
         }
         m_records[record->id()].comment = written ? edited.comment() : std::nullopt;
     }
@@ -315,8 +374,8 @@ private:
             QCoro::Task<std::optional<QString>> renaming = m_state->renameTag(tag, name);
             maybeTogether(together);
             const Ended<std::optional<QString>> ended = finish(std::move(renaming));
-            m_tags[tag.id()].name =
-                ended.value && !*ended.value ? std::optional<QString>(name) : std::nullopt;
+            const bool confirmed = ended.value && (!*ended.value || keptForLater(*ended.value));
+            m_tags[tag.id()].name = confirmed ? std::optional<QString>(name) : std::nullopt;
             return;
         }
         // Only a tag no record uses is deleted here: what deleting a used one does to its records is
@@ -327,7 +386,8 @@ private:
         QCoro::Task<std::optional<QString>> deleting = m_state->deleteTag(tag);
         maybeTogether(together);
         const Ended<std::optional<QString>> ended = finish(std::move(deleting));
-        m_tags[tag.id()].exists = ended.value && !*ended.value ? std::optional<bool>(false) : std::nullopt;
+        const bool confirmed = ended.value && (!*ended.value || keptForLater(*ended.value));
+        m_tags[tag.id()].exists = confirmed ? std::optional<bool>(false) : std::nullopt;
     }
 
     bool tagInUse(const QUuid& id) {
@@ -504,6 +564,14 @@ private:
             break;
         }
         default:
+            // Half the quiet moments fill the disk, for the next few steps. Drawn from a stream of
+            // their own, so that the steps a seed took before the disk could fill stay as they were.
+            if (m_disk.isMounted() && !m_disk.isFull() && m_diskRandom() % 2 == 0) {
+                note(QStringLiteral("disk full"));
+                m_disk.fill();
+                m_fullFor = 1 + int(m_diskRandom() % 4);
+                break;
+            }
             note(QStringLiteral("quiet"));
             break;
         }
@@ -512,6 +580,12 @@ private:
     // --- ending and checks ------------------------------------------------------------------------
 
     void end(Ending ending) {
+        // A change kept for want of room is written once there is room, by the retry that comes due
+        // or as the application quits.
+        if (m_disk.isFull()) {
+            note(QStringLiteral("room made"));
+            m_disk.makeRoom();
+        }
         if (ending == Ending::quit) {
             note(QStringLiteral("quit"));
             // As quitting does: the writes typed are written, then the queue runs out and every
@@ -594,6 +668,11 @@ private:
             if (expected.comment && record.comment() != expected.comment)
                 found.append(QStringLiteral("'%1' reads '%2'").arg(name, record.comment().value_or("")));
         }
+        for (const QString& comment : m_keptStarts) {
+            if (std::none_of(records.begin(), records.end(),
+                             [&](const TimeRecord& record) { return record.comment() == comment; }))
+                found.append(QStringLiteral("'%1', kept for want of room, is lost").arg(comment));
+        }
         std::map<QUuid, Tag> storedTags;
         for (const Tag& tag : tags)
             storedTags.emplace(tag.id(), tag);
@@ -626,8 +705,13 @@ private:
 
     unsigned m_seed;
     std::mt19937 m_random;
+    std::minstd_rand m_diskRandom;
     QTemporaryDir m_root;
-    QString m_folder = m_root.filePath(QStringLiteral("Quorva"));
+    SmallDisk m_disk{m_root.filePath(QStringLiteral("disk"))};
+    QString m_folder = m_root.filePath(QStringLiteral("disk/Quorva"));
+    int m_fullFor = 0;
+    // Starts the store had no room for, known by their comment: the window does not show them.
+    QStringList m_keptStarts;
     NotificationCenter m_notifications;
     std::shared_ptr<QSettings> m_appGroup =
         std::make_shared<QSettings>(m_root.filePath(QStringLiteral("group.conf")), QSettings::IniFormat);
@@ -650,10 +734,8 @@ TEST(Interference, TheApplicationsConfirmedChangesSurviveWhateverHappensToItsFil
         seeds.push_back(unsigned(first + i));
     if (count == 0) {
         seeds = keptSeeds;
-        for (unsigned seed = 1; seed <= 12; ++seed) {
-            if (std::find(openSeeds.begin(), openSeeds.end(), seed) == openSeeds.end())
-                seeds.push_back(seed);
-        }
+        for (unsigned seed = 1; seed <= 12; ++seed)
+            seeds.push_back(seed);
     }
     int failed = 0;
     for (const unsigned seed : seeds) {
