@@ -124,6 +124,7 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
                                           std::shared_ptr<QPromise<std::optional<QString>>> result) {
     QFuture<TimeRecord> deleted = service->softDeleteRecord(record);
     std::optional<QString> failure;
+    bool made = true;
     // What an undo writes back: the record as stored when it left, which may be newer than the
     // copy shown here (a stop from elsewhere that the window has not caught up with).
     TimeRecord stored = record;
@@ -131,9 +132,14 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
         stored = co_await await(deleted);
     } catch (const ServiceError& error) {
         failure = error.message();
+        // Kept for want of room, the deletion is made all the same: its undo is offered, and the
+        // images wait for the undo's end as they would otherwise.
+        made = error.kind() == ServiceError::Kind::notSavedYet;
     }
-    if (failure) {
+    if (failure)
         setErrorMessage(failure);
+    if (!made) {
+        // Nothing changed: the record stays where it is shown.
     } else if (!isCurrent(service)) {
         // The folder was switched meanwhile: there is no undo to offer in the new one, so the kept
         // images go now.
@@ -158,9 +164,20 @@ QCoro::Task<> AppState::undoDelete(PendingDeletion deletion) {
 
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     QFuture<void> restored = service->restoreRecord(pending.record);
-    const std::optional<QString> failure = co_await failureOf(restored);
+    std::optional<QString> failure;
+    bool made = true;
+    try {
+        co_await await(restored);
+    } catch (const ServiceError& error) {
+        failure = error.message();
+        // Kept for want of room, the record is back all the same: its images must not go with the
+        // end of an undo window shown again.
+        made = error.kind() == ServiceError::Kind::notSavedYet;
+    }
     const bool sameFolder = isCurrent(service);
-    if (!failure) {
+    if (made) {
+        if (failure)
+            reportError(*failure);
         if (!sameFolder)
             co_return;
         markLocalChange();

@@ -13,10 +13,27 @@ QCoro::Task<> AppState::startTimerThrowing(std::optional<QUuid> tagId, std::opti
         throw ServiceError(ServiceError::Kind::storage,
                            QStringLiteral("Choose where Quorva keeps its data before starting a timer."));
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
-    const TimeRecord record = co_await await(service->startTimer(tagId, comment));
+    std::optional<TimeRecord> started;
+    std::optional<ServiceError> kept;
+    try {
+        started = co_await await(service->startTimer(tagId, comment));
+    } catch (const ServiceError& error) {
+        if (error.kind() != ServiceError::Kind::notSavedYet)
+            throw;
+        kept = error;
+    }
     if (!isCurrent(service))
         co_return;
     markLocalChange();
+    if (kept) {
+        // Kept for want of room, the timer runs all the same: shown as the store holds it, so that
+        // it is not started twice.
+        reportError(*kept);
+        co_await loadData();
+        co_await syncWidgetData();
+        co_return;
+    }
+    const TimeRecord& record = *started;
     m_runningTimers.append(record);
     placeInToday(record);
     noteTagUsage(record.tagId(), record.startTime());
@@ -63,6 +80,12 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
         stopped = co_await await(service->stopTimer(record));
     } catch (const ServiceError& error) {
         failure = error.message();
+        // Kept for want of room, the timer is stopped all the same: shown stopped, so that an edit
+        // of the copy shown does not set it running again.
+        if (error.kind() == ServiceError::Kind::notSavedYet) {
+            setErrorMessage(failure);
+            failure.reset();
+        }
     }
     if (failure) {
         setErrorMessage(failure);
@@ -78,7 +101,7 @@ QCoro::Task<std::optional<QString>> AppState::stopTimer(TimeRecord record, bool 
     if (stopped) {
         placeInToday(*stopped);
     } else {
-        // Ended or deleted elsewhere meanwhile: what the folder holds now is shown.
+        // Ended or deleted elsewhere meanwhile, or kept for want of room: what the store holds is shown.
         co_await loadData();
     }
     if (syncWidgets)

@@ -402,8 +402,8 @@ size_t AutomergeStorageService::RecordsSave::writeTogether(size_t first, size_t 
         } catch (...) {
             // This month and the ones after it hold changes that were never written.
             for (size_t unwritten = i; unwritten < count; ++unwritten)
-                m_storage.m_months.changeNotWritten(m_batches[first + unwritten].month,
-                                                    *documents[unwritten], before[unwritten]);
+                m_storage.m_months.changeNotWritten(m_batches[first + unwritten].month, *documents[unwritten],
+                                                    before[unwritten]);
             throw;
         }
         noteStored(batch, fresh);

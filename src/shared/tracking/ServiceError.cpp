@@ -35,16 +35,28 @@ ServiceError ServiceError::cancelled() {
     return ServiceError(Kind::cancelled, QStringLiteral("The operation was cancelled"));
 }
 
+namespace {
+
+ServiceError::Kind kindOf(AutomergeStorageError::Kind kind) {
+    switch (kind) {
+    case AutomergeStorageError::Kind::tagsFileUnreadable:
+        return ServiceError::Kind::tagsFileUnreadable;
+    case AutomergeStorageError::Kind::notSavedYet:
+        return ServiceError::Kind::notSavedYet;
+    default:
+        return ServiceError::Kind::storage;
+    }
+}
+
+} // namespace
+
 ServiceError ServiceError::fromException(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ServiceError& serviceError) {
         return serviceError;
     } catch (const AutomergeStorageError& storageError) {
-        const Kind kind = storageError.kind() == AutomergeStorageError::Kind::tagsFileUnreadable
-                              ? Kind::tagsFileUnreadable
-                              : Kind::storage;
-        return ServiceError(kind, QString::fromUtf8(storageError.what()));
+        return ServiceError(kindOf(storageError.kind()), QString::fromUtf8(storageError.what()));
     } catch (const std::exception& other) {
         // Storage, lock and file-system errors all carry their message as what().
         return ServiceError(Kind::storage, QString::fromUtf8(other.what()));

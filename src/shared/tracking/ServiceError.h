@@ -22,6 +22,9 @@ public:
         storage,
         // The tags document cannot be read; records can still be.
         tagsFileUnreadable,
+        // The change is made and kept in memory, but the disk had no room for it: it is written once
+        // there is room.
+        notSavedYet,
         emptyTagName,
         // A tag name with a control character.
         invalidTagName,

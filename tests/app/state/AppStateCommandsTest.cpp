@@ -373,3 +373,38 @@ TEST_F(Commands, HousekeepingWakesOnlyAtTheEndOfAnOpenUndoOrNotice) {
     EXPECT_EQ(clock->activeTimers(), idle);
     EXPECT_FALSE(QFile::exists(imageFile(folder, record)));
 }
+
+// A change the disk had no room for is kept by the store and written once there is room: the window
+// shows it made, with the notice that it is not saved yet, so that it is not made twice, undone by
+// an edit of a stale copy, or its images taken away when an undo card shown again runs out.
+TEST_F(Commands, AChangeKeptForWantOfRoomIsShownMade) {
+    const TimeRecord photo = recordWithImage();
+    facade().roomRunsOut = true;
+    const auto notSavedYet = [&] {
+        const QList<ErrorNotice>& notices = state->errorNotices();
+        return state->errorMessageText().contains(QStringLiteral("Not saved yet")) ||
+               std::any_of(notices.begin(), notices.end(), [](const ErrorNotice& notice) {
+                   return notice.message.contains(QStringLiteral("Not saved yet"));
+               });
+    };
+
+    run(state->startTimer(std::nullopt, QString("on a full disk")));
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_EQ(state->runningTimers().first().comment(), QString("on a full disk"));
+    EXPECT_TRUE(notSavedYet());
+
+    std::optional<QString> stopFailure = QString("not run");
+    run([&]() -> QCoro::Task<> {
+        stopFailure = co_await state->stopTimer(state->runningTimers().first());
+    }());
+    EXPECT_EQ(stopFailure, std::nullopt);
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+
+    run(state->softDeleteRecord(photo));
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    EXPECT_FALSE(idsOf(state->todayRecords()).contains(photo.id()));
+    run(state->undoDelete(state->pendingDeletions().first()));
+    EXPECT_TRUE(state->pendingDeletions().isEmpty());
+    EXPECT_TRUE(idsOf(state->todayRecords()).contains(photo.id()));
+    EXPECT_TRUE(QFileInfo::exists(imageFile(folder, photo)));
+}

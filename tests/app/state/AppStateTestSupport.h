@@ -19,6 +19,7 @@
 
 #include "../AppTestSupport.h"
 #include "app/state/AppState.h"
+#include "shared/storage/AutomergeStorageError.h"
 #include "shared/tracking/ManualClock.h"
 #include "shared/tracking/ManualExecutor.h"
 #include "support/Dates.h"
@@ -39,6 +40,9 @@ public:
     // request.
     std::function<void()> beforeWholeHistoryRead;
     std::optional<QString> failWholeHistoryReads;
+    // Each record write is made, then told not saved yet, as the store tells a change the disk had
+    // no room for that it keeps.
+    bool roomRunsOut = false;
 
     QList<TimeRecord> loadAllRecords() override {
         if (beforeWholeHistoryRead)
@@ -65,23 +69,37 @@ public:
             throw std::runtime_error(failRecordReads->toStdString());
         return HybridStorageService::loadRecords(from, to);
     }
+    void saveRecord(const TimeRecord& record) override {
+        HybridStorageService::saveRecord(record);
+        keptForLaterIfNoRoom();
+    }
     void updateRecord(const TimeRecord& record) override {
         if (failUpdatesOf.contains(record.id()))
             throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() +
                                      " is locked");
         HybridStorageService::updateRecord(record);
+        keptForLaterIfNoRoom();
     }
     // A stop writes the end alone, and fails as the record's other writes do.
     std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override {
         if (failUpdatesOf.contains(record.id()))
             throw std::runtime_error("Record " + record.comment().value_or(QString()).toStdString() +
                                      " is locked");
-        return HybridStorageService::endRunningRecord(record, end);
+        std::optional<TimeRecord> ended = HybridStorageService::endRunningRecord(record, end);
+        keptForLaterIfNoRoom();
+        return ended;
     }
     void deleteRecord(const TimeRecord& record) override {
         if (failDeletesOf.contains(record.id()))
             throw std::runtime_error("The record could not be deleted");
         HybridStorageService::deleteRecord(record);
+        keptForLaterIfNoRoom();
+    }
+
+private:
+    void keptForLaterIfNoRoom() const {
+        if (roomRunsOut)
+            throw AutomergeStorageError::notSavedYet(QStringLiteral("No space left on device"));
     }
 };
 

@@ -658,7 +658,8 @@ TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldWhereTheFileHe
 
         AutomergeStorageService fresh(folder.path(), {}, QTimeZone::utc());
         const QList<TimeRecord> records = fresh.loadAllRecords();
-        EXPECT_EQ(testing::sortedIds(testing::idsOf(records)), testing::sortedIds({ended.id(), running.id()}));
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(records)),
+                  testing::sortedIds({ended.id(), running.id()}));
         EXPECT_EQ(testing::idsOf(fresh.loadRunningRecords()), QList<QUuid>{running.id()});
         for (const TimeRecord& record : records)
             EXPECT_FALSE(record.comment()) << record.comment()->toStdString();

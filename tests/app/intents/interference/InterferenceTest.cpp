@@ -23,8 +23,8 @@
 
 // The running application's changes (from its windows and from commands on its socket) interleaved
 // with what sync tools, backups and users do to its files, and a disk that fills up, at random
-// moments chosen by a seed; then the application ends one of its ways and starts again. However they meet, every change the
-// application confirmed is on disk and every running timer still stops.
+// moments chosen by a seed; then the application ends one of its ways and starts again. However they meet,
+// every change the application confirmed is on disk and every running timer still stops.
 //
 //   QUORVA_INTERFERENCE_SEEDS=N         run just N seeds from the first on
 //   QUORVA_INTERFERENCE_FIRST_SEED=S    the first of them (default 1)
@@ -326,7 +326,7 @@ private:
         maybeTogether(together);
         const Ended<std::optional<QString>> ended = finish(std::move(deleting));
         ExpectedRecord& expected = m_records[record->id()];
-        if (!ended.value || *ended.value) {
+        if (!ended.value || (*ended.value && !keptForLater(*ended.value))) {
             expected.exists.reset();
             return;
         }
@@ -497,8 +497,8 @@ private:
         const QString which = tags ? QStringLiteral("tags") : QStringLiteral("month");
         unsigned action = m_random() % 9;
         // The tags have no recovery copy: a tags file left broken is the user's to mend, and the
-        // application refuses to write over it meanwhile.
-        if (tags && (action == 4 || action == 5))
+        // application refuses to write over it meanwhile. A copy written on a full disk is cut short.
+        if (tags && (action == 4 || action == 5 || (m_disk.isFull() && action >= 1 && action <= 3)))
             action = 0;
         switch (action) {
         case 0:
