@@ -63,8 +63,8 @@ QStringList MonthDocumentCache::cachedMonthKeys() const {
 qint64 MonthDocumentCache::retryDelayMs(bool transientFailure, int unwrittenTries) {
     if (transientFailure)
         return transientRetrySeconds * 1000;
-    return std::min<qint64>(transientRetrySeconds * 1000, qint64(1000)
-                                                              << std::clamp(unwrittenTries - 1, 0, 6));
+    return std::min<qint64>(longestUnwrittenRetrySeconds * 1000, qint64(1000)
+                                                                     << std::clamp(unwrittenTries - 1, 0, 6));
 }
 
 bool MonthDocumentCache::isDueForRetry(const MonthState& state) const {

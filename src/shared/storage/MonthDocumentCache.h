@@ -35,6 +35,9 @@ public:
     static constexpr int maxCachedDocuments = 12;
     // A failure to read a file's bytes is tried again after this long.
     static constexpr qint64 transientRetrySeconds = 60;
+    // A write of what the files lack that failed is tried again after at most this long: nothing
+    // tells when a full disk has room again, and a try that finds none costs little.
+    static constexpr qint64 longestUnwrittenRetrySeconds = 8;
 
     MonthDocumentCache(const DataFolderLayout& layout, RecordMonthIndex& index, Clock now,
                        MonthSummaryCache* summaries = nullptr, VerifiedChangesCache* verified = nullptr,

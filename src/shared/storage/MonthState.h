@@ -28,7 +28,7 @@ struct MonthState {
     // the month takes writes (the recovery copy while the month document cannot be read).
     bool entriesKept = false;
     // Writes of what the files lack that failed in a row (a full disk): each waits twice as long
-    // before the next try, up to a minute.
+    // before the next try, up to eight seconds.
     int unwrittenTries = 0;
 
     // Both files as they should be: the month document holds everything and nothing waits to be merged.
