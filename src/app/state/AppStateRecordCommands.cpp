@@ -122,23 +122,24 @@ QCoro::Task<std::optional<QString>> AppState::softDeleteRecord(TimeRecord record
 
 QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<TrackingActor> service,
                                           std::shared_ptr<QPromise<std::optional<QString>>> result) {
-    QFuture<TimeRecord> deleted = service->softDeleteRecord(record);
+    QFuture<TimeTrackingService::SoftDeletion> deleted = service->softDeleteRecord(record);
     std::optional<QString> failure;
-    bool made = true;
     // What an undo writes back: the record as stored when it left, which may be newer than the
     // copy shown here (a stop from elsewhere that the window has not caught up with).
-    TimeRecord stored = record;
+    std::optional<TimeRecord> stored = record;
     try {
-        stored = co_await await(deleted);
-    } catch (const ServiceError& error) {
-        failure = error.message();
+        const TimeTrackingService::SoftDeletion deletion = co_await await(deleted);
+        stored = deletion.stored;
         // Kept for want of room, the deletion is made all the same: its undo is offered, and the
         // images wait for the undo's end as they would otherwise.
-        made = error.kind() == ServiceError::Kind::notSavedYet;
+        failure = deletion.notSavedYet;
+    } catch (const ServiceError& error) {
+        failure = error.message();
+        stored.reset();
     }
     if (failure)
         setErrorMessage(failure);
-    if (!made) {
+    if (!stored) {
         // Nothing changed: the record stays where it is shown.
     } else if (!isCurrent(service)) {
         // The folder was switched meanwhile: there is no undo to offer in the new one, so the kept
@@ -149,7 +150,7 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
         m_todayRecords.removeIf([&record](const TimeRecord& shown) { return shown.id() == record.id(); });
         emit todayRecordsChanged();
         m_runningTimers.remove(record.id());
-        m_pendingDeletions.add({record.id(), stored, now()});
+        m_pendingDeletions.add({record.id(), *stored, now()});
         co_await syncWidgetData();
     }
     result->addResult(failure);

@@ -1,6 +1,7 @@
 #include "shared/tracking/TimeTrackingService.h"
 
 #include "shared/models/TagColorGenerator.h"
+#include "shared/storage/AutomergeStorageError.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
@@ -311,15 +312,21 @@ void TimeTrackingService::deleteRecord(const TimeRecord& record, bool keepingIma
     m_storage->deleteRecord(withoutImages);
 }
 
-TimeRecord TimeTrackingService::softDeleteRecord(const TimeRecord& record) {
-    TimeRecord stored = record;
+TimeTrackingService::SoftDeletion TimeTrackingService::softDeleteRecord(const TimeRecord& record) {
+    SoftDeletion deletion{record, std::nullopt};
     const QDateTime start = record.startTime();
     for (const TimeRecord& candidate : m_storage->loadRecords(start.addSecs(-1), start.addSecs(1))) {
         if (candidate.id() == record.id())
-            stored = candidate;
+            deletion.stored = candidate;
     }
-    deleteRecord(record, true);
-    return stored;
+    try {
+        deleteRecord(record, true);
+    } catch (const AutomergeStorageError& error) {
+        if (error.kind() != AutomergeStorageError::Kind::notSavedYet)
+            throw;
+        deletion.notSavedYet = QString::fromUtf8(error.what());
+    }
+    return deletion;
 }
 
 void TimeTrackingService::purgeImages(const TimeRecord& record) noexcept {

@@ -64,10 +64,16 @@ public:
                         const FileStorageServiceProtocol::SaveProgress& progress);
     // With keepingImages, the record leaves storage and its image files stay for a later undo.
     void deleteRecord(const TimeRecord& record, bool keepingImages);
-    // The record leaves storage, its image files staying for a later undo; the stored copy as it was
-    // just before, for that undo to write back (the caller's may lack what was written since, a stop
-    // from elsewhere), or the caller's when none is stored near its start.
-    TimeRecord softDeleteRecord(const TimeRecord& record);
+    // What softDeleteRecord did: the stored copy as it was just before, for an undo to write back (the
+    // caller's may lack what was written since, a stop from elsewhere), or the caller's when none is
+    // stored near its start; and, when the disk had no room for the deletion, the notice that it is
+    // made and kept but not saved yet.
+    struct SoftDeletion {
+        TimeRecord stored;
+        std::optional<QString> notSavedYet;
+    };
+    // The record leaves storage, its image files staying for a later undo.
+    SoftDeletion softDeleteRecord(const TimeRecord& record);
     // Deletes the record's image files; failures are skipped.
     void purgeImages(const TimeRecord& record) noexcept;
 

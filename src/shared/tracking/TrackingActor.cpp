@@ -77,7 +77,7 @@ QFuture<void> TrackingActor::deleteRecord(const TimeRecord& record, bool keeping
     });
 }
 
-QFuture<TimeRecord> TrackingActor::softDeleteRecord(const TimeRecord& record) {
+QFuture<TimeTrackingService::SoftDeletion> TrackingActor::softDeleteRecord(const TimeRecord& record) {
     return run([record](TimeTrackingService& service) { return service.softDeleteRecord(record); });
 }
 

@@ -34,7 +34,7 @@ public:
     QFuture<void> updateRecord(const TimeRecord& record);
     QFuture<void> restoreRecord(const TimeRecord& record);
     QFuture<void> deleteRecord(const TimeRecord& record, bool keepingImages = false);
-    QFuture<TimeRecord> softDeleteRecord(const TimeRecord& record);
+    QFuture<TimeTrackingService::SoftDeletion> softDeleteRecord(const TimeRecord& record);
     QFuture<void> purgeImages(const TimeRecord& record);
     QFuture<TimeRecord> createManualRecord(const QDateTime& startTime,
                                            const std::optional<QDateTime>& endTime,

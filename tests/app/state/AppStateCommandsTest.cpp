@@ -407,4 +407,15 @@ TEST_F(Commands, AChangeKeptForWantOfRoomIsShownMade) {
     EXPECT_TRUE(state->pendingDeletions().isEmpty());
     EXPECT_TRUE(idsOf(state->todayRecords()).contains(photo.id()));
     EXPECT_TRUE(QFileInfo::exists(imageFile(folder, photo)));
+
+    // A timer stopped elsewhere and still shown running comes back from its undo as stored: stopped.
+    facade().roomRunsOut = false;
+    const TimeRecord shown = startTimer("stopped elsewhere");
+    sideService().stopTimer(shown);
+    facade().roomRunsOut = true;
+    run(state->softDeleteRecord(shown));
+    ASSERT_EQ(state->pendingDeletions().size(), 1);
+    run(state->undoDelete(state->pendingDeletions().first()));
+    facade().roomRunsOut = false;
+    EXPECT_TRUE(facade().loadRunningRecords().isEmpty());
 }
