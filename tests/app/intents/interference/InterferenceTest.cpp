@@ -29,6 +29,7 @@
 //   QUORVA_INTERFERENCE_SEEDS=N         run just N seeds from the first on
 //   QUORVA_INTERFERENCE_FIRST_SEED=S    the first of them (default 1)
 //   QUORVA_INTERFERENCE_TRACE=1         print each step as it is taken, among the log lines
+//   QUORVA_INTERFERENCE_DISK_FILLS=0    never fill the disk (as the kept seeds run)
 //
 // The data folder lies on a small file system of its own where the tests may mount one (as root),
 // so that the disk can fill; elsewhere that action is left out.
@@ -41,12 +42,15 @@ namespace {
 
 using namespace test;
 
-// Seeds that once found a fault, run every time: a folder moved away under a command or a poll, a
-// deletion not yet noticed when timers were stopped, an undone deletion of a copy shown stale, a
-// file deleted or replaced right after a write, a write that failed while the folder was away
-// followed by an older copy (36, 3798, 5093), a tags file read half written (10098), and a tags
-// write-back left to the next minute's poll (15497).
+// Seeds that once found a fault, run every time as they were found, without a disk that fills: a
+// folder moved away under a command or a poll, a deletion not yet noticed when timers were stopped,
+// an undone deletion of a copy shown stale, a file deleted or replaced right after a write, a write
+// that failed while the folder was away followed by an older copy (36, 3798, 5093), a tags file
+// read half written (10098), and a tags write-back left to the next minute's poll (15497).
 const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 5093, 10098, 15497};
+// The same with a disk that fills: a change kept for want of room written only a minute after the
+// room came back (31877), and the undo of a deletion kept so writing back a stale copy (34358).
+const std::vector<unsigned> keptFullDiskSeeds{31877, 34358};
 
 // What the application confirmed about one record, field by field; a field a failed change touched
 // is unknown (it may or may not have been written).
@@ -118,7 +122,8 @@ int environmentNumber(const char* name, int fallback) {
 // the checks. Failures are collected as text, so that the seed and its steps go with them.
 class InterferenceRun {
 public:
-    explicit InterferenceRun(unsigned seed) : m_seed(seed), m_random(seed), m_diskRandom(seed) {}
+    InterferenceRun(unsigned seed, bool diskFills)
+        : m_seed(seed), m_diskFills(diskFills), m_random(seed), m_diskRandom(seed) {}
 
     // Empty when the run held; else what went wrong, after the steps taken.
     QString run() {
@@ -566,7 +571,7 @@ private:
         default:
             // Half the quiet moments fill the disk, for the next few steps. Drawn from a stream of
             // their own, so that the steps a seed took before the disk could fill stay as they were.
-            if (m_disk.isMounted() && !m_disk.isFull() && m_diskRandom() % 2 == 0) {
+            if (m_diskFills && m_disk.isMounted() && !m_disk.isFull() && m_diskRandom() % 2 == 0) {
                 note(QStringLiteral("disk full"));
                 m_disk.fill();
                 m_fullFor = 1 + int(m_diskRandom() % 4);
@@ -704,6 +709,7 @@ private:
     }
 
     unsigned m_seed;
+    bool m_diskFills;
     std::mt19937 m_random;
     std::minstd_rand m_diskRandom;
     QTemporaryDir m_root;
@@ -727,23 +733,29 @@ private:
 };
 
 TEST(Interference, TheApplicationsConfirmedChangesSurviveWhateverHappensToItsFiles) {
-    std::vector<unsigned> seeds;
+    // Each seed, and whether the disk may fill in its run.
+    std::vector<std::pair<unsigned, bool>> seeds;
     const int first = environmentNumber("QUORVA_INTERFERENCE_FIRST_SEED", 1);
     const int count = environmentNumber("QUORVA_INTERFERENCE_SEEDS", 0);
+    const bool diskFills = environmentNumber("QUORVA_INTERFERENCE_DISK_FILLS", 1) != 0;
     for (int i = 0; i < count; ++i)
-        seeds.push_back(unsigned(first + i));
+        seeds.emplace_back(unsigned(first + i), diskFills);
     if (count == 0) {
-        seeds = keptSeeds;
+        for (const unsigned seed : keptSeeds)
+            seeds.emplace_back(seed, false);
+        for (const unsigned seed : keptFullDiskSeeds)
+            seeds.emplace_back(seed, true);
         for (unsigned seed = 1; seed <= 12; ++seed)
-            seeds.push_back(seed);
+            seeds.emplace_back(seed, true);
     }
     int failed = 0;
-    for (const unsigned seed : seeds) {
-        const QString failure = InterferenceRun(seed).run();
+    for (const auto& [seed, fills] : seeds) {
+        const QString failure = InterferenceRun(seed, fills).run();
         if (!failure.isEmpty()) {
             ++failed;
             ADD_FAILURE() << failure.toStdString() << "\n  again: QUORVA_INTERFERENCE_FIRST_SEED=" << seed
-                          << " QUORVA_INTERFERENCE_SEEDS=1";
+                          << " QUORVA_INTERFERENCE_SEEDS=1"
+                          << (fills ? "" : " QUORVA_INTERFERENCE_DISK_FILLS=0");
         }
     }
     std::printf("interference: %zu seeds, %d failed\n", seeds.size(), failed);
