@@ -523,7 +523,8 @@ TEST(OutsideChangesTest, WritingBackKeepsWhatAnotherWriterPutThereMeanwhile) {
 }
 
 // A tags write refused while the tags file cannot be read drops nothing the store held: once the
-// file reads again (here an older copy), the tags held are merged with it and written back.
+// file reads again (here an older copy), the read that merges the tags held with it writes them
+// back at once, not a retry later (the file found half written is no failed write).
 TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHeld) {
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
@@ -534,29 +535,11 @@ TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHe
     store.saveTags({work, makeTag("Home")});
 
     replaceFile(path, "half a document");
+    store.mergeExternalChanges();
     EXPECT_THROW(store.saveTags({work}), AutomergeStorageError);
     EXPECT_THROW(store.loadTags(), AutomergeStorageError);
     EXPECT_EQ(testing::readFile(path), QByteArray("half a document"));
 
-    replaceFile(path, older);
-    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
-    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Home", "Work"}))
-        << "on disk";
-}
-
-// A tags file found half written holds nothing back: once it reads again (here an older copy), the
-// read that merges the tags held with it writes back what it lacks, not a retry a while later.
-TEST(OutsideChangesTest, TagsHeldAheadOfAFileFoundHalfWrittenAreWrittenBackOnceItReads) {
-    QTemporaryDir folder;
-    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-    const Tag work = makeTag("Work");
-    store.saveTags({work, makeTag("Old")});
-    const QString path = store.layout().tagsDocumentPath();
-    const QByteArray older = testing::readFile(path);
-    store.saveTags({work, makeTag("Home")});
-
-    replaceFile(path, older.left(older.size() / 2));
-    store.mergeExternalChanges();
     replaceFile(path, older);
     EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
     EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Home", "Work"}))
@@ -594,35 +577,47 @@ std::vector<std::pair<const char*, MonthChange>> monthChanges() {
     };
 }
 
+// A store holding a month with a stopped and a running record, and the month's file as it was with
+// the stopped one alone.
+struct HeldMonth {
+    QTemporaryDir folder;
+    AutomergeStorageService store{folder.path(), {}, QTimeZone::utc()};
+    TimeRecord ended = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
+    TimeRecord running = makeRecord(utc(2025, 3, 2, 12));
+    QString month = store.layout().recordDocumentPath(2025, 3);
+    QByteArray older;
+
+    HeldMonth() {
+        store.saveRecord(ended);
+        older = testing::readFile(month);
+        store.saveRecord(running);
+    }
+
+    // Both records as they were: the change that failed is not there.
+    static void expectBothAsTheyWere(AutomergeStorageService& reader, const HeldMonth& held) {
+        const QList<TimeRecord> records = reader.loadAllRecords();
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(records)),
+                  testing::sortedIds({held.ended.id(), held.running.id()}));
+        EXPECT_EQ(testing::idsOf(reader.loadRunningRecords()), QList<QUuid>{held.running.id()});
+        for (const TimeRecord& record : records)
+            EXPECT_FALSE(record.comment()) << record.comment()->toStdString();
+    }
+};
+
 TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile) {
     for (const auto& [what, change] : monthChanges()) {
         SCOPED_TRACE(what);
-        QTemporaryDir folder;
-        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-        const TimeRecord ended = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
-        store.saveRecord(ended);
-        const QString month = store.layout().recordDocumentPath(2025, 3);
-        const QByteArray older = testing::readFile(month);
-        const TimeRecord running = makeRecord(utc(2025, 3, 2, 12));
-        store.saveRecord(running);
-        replaceFile(month, older);
-        const QList<QUuid> held = testing::sortedIds({ended.id(), running.id()});
-        const auto keepsWhatWasHeld = [&](AutomergeStorageService& reader) {
-            const QList<TimeRecord> records = reader.loadAllRecords();
-            EXPECT_EQ(testing::sortedIds(testing::idsOf(records)), held);
-            EXPECT_EQ(testing::idsOf(reader.loadRunningRecords()), QList<QUuid>{running.id()});
-            for (const TimeRecord& record : records)
-                EXPECT_FALSE(record.comment()) << record.comment()->toStdString();
-        };
-
+        HeldMonth held;
+        AutomergeStorageService& store = held.store;
+        replaceFile(held.month, held.older);
         {
             const testing::FileSizeLimit full(16);
             store.mergeExternalChanges();
             ASSERT_TRUE(store.hasChangesToWriteBack()) << "merged, not written";
-            EXPECT_THROW(change(store, ended, running), std::exception);
-            keepsWhatWasHeld(store);
+            EXPECT_THROW(change(store, held.ended, held.running), std::exception);
+            HeldMonth::expectBothAsTheyWere(store, held);
             EXPECT_TRUE(store.hasChangesToWriteBack());
-            EXPECT_EQ(testing::readFile(month), older);
+            EXPECT_EQ(testing::readFile(held.month), held.older);
         }
 
         // The next write takes what was held with it.
@@ -630,8 +625,8 @@ TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile
         store.saveRecord(later);
         EXPECT_FALSE(store.hasChangesToWriteBack());
         store.deleteRecord(later);
-        AutomergeStorageService fresh(folder.path(), {}, QTimeZone::utc());
-        keepsWhatWasHeld(fresh);
+        AutomergeStorageService fresh(held.folder.path(), {}, QTimeZone::utc());
+        HeldMonth::expectBothAsTheyWere(fresh, held);
     }
 }
 
@@ -641,28 +636,16 @@ TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldAheadOfTheFile
 TEST(OutsideChangesTest, AMonthWriteThatFailsKeepsWhatTheStoreHeldWhereTheFileHeldItToo) {
     for (const auto& [what, change] : monthChanges()) {
         SCOPED_TRACE(what);
-        QTemporaryDir folder;
-        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
-        const TimeRecord ended = makeRecord(utc(2025, 3, 1, 12), utc(2025, 3, 1, 13));
-        store.saveRecord(ended);
-        const QString month = store.layout().recordDocumentPath(2025, 3);
-        const QByteArray older = testing::readFile(month);
-        const TimeRecord running = makeRecord(utc(2025, 3, 2, 12));
-        store.saveRecord(running);
+        HeldMonth held;
         {
             const testing::FileSizeLimit failing(16);
-            EXPECT_THROW(change(store, ended, running), std::exception);
+            EXPECT_THROW(change(held.store, held.ended, held.running), std::exception);
         }
-        replaceFile(month, older);
-        store.mergeExternalChanges();
+        replaceFile(held.month, held.older);
+        held.store.mergeExternalChanges();
 
-        AutomergeStorageService fresh(folder.path(), {}, QTimeZone::utc());
-        const QList<TimeRecord> records = fresh.loadAllRecords();
-        EXPECT_EQ(testing::sortedIds(testing::idsOf(records)),
-                  testing::sortedIds({ended.id(), running.id()}));
-        EXPECT_EQ(testing::idsOf(fresh.loadRunningRecords()), QList<QUuid>{running.id()});
-        for (const TimeRecord& record : records)
-            EXPECT_FALSE(record.comment()) << record.comment()->toStdString();
+        AutomergeStorageService fresh(held.folder.path(), {}, QTimeZone::utc());
+        HeldMonth::expectBothAsTheyWere(fresh, held);
     }
 }
 
