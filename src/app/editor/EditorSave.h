@@ -38,18 +38,22 @@ struct TagFieldDecision {
 // The result of one save of the editor.
 class EditorSaveOutcome {
 public:
-    enum class Kind { saved, savedWithoutTag, notSaved };
+    // savedNotYetWritten: made and kept by the store, which the disk had no room for yet.
+    enum class Kind { saved, savedWithoutTag, savedNotYetWritten, notSaved };
 
     static EditorSaveOutcome saved(TimeRecord record) { return {Kind::saved, std::move(record), {}}; }
     static EditorSaveOutcome savedWithoutTag(TimeRecord record, QString reason) {
         return {Kind::savedWithoutTag, std::move(record), std::move(reason)};
+    }
+    static EditorSaveOutcome savedNotYetWritten(TimeRecord record, QString notice) {
+        return {Kind::savedNotYetWritten, std::move(record), std::move(notice)};
     }
     static EditorSaveOutcome notSaved(QString reason) {
         return {Kind::notSaved, std::nullopt, std::move(reason)};
     }
 
     Kind kind() const { return m_kind; }
-    // The written record (saved and savedWithoutTag).
+    // The written record (all but notSaved).
     const std::optional<TimeRecord>& recordToStop() const { return m_record; }
     const QString& reason() const { return m_reason; }
 

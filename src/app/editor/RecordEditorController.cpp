@@ -346,7 +346,7 @@ QCoro::Task<> RecordEditorController::stopTimer() {
     const std::optional<QString> error = co_await m_state.stopTimer(saved);
     if (error) {
         deliverTimerAlert(QStringLiteral("Stop Error"), *error);
-    } else if (outcome.kind() == EditorSaveOutcome::Kind::savedWithoutTag) {
+    } else if (outcome.kind() != EditorSaveOutcome::Kind::saved) {
         // The stopped timer has left the running list, and its editor in the main or mini window
         // goes with it before an alert could be raised there: the warning goes to the toasts that
         // both windows show.
@@ -389,7 +389,9 @@ QCoro::Task<> RecordEditorController::deleteFinishedRecord() {
 
 QCoro::Task<> RecordEditorController::saveFinishedRecord() {
     const EditorSaveOutcome outcome = co_await saveChanges(true);
-    if (outcome.kind() != EditorSaveOutcome::Kind::saved) {
+    if (outcome.kind() == EditorSaveOutcome::Kind::savedNotYetWritten) {
+        m_state.reportError(outcome.reason());
+    } else if (outcome.kind() != EditorSaveOutcome::Kind::saved) {
         setSaveError(outcome.reason());
         co_return;
     }

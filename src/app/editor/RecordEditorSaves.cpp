@@ -194,6 +194,7 @@ QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTa
     if (m_record->endTime() && end != m_endBaseline)
         updated.setEndTime(end);
 
+    std::optional<QString> notSavedYet;
     try {
         if (!automatic) {
             co_await m_state.updateRecordThrowing(updated);
@@ -203,7 +204,10 @@ QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTa
                 co_return EditorSaveOutcome::notSaved(QString());
         }
     } catch (const ServiceError& error) {
-        co_return EditorSaveOutcome::notSaved(error.message());
+        if (error.kind() != ServiceError::Kind::notSavedYet)
+            co_return EditorSaveOutcome::notSaved(error.message());
+        // Made and kept for want of room: the edit counts as saved, and its notice is told.
+        notSavedYet = error.message();
     }
 
     if (decision.kind != TagFieldDecision::Kind::keep) {
@@ -225,6 +229,8 @@ QCoro::Task<EditorSaveOutcome> RecordEditorController::performSave(bool createTa
         current.setImages(m_currentRecord->images());
     setCurrentRecord(current);
     tellRecordUpdated(updated);
+    if (notSavedYet)
+        co_return EditorSaveOutcome::savedNotYetWritten(updated, *notSavedYet);
     if (tagWarning)
         co_return EditorSaveOutcome::savedWithoutTag(updated, *tagWarning);
     co_return EditorSaveOutcome::saved(updated);

@@ -200,6 +200,7 @@ public:
     // Whether the running timer was written; refused while it is being stopped or deleted here or
     // by a shortcut.
     QCoro::Task<bool> autoSaveRunningTimer(TimeRecord record);
+    // Throws what failed; a change kept for want of room is shown made before its notSavedYet is.
     QCoro::Task<> updateRecordThrowing(TimeRecord record);
     void updateRecordInState(const TimeRecord& record);
     QCoro::Task<std::optional<QString>> softDeleteRecord(TimeRecord record);

@@ -26,15 +26,17 @@ QCoro::Task<> AppState::updateRecordThrowing(TimeRecord record) {
     } catch (const ServiceError& error) {
         failure = error;
     }
-    if (failure) {
+    // Kept for want of room, the change is made all the same: shown made, then told to the caller.
+    const bool made = !failure || failure->kind() == ServiceError::Kind::notSavedYet;
+    if (failure)
         setErrorMessage(failure->message());
-        throw *failure;
+    if (made && isCurrent(service)) {
+        updateRecordInState(record);
+        noteTagUsage(record.tagId(), record.startTime());
+        co_await syncWidgetData();
     }
-    if (!isCurrent(service))
-        co_return;
-    updateRecordInState(record);
-    noteTagUsage(record.tagId(), record.startTime());
-    co_await syncWidgetData();
+    if (failure)
+        throw *failure;
 }
 
 namespace {

@@ -248,3 +248,24 @@ TEST_F(EditorActions, AReleasedEditorFinishesItsWritesThenGoes) {
 }
 
 } // namespace
+
+// On a disk with no room, Stop still stops: the edit typed and the stop are made and kept by the
+// store, the timer leaves the running list, and the notice says they are not saved yet, rather than
+// a save error that leaves the timer running.
+TEST_F(EditorActions, StopOnAFullDiskStopsAndTellsItIsNotSavedYet) {
+    const TimeRecord timer = startTimer();
+    RecordEditorController& editor = editorFor(timer);
+    storage().roomRunsOut = true;
+    editor.setEditedComment("typed on a full disk");
+    editor.stop();
+    clock->advance(1s);
+    settle();
+    storage().roomRunsOut = false;
+    const std::optional<TimeRecord> stopped = stored(timer.id());
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->endTime());
+    EXPECT_EQ(stopped->comment(), QString("typed on a full disk"));
+    EXPECT_TRUE(state->runningTimers().isEmpty());
+    // Told where the editor tells a stop's warning: here under the editor, in the windows as a toast.
+    EXPECT_TRUE(editor.saveError().contains("Not saved yet")) << editor.saveError().toStdString();
+}
