@@ -53,10 +53,4 @@ SharedDocument AutomergeDocument::asItWas(const automerge::Document& document, s
     return std::make_shared<automerge::Document>(automerge::Document::load(bytes));
 }
 
-SharedDocument AutomergeDocument::copy(const automerge::Document& document) {
-    // Not compressed: the copy is read back at once, never written.
-    const std::vector<std::uint8_t> bytes = document.saveNoCompress();
-    return std::make_shared<automerge::Document>(automerge::Document::load(bytes));
-}
-
 } // namespace quorva

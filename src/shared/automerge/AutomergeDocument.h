@@ -32,9 +32,6 @@ public:
 
     static QByteArray save(const automerge::Document& document);
 
-    // A document of its own holding every committed change of `document` (pending edits are not
-    // copied), for putting it back as it was should what is done to it next not be kept.
-    static SharedDocument copy(const automerge::Document& document);
     // A document of its own holding the first `changeCount` changes `document` took (its
     // changeCount() before a change): the document as it was before, once that change is not to be
     // kept. Rebuilt from the history change by change, so it costs more than a load of the file;

@@ -131,8 +131,8 @@ void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
     const SharedDocument document = loadTagsDocument();
     // What was not saved must not be read back as if it had been, nor take away what was held before:
     // the tags held stay held even where the file gave them, since the file may go before the next
-    // read (the tags are small, their copy cheap).
-    SharedDocument before = AutomergeDocument::copy(*document);
+    // read.
+    const std::size_t before = document->changeCount();
     try {
         putTags(document, tags);
         saveTagsDocument();
@@ -146,20 +146,20 @@ void TagsDocumentCache::applyTagsToDocument(const QList<Tag>& tags) {
             ++m_unwrittenTries;
             throw AutomergeStorageError::notSavedYet(*reason);
         }
-        changeNotWritten(std::move(before));
+        changeNotWritten(*document, before);
         std::rethrow_exception(failure);
     }
 }
 
-void TagsDocumentCache::changeNotWritten(SharedDocument before) {
-    if (!before) {
-        // The file gives what was held.
+void TagsDocumentCache::changeNotWritten(const automerge::Document& changed, std::size_t changesBefore) {
+    try {
+        // The stamp and what the file lacks are as the last read or write left them.
+        m_document = AutomergeDocument::asItWas(changed, changesBefore);
+        qCWarning(AppLogger::storage, "tags: a change was not written; the tags held before it are kept");
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::storage, "tags: a change was not written, nor taken back - %s", error.what());
         dropDocument();
-        return;
     }
-    // The stamp and what the file lacks are as the last read or write left them.
-    qCWarning(AppLogger::storage, "tags: a change was not written; the tags held before it are kept");
-    m_document = std::move(before);
 }
 
 void TagsDocumentCache::putTags(const SharedDocument& document, const QList<Tag>& tags) {

@@ -33,8 +33,8 @@ public:
     // The tags of the document in its key order.
     QList<Tag> loadTagsFromDocument();
     // Makes the document hold exactly the given tags (keeping stored creation times) and saves it.
-    // When that fails, the document is what it was before, from a copy taken before the change (the
-    // tags are small), unless it failed for want of room: then the change is kept, ahead of the file.
+    // When that fails, the document goes back to what it was before the change (changeNotWritten),
+    // unless it failed for want of room: then the change is kept, ahead of the file.
     void applyTagsToDocument(const QList<Tag>& tags);
 
     // Under the folder lock, once other writers changed the folder: the document in memory is merged
@@ -67,7 +67,9 @@ public:
 private:
     [[noreturn]] void fail(const QString& reason, bool isTransient);
     static void putTags(const SharedDocument& document, const QList<Tag>& tags);
-    void changeNotWritten(SharedDocument before);
+    // A change begun when the document held `changesBefore` changes was not written: the document
+    // goes back to what it held before it.
+    void changeNotWritten(const automerge::Document& changed, std::size_t changesBefore);
 
     const DataFolderLayout& m_layout;
     Clock m_now;
