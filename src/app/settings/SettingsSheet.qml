@@ -117,13 +117,39 @@ Sheet {
                         width: parent.width
                         height: Math.min(parent.height, tagRows.sheetList.height)
                         y: Math.max(0, Math.min(tagRows.sheetList.contentY - tagRows.rowsTop, parent.height - height))
-                        contentY: originY + y
+                        // The view moves itself at times (to its start when its rows change), which
+                        // would show other tags than those of the sheet's place, under the pointer:
+                        // it is put back at once.
+                        readonly property real placeY: originY + y
+                        function keepPlace() {
+                            if (contentY !== placeY)
+                                contentY = placeY
+                        }
+                        onPlaceYChanged: keepPlace()
+                        onContentYChanged: keepPlace()
+                        Component.onCompleted: keepPlace()
                         interactive: false
                         clip: true
+                        // No current row: a list with one gives it the keys and scrolls to it
+                        // whenever the tags change, and the sheet would follow.
+                        currentIndex: -1
+                        keyNavigationEnabled: false
+                        highlightFollowsCurrentItem: false
                         model: sheet.controller.tags
+                        // A row the keys were on has moved away with its tag (archived, renamed,
+                        // deleted): they stay at its place, on the same button of the row now there.
+                        function keepKeysAt(index, button) {
+                            Qt.callLater(() => {
+                                const row = tagList.itemAtIndex(Math.min(index, tagList.count - 1))
+                                const target = row ? row.button(button) : null
+                                if (target && target.visible && target.enabled)
+                                    target.forceActiveFocus(Qt.TabFocusReason)
+                            })
+                        }
                         delegate: SettingsTagRow {
                             width: ListView.view.width
                             tags: sheet.controller.tags
+                            onRemovedWithKeys: (index, button) => tagList.keepKeysAt(index, button)
                         }
                     }
                 }

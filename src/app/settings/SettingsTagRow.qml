@@ -14,11 +14,22 @@ Item {
     required property bool archived
     required property bool hasActions
     required property bool canDelete
+    required property int index
     property SettingsTagList tags
 
     objectName: "tagRow-" + name
     Layout.fillWidth: true
     implicitHeight: Theme.rowHeight
+
+    // The row leaves the list while the keys are on one of its buttons (named).
+    signal removedWithKeys(int index, string button)
+    function button(name) {
+        return name === archiveButton.objectName ? archiveButton : name === deleteButton.objectName ? deleteButton : null
+    }
+    ListView.onRemove: {
+        if (archiveButton.activeFocus || deleteButton.activeFocus)
+            row.removedWithKeys(row.index, archiveButton.activeFocus ? archiveButton.objectName : deleteButton.objectName)
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -45,19 +56,24 @@ Item {
             font.pixelSize: Theme.captionSize
         }
         Button {
+            id: archiveButton
             objectName: "tagArchiveButton"
             visible: row.hasActions
             flat: true
+            // A click leaves the keys where they were: the row may move away with its tag.
+            focusPolicy: Qt.TabFocus
             text: row.archived ? "Unarchive" : "Archive"
             font.pixelSize: Theme.captionSize
             palette.buttonText: row.archived ? Theme.successText : Theme.brandOrange
             onClicked: row.archived ? row.tags.unarchiveTag(row.tagId) : row.tags.archiveTag(row.tagId)
         }
         Button {
+            id: deleteButton
             objectName: "tagDeleteButton"
             visible: row.hasActions
             enabled: row.canDelete
             flat: true
+            focusPolicy: Qt.TabFocus
             text: "Delete"
             font.pixelSize: Theme.captionSize
             opacity: enabled ? 1 : 0.35

@@ -800,6 +800,98 @@ TEST_F(SettingsViews, DeletingATagAsksFirstAndSaysHowManyRecordsUseIt) {
         "1 record uses this tag. It keeps its times and comment, without a tag. This cannot be undone.");
 }
 
+// The sheet keeps its place after every tag action, archiving, unarchiving and deleting with the
+// rows' buttons, renaming and merging as the history's tag menu does: the pointer stays over what
+// it was over, and a second click never lands on another tag's button.
+TEST_F(SettingsViews, TheSheetKeepsItsPlaceAfterEveryTagAction) {
+    QStringList names;
+    for (int i = 1; i <= 24; ++i)
+        names.append(storedTag(QStringLiteral("Tag %1").arg(i, 2, 10, QLatin1Char('0'))).name());
+    for (int i = 1; i <= 8; ++i)
+        names.append(storedTag(QStringLiteral("Old %1").arg(i), true).name());
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, QSize(820, 520)));
+    UserPointer pointer(harness.window());
+    QQuickItem* scroll = harness.require("settingsScroll");
+    QObject* flick = QQmlProperty::read(scroll, "contentItem").value<QObject*>();
+    ASSERT_TRUE(flick);
+    const auto inSight = [&](const QString& name) {
+        QQuickItem* row = harness.item(QStringLiteral("tagRow-") + name);
+        if (!row || !row->isVisible())
+            return false;
+        const QRectF shown = row->mapRectToItem(scroll, QRectF(0, 0, row->width(), row->height()));
+        return shown.top() >= 0 && shown.bottom() <= scroll->height();
+    };
+    // Scrolled with the wheel, coming to rest each time, until archived tags show below active ones.
+    const QPointF over = scroll->mapToScene({scroll->width() / 2, scroll->height() / 2});
+    const auto anyInSight = [&](const QString& prefix) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString& name) { return name.startsWith(prefix) && inSight(name); });
+    };
+    for (int notch = 0; notch < 40; ++notch) {
+        const bool active = anyInSight(QStringLiteral("Tag")), archived = anyInSight(QStringLiteral("Old"));
+        if (active && archived)
+            break;
+        pointer.wheel(over, archived ? -1 : 1);
+        ASSERT_TRUE(harness.waitFor([&] { return !flick->property("moving").toBool(); }));
+    }
+    ASSERT_TRUE(anyInSight(QStringLiteral("Tag")) && anyInSight(QStringLiteral("Old")));
+    const double place = flick->property("contentY").toDouble();
+    ASSERT_GT(place, 300);
+
+    // The button of the first tag in sight that offers it.
+    const auto buttonInSight = [&](const char* button, const QString& text) -> QQuickItem* {
+        for (const QString& name : names) {
+            if (!inSight(name))
+                continue;
+            QQuickItem* found =
+                childNamed(harness.item(QStringLiteral("tagRow-") + name), QString::fromLatin1(button));
+            if (found && found->isVisible() && found->property("text").toString() == text)
+                return found;
+        }
+        return nullptr;
+    };
+    const auto tagNamed = [&](const QString& name) {
+        const std::optional<Tag> tag = findByName(state->tags(), name);
+        EXPECT_TRUE(tag) << name.toStdString();
+        return tag.value_or(state->tags().first());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = {
+        {"archive", [&] { pointer.click(buttonInSight("tagArchiveButton", QStringLiteral("Archive"))); }},
+        {"unarchive", [&] { pointer.click(buttonInSight("tagArchiveButton", QStringLiteral("Unarchive"))); }},
+        {"delete",
+         [&] {
+             pointer.click(buttonInSight("tagDeleteButton", QStringLiteral("Delete")));
+             ASSERT_TRUE(settleUntil([&] {
+                 QQuickItem* confirm = harness.item("deleteTagAlertConfirm");
+                 return confirm && confirm->isVisible();
+             }));
+             pointer.click(harness.require("deleteTagAlertConfirm"));
+         }},
+        {"rename",
+         [&] { run(state->renameTag(tagNamed(QStringLiteral("Tag 23")), QStringLiteral("Renamed"))); }},
+        {"merge",
+         [&] { run(state->renameTag(tagNamed(QStringLiteral("Tag 22")), QStringLiteral("Tag 21"))); }},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        const QList<Tag> before = state->tags();
+        action.act();
+        ASSERT_TRUE(settleUntil([&] { return state->tags() != before; })) << "the action did nothing";
+        harness.processEvents(100);
+        harness.waitForFrame();
+        EXPECT_EQ(flick->property("contentY").toDouble(), place) << "the sheet moved";
+        // The rows shown are those of that place, not the list's first ones.
+        QQuickItem* list = harness.require("settingsTagList");
+        EXPECT_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble() + list->y())
+            << "the tags' list scrolled on its own";
+    }
+}
+
 // "Add Tag" opens the new-tag sheet with its colour preview.
 TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
     someData();
