@@ -4,8 +4,9 @@ import QtQuick.Templates as T
 // The keys of a window while one of its modal popups (the one Sheet, the one Alert) is open: they
 // stay in the popup, or in a popup opened over it, also when a view behind asks for them (a timer
 // row made anew by a reload focuses its tag field), so nothing typed lands behind the popup: the
-// popup in front takes them back, so Escape still closes the topmost. When
-// the popup closes they go back to the item that had them before it opened.
+// popup in front takes them back, so Escape still closes the topmost. When the popup closes they
+// go back to the item that had them before it opened, ringed as after Tab: the user sees where
+// Return and Space now go.
 //   Popup { id: sheet; readonly property ModalKeys modalKeys: ModalKeys { popup: sheet } }
 QtObject {
     id: keys
@@ -73,15 +74,24 @@ QtObject {
         target: keys.popup
         function onAboutToShow() {
             const item = keys.window ? keys.window.activeFocusItem : null
-            keys.before = item && !keys.inPopups(item) ? item : null
+            // Also an item of the popup this one opens over (an alert over a sheet).
+            keys.before = item && !keys.holds(keys.popupItem, item) ? item : null
             keys.inside = null
         }
         function onClosed() {
             const item = keys.before
             keys.before = null
             keys.inside = null
-            if (item && item.visible && item.enabled)
+            if (!item || !item.visible || !item.enabled)
+                return
+            // A text field keeps its cursor as it was; anything else shows the keyboard's ring, also
+            // when the popup has handed the keys back by itself already.
+            if ("cursorPosition" in item)
                 item.forceActiveFocus(Qt.PopupFocusReason)
+            else if (item.activeFocus && "focusReason" in item)
+                item.focusReason = Qt.TabFocusReason
+            else
+                item.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 }

@@ -197,6 +197,7 @@ Sheet {
                         valueRole: "value"
                         currentIndex: sheet.controller.exportLayout === "toggl" ? 1 : 0
                         onActivated: sheet.controller.exportLayout = currentValue
+                        FocusRing {}
                     }
                 }
                 Rectangle {
@@ -248,6 +249,8 @@ Sheet {
                     LayoutMirroring.enabled: true
                     checked: sheet.controller.checkForUpdates
                     onToggled: sheet.controller.checkForUpdates = checked
+                    // The style's own mark of focus is too faint to find: the rows' ring.
+                    FocusRing { radius: Theme.smallRadius + Theme.focusRingOffset }
                 }
             }
 
@@ -266,6 +269,8 @@ Sheet {
                     LayoutMirroring.enabled: true
                     checked: sheet.controller.showTrayIcon
                     onToggled: sheet.controller.showTrayIcon = checked
+                    // The style's own mark of focus is too faint to find: the rows' ring.
+                    FocusRing { radius: Theme.smallRadius + Theme.focusRingOffset }
                 }
             }
 

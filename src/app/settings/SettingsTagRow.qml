@@ -66,6 +66,7 @@ Item {
             font.pixelSize: Theme.captionSize
             palette.buttonText: row.archived ? Theme.successText : Theme.brandOrange
             onClicked: row.archived ? row.tags.unarchiveTag(row.tagId) : row.tags.archiveTag(row.tagId)
+            FocusRing { radius: Theme.smallRadius + Theme.focusRingOffset }
         }
         Button {
             id: deleteButton
@@ -80,6 +81,7 @@ Item {
             palette.buttonText: Theme.destructive
             // Asks first, saying how many records would lose the tag.
             onClicked: row.tags.askToDeleteTag(row.tagId)
+            FocusRing { radius: Theme.smallRadius + Theme.focusRingOffset }
         }
     }
     Rectangle {

@@ -892,6 +892,52 @@ TEST_F(SettingsViews, TheSheetKeepsItsPlaceAfterEveryTagAction) {
     }
 }
 
+// Every Tab stop of the sheet shows the keyboard's ring, past Copy Path too; after an alert opened
+// from the keyboard closes, the keys are back on its button, ringed.
+TEST_F(SettingsViews, EveryTabStopAndTheButtonBackFromAnAlertShowTheRing) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, QSize(820, 520)));
+    const auto focused = [&] { return harness.window()->activeFocusItem(); };
+    const auto ringed = [&](QQuickItem* item) {
+        if (!item || !item->property("visualFocus").toBool())
+            return false;
+        // The style's own marks of focus are too faint to find: every stop has the ring of our rows.
+        QQuickItem* ring = findInside(item, item->objectName() + QStringLiteral("FocusRing"));
+        return ring && ring->isVisible();
+    };
+    QStringList stops;
+    for (int presses = 0; presses < 40; ++presses) {
+        harness.pressKey(Qt::Key_Tab);
+        QQuickItem* item = focused();
+        ASSERT_TRUE(item);
+        if (stops.contains(item->objectName()) && item->objectName() == stops.first())
+            break;
+        stops.append(item->objectName());
+        EXPECT_TRUE(ringed(item)) << "no ring on " << item->objectName().toStdString() << " ("
+                                  << item->metaObject()->className() << ")";
+    }
+    EXPECT_TRUE(stops.contains(QStringLiteral("copyPathButton"))) << stops.join(u' ').toStdString();
+
+    for (int presses = 0; presses < 40 && focused()->objectName() != QStringLiteral("tagDeleteButton");
+         ++presses)
+        harness.pressKey(Qt::Key_Tab);
+    QPointer<QQuickItem> remove = focused();
+    ASSERT_EQ(remove->objectName(), QStringLiteral("tagDeleteButton"));
+    harness.pressKey(Qt::Key_Space);
+    const auto alertShown = [&] {
+        QQuickItem* cancel = harness.item("deleteTagAlertCancel");
+        return cancel && cancel->isVisible();
+    };
+    ASSERT_TRUE(settleUntil(alertShown));
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] { return !alertShown(); }));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(focused(), remove.data()) << "the keys are not back on the button";
+    EXPECT_TRUE(ringed(remove)) << "the button back from the alert shows no ring";
+}
+
 // "Add Tag" opens the new-tag sheet with its colour preview.
 TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
     someData();
