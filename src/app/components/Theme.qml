@@ -118,6 +118,8 @@ QtObject {
     readonly property int rowWaitFrames: 30
     // A list row that is a sheet's default answer is tinted this much with the accent.
     readonly property real defaultRowTint: 0.12
+    // How strongly a tag chip that Return would pick (or that the keys are on) takes its colour.
+    readonly property real suggestedChipTint: 0.25
     readonly property real chipBorderWidth: 1.5
     readonly property real activeChipBorderWidth: 2.5
     readonly property int outlineWidth: 2

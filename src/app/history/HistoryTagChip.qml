@@ -11,6 +11,8 @@ Item {
     signal menuRequested()
     // A name longer than this is shortened with an ellipsis: the chip never runs past its row.
     property real maximumWidth: Infinity
+    // Return in the search field would pick it: tinted in its colour, as the tag field's suggestion.
+    property bool suggested: false
 
     readonly property bool isSelected: chipData.selected
     readonly property bool isArchived: chipData.archived
@@ -25,7 +27,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: Theme.cornerRadius
-        color: chip.isSelected ? chip.fill : "transparent"
+        color: chip.isSelected ? chip.fill
+                               : chip.suggested ? Qt.rgba(chip.baseColor.r, chip.baseColor.g, chip.baseColor.b, Theme.suggestedChipTint)
+                                                : "transparent"
         border.color: chip.fill
         border.width: chip.isDragActive ? Theme.activeChipBorderWidth : Theme.chipBorderWidth
         scale: chip.isDragActive ? 1.05 : 1

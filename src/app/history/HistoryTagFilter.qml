@@ -36,12 +36,17 @@ Column {
     Row {
         spacing: Theme.historySpacing
         TextField {
+            id: search
             objectName: "tagFilterSearch"
             width: Math.min(Theme.tagSearchWidth, tagFilter.width - modeLink.width - Theme.historySpacing)
             placeholderText: "Filter tags"
             Accessible.name: "Filter tags by name"
             font.pixelSize: Theme.subheadlineSize
             onTextChanged: tagFilter.filter.searchText = text
+            // Picks the suggested tag, drawn tinted among the chips; the keys stay here, to type
+            // the next name.
+            Keys.onReturnPressed: event => { event.accepted = tagFilter.filter.takeSuggestion() }
+            Keys.onEnterPressed: event => { event.accepted = tagFilter.filter.takeSuggestion() }
         }
         HistoryLinkButton {
             id: modeLink
@@ -74,6 +79,7 @@ Column {
                                                                     textColor: "", selected: false,
                                                                     archived: false, dragActive: false })
                     maximumWidth: flow.width
+                    suggested: search.activeFocus && modelData === tagFilter.filter.suggestedKey
                     function report() { tagFilter.filter.setChipFrame(modelData, Qt.rect(x, y, width, height)) }
                     onXChanged: report()
                     onYChanged: report()

@@ -176,6 +176,29 @@ void TagFilterController::toggle(const QString& key) {
     emit selectionChanged();
 }
 
+QString TagFilterController::suggestedKey() const {
+    if (m_searchText.isEmpty())
+        return {};
+    const QList<Tag> shown = displayedTags();
+    if (shown.isEmpty())
+        return {};
+    const auto named = std::find_if(shown.cbegin(), shown.cend(), [&](const Tag& tag) {
+        return tag.name().compare(m_searchText, Qt::CaseInsensitive) == 0;
+    });
+    return keyOf(named != shown.cend() ? named->id() : shown.first().id());
+}
+
+bool TagFilterController::takeSuggestion() {
+    const std::optional<QUuid> id = UuidText::parse(suggestedKey());
+    if (!id)
+        return false;
+    if (!m_selection.tagIds.contains(*id)) {
+        m_selection.tagIds.insert(*id);
+        emit selectionChanged();
+    }
+    return true;
+}
+
 void TagFilterController::removeFromSelection(const QString& tagId) {
     const std::optional<QUuid> id = UuidText::parse(tagId);
     if (id && m_selection.tagIds.remove(*id))

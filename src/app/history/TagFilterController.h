@@ -37,6 +37,9 @@ class TagFilterController : public QObject {
     Q_PROPERTY(QStringList chipKeys READ orderedKeys NOTIFY chipsChanged)
     Q_PROPERTY(bool chipAreaVisible READ chipAreaVisible NOTIFY chipsChanged)
     Q_PROPERTY(bool isDragging READ isDragging NOTIFY chipsChanged)
+    // The chip that Return in the search field picks: while a search is typed, the shown tag of
+    // that very name, else the first tag shown; "" without a search or a match.
+    Q_PROPERTY(QString suggestedKey READ suggestedKey NOTIFY chipsChanged)
 
 public:
     static constexpr double hitPadding = 4;
@@ -63,9 +66,13 @@ public:
     // The shown chips' keys in order.
     QStringList orderedKeys() const;
     bool allTagsSelected() const;
+    QString suggestedKey() const;
 
     Q_INVOKABLE void toggle(const QString& key);
     Q_INVOKABLE void removeFromSelection(const QString& tagId);
+    // Return in the search field: the suggested tag joins the selection (and stays in it when it was
+    // there). Whether there was a suggestion.
+    Q_INVOKABLE bool takeSuggestion();
     // Where a chip lies, in the chip area's coordinates (its bare frame; the hit area grows it by
     // four points on each side so neighbours meet).
     Q_INVOKABLE void setChipFrame(const QString& key, const QRectF& frame);

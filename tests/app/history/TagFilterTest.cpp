@@ -75,6 +75,37 @@ TEST(TagFilter, WhichChipsAreShown) {
     }
 }
 
+// Return in the search field takes the tag of the very name typed, else the first one shown; it
+// stays selected when it was, and without a search or a match nothing is taken.
+TEST(TagFilter, ReturnTakesTheSuggestedTag) {
+    const Tag reading = tag("Reading");
+    const Tag read = tag("read");
+    const Tag area = tag("Area");
+    struct Case {
+        const char* search;
+        TagSelection selection;
+        std::optional<QUuid> taken;
+    };
+    const Case cases[] = {
+        {"rea", {}, area.id()},    {"READ", {}, read.id()},
+        {"ing", {}, reading.id()}, {"rea", {{area.id()}, false}, area.id()},
+        {"", {}, std::nullopt},    {"zzz", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        TagFilterController filter;
+        filter.setTags({reading, read, area});
+        filter.setSelection(c.selection);
+        filter.setSearchText(QString::fromUtf8(c.search));
+        EXPECT_EQ(filter.suggestedKey(), c.taken ? UuidText::format(*c.taken) : QString());
+        EXPECT_EQ(filter.takeSuggestion(), c.taken.has_value());
+        TagSelection expected = c.selection;
+        if (c.taken)
+            expected.tagIds.insert(*c.taken);
+        EXPECT_EQ(filter.selection(), expected);
+    }
+}
+
 TEST(TagFilter, IdentifiersOfTagsThatAreGoneLeaveTheSelection) {
     const Tag work = tag("Work");
     const Tag home = tag("Home");
