@@ -171,7 +171,7 @@ FocusScope {
                     anchors.margins: 1
                     radius: Theme.cornerRadius
                     color: chip.selected ? chip.base
-                                         : chip.marked ? Qt.rgba(chip.base.r, chip.base.g, chip.base.b, 0.25)
+                                         : chip.marked ? Qt.rgba(chip.base.r, chip.base.g, chip.base.b, Theme.suggestedChipTint)
                                                             : "transparent"
                     border.color: chip.base
                     border.width: Theme.chipBorderWidth
@@ -246,10 +246,18 @@ FocusScope {
         nameField.forceActiveFocus()
     }
 
-    // Twice deferred, until the other views of the same change have settled; the selector may be
-    // gone by then when its row was replaced.
-    Component.onCompleted: Qt.callLater(() => Qt.callLater(() => {
-        if (selector)
-            selector.takeFocusOnAppearing()
-    }))
+    // Twice deferred, until the other views of the same change have settled. A timer of the
+    // selector's own, so that the wait ends with it: its row may be gone by then (a timer stopped
+    // from the command line), and a call queued elsewhere would reach a view that no longer is.
+    Timer {
+        property int hopsLeft: 2
+        interval: 1
+        running: true
+        onTriggered: {
+            if (--hopsLeft > 0)
+                restart()
+            else
+                selector.takeFocusOnAppearing()
+        }
+    }
 }

@@ -108,7 +108,8 @@ bool TodayRecordsModel::updateRecord(const QVariantMap& json) {
     const QString key = UuidText::format(record->id());
     const int at = indexOfKey(key);
     if (at < 0 || !m_state) {
-        qCWarning(AppLogger::tracking()) << "[TodaySection] record not found in completedRecords";
+        // Moved to another day by the edit: the reload takes it out of today's rows.
+        qCInfo(AppLogger::tracking()) << "[TodaySection] record no longer among today's records";
         return false;
     }
     qCInfo(AppLogger::tracking()) << "[TodaySection] updating record at index" << at;

@@ -392,12 +392,14 @@ void LocalFileStorageService::deleteRecord(const TimeRecord& record) {
     const QString path = recordFileURL(record);
     switch (ownerOf(path, record.id())) {
     case FileOwner::Missing:
-        qCCritical(AppLogger::storage(), "deleteRecord: file not found %s", qUtf8Printable(path));
+        // The usual case behind the storage facade: a record written since the move to month
+        // documents never had a file of its own here. The caller decides whether that matters.
+        qCInfo(AppLogger::storage(), "deleteRecord: no file %s", qUtf8Printable(path));
         throw FileStorageError::fileNotFound(path);
     case FileOwner::Other:
         // Another record started in the same second: its file is not ours to remove.
-        qCCritical(AppLogger::storage(), "deleteRecord: %s holds another record, left in place",
-                   qUtf8Printable(path));
+        qCInfo(AppLogger::storage(), "deleteRecord: %s holds another record, left in place",
+               qUtf8Printable(path));
         throw FileStorageError::fileNotFound(path);
     case FileOwner::ThisRecord:
         break;

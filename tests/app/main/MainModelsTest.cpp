@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "../LogCapture.h"
 #include "MainViewSupport.h"
 #include "app/main/MainModels.h"
 #include "support/RowSignalChecks.h"
@@ -55,6 +56,29 @@ TEST_F(MainModelsOnFolder, TodayKeepsFinishedRecordsNewestFirstAndCountsRunningO
     EXPECT_TRUE(model.updateRecord(edited.toJson().toVariantMap()));
     EXPECT_EQ(comments(model), (QStringList{"early", "renamed"}));
     EXPECT_FALSE(model.updateRecord(running.toJson().toVariantMap()));
+}
+
+// Deleting and discarding records and moving one of today's to another day is ordinary work: with
+// the default logging it writes nothing (the record files of the old layout that a folder never
+// had, the row that left today).
+TEST_F(MainModelsOnFolder, OrdinaryWorkWritesNoWarnings) {
+    TodayRecordsModel model;
+    const TimeRecord kept =
+        addFinished(local(2025, 3, 7, 6), local(2025, 3, 7, 6, 30), QStringLiteral("kept"));
+    const TimeRecord gone =
+        addFinished(local(2025, 3, 7, 7), local(2025, 3, 7, 7, 30), QStringLiteral("gone"));
+    reload();
+    const TimeRecord running = startTimerNow(QStringLiteral("scrap"));
+    LogCapture log;
+    run(state->softDeleteRecord(gone));
+    run(state->softDeleteRecord(running));
+    TimeRecord moved = kept;
+    moved.setStartTime(local(2025, 3, 6, 6));
+    moved.setEndTime(local(2025, 3, 6, 6, 30));
+    run(state->updateRecordThrowing(moved));
+    EXPECT_FALSE(model.updateRecord(moved.toJson().toVariantMap()));
+    ASSERT_EQ(state->pendingDeletions().size(), 2);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
 // The state files a renamed or recoloured tag under its identifier after the list itself; the
