@@ -12,6 +12,8 @@ Item {
     property Item viewport: null
     required property HistoryController controller
     signal recordTapped(string recordId)
+    // Delete pressed on a row: the owner deletes the record.
+    signal recordDeleteRequested(var record)
     // function(step): the keys leave the month past its first day's first row (step -1) or its last
     // day's last row (step 1); answers whether a row took them.
     property var passEdge: null
@@ -170,7 +172,7 @@ Item {
                                     }
                                 }
                                 onRecordTapped: id => grid.recordTapped(id)
-                                onRecordDeleteRequested: record => grid.controller.deleteRecord(record.id)
+                                onRecordDeleteRequested: record => grid.recordDeleteRequested(record)
                                 passEdge: step => grid.focusDay(day.index + step, step)
                             }
                             Rectangle {

@@ -14,6 +14,8 @@ Item {
     property Item viewport: null
     required property HistoryController controller
     signal recordTapped(string recordId)
+    // Delete pressed on a row: the owner deletes the record.
+    signal recordDeleteRequested(var record)
     // function(step): Up or Down carried past the month's first or last record.
     property var passEdge: null
     function focusEdge(step) { return days.focusEdge(step) }
@@ -48,6 +50,7 @@ Item {
         viewport: row.viewport
         controller: row.controller
         onRecordTapped: id => row.recordTapped(id)
+        onRecordDeleteRequested: record => row.recordDeleteRequested(record)
         passEdge: row.passEdge
     }
 }

@@ -26,7 +26,11 @@ Column {
             section.refreshEditingRecord()
             section.relayout()
         }
-        function onPausedChanged() { section.refreshEditingRecord() }
+        function onPausedChanged() {
+            if (section.controller.editingRecordId !== "")
+                section.editedRecordId = section.controller.editingRecordId
+            section.refreshEditingRecord()
+        }
     }
 
     // The rows of the days are built as they come near the visible part of the list; this tells
@@ -83,10 +87,14 @@ Column {
             editorSlot.item.close()
     }
 
-    // A record deleted from its editor, and where its row was in the section: once the sheet has
-    // closed, the keys go near there.
+    // A record deleted from its editor (once the sheet has closed) or with Delete on its row, and
+    // where its row was in the section: the keys go to the row nearest there.
     signal recordLeaving(string recordId, real y)
+    // The editor of a record has closed otherwise: the keys go to its row, at `y` in the section.
+    signal editorLeft(string recordId, real y)
     property var deleting: null
+    // The record the editor was last opened on.
+    property string editedRecordId: ""
     function rowOf(recordId) {
         const walk = item => {
             for (let i = 0; i < item.children.length; ++i) {
@@ -106,11 +114,22 @@ Column {
         deleting = { recordId: record.id, y: row ? row.mapToItem(section, 0, 0).y : 0 }
         return section.controller.deleteRecord(record.id)
     }
+    // Delete on a row: the keys, which were on it, go to the nearest row that remains.
+    function deleteFromRow(record) {
+        const row = rowOf(record.id)
+        const y = row ? row.mapToItem(section, 0, 0).y : 0
+        section.controller.deleteRecord(record.id)
+        recordLeaving(record.id, y)
+    }
     function editorClosed() {
         const deleted = deleting
         deleting = null
-        if (deleted && Object.keys(section.controller.recordJson(deleted.recordId)).length === 0)
+        if (deleted && Object.keys(section.controller.recordJson(deleted.recordId)).length === 0) {
             recordLeaving(deleted.recordId, deleted.y)
+        } else if (editedRecordId !== "") {
+            const row = rowOf(editedRecordId)
+            editorLeft(editedRecordId, row ? row.mapToItem(section, 0, 0).y : 0)
+        }
     }
 
     // The share button froze the history for the report and export sheet; the sheet's owner sets
@@ -290,10 +309,18 @@ Column {
         }
     }
 
-    // Up and Down walk the records across days and months, as one list.
+    // Up and Down walk the records across days and months, as one list, and past its ends on to
+    // the rows around the section when `passEdge` (see RecordsGrid) says how.
+    property var passEdge: null
     function focusMonth(index, step) {
-        const card = index >= 0 && index < months.count ? months.itemAt(index) : null
-        return card !== null && card.focusEdge(step)
+        if (index < 0 || index >= months.count)
+            return typeof section.passEdge === "function" && section.passEdge(step) === true
+        return months.itemAt(index).focusEdge(step)
+    }
+    // The first record (step 1) or the last (step -1) takes the keys, if there is one.
+    function focusEdge(step) {
+        const index = step > 0 ? 0 : months.count - 1
+        return index >= 0 && index < months.count && months.itemAt(index).focusEdge(step)
     }
 
     Repeater {
@@ -323,6 +350,7 @@ Column {
                 viewport: section
                 controller: section.controller
                 onRecordTapped: id => section.controller.editingRecordId = id
+                onRecordDeleteRequested: record => section.deleteFromRow(record)
                 passEdge: step => section.focusMonth(card.index + step, step)
             }
         }

@@ -13,11 +13,13 @@ Column {
     RunningTimersModel { id: timers }
 
     // A timer the user starts in this window takes the keys (its tag field) once the start has
-    // worked; one started elsewhere leaves them where they are (TagSelector sees to that). What was
-    // typed into `typedAhead` (a text field holding the keys meanwhile) goes into the new field;
-    // when no timer came of it, the keys go to `fallback`.
+    // worked, also when the disk had no room and the store keeps it for later; one started
+    // elsewhere leaves them where they are (TagSelector sees to that). What was typed into
+    // `typedAhead` meanwhile goes into the new editor as if typed there, Tabs and all. When no
+    // timer came of it, what was typed is dropped, changing no record, and the keys go to
+    // `fallback`.
     property var idsBeforeStart: null
-    property TextInput typedAhead: null
+    property TypedAhead typedAhead: null
     property Item fallback: null
     function focusWhenStarted(result) {
         startingHere()
@@ -30,11 +32,7 @@ Column {
         idsBeforeStart = timers.rows.map(row => row.recordId)
     }
     function takeTyped() {
-        if (!typedAhead)
-            return ""
-        const typed = typedAhead.text
-        typedAhead.clear()
-        return typed
+        return typedAhead ? typedAhead.take() : [{ step: 0, text: "" }]
     }
     function startedHere(error) {
         const before = idsBeforeStart
@@ -46,7 +44,7 @@ Column {
                     // After the start's other effects (a sheet closing hands the focus back).
                     Qt.callLater(() => {
                         if (entry && entry.editor && typeof entry.editor.focusTag === "function")
-                            entry.editor.focusTag(section.takeTyped())
+                            section.typeInto(entry.editor)
                         else
                             section.giveUpTyped()
                     })
@@ -56,9 +54,25 @@ Column {
         }
         giveUpTyped()
     }
+    // The new editor's tag field takes the keys and the first part typed; each Tab typed after it
+    // moves the keys on as it would have, and the text after it goes where they land.
+    function typeInto(editor) {
+        const parts = takeTyped()
+        editor.focusTag(parts[0].text)
+        for (let i = 1; i < parts.length; ++i) {
+            const from = section.Window.activeFocusItem
+            const next = from ? from.nextItemInFocusChain(parts[i].step > 0) : null
+            if (!next)
+                return
+            next.forceActiveFocus(parts[i].step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            if (parts[i].text !== "" && typeof next.insert === "function" && !next.readOnly)
+                next.insert(next.cursorPosition, parts[i].text)
+        }
+    }
     function giveUpTyped() {
+        const holding = typedAhead && typedAhead.activeFocus
         takeTyped()
-        if (typedAhead && typedAhead.activeFocus && fallback)
+        if (holding && fallback)
             fallback.forceActiveFocus()
     }
 

@@ -11,13 +11,25 @@ Column {
     // The newest copy of the record being edited; none once it has left the finished records.
     property var editingRecord: null
     readonly property alias model: records
+    // function(step): Up from the first row (step -1) or Down from the last (step 1) carries the
+    // keys on to the rows around the section; see RecordsGrid.
+    property var passEdge: null
     spacing: 0
+
+    // The first row (step 1) or the last (step -1) takes the keys, if there is one.
+    function focusEdge(step) {
+        return records.count > 0 && grid.focusEdge(step)
+    }
 
     function refreshEditingRecord() {
         const found = editingRecordId === "" ? {} : records.recordJson(editingRecordId)
         editingRecord = Object.keys(found).length > 0 ? found : null
     }
-    onEditingRecordIdChanged: refreshEditingRecord()
+    onEditingRecordIdChanged: {
+        if (editingRecordId !== "")
+            editedRecordId = editingRecordId
+        refreshEditingRecord()
+    }
 
     TodayRecordsModel {
         id: records
@@ -26,20 +38,35 @@ Column {
         onDataChanged: section.refreshEditingRecord()
     }
 
-    // A record deleted from its editor, and where its row was in the section: once the sheet has
-    // closed, the keys go near there.
+    // A record deleted from its editor (once the sheet has closed) or with Delete on its row, and
+    // where its row was in the section: the keys go to the row nearest there.
     signal recordLeaving(string recordId, real y)
+    // The editor of a record has closed otherwise: the keys go to its row, at `y` in the section.
+    signal editorLeft(string recordId, real y)
     property var deleting: null
+    // The record the editor was last opened on.
+    property string editedRecordId: ""
     function deleteFromEditor(record) {
         const row = grid.rowOf(record.id)
         deleting = { recordId: record.id, y: row ? row.mapToItem(section, 0, 0).y : 0 }
         return App.commands.softDeleteRecord(record)
     }
+    // Delete on a row: the keys, which were on it, go to the nearest row that remains.
+    function deleteFromRow(record) {
+        const row = grid.rowOf(record.id)
+        const y = row ? row.mapToItem(section, 0, 0).y : 0
+        App.commands.softDeleteRecord(record)
+        recordLeaving(record.id, y)
+    }
     function editorClosed() {
         const deleted = deleting
         deleting = null
-        if (deleted && Object.keys(records.recordJson(deleted.recordId)).length === 0)
+        if (deleted && Object.keys(records.recordJson(deleted.recordId)).length === 0) {
             recordLeaving(deleted.recordId, deleted.y)
+        } else if (editedRecordId !== "") {
+            const row = grid.rowOf(editedRecordId)
+            editorLeft(editedRecordId, row ? row.mapToItem(section, 0, 0).y : 0)
+        }
     }
 
     MainSectionHeader {
@@ -74,7 +101,8 @@ Column {
             width: parent.width - 2 * Theme.cardPadding
             model: records
             onRecordTapped: id => section.editingRecordId = id
-            onRecordDeleteRequested: record => App.commands.softDeleteRecord(record)
+            onRecordDeleteRequested: record => section.deleteFromRow(record)
+            passEdge: section.passEdge
         }
     }
 

@@ -32,42 +32,82 @@ FocusScope {
             id: history
             flickable: list
             onExportRequested: snapshot => root.exportRequested(snapshot)
-            onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, history.mapToItem(list.contentItem, 0, y).y)
+            passEdge: step => root.passRowEdge(history, step)
+            onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, history, y, true)
+            onEditorLeft: (recordId, y) => root.keysAfterLeaving(recordId, history, y, false)
         }
     }
 
-    // A record the keys were with has left its place `y` in the list (deleted from its editor, a
-    // timer stopped or discarded): once a frame has placed what remains, the keys go to the record's
-    // own row if it shows elsewhere (a stopped timer among today's records), else to the record row
-    // nearest to where it was, else to the list. There Ctrl+Z undoes a deletion and Tab goes on.
-    // Rows that are made again a little later (the history reloads once its editor has closed)
-    // are waited for a few frames, the list holding the keys meanwhile.
-    function keysAfterLeaving(recordId, y) {
+    // A record the keys were with has left its place `y` in `section` (a timer stopped or
+    // discarded, its editor closed, or the record deleted: `gone`): once a frame has placed what
+    // remains, the keys go to the record's own row if it shows (also elsewhere: a stopped timer
+    // among today's records), else to the record row nearest to where it was in that section
+    // (sections above it may have changed too: a record of today leaves Today and the history
+    // alike), else to the list. A deleted record's rows, which may linger until their section
+    // reloads, are passed by. There Ctrl+Z undoes a deletion and Tab goes on. The section's rows
+    // may be made again a few frames later (the history reloads once its editor has closed): for a
+    // while the keys follow them, the list holding the keys until they are there, and only then go
+    // to a row of another section.
+    function keysAfterLeaving(recordId, section, y, gone) {
         const window = root.Window.window
         if (!window)
             return
         let framesLeft = Theme.rowWaitFrames
-        const look = () => {
-            const target = root.rowOf(recordId) || root.rowNear(y)
-            const waiting = --framesLeft > 0 && !target
-            if (!waiting)
-                window.frameSwapped.disconnect(look)
-            if (target)
-                target.forceActiveFocus(Qt.OtherFocusReason)
-            else if (framesLeft === Theme.rowWaitFrames - 1)
-                list.forceActiveFocus(Qt.OtherFocusReason)
-            if (waiting) {
-                // Gives up the wait once the user has taken the keys elsewhere.
-                if (!list.activeFocus)
-                    window.frameSwapped.disconnect(look)
-                else
-                    window.update()
+        let placed = null
+        let tried = false
+        // Nothing of the user's holds the keys: the list, or what holds the section after the row
+        // they were on was made again.
+        const unclaimed = () => {
+            const item = window.activeFocusItem
+            if (!item || item === list || item === window.contentItem)
+                return true
+            for (let inside = section; inside; inside = inside.parent) {
+                if (inside === item)
+                    return true
             }
+            return false
+        }
+        const look = () => {
+            const last = --framesLeft <= 0
+            if (!placed || !placed.activeFocus) {
+                if (tried && !unclaimed()) {
+                    // The user has taken the keys elsewhere: they stay there.
+                    window.frameSwapped.disconnect(look)
+                    return
+                }
+                placed = (gone ? null : root.rowOf(recordId))
+                         || root.rowNear(section, y, gone ? recordId : "", last || section === running)
+                if (placed)
+                    placed.forceActiveFocus(Qt.OtherFocusReason)
+                else if (!tried)
+                    list.forceActiveFocus(Qt.OtherFocusReason)
+                tried = true
+            }
+            if (last)
+                window.frameSwapped.disconnect(look)
+            else
+                window.update()
         }
         window.frameSwapped.connect(look)
         window.update()
     }
-    function recordRows() {
+    // Up and Down on a record row go on across the sections as through one list: from Today's
+    // last row to the history's first record, and back. Past the first and the last record the
+    // key is spent: the list does not scroll on while the keys stay behind, where Return would
+    // open a record out of sight.
+    function passRowEdge(section, step) {
+        const sections = []
+        for (const item of [today, root.historySection]) {
+            if (item && typeof item.focusEdge === "function")
+                sections.push(item)
+        }
+        for (let at = sections.indexOf(section) + step; at >= 0 && at < sections.length; at += step) {
+            if (sections[at].focusEdge(step))
+                break
+        }
+        return true
+    }
+    function recordRows(container) {
         const found = []
         const walk = item => {
             for (let i = 0; i < item.children.length; ++i) {
@@ -80,17 +120,21 @@ FocusScope {
                     walk(child)
             }
         }
-        walk(list.contentItem)
+        walk(container)
         return found
     }
     function rowOf(recordId) {
-        return recordRows().find(row => row.recordId === recordId) || null
+        return recordRows(list.contentItem).find(row => row.recordId === recordId) || null
     }
-    function rowNear(y) {
+    // The row nearest to `y` in `section`, other than the rows of the record `passed`: one of the
+    // section's own, or, when it has none and `anywhere` says so, of any section.
+    function rowNear(section, y, passed, anywhere) {
+        const own = recordRows(section).filter(row => row.recordId !== passed)
+        const rows = own.length > 0 || !anywhere ? own : recordRows(list.contentItem).filter(row => row.recordId !== passed)
         let nearest = null
         let distance = Infinity
-        for (const row of recordRows()) {
-            const away = Math.abs(row.mapToItem(list.contentItem, 0, 0).y - y)
+        for (const row of rows) {
+            const away = Math.abs(row.mapToItem(section, 0, 0).y - y)
             if (away < distance) {
                 nearest = row
                 distance = away
@@ -110,7 +154,7 @@ FocusScope {
     // An untagged timer started by the user here (the round button, Ctrl+N): it takes the keys, also
     // those typed before its field is there.
     function startTimerHere() {
-        typedAhead.clear()
+        typedAhead.reset()
         typedAhead.forceActiveFocus()
         running.focusWhenStarted(App.commands.startTimer("", ""))
     }
@@ -270,13 +314,15 @@ FocusScope {
                 width: column.width
                 typedAhead: typedAhead
                 fallback: list
-                onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, running.mapToItem(list.contentItem, 0, y).y)
+                onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, running, y, false)
                 onTimerAlert: (title, message) => root.showTimerAlert(title, message)
             }
             TodaySection {
                 id: today
                 width: column.width
-                onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, today.mapToItem(list.contentItem, 0, y).y)
+                passEdge: step => root.passRowEdge(today, step)
+                onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, today, y, true)
+                onEditorLeft: (recordId, y) => root.keysAfterLeaving(recordId, today, y, false)
             }
             Loader {
                 id: historySlot
@@ -288,16 +334,9 @@ FocusScope {
         }
     }
 
-    // Holds what is typed between a start here and its timer's field taking the keys: a start
-    // takes a moment, keys typed in one go with Ctrl+N do not wait for it, and they belong to the
-    // new timer, not to the one whose field had the keys before.
-    TextInput {
+    TypedAhead {
         id: typedAhead
         objectName: "typedAhead"
-        width: 0
-        height: 0
-        opacity: 0
-        activeFocusOnTab: false
     }
 
     Column {

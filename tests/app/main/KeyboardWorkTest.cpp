@@ -267,8 +267,9 @@ TEST_F(KeyboardWork, TheImagePreviewClosesOnEscapeAndCtrlW) {
     }
 }
 
-// Closing a sheet leaves the list where the user scrolled it: the keys go back to the timer's field
-// far above without bringing it into sight.
+// Closing a sheet leaves the list where the user scrolled it: after the new-timer sheet the keys go
+// back to the timer's field far above without bringing it into sight; after a record's editor,
+// opened with a click, to that record's row, ringed, where Return opens it again.
 TEST_F(KeyboardWork, TheListKeepsItsPlaceWhenASheetCloses) {
     for (int i = 0; i < 40; ++i)
         addFinished(local(2025, 3, 7, 0, 0).addSecs(i * 120), local(2025, 3, 7, 0, 1).addSecs(i * 120),
@@ -284,7 +285,7 @@ TEST_F(KeyboardWork, TheListKeepsItsPlaceWhenASheetCloses) {
     const struct {
         const char* name;
         const char* sheet;
-    } ways[] = {{"record editor", "recordEditorSheet"}, {"new timer", "newTimerSheet"}};
+    } ways[] = {{"new timer", "newTimerSheet"}, {"record editor", "recordEditorSheet"}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         // Page Down from the field scrolls the list and leaves the keys in the field.
@@ -295,13 +296,13 @@ TEST_F(KeyboardWork, TheListKeepsItsPlaceWhenASheetCloses) {
         ASSERT_GT(scrolled, 300);
         ASSERT_TRUE(field->hasActiveFocus());
         ASSERT_FALSE(inSight(field)) << "the field is scrolled away";
+        QPointer<QQuickItem> clicked;
         if (QByteArray(way.sheet) == "recordEditorSheet") {
-            QQuickItem* shown = nullptr;
             for (QQuickItem* row : all(QStringLiteral("recordRow")))
-                if (!shown && inSight(row))
-                    shown = row;
-            ASSERT_TRUE(shown);
-            pointer.click(shown);
+                if (!clicked && inSight(row))
+                    clicked = row;
+            ASSERT_TRUE(clicked);
+            pointer.click(clicked);
         } else {
             harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         }
@@ -310,9 +311,29 @@ TEST_F(KeyboardWork, TheListKeepsItsPlaceWhenASheetCloses) {
         ASSERT_TRUE(harness.waitFor([&] { return !popupOpen(way.sheet); }));
         waitForFrame();
         waitForFrame();
-        ASSERT_TRUE(field);
-        EXPECT_TRUE(field->hasActiveFocus()) << "the keys are back where they were";
+        if (!clicked) {
+            ASSERT_TRUE(field);
+            EXPECT_TRUE(field->hasActiveFocus()) << "the keys are back where they were";
+            EXPECT_EQ(list->property("contentY").toDouble(), scrolled) << "the list moved";
+            continue;
+        }
+        const QString comment = clicked->property("comment").toString();
+        EXPECT_TRUE(harness.waitFor([&] { return focusedRowIs(comment); }))
+            << "the keys are on " << (focused() ? focused()->objectName().toStdString() : "nothing");
+        ASSERT_TRUE(focused());
+        QQuickItem* ring = findInside(focused(), QStringLiteral("recordRowFocusRing"));
+        EXPECT_TRUE(ring && ring->isVisible()) << "the row shows no ring";
         EXPECT_EQ(list->property("contentY").toDouble(), scrolled) << "the list moved";
+        harness.pressKey(Qt::Key_Return);
+        ASSERT_TRUE(harness.waitFor([&] { return popupOpen(way.sheet); }));
+        QQuickItem* sheet = qobject_cast<QQuickItem*>(
+            harness.find(QString::fromLatin1(way.sheet))->property("contentItem").value<QObject*>());
+        ASSERT_TRUE(sheet);
+        QQuickItem* shownComment = findInside(sheet, QStringLiteral("commentTextArea"));
+        ASSERT_TRUE(shownComment);
+        EXPECT_EQ(shownComment->property("text").toString(), comment);
+        harness.pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(harness.waitFor([&] { return !popupOpen(way.sheet); }));
     }
 }
 
@@ -397,6 +418,201 @@ TEST_F(KeyboardWork, KeysTypedRightAfterCtrlNGoToTheNewTimer) {
         EXPECT_NE(tag.name(), QStringLiteral("QuicklyS"));
 }
 
+// Ctrl+N, Tab and a comment typed in one go reach the new timer's comment, also when the disk has
+// no room and the store keeps the start with its not-saved-yet notice; no other timer's fields
+// change. When the start fails (a read-only folder), nothing typed changes any record.
+TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereWhenItFailed) {
+    run(state->startTimer(std::nullopt, QStringLiteral("full1")));
+    ASSERT_TRUE(showMainWindow({760, 720}));
+    QPointer<QQuickItem> tag = editorControl(QStringLiteral("full1"), QStringLiteral("tagNameField"));
+    QPointer<QQuickItem> comment = editorControl(QStringLiteral("full1"), QStringLiteral("commentTextArea"));
+    ASSERT_TRUE(tag && comment);
+    harness.click(tag);
+    harness.typeText(QStringLiteral("T"));
+    const auto untouched = [&] {
+        return tag && comment && tag->property("text").toString() == QStringLiteral("T") &&
+               comment->property("text").toString() == QStringLiteral("full1");
+    };
+    const struct {
+        const char* name;
+        bool roomRunsOut;
+        std::optional<QString> refused;
+        qsizetype timers;
+    } ways[] = {{"written", false, std::nullopt, 2},
+                {"kept for want of room", true, std::nullopt, 3},
+                {"refused", false, QStringLiteral("Read-only file system"), 3}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString typed = QStringLiteral("typed%1").arg(state->runningTimers().size());
+        facade().roomRunsOut = way.roomRunsOut;
+        facade().failSaves = way.refused;
+        harness.click(tag);
+        // The start waits for storage until the test lets it run: every key comes before its field.
+        harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+        harness.pressKey(Qt::Key_Tab);
+        harness.typeText(typed);
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->runningTimers().size() == way.timers;
+        }));
+        waitForFrame();
+        settle();
+        if (!way.refused) {
+            QList<QQuickItem*> fields;
+            for (QQuickItem* field : all(QStringLiteral("commentTextArea")))
+                if (field->property("text").toString() == typed)
+                    fields.append(field);
+            ASSERT_EQ(fields.size(), 1) << "the comment typed shows in no timer, or in several";
+            EXPECT_TRUE(fields.first()->hasActiveFocus());
+        } else {
+            EXPECT_TRUE(harness.waitFor([&] {
+                for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+                    if (toast->property("text").toString().contains(*way.refused))
+                        return true;
+                return false;
+            })) << "no toast tells that the start failed";
+            QQuickItem* focused = harness.window()->activeFocusItem();
+            EXPECT_FALSE(focused && focused->property("cursorPosition").isValid())
+                << "the keys are in the field " << focused->objectName().toStdString();
+        }
+        EXPECT_TRUE(untouched()) << "the timer that had the keys changed: "
+                                 << tag->property("text").toString().toStdString() << ", "
+                                 << comment->property("text").toString().toStdString();
+        facade().roomRunsOut = false;
+        facade().failSaves.reset();
+        settle();
+        for (const TimeRecord& timer : state->runningTimers())
+            EXPECT_TRUE(timer.comment() == QStringLiteral("full1") || timer.comment() == std::nullopt ||
+                        timer.comment()->startsWith(QStringLiteral("typed")))
+                << timer.comment().value_or(QString()).toStdString();
+        // The "T" left in the first timer's tag field is its tag; nothing typed after Ctrl+N is one.
+        for (const Tag& made : state->tags())
+            EXPECT_EQ(made.name(), QStringLiteral("T"));
+    }
+}
+
+// Down from Today's last row goes on to the history's first record and through the history, the
+// list following the ring; Return opens the record the ring is on; Up comes back the same way.
+TEST_F(KeyboardWork, DownFromTodaysLastRowGoesOnThroughTheHistoryWithTheListFollowing) {
+    for (int i = 0; i < 3; ++i)
+        addFinished(local(2025, 3, 7, 6 + i, 0), local(2025, 3, 7, 6 + i, 30),
+                    QStringLiteral("today %1").arg(i));
+    for (int day = 2; day <= 6; ++day)
+        for (int i = 0; i < 5; ++i)
+            addFinished(local(2025, 3, day, 8 + i, 0), local(2025, 3, day, 8 + i, 30),
+                        QStringLiteral("March %1, %2").arg(day).arg(i));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 480}));
+    harness.click("mainListBackground");
+    ASSERT_TRUE(tabTo(QStringLiteral("recordRow")));
+    ASSERT_TRUE(focusedRowIs(QStringLiteral("today 2")));
+    QStringList visited{QStringLiteral("today 2")};
+    for (int presses = 1; presses <= 24; ++presses) {
+        harness.pressKey(Qt::Key_Down);
+        waitForFrame();
+        QQuickItem* row = focused();
+        ASSERT_TRUE(row && row->property("recordId").isValid()) << "Down " << presses << " left the rows";
+        EXPECT_TRUE(inSight(row)) << "Down " << presses << ": the ring is out of sight";
+        EXPECT_EQ(row->objectName(),
+                  presses < 3 ? QStringLiteral("recordRow") : QStringLiteral("historyRecordRow"))
+            << "Down " << presses;
+        const QString comment = row->property("comment").toString();
+        if (presses >= 3) {
+            EXPECT_FALSE(visited.mid(3).contains(comment))
+                << "Down " << presses << " stayed on " << comment.toStdString();
+        }
+        visited.append(comment);
+    }
+    EXPECT_EQ(visited.mid(0, 4), QStringList({"today 2", "today 1", "today 0", "today 2"}))
+        << "the history begins with today's records";
+
+    const QString ringed = focused()->property("comment").toString();
+    harness.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+    EXPECT_EQ(harness.require("commentTextArea")->property("text").toString(), ringed)
+        << "Return opened another record than the one ringed";
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return !popupOpen("historyEditorSheet") && focused() &&
+               focused()->property("comment").toString() == ringed;
+    }));
+
+    for (int presses = 1; presses <= 30; ++presses) {
+        harness.pressKey(Qt::Key_Up);
+        waitForFrame();
+        ASSERT_TRUE(focused() && focused()->property("recordId").isValid()) << "Up " << presses;
+        EXPECT_TRUE(inSight(focused())) << "Up " << presses;
+    }
+    EXPECT_TRUE(focusedRowIs(QStringLiteral("today 2"))) << "Up does not lead back to Today's first row";
+}
+
+// Return in the history's "Filter tags" field takes the tag suggested, tinted among the chips: the
+// tag of the very name typed, else the first shown. The keys stay in the field for the next name.
+TEST_F(KeyboardWork, ReturnInTheHistorysTagFilterTakesTheSuggestedTag) {
+    for (const char* name : {"Reading", "Area", "Design"})
+        tag(QString::fromLatin1(name));
+    addFinished(local(2025, 3, 6, 7, 0), local(2025, 3, 6, 7, 30), QStringLiteral("yesterday"));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 900}));
+    QQuickItem* field = harness.require("tagFilterSearch");
+    const auto chip = [&](const char* name) {
+        return harness.item(QStringLiteral("tagChip-") + QLatin1String(name));
+    };
+    const auto selected = [&](const char* name) {
+        return chip(name) && chip(name)->property("isSelected").toBool();
+    };
+    const auto suggested = [&](const char* name) {
+        return chip(name) && chip(name)->property("suggested").toBool();
+    };
+    // Both names hold "rea": the first shown (Area) is suggested until one is typed whole.
+    const struct {
+        const char* typed;
+        const char* taken;
+        const char* passed;
+    } cases[] = {{"rea", "Area", "Reading"}, {"reading", "Reading", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        harness.click(field);
+        harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+        harness.typeText(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(harness.waitFor([&] { return chip(c.taken) != nullptr; }));
+        EXPECT_TRUE(suggested(c.taken)) << "the chip Return takes is not marked";
+        if (c.passed) {
+            ASSERT_TRUE(chip(c.passed));
+            EXPECT_FALSE(suggested(c.passed));
+        }
+        ASSERT_FALSE(selected(c.taken));
+        harness.pressKey(Qt::Key_Return);
+        EXPECT_TRUE(harness.waitFor([&] { return selected(c.taken); })) << "Return took no tag";
+        EXPECT_TRUE(field->hasActiveFocus()) << "the keys left the field";
+    }
+    harness.click(field);
+    harness.pressKey(Qt::Key_A, Qt::ControlModifier);
+    harness.pressKey(Qt::Key_Delete);
+    ASSERT_TRUE(harness.waitFor([&] { return chip("Area") && chip("Reading"); }));
+    EXPECT_TRUE(selected("Area") && selected("Reading"));
+    EXPECT_FALSE(selected("Design"));
+}
+
+// A timer's row that goes again at once (a stop of all timers from the command line, reloads
+// crossing it) leaves no call behind that reaches its editor once it is gone: no QML error.
+TEST_F(KeyboardWork, ATimerRowGoneAtOnceLeavesNoCallBehind) {
+    const TimeRecord kept = startTimerNow(QStringLiteral("kept"));
+    ASSERT_TRUE(showMainWindow());
+    for (int round = 0; round < 5; ++round) {
+        const TimeRecord brief(QUuid::createUuid(), kept.startTime(), std::nullopt, std::nullopt,
+                               QStringLiteral("brief %1").arg(round), {}, {});
+        state->setRunningTimers({kept, brief});
+        ASSERT_TRUE(editorOf(brief.comment().value()));
+        state->setRunningTimers({kept});
+        harness.processEvents(20);
+        waitForFrame();
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join(u'\n').toStdString();
+}
+
 // The same in the history: after Delete in its editor the keys go to the day's remaining row, where
 // Ctrl+Z brings the record back.
 TEST_F(KeyboardWork, AfterADeletionInTheHistoryTheKeysGoToTheNearestRow) {
@@ -434,6 +650,57 @@ TEST_F(KeyboardWork, AfterADeletionInTheHistoryTheKeysGoToTheNearestRow) {
         settle();
         return state->pendingDeletions().isEmpty() && historyRow(QStringLiteral("gone"));
     })) << "Ctrl+Z did not bring the record back";
+}
+
+// One of today's records deleted from the history's day card, from its editor or with Delete on its
+// row, leaves the keys on the record after it in that card, ringed; Today, which loses the record
+// too, moves the card up meanwhile.
+TEST_F(KeyboardWork, AfterADeletionFromTheHistorysDayCardTheKeysGoToTheNextRecord) {
+    for (int i = 1; i <= 9; ++i)
+        addFinished(local(2025, 3, 7, i - 1, 0), local(2025, 3, 7, i - 1, 30),
+                    QStringLiteral("Speedy%1").arg(i));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 1200}));
+    const auto historyRow = [&](const QString& comment) -> QQuickItem* {
+        for (QQuickItem* row : all(QStringLiteral("historyRecordRow")))
+            if (row->property("comment").toString() == comment)
+                return row;
+        return nullptr;
+    };
+    const auto keysOnHistoryRow = [&](const QString& comment) {
+        QQuickItem* row = focused();
+        if (!row || row->objectName() != QStringLiteral("historyRecordRow") ||
+            row->property("comment").toString() != comment)
+            return false;
+        QQuickItem* ring = findInside(row, QStringLiteral("recordRowFocusRing"));
+        return ring && ring->isVisible();
+    };
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return historyRow(QStringLiteral("Speedy9")) != nullptr;
+    }));
+    harness.click(historyRow(QStringLiteral("Speedy9")));
+    ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+    QQuickItem* sheet = qobject_cast<QQuickItem*>(
+        harness.find(QStringLiteral("historyEditorSheet"))->property("contentItem").value<QObject*>());
+    ASSERT_TRUE(sheet);
+    harness.click(findInside(sheet, QStringLiteral("deleteButton")));
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return !popupOpen("historyEditorSheet") && keysOnHistoryRow(QStringLiteral("Speedy8"));
+    })) << "after the editor's Delete the keys are on "
+        << (focused() ? focused()->property("comment").toString().toStdString() : "nothing");
+    waitForFrame();
+    ASSERT_TRUE(keysOnHistoryRow(QStringLiteral("Speedy8")));
+
+    harness.pressKey(Qt::Key_Delete);
+    EXPECT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->pendingDeletions().size() == 2 && keysOnHistoryRow(QStringLiteral("Speedy7"));
+    })) << "after Delete on the row the keys are on "
+        << (focused()
+                ? (focused()->objectName() + " " + focused()->property("comment").toString()).toStdString()
+                : "nothing");
 }
 
 // After Delete in the record editor the keys go to the row that took the record's place, where

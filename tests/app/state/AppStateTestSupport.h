@@ -43,6 +43,8 @@ public:
     // Each record write is made, then told not saved yet, as the store tells a change the disk had
     // no room for that it keeps.
     bool roomRunsOut = false;
+    // New records are refused with this text, as a data folder that has become read-only refuses them.
+    std::optional<QString> failSaves;
 
     QList<TimeRecord> loadAllRecords() override {
         if (beforeWholeHistoryRead)
@@ -70,6 +72,8 @@ public:
         return HybridStorageService::loadRecords(from, to);
     }
     void saveRecord(const TimeRecord& record) override {
+        if (failSaves)
+            throw std::runtime_error(failSaves->toStdString());
         HybridStorageService::saveRecord(record);
         keptForLaterIfNoRoom();
     }
