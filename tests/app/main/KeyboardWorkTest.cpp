@@ -463,8 +463,8 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
             for (QQuickItem* field : all(QStringLiteral("commentTextArea")))
                 if (field->property("text").toString() == typed)
                     fields.append(field);
-            ASSERT_EQ(fields.size(), 1) << "the comment typed shows in no timer, or in several";
-            EXPECT_TRUE(fields.first()->hasActiveFocus());
+            EXPECT_EQ(fields.size(), 1) << "the comment typed shows in no timer, or in several";
+            EXPECT_TRUE(fields.size() == 1 && fields.first()->hasActiveFocus());
         } else {
             EXPECT_TRUE(harness.waitFor([&] {
                 for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
