@@ -78,6 +78,19 @@ TEST_F(ScreenshotsHistory, TwoMonthsWithTheStickyMonthLabel) {
     save(QStringLiteral("history-two-months.png"));
 }
 
+// A name typed into the tag filter: the chip Return would take is tinted in its colour.
+TEST_F(ScreenshotsHistory, TheTagFilterSuggestsATag) {
+    fillTwoMonths();
+    ASSERT_TRUE(showHistory({780, 360}));
+    harness.click("tagFilterSearch");
+    harness.typeText(QStringLiteral("es"));
+    ASSERT_TRUE(harness.waitFor([&] {
+        QQuickItem* chip = harness.item("tagChip-Design");
+        return chip && chip->property("suggested").toBool();
+    }));
+    save(QStringLiteral("history-tag-filter-suggestion.png"));
+}
+
 TEST_F(ScreenshotsHistory, RenameTagAlert) {
     fillTwoMonths();
     ASSERT_TRUE(showHistory({780, 560}));

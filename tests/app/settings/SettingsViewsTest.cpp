@@ -1318,6 +1318,24 @@ TEST_F(ScreenshotsSettings, SettingsSheetFromTheKeyboard) {
     save(harness, "settings-sheet-keyboard.png");
 }
 
+// The ring of the keys on the controls that draw none of their own: a tag's button, the format
+// picker and a switch.
+TEST_F(ScreenshotsSettings, SettingsSheetRingsFromTheKeyboard) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, QSize(820, 460)));
+    for (const char* name : {"tagDeleteButton", "exportFormatPicker", "showTrayIconToggle"}) {
+        for (int presses = 0; presses < 40; ++presses) {
+            harness.pressKey(Qt::Key_Tab);
+            if (harness.window()->activeFocusItem()->objectName() == QLatin1String(name))
+                break;
+        }
+        ASSERT_EQ(harness.window()->activeFocusItem()->objectName(), QLatin1String(name));
+        save(harness, QStringLiteral("settings-sheet-keyboard-%1.png").arg(QLatin1String(name)));
+    }
+}
+
 TEST_F(ScreenshotsSettings, SettingsSheetWithThirteenTags) {
     for (int i = 1; i <= 13; ++i)
         storedTag(QStringLiteral("Project %1").arg(i, 2, 10, QLatin1Char('0')));
