@@ -77,6 +77,33 @@ bool finishQueuedStorageWork(AppState& state, int limitMs) {
     return true;
 }
 
+// What the data folder refused (a full disk, a folder gone) goes to the program's own folder, to be
+// saved at its next start, and the user is told on the standard error. The exit status when even
+// that failed.
+int keepUnwrittenChanges(AppState& state, int exitCode, int limitMs) {
+    using Store = AutomergeStorageService;
+    QFuture<std::pair<Store::UnwrittenChanges, Store::KeptAside>> kept =
+        state.storage()->run([](HybridStorageService& storage) {
+            const Store::UnwrittenChanges unwritten = storage.unwrittenChanges();
+            return std::pair{unwritten, unwritten.documents > 0 ? storage.keepUnwrittenChangesAside()
+                                                                : Store::KeptAside{}};
+        });
+    const QDeadlineTimer deadline(limitMs);
+    while (!kept.isFinished()) {
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr,
+                         "quorva: changes the data folder did not take could not be kept: the storage did "
+                         "not answer\n");
+            return 1;
+        }
+        QThread::msleep(2);
+    }
+    const auto& [unwritten, aside] = kept.result();
+    if (const QString message = Store::endingMessage(unwritten, aside); !message.isEmpty())
+        std::fprintf(stderr, "quorva: %s\n", qUtf8Printable(message));
+    return aside.failure ? 1 : exitCode;
+}
+
 QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QQmlComponent component(&engine);
     component.setData("import Quorva\nMiniTimerWindow {}", QUrl());
@@ -159,19 +186,14 @@ void installSettingsServices(TrayIconManager& tray, AppContext& context) {
     SettingsServices::install(services);
 }
 
-void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppState& state,
-                   AppContext& context) {
+void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppContext& context) {
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Quit and closing the window without a tray end the program only once the edits typed just
     // before are written; the program quits when asked to, never merely because its last window
     // closed (with the tray icon it lives on).
     QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
-    QObject::connect(&engine, &QQmlEngine::quit, &application, [&state, quitting = false]() mutable {
-        if (std::exchange(quitting, true))
-            return;
-        quitAfterPendingEdits(state, [] { QCoreApplication::quit(); });
-    });
+    QObject::connect(&engine, &QQmlEngine::quit, context.quitGuard(), &QuitGuard::requestQuit);
     application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
 }
@@ -242,6 +264,8 @@ void attachTray(TrayIconManager& tray, QQuickWindow& mainWindow, AppState& state
     if (!finishQueuedStorageWork(state, quitGraceMs))
         qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
                   quitGraceMs);
+    else
+        exitCode = keepUnwrittenChanges(state, exitCode, quitGraceMs);
     mainWindowPlace.keepSettlingChange();
     context.defaults()->sync();
     std::fflush(nullptr);
@@ -319,8 +343,9 @@ int runApplication(int argc, char** argv) {
     // arrived with the signal reach their fields first, so that what was typed last is written too.
     QuitSignals quitSignals;
     QQmlApplicationEngine engine;
-    prepareEngine(engine, application, state, context);
-    QObject::connect(&quitSignals, &QuitSignals::received, &engine, &QQmlEngine::quit, Qt::QueuedConnection);
+    prepareEngine(engine, application, context);
+    QObject::connect(&quitSignals, &QuitSignals::received, context.quitGuard(), &QuitGuard::quitWithoutAsking,
+                     Qt::QueuedConnection);
     QQuickWindow* mainWindow = loadMainWindow(engine, warmUp);
     if (!mainWindow)
         return 1;
