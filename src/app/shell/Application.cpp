@@ -192,8 +192,7 @@ void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, App
     // Quit and closing the window without a tray end the program only once the edits typed just
     // before are written; the program quits when asked to, never merely because its last window
     // closed (with the tray icon it lives on).
-    QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
-    QObject::connect(&engine, &QQmlEngine::quit, context.quitGuard(), &QuitGuard::requestQuit);
+    context.quitGuard()->takeQuitFrom(engine);
     application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
 }

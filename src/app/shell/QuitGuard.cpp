@@ -2,9 +2,12 @@
 
 #include "app/editor/QuitAfterEdits.h"
 #include "app/state/AppState.h"
+#include "shared/utilities/Logger.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QQmlEngine>
 
 #include <utility>
 
@@ -15,6 +18,11 @@ QuitGuard::QuitGuard(AppState& state, std::function<void()> quit, QObject* paren
     m_unwritten = [&state] {
         return state.storage()->run([](HybridStorageService& storage) { return storage.unwrittenChanges(); });
     };
+}
+
+void QuitGuard::takeQuitFrom(QQmlEngine& engine) {
+    QObject::disconnect(&engine, &QQmlEngine::quit, QCoreApplication::instance(), nullptr);
+    connect(&engine, &QQmlEngine::quit, this, &QuitGuard::requestQuit);
 }
 
 void QuitGuard::requestQuit() {
@@ -59,6 +67,8 @@ void QuitGuard::askOrQuit(const Unwritten& unwritten) {
         m_quit();
         return;
     }
+    qCInfo(AppLogger::app, "Quit asks first: %d changes not saved (%s)", unwritten.changes,
+           qUtf8Printable(unwritten.reason));
     setAsking(true, messageFor(unwritten));
 }
 

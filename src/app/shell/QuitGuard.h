@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,8 +32,12 @@ public:
     using UnwrittenQuery = std::function<QFuture<Unwritten>()>;
 
     QuitGuard(AppState& state, std::function<void()> quit, QObject* parent = nullptr);
-    // Tests ask their own store.
+    // Tests ask their own store, and end nothing.
     void setUnwrittenQuery(UnwrittenQuery query) { m_unwritten = std::move(query); }
+    void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
+    // The views' Qt.quit() (Quit, closing the window without a tray) comes here rather than ending
+    // the program at once.
+    void takeQuitFrom(QQmlEngine& engine);
 
     // From a window.
     void requestQuit();
