@@ -168,7 +168,8 @@ public:
     // --- Timer commands -------------------------------------------------------------------------
     // Failures become a notice.
     QCoro::Task<> startTimer(std::optional<QUuid> tagId, std::optional<QString> comment);
-    // Finds or creates the tag; errors are thrown to the caller, nothing is reported.
+    // Finds or creates the tag; errors are thrown to the caller, nothing is reported but a tag or a
+    // timer kept for want of room, which is made and shown all the same.
     QCoro::Task<> startTimerWithTagName(QString tagName, std::optional<QString> comment);
     // Nothing on success, else the error text.
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record);
@@ -278,6 +279,10 @@ private:
     template <typename T> auto await(QFuture<T> future);
     // Waits for a storage write; nothing when it succeeded, else the text of its ServiceError.
     QCoro::Task<std::optional<QString>> failureOf(QFuture<void> write);
+    // The tags a change settled, as the tags list shows them, joined to it where it lacks them. A
+    // change kept for want of room is shown all the same and its notice reported.
+    QCoro::Task<QList<Tag>> showSettledTags(std::shared_ptr<TrackingActor> service,
+                                            QFuture<TimeTrackingService::SettledTags> change);
 
     StorageLocationManagerProtocol& m_storageLocationManager;
     AppStateEnvironment m_environment;

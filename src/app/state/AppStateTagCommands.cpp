@@ -38,41 +38,48 @@ QList<Tag> withoutTag(QList<Tag> tags, const QUuid& id) {
 
 } // namespace
 
-QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
-    const std::shared_ptr<TrackingActor> service = m_services.tracking;
-    const Tag created = co_await await(service->createTag(name));
+QCoro::Task<QList<Tag>> AppState::showSettledTags(std::shared_ptr<TrackingActor> service,
+                                                  QFuture<TimeTrackingService::SettledTags> change) {
+    const TimeTrackingService::SettledTags settled = co_await await(change);
     if (!isCurrent(service))
-        co_return created;
-    markLocalChange();
-    recolorTags(m_tags + QList<Tag>{created});
-    co_return m_tagsByID.value(created.id(), created);
-}
-
-QCoro::Task<QList<Tag>> AppState::getOrCreateTagsThrowing(QStringList names) {
-    const std::shared_ptr<TrackingActor> service = m_services.tracking;
-    const QList<Tag> settled = co_await await(service->getOrCreateTags(names));
-    if (!isCurrent(service))
-        co_return settled;
+        co_return settled.tags;
+    // Kept for want of room, the tags are in the store all the same: shown, so that a timer started
+    // with one shows its tag and the tag is not made twice.
+    if (settled.notSavedYet)
+        reportError(*settled.notSavedYet);
     // Tags this list did not show yet: the ones created, and any another process created meanwhile.
     QList<Tag> tags = m_tags;
     QSet<QUuid> listed;
     for (const Tag& tag : tags)
         listed.insert(tag.id());
-    for (const Tag& tag : settled) {
+    for (const Tag& tag : settled.tags) {
         if (!listed.contains(tag.id())) {
             listed.insert(tag.id());
             tags.append(tag);
         }
     }
     if (tags.size() == m_tags.size())
-        co_return settled;
+        co_return settled.tags;
     markLocalChange();
     recolorTags(tags);
     QList<Tag> shown;
-    shown.reserve(settled.size());
-    for (const Tag& tag : settled)
+    shown.reserve(settled.tags.size());
+    for (const Tag& tag : settled.tags)
         shown.append(m_tagsByID.value(tag.id(), tag));
     co_return shown;
+}
+
+QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
+    const std::shared_ptr<TrackingActor> service = m_services.tracking;
+    QCoro::Task<QList<Tag>> created = showSettledTags(service, service->createTagKeeping(name));
+    const QList<Tag> shown = co_await created;
+    co_return shown.first();
+}
+
+QCoro::Task<QList<Tag>> AppState::getOrCreateTagsThrowing(QStringList names) {
+    const std::shared_ptr<TrackingActor> service = m_services.tracking;
+    QCoro::Task<QList<Tag>> settled = showSettledTags(service, service->getOrCreateTagsKeeping(names));
+    co_return co_await settled;
 }
 
 QCoro::Task<std::optional<Tag>> AppState::createTag(QString name) {
