@@ -186,6 +186,8 @@ public:
     QCoro::Task<> syncWidgetData();
 
     // --- Tag commands ---------------------------------------------------------------------------
+    // A change of the tags that the store keeps for want of room is made all the same: shown made,
+    // its notice reported, and answered as made.
     QCoro::Task<std::optional<Tag>> createTag(QString name);
     QCoro::Task<Tag> createTagThrowing(QString name);
     // The tag of each name, stored or created in one write (TimeTrackingService::getOrCreateTags), as
@@ -277,8 +279,12 @@ private:
     QCoro::Task<> refreshStorageWarnings(ServiceGraph services, qint64 generation);
 
     template <typename T> auto await(QFuture<T> future);
-    // Waits for a storage write; nothing when it succeeded, else the text of its ServiceError.
+    // Waits for a storage write; nothing when it succeeded or the store keeps it for want of room
+    // (its notice reported then), else the text of its ServiceError.
     QCoro::Task<std::optional<QString>> failureOf(QFuture<void> write);
+    // Waits for a storage write; the notice when the store keeps it for want of room, nothing when
+    // it succeeded. Other failures are thrown.
+    QCoro::Task<std::optional<QString>> notSavedYetOf(QFuture<void> write);
     // The tags a change settled, as the tags list shows them, joined to it where it lacks them. A
     // change kept for want of room is shown all the same and its notice reported.
     QCoro::Task<QList<Tag>> showSettledTags(std::shared_ptr<TrackingActor> service,

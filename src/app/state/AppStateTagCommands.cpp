@@ -103,12 +103,15 @@ QCoro::Task<std::optional<QString>> AppState::tagRemovalBlockedAfterFreshLoad() 
 QCoro::Task<std::optional<QString>> AppState::deleteTag(Tag tag) {
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     std::optional<QString> failure;
+    std::optional<QString> notSavedYet;
     try {
         failure = co_await tagRemovalBlockedAfterFreshLoad();
         if (!isCurrent(service))
             co_return std::nullopt;
-        if (!failure)
-            co_await await(service->deleteTag(tag));
+        if (!failure) {
+            QCoro::Task<std::optional<QString>> deleted = notSavedYetOf(service->deleteTag(tag));
+            notSavedYet = co_await deleted;
+        }
     } catch (const ServiceError& error) {
         failure = error.message();
     }
@@ -118,6 +121,9 @@ QCoro::Task<std::optional<QString>> AppState::deleteTag(Tag tag) {
     }
     if (!isCurrent(service))
         co_return std::nullopt;
+    // Kept for want of room, the tag is gone all the same: shown gone, the notice told.
+    if (notSavedYet)
+        reportError(*notSavedYet);
     markLocalChange();
     recolorTags(withoutTag(m_tags, tag.id()));
     co_await syncWidgetData();
@@ -186,6 +192,8 @@ QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
     const std::shared_ptr<StorageActor> storage = m_services.storage;
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     std::optional<QString> failure;
+    // A step kept for want of room is made all the same: the merge goes on, and tells it at its end.
+    std::optional<QString> notSavedYet;
     try {
         const QList<TimeRecord> records = co_await await(storage->loadAllRecords());
         const QList<UnreadableStorageFile> files = co_await await(storage->unreadableFiles());
@@ -196,9 +204,13 @@ QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
                     continue;
                 TimeRecord moved = record;
                 moved.setTagId(target.id());
-                co_await await(service->updateRecord(moved));
+                QCoro::Task<std::optional<QString>> written = notSavedYetOf(service->updateRecord(moved));
+                if (std::optional<QString> kept = co_await written)
+                    notSavedYet = std::move(kept);
             }
-            co_await await(service->deleteTag(source));
+            QCoro::Task<std::optional<QString>> deleted = notSavedYetOf(service->deleteTag(source));
+            if (std::optional<QString> kept = co_await deleted)
+                notSavedYet = std::move(kept);
         }
     } catch (const ServiceError& error) {
         failure = error.message();
@@ -209,6 +221,8 @@ QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
     }
     if (!isCurrent(service))
         co_return std::nullopt;
+    if (notSavedYet)
+        reportError(*notSavedYet);
     markLocalChange();
     recolorTags(withoutTag(m_tags, source.id()));
     co_await loadData();

@@ -496,3 +496,58 @@ TEST_F(CommandsOnAFullDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     EXPECT_EQ(running.first().comment(), QString("f1"));
     EXPECT_EQ(running.first().tagId(), tag);
 }
+
+// Each tag command the disk has no room for is kept by the store: the window shows it made, tells
+// that it is not saved yet and answers the view as made; once there is room it is on the disk.
+TEST_F(CommandsOnAFullDisk, TagCommandsKeptForWantOfRoomAreShownMade) {
+    const Tag old = made("Old");
+    const Tag draft = made("Draft");
+    const Tag done = made("Done");
+    const Tag writing = made("Writing");
+    const Tag docs = made("Docs");
+    run(state->startTimer(writing.id(), QString("essay")));
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    const QUuid essay = state->runningTimers().first().id();
+    const auto id = [](const Tag& tag) { return tag.id().toString(QUuid::WithoutBraces); };
+
+    using Made = std::function<bool(const QList<Tag>&, const QList<TimeRecord>&)>;
+    struct Case {
+        const char* command;
+        std::function<CommandResult*()> given;
+        Made made;
+    };
+    const auto named = [](const QList<Tag>& tags, const char* name) { return findByName(tags, name); };
+    const std::vector<Case> cases{
+        {"create", [&] { return commands->createTag("Fresh"); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) { return named(tags, "Fresh").has_value(); }},
+        {"delete", [&] { return commands->deleteTag(id(old)); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) { return !named(tags, "Old"); }},
+        {"rename", [&] { return commands->renameTag(id(draft), "Final"); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) {
+             return !named(tags, "Draft") && named(tags, "Final") && named(tags, "Final")->id() == draft.id();
+         }},
+        {"archive", [&] { return commands->toggleArchiveTag(id(done)); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) {
+             return named(tags, "Done") && named(tags, "Done")->isArchived();
+         }},
+        {"merge", [&] { return commands->renameTag(id(writing), "Docs"); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>& records) {
+             const auto moved = std::find_if(records.begin(), records.end(),
+                                             [&](const TimeRecord& record) { return record.id() == essay; });
+             return !named(tags, "Writing") && moved != records.end() && moved->tagId() == docs.id();
+         }},
+    };
+
+    disk->fill();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const ErrorNotice& notice : QList<ErrorNotice>(state->errorNotices()))
+            state->dismissError(notice);
+        EXPECT_EQ(answer(c.given()), QString()) << "answered as made";
+        EXPECT_TRUE(toldNotSavedYet());
+        EXPECT_TRUE(c.made(state->tags(), state->todayRecords())) << "shown made";
+    }
+    const std::shared_ptr<HybridStorageService> stored = afterRoomIsBack();
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.made(stored->loadTags(), stored->loadAllRecords())) << c.command << " is on the disk";
+}
