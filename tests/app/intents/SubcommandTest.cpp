@@ -547,8 +547,8 @@ TEST_F(Subcommand, WithTheApplicationRunningTheCommandsRunInsideIt) {
                                         QStringLiteral("dataChanged")}));
 }
 
-// The data folder on a small disk of its own, which the test fills as a user's disk fills.
-class SubcommandOnAFullDisk : public Subcommand {
+// The data folder on a small disk of its own, which the test fills or mounts read-only.
+class SubcommandOnASmallDisk : public Subcommand {
 protected:
     std::optional<SmallDisk> disk;
 
@@ -563,7 +563,7 @@ protected:
 // A timer started from the command line with a new tag while the disk is full: the answer says the
 // change is kept but not saved yet, the window shows the timer with its tag, and the record reaches
 // the disk with its tag once there is room.
-TEST_F(SubcommandOnAFullDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
+TEST_F(SubcommandOnASmallDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     startApplication(runtime + QStringLiteral("/quorva-intents"));
     disk->fill();
     const Run started = quorva({"timer", "start", "--tag", "NEWTAG", "--comment", "f1"});
@@ -586,6 +586,23 @@ TEST_F(SubcommandOnAFullDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     const std::optional<Tag> storedTag = findByName(tags(), QStringLiteral("NEWTAG"));
     ASSERT_TRUE(storedTag);
     EXPECT_EQ(storedTag->id(), *tag);
+}
+
+// A data folder on a disk mounted read-only: the command says so in words and starts nothing; the
+// timers already there still read.
+TEST_F(SubcommandOnASmallDisk, AReadOnlyDataFolderIsToldInWords) {
+    ASSERT_EQ(quorva({"timer", "start", "--comment", "before"}).exitCode, 0);
+    ASSERT_TRUE(disk->remountReadOnly());
+    const Run refused = quorva({"timer", "start", "--comment", "after"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, QString());
+    EXPECT_EQ(refused.err,
+              QStringLiteral("quorva: The data folder %1 cannot be written: it is on a read-only "
+                             "disk, so nothing was saved.\n")
+                  .arg(folder));
+    const QList<TimeRecord> timers = running();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers.first().comment(), QStringLiteral("before"));
 }
 
 } // namespace
