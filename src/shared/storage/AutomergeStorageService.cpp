@@ -603,12 +603,18 @@ bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFil
                 yearFolderFiles.append(StorageFiles::join(m_layout.basePath(), entry.name));
         }
     }
+    yearFolderFiles.append(ConflictResolutionService::misplacedCopiesInRecords(m_layout.basePath()));
     for (qsizetype i = 0; i < yearFolderFiles.size(); ++i) {
         const QString& path = yearFolderFiles.at(i);
         const QString name = StorageFiles::fileName(path);
-        const bool copy =
-            name.endsWith(QLatin1String(".automerge")) && ConflictResolutionService::isConflictCopyName(name);
-        if (!copy && !ConflictResolutionService::isUnrecognisedCopyName(name, i < inYearFolders))
+        // Only what a repair merges or reports: anything else would be a change at every check.
+        const bool copy = i < inYearFolders
+                              ? ConflictResolutionService::isMonthCopyName(name)
+                              : (name.endsWith(QLatin1String(".automerge")) &&
+                                 ConflictResolutionService::isConflictCopyName(name)) ||
+                                    ConflictResolutionService::isUnrecognisedCopyName(name, false) ||
+                                    ConflictResolutionService::isMonthCopyName(name);
+        if (!copy)
             continue;
         const auto left = m_conflictCopiesLeft.constFind(path);
         if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))

@@ -27,10 +27,8 @@
 #include "shared/storage/KeptChangesFolder.h"
 #include "shared/tracking/ServiceGraph.h"
 #include "shared/tracking/StorageActor.h"
+#include "support/SmallDisk.h"
 
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace quorva {
 namespace {
@@ -288,37 +286,6 @@ QStringList commentsInFiles(const QString& folder) {
     return comments;
 }
 
-// A small disk of its own for the data folder, that the test fills as a user's disk fills.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& path) : m_path(path) {
-        QDir().mkpath(path);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=2m") == 0;
-    }
-    ~SmallDisk() {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool isMounted() const { return m_mounted; }
-    void fill() {
-        const int fd =
-            ::open(QFile::encodeName(m_path + "/filler").constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        const QByteArray chunk(4096, 'x');
-        for (qsizetype size = chunk.size(); fd >= 0 && size > 0; size /= 2) {
-            while (::write(fd, chunk.constData(), size_t(size)) == ssize_t(size)) {
-            }
-        }
-        ::close(fd);
-    }
-    void makeRoom() { QFile::remove(m_path + "/filler"); }
-
-private:
-    QString m_path;
-    bool m_mounted = false;
-};
-
 constexpr quint32 keyReturn = 0xff0d;
 constexpr quint32 keyEscape = 0xff1b;
 
@@ -332,7 +299,7 @@ TEST(RealProgramKeyboard, AnEndOnAFullDiskKeepsWhatWasTypedForTheNextStart) {
         QTemporaryDir home;
         QTemporaryDir runtime;
         QTemporaryDir root;
-        SmallDisk disk(root.filePath(QStringLiteral("disk")));
+        test::SmallDisk disk(root.filePath(QStringLiteral("disk")));
         if (!disk.isMounted())
             GTEST_SKIP() << "a file system of its own needs the right to mount one";
         const QString data = root.filePath(QStringLiteral("disk/Quorva"));

@@ -409,6 +409,31 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
     }
 }
 
+// A copy the repair can only report (a month's outside the year folders, however named, or one named
+// by hand) is a change to check for until a repair has reported it, and then no longer; a copy the
+// repair neither merges nor reports (the tags' in a year folder) is no change at all: a file that is
+// news at every check would have the window read the folder again every few seconds.
+TEST(OutsideChangesTest, CopiesToReportAreChangesUntilARepairHasReportedThem) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    store.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
+    const QByteArray monthBytes = testing::readFile(store.layout().recordDocumentPath(2025, 3));
+    testing::writeFile(folder.filePath("records/2025/tags (1).automerge"), monthBytes);
+    EXPECT_FALSE(store.hasExternalChanges());
+    for (const char* name :
+         {"Copy of 12.automerge", "records/Copy of 12.automerge", "records/12 (1).automerge",
+          "records/2025/Copy of 03.automerge", "12 (1).automerge"}) {
+        SCOPED_TRACE(name);
+        testing::writeFile(folder.filePath(name), monthBytes);
+        EXPECT_TRUE(store.hasExternalChanges());
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        store.noteConflictCopiesLeft(result.copiesLeft, result.unrecognisedCopies);
+        store.mergeExternalChanges();
+        EXPECT_TRUE(result.copiesLeft.contains(folder.filePath(name)));
+        EXPECT_FALSE(store.hasExternalChanges());
+    }
+}
+
 TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
     testing::writeFile(store.layout().recordDocumentPath(2024, 2), "broken");
     testing::writeFile(store.layout().recordDocumentPath(2023, 11), "broken");
