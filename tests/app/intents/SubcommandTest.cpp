@@ -5,6 +5,7 @@
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "launcher/CommandRequest.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/utilities/UuidText.h"
 #include "support/SmallDisk.h"
 
@@ -586,6 +587,34 @@ TEST_F(SubcommandOnASmallDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     const std::optional<Tag> storedTag = findByName(tags(), QStringLiteral("NEWTAG"));
     ASSERT_TRUE(storedTag);
     EXPECT_EQ(storedTag->id(), *tag);
+}
+
+// Without the app, a start the full disk refused is kept by the command as it ends, in the program's
+// own folder, and says so; the next command on the data folder, with room again, saves it there.
+TEST_F(SubcommandOnASmallDisk, AStartKeptWithoutTheAppIsSavedByTheNextCommand) {
+    disk->fill();
+    const Run started = quorva({"timer", "start", "--comment", "full1"});
+    EXPECT_EQ(started.exitCode, 1);
+    const QString kept = KeptChangesFolder(folder).path();
+    EXPECT_EQ(
+        started.err,
+        QStringLiteral("quorva: No space left on device. Not saved yet: Quorva keeps the change and saves it "
+                       "as soon as there is room.\nquorva: 1 change not saved in the data folder (No space "
+                       "left on device): kept in %1, and saved there at Quorva's next start on this "
+                       "folder.\n")
+            .arg(kept));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    disk->makeRoom();
+    const Run next = quorva({"timer", "start", "--comment", "after"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(next.err, QString());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    QStringList comments;
+    for (const TimeRecord& record : running())
+        comments.append(record.comment().value_or(QString()));
+    comments.sort();
+    EXPECT_EQ(comments, (QStringList{QStringLiteral("after"), QStringLiteral("full1")}));
 }
 
 // A data folder on a disk mounted read-only: the command says so in words and starts nothing; the
