@@ -29,7 +29,6 @@
 #include "shared/tracking/StorageActor.h"
 #include "support/SmallDisk.h"
 
-
 namespace quorva {
 namespace {
 
