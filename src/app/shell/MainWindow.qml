@@ -193,7 +193,7 @@ ThemedWindow {
         title: "Quit Quorva?"
         message: App.quitGuard.message
         followsMessage: true
-        confirmText: "Quit and Keep Changes"
+        confirmText: "Quit Anyway"
         cancelText: "Keep Quorva Open"
         // Return and Escape keep the program open: quitting takes a click, or Tab and then Return.
         irreversible: true

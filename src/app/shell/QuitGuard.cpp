@@ -89,9 +89,12 @@ void QuitGuard::quitKeepingChanges() {
 QString QuitGuard::messageFor(const Unwritten& unwritten) {
     const QString changes = unwritten.changes == 1 ? QStringLiteral("1 change is")
                                                    : QStringLiteral("%1 changes are").arg(unwritten.changes);
+    QString reason = unwritten.reason;
+    if (!reason.endsWith(u'.'))
+        reason += u'.';
     return QStringLiteral("%1 not saved in the data folder: %2\n\nIf you quit now, Quorva keeps them in a "
                           "folder of its own and saves them at its next start.")
-        .arg(changes, unwritten.reason);
+        .arg(changes, reason);
 }
 
 void QuitGuard::setAsking(bool asking, const QString& message) {

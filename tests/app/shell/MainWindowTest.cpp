@@ -670,6 +670,26 @@ TEST_F(ScreenshotsShell, MainWindowWithTodaysRecords) {
     harness.capture(QStringLiteral("shell-main-window.png"));
 }
 
+TEST_F(ScreenshotsShell, QuitAsksWhileChangesAreNotSaved) {
+    writeDemoRecords(location.folder, QDateTime::currentDateTime());
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    ASSERT_TRUE(harness.waitFor([&] { return !state->isLoading(); }, 10000));
+    QuitGuard& guard = *context->quitGuard();
+    guard.setQuit([] {});
+    guard.setUnwrittenQuery([] {
+        return QtFuture::makeReadyFuture(
+            QuitGuard::Unwritten{3, 2, QStringLiteral("No space left on device")});
+    });
+    guard.requestQuit();
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return harness.find(QStringLiteral("quitAlert"))->property("opened").toBool(); }));
+    harness.processEvents(300);
+    harness.capture(QStringLiteral("shell-quit-unsaved-changes.png"));
+    guard.keepOpen();
+}
+
 TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {
     start();
     ShellOptions options;
