@@ -8,10 +8,19 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace quorva {
+
+namespace {
+
+// How long a quit waits to learn whether the data folder holds back changes.
+constexpr int answerLimitMs = 1000;
+
+} // namespace
 
 QuitGuard::QuitGuard(AppState& state, std::function<void()> quit, QObject* parent)
     : QObject(parent), m_state(state), m_quit(std::move(quit)) {
@@ -31,9 +40,20 @@ void QuitGuard::requestQuit() {
     quitAfterPendingEdits(m_state, [this, guard = QPointer<QuitGuard>(this)] {
         if (!guard)
             return;
-        // Asked after the edits were written: only what the data folder then refused counts.
+        // Asked after the edits were written: only what the data folder then refused counts. A
+        // storage busy with a long read does not keep the program from quitting: its end keeps
+        // whatever is not saved all the same.
         auto* watcher = new QFutureWatcher<Unwritten>(this);
-        connect(watcher, &QFutureWatcher<Unwritten>::finished, this, [this, watcher] {
+        auto answered = std::make_shared<bool>(false);
+        QTimer::singleShot(answerLimitMs, this, [this, watcher, answered] {
+            if (std::exchange(*answered, true))
+                return;
+            watcher->deleteLater();
+            askOrQuit({});
+        });
+        connect(watcher, &QFutureWatcher<Unwritten>::finished, this, [this, watcher, answered] {
+            if (std::exchange(*answered, true))
+                return;
             watcher->deleteLater();
             Unwritten unwritten;
             try {
