@@ -1,5 +1,7 @@
 #include "AppStateTestSupport.h"
 
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/storage/StorageFileLock.h"
 
 #include <QFileInfo>
@@ -295,6 +297,34 @@ TEST_F(Loading, ADataFolderThatDisappearsIsNamedUntilItComesBack) {
     run(state->reloadFromExternalChanges());
     EXPECT_TRUE(state->errorNotices().isEmpty());
     EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
+}
+
+// What the program kept aside when it last ended on a full disk: the next start shows it, writes it
+// into the data folder, removes the kept copy, and says so once.
+TEST_F(Loading, ChangesKeptFromTheLastRunAreSavedAndTheWindowSaysSo) {
+    state.reset();
+    const TimeRecord kept{QUuid::createUuid(),
+                          utc(2025, 3, 7, 7),
+                          utc(2025, 3, 7, 8),
+                          work.id(),
+                          QString("typed on a full disk"),
+                          {},
+                          {}};
+    const SharedDocument month = AutomergeDocument::load(contents(monthPath()));
+    AutomergeTimeRecord::create(month, automerge::ROOT, kept);
+    AutomergeDocument::commitNow(*month);
+    KeptChangesFolder keptChanges(folder);
+    keptChanges.keep({{KeptChangesFolder::monthPath({2025, 3}), AutomergeDocument::save(*month)}});
+    start();
+    run(state->loadData());
+    EXPECT_TRUE(idsOf(state->todayRecords()).contains(kept.id()));
+    EXPECT_TRUE(onDisk().contains(kept.id()));
+    EXPECT_FALSE(keptChanges.holdsFiles());
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_EQ(state->errorNotices()[0].message,
+              QString("Changes kept from the last run were saved in the data folder."));
+    run(state->loadData());
+    EXPECT_EQ(state->errorNotices().size(), 1) << "said once";
 }
 
 // A tags file that stops reading while the window holds the tags is set aside for repair and the
