@@ -3,6 +3,7 @@
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/utilities/UuidText.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -778,6 +779,8 @@ void InterferenceRun::rightAfterMerge(const QString& copy, Random& random) {
         QFile::remove(path);
         tell(QStringLiteral("at the merge, deleted"));
     } else if (action == 1 || !older) {
+        if (tags)
+            kind("tags file damaged");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.close();
@@ -882,6 +885,10 @@ void InterferenceRun::restartAndCheck() {
         if (record.isRunning())
             fail(QStringLiteral("'%1' still runs on disk after its stop").arg(record.comment().value_or("")));
     }
+    // What the last run kept beside the data folder goes once the folder holds it.
+    QDirIterator kept(m_dataHome, {QStringLiteral("*.automerge")}, QDir::Files, QDirIterator::Subdirectories);
+    if (kept.hasNext())
+        fail(QStringLiteral("%1 is still kept beside the data folder").arg(kept.next()));
 }
 
 bool InterferenceRun::holdsWithin(int ms) {

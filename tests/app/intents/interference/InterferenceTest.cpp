@@ -76,7 +76,7 @@ TEST(Interference, TheApplicationsConfirmedChangesSurviveWhateverHappensToItsFil
         }
         if (printKinds) {
             QStringList kinds(run.kinds().begin(), run.kinds().end());
-            std::printf("seed %u %s: %s\n", seed, failure.isEmpty() ? "held" : "failed",
+            std::printf("kinds of seed %u, %s: %s\n", seed, failure.isEmpty() ? "held" : "failed",
                         qUtf8Printable(kinds.join(QStringLiteral("; "))));
             std::fflush(stdout);
         }
