@@ -204,7 +204,10 @@ IntentClient::Outcome InterferenceRun::send(const launcher::CommandRequest& requ
         std::async(std::launch::async, [request, name] { return IntentClient::send(request, name, 20000); });
     stepTogether(together);
     spinUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
-    return sent.get();
+    const IntentClient::Outcome outcome = sent.get();
+    if (!succeeded(outcome))
+        tell(QStringLiteral("answered: ") + QString::fromStdString(outcome.reply.text));
+    return outcome;
 }
 
 // --- steps -------------------------------------------------------------------------------------------
@@ -806,8 +809,15 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
         // Given the time its write-back takes, the files hold what the application confirmed
         // without any further step of it. A folder moved away and back is watched again from the
         // next poll on (five seconds), so that may take two of them on a busy machine.
-        if (!holdsWithin(12000))
+        if (!holdsWithin(12000)) {
             fail(QStringLiteral("not written back in time: ") + violations().join(", "));
+            if (m_state) {
+                QStringList shownRunning;
+                for (const TimeRecord& record : m_state->runningTimers())
+                    shownRunning.append(record.comment().value_or(QString()));
+                tell(QStringLiteral("the window shows running: ") + shownRunning.join(QStringLiteral(", ")));
+            }
+        }
         if (m_child)
             m_child->endBy(SIGKILL);
         else
