@@ -323,7 +323,7 @@ void InterferenceRun::windowStart(bool together, bool newTag) {
     const bool made = ended->succeeded || keptForLater(ended->error);
     if (keptForLater(ended->error))
         tell(comment + QStringLiteral(" kept for want of room"));
-    noteStart(subject, made);
+    noteStart(subject, made, true);
 }
 
 void InterferenceRun::windowStop(Random& random, bool together) {
@@ -507,7 +507,7 @@ void InterferenceRun::commandStart(bool together, bool newTag) {
     const IntentClient::Outcome outcome = send(request, together);
     if (keptForLater(outcome))
         tell(comment + QStringLiteral(" kept for want of room"));
-    noteStart(subject, succeeded(outcome) || keptForLater(outcome));
+    noteStart(subject, succeeded(outcome) || keptForLater(outcome), succeeded(outcome));
 }
 
 void InterferenceRun::commandStop(Random& random, bool together) {
@@ -547,7 +547,10 @@ void InterferenceRun::commandStop(Random& random, bool together) {
 
 // A start is known by its comment, which no other change gives: the window shows it once it has
 // caught up with the change, and the files hold it once they are written back.
-void InterferenceRun::noteStart(std::size_t index, bool made) {
+// A start made in the window is shown at once, even when it is kept for want of room; one made by a
+// command is shown once the window has read it, which a full disk may put off. Either way the files
+// hold it once there is room.
+void InterferenceRun::noteStart(std::size_t index, bool made, bool mustBeShown) {
     Subject& subject = m_subjects[index];
     if (made)
         subject.expected = {true, true, subject.label};
@@ -555,8 +558,12 @@ void InterferenceRun::noteStart(std::size_t index, bool made) {
         noteNewTag(*subject.newTag, made);
     if (isChild() || !made)
         return;
-    if (!spinUntil([&] { return shown(m_subjects[index]).has_value(); }, 3000))
+    if (spinUntil([&] { return shown(m_subjects[index]).has_value(); }, mustBeShown ? 3000 : 1000))
+        return;
+    if (mustBeShown)
         fail(QStringLiteral("the start %1 is not shown").arg(quoted(m_subjects[index].label)));
+    else
+        tell(quoted(m_subjects[index].label) + QStringLiteral(" is not shown"));
 }
 
 void InterferenceRun::noteNewTag(std::size_t index, bool made) {

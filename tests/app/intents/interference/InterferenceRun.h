@@ -97,7 +97,7 @@ private:
     void nothingDone(const QString& why, bool together, unsigned stream = 1);
     Subject& drawSubject(Random& random);
     std::optional<TimeRecord> shown(Subject& subject);
-    void noteStart(std::size_t subject, bool confirmed);
+    void noteStart(std::size_t subject, bool made, bool mustBeShown);
     void noteNewTag(std::size_t tag, bool confirmed);
     bool tagInUse(const TagSubject& tag);
 
