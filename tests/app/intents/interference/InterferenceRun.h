@@ -13,11 +13,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
-#include <vector>
 
 namespace quorva::test {
 
@@ -144,8 +144,9 @@ private:
     std::unique_ptr<ShownFolder> m_shown;
     AppState* m_state = nullptr;
     std::unique_ptr<ChildApplication> m_child;
-    std::vector<Subject> m_subjects;
-    std::vector<TagSubject> m_tagSubjects;
+    // Kept where they are as more are added: a step holds one while an outside action adds another.
+    std::deque<Subject> m_subjects;
+    std::deque<TagSubject> m_tagSubjects;
     std::map<QString, QList<QByteArray>> m_snapshots;
     QStringList m_steps;
     QStringList m_outcomes;
