@@ -3,10 +3,13 @@
 #include "app/intents/CommandFolder.h"
 #include "app/intents/WidgetIntentService.h"
 #include "shared/tracking/StorageLocationManager.h"
+#include "shared/utilities/Logger.h"
 
 #include <QDeadlineTimer>
 #include <QSettings>
 #include <QThread>
+
+#include <cstdio>
 
 namespace quorva {
 
@@ -75,8 +78,17 @@ void ShownFolder::stopServing() {
     WidgetIntentService::setLiveFactory({});
 }
 
-bool ShownFolder::finishAtQuit(int limitMs) {
+int ShownFolder::end(int exitCode, int limitMs) {
     stopServing();
+    if (!finishQueuedStorageWork(limitMs)) {
+        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
+                  limitMs);
+        return exitCode;
+    }
+    return keepUnwrittenChanges(exitCode, limitMs);
+}
+
+bool ShownFolder::finishQueuedStorageWork(int limitMs) {
     // What the window still meant to read (the reload on coming to the front, a poll for changes,
     // the whole history read for the tags' last uses) waits in the same queue as the writes and can
     // take seconds after a while of use: only the writes are waited for. The executor runs one job
@@ -90,6 +102,30 @@ bool ShownFolder::finishAtQuit(int limitMs) {
         QThread::msleep(2);
     }
     return true;
+}
+
+int ShownFolder::keepUnwrittenChanges(int exitCode, int limitMs) {
+    using Store = AutomergeStorageService;
+    QFuture<std::pair<Store::UnwrittenChanges, Store::KeptAside>> kept =
+        m_state.storage()->run([](HybridStorageService& storage) {
+            const Store::UnwrittenChanges unwritten = storage.unwrittenChanges();
+            return std::pair{unwritten, unwritten.documents > 0 ? storage.keepUnwrittenChangesAside()
+                                                                : Store::KeptAside{}};
+        });
+    const QDeadlineTimer deadline(limitMs);
+    while (!kept.isFinished()) {
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr,
+                         "quorva: changes the data folder did not take could not be kept: the storage did "
+                         "not answer\n");
+            return 1;
+        }
+        QThread::msleep(2);
+    }
+    const auto& [unwritten, aside] = kept.result();
+    if (const QString message = Store::endingMessage(unwritten, aside); !message.isEmpty())
+        std::fprintf(stderr, "quorva: %s\n", qUtf8Printable(message));
+    return aside.failure ? 1 : exitCode;
 }
 
 } // namespace quorva

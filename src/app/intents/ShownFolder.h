@@ -36,12 +36,17 @@ public:
 
     // Quitting: a command still running on the socket is dropped, its client told by the lost
     // connection; the storage writes already queued (a stop chosen just before quitting, the
-    // commands' last writes) are let finish, the reads still waiting given up. False when they
-    // took longer than `limitMs` (a disk that hangs).
-    bool finishAtQuit(int limitMs);
+    // commands' last writes) are let finish, the reads still waiting given up; then what the data
+    // folder refused (a full disk, a folder gone) goes to the program's own folder, to be saved at
+    // the next start on this folder, and the user is told on the standard error. Each waits at most
+    // `limitMs` (a disk that hangs). The exit status: `exitCode`, or 1 when what was refused could
+    // not be kept.
+    int end(int exitCode, int limitMs);
 
 private:
     void stopServing();
+    bool finishQueuedStorageWork(int limitMs);
+    int keepUnwrittenChanges(int exitCode, int limitMs);
 
     // Where the state hears of changes made outside its windows, and the settings it shares with
     // them: the commands served beside it post and read there too.

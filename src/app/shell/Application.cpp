@@ -110,19 +110,13 @@ void installSettingsServices(TrayIconManager& tray, AppContext& context) {
     SettingsServices::install(services);
 }
 
-void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppState& state,
-                   AppContext& context) {
+void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppContext& context) {
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Quit and closing the window without a tray end the program only once the edits typed just
     // before are written; the program quits when asked to, never merely because its last window
     // closed (with the tray icon it lives on).
-    QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
-    QObject::connect(&engine, &QQmlEngine::quit, &application, [&state, quitting = false]() mutable {
-        if (std::exchange(quitting, true))
-            return;
-        quitAfterPendingEdits(state, [] { QCoreApplication::quit(); });
-    });
+    context.quitGuard()->takeQuitFrom(engine);
     application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
 }
@@ -181,16 +175,12 @@ void attachTray(TrayIconManager& tray, QQuickWindow& mainWindow, AppState& state
 // The process ends here rather than taking down its windows, views, tray plug-in and caches one
 // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
 // made safe first: the edits typed into the windows were written before quitting
-// (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
-// the program ends under it, its client told by the lost connection; the storage writes already
-// queued (a stop chosen just before quitting, the commands' last writes) are let finish, the reads
-// still waiting given up; the settings go to disk. Work on the shared threads (a report, an import file being
-// read) writes nothing of the user's and ends with the process.
+// (quitAfterPendingEdits); the shown folder ends its storage (ShownFolder::end); the settings go to
+// disk. Work on the shared threads (a report, an import file being read) writes nothing of the
+// user's and ends with the process.
 [[noreturn]] void endProcess(int exitCode, ShownFolder& shown, MainWindowPlace& mainWindowPlace,
                              AppContext& context) {
-    if (!shown.finishAtQuit(quitGraceMs))
-        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
-                  quitGraceMs);
+    exitCode = shown.end(exitCode, quitGraceMs);
     mainWindowPlace.keepSettlingChange();
     context.defaults()->sync();
     std::fflush(nullptr);
@@ -262,8 +252,9 @@ int runApplication(int argc, char** argv) {
     // arrived with the signal reach their fields first, so that what was typed last is written too.
     QuitSignals quitSignals;
     QQmlApplicationEngine engine;
-    prepareEngine(engine, application, state, context);
-    QObject::connect(&quitSignals, &QuitSignals::received, &engine, &QQmlEngine::quit, Qt::QueuedConnection);
+    prepareEngine(engine, application, context);
+    QObject::connect(&quitSignals, &QuitSignals::received, context.quitGuard(), &QuitGuard::quitWithoutAsking,
+                     Qt::QueuedConnection);
     QQuickWindow* mainWindow = loadMainWindow(engine, warmUp);
     if (!mainWindow)
         return 1;

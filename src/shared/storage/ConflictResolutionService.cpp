@@ -374,6 +374,8 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
         for (size_t i = first; i < byAge.size(); ++i)
             rest.append(byAge[i].second);
         promoted = 1;
+        if (m_holdMerged)
+            m_holdMerged(primary);
     } else {
         try {
             base = AutomergeDocument::load(StorageFiles::readAll(primary));
@@ -411,6 +413,8 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
     AutomergeDocument::commitNow(*base);
     // Throws when the write fails; then no copy is removed.
     StorageFiles::writeAtomically(primary, AutomergeDocument::save(*base));
+    if (m_holdMerged)
+        m_holdMerged(primary);
 
     for (const QString& copy : merged) {
         try {

@@ -8,6 +8,7 @@
 #include "shared/storage/UnreadableStorageFile.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -47,6 +48,13 @@ public:
     };
 
     explicit ConflictResolutionService(const QString& storageURL);
+
+    // Called under the folder lock with a data file that copies were just merged into (or a copy
+    // moved in place of), before any copy is removed: the store takes in what the file holds now,
+    // so that whatever befalls the file next (deleted, emptied, put back by a sync tool), what the
+    // copies brought is written back from memory.
+    using HoldMerged = std::function<void(const QString& file)>;
+    void setHoldMerged(HoldMerged holdMerged) { m_holdMerged = std::move(holdMerged); }
 
     // Never throws: every problem becomes one text in `errors`.
     ResolutionResult resolveConflicts();
@@ -93,6 +101,7 @@ private:
                                              QString* stem = nullptr);
 
     QString m_storageURL;
+    HoldMerged m_holdMerged;
     std::array<QRegularExpression, 4> m_conflictPatterns;
     QRegularExpression m_syncToolCopy;
 };

@@ -845,8 +845,8 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
             kind("an ending on a full disk");
         // As quitting does: the edits typed are written, then the program's own end.
         if (await(m_state->writePendingEdits(), QStringLiteral("the writing of the edits at the quit"))) {
-            if (!m_shown->finishAtQuit(3000))
-                fail(QStringLiteral("the storage work did not finish at the quit"));
+            if (const int status = m_shown->end(0, 3000); status != 0)
+                fail(QStringLiteral("the quit ended with status %1").arg(status));
         }
         stopApplication();
     }
@@ -895,7 +895,7 @@ void InterferenceRun::restartAndCheck() {
         if (!await(m_state->writePendingEdits(),
                    QStringLiteral("the writing of the edits after the restart")))
             return;
-        m_shown->finishAtQuit(3000);
+        m_shown->end(0, 3000);
         stopApplication();
     }
     for (const auto& [id, record] : FolderOnDisk::read(m_folder).records) {
