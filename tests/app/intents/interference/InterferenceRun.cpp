@@ -321,8 +321,11 @@ void InterferenceRun::windowStart(bool together, bool newTag) {
     if (!ended)
         return;
     const bool made = ended->succeeded || keptForLater(ended->error);
-    if (keptForLater(ended->error))
+    if (keptForLater(ended->error)) {
         tell(comment + QStringLiteral(" kept for want of room"));
+        if (tag)
+            kind("new tag from the window on a full disk");
+    }
     noteStart(subject, made, true);
 }
 
@@ -505,8 +508,11 @@ void InterferenceRun::commandStart(bool together, bool newTag) {
     if (tag)
         request.tagName = m_tagSubjects[*tag].label.toStdString();
     const IntentClient::Outcome outcome = send(request, together);
-    if (keptForLater(outcome))
+    if (keptForLater(outcome)) {
         tell(comment + QStringLiteral(" kept for want of room"));
+        if (tag)
+            kind("new tag from a command on a full disk");
+    }
     noteStart(subject, succeeded(outcome) || keptForLater(outcome), succeeded(outcome));
 }
 
@@ -547,9 +553,10 @@ void InterferenceRun::commandStop(Random& random, bool together) {
 
 // A start is known by its comment, which no other change gives: the window shows it once it has
 // caught up with the change, and the files hold it once they are written back.
-// A start made in the window is shown at once, even when it is kept for want of room; one made by a
-// command is shown once the window has read it, which a full disk may put off. Either way the files
-// hold it once there is room.
+// A start made in the window is shown at once, even when it is kept for want of room, or its record
+// is on disk already (a reload read the folder just before); one made by a command is shown once
+// the window has read it, which a full disk may put off. Either way the files hold it once there is
+// room.
 void InterferenceRun::noteStart(std::size_t index, bool made, bool mustBeShown) {
     Subject& subject = m_subjects[index];
     if (made)
@@ -558,10 +565,16 @@ void InterferenceRun::noteStart(std::size_t index, bool made, bool mustBeShown) 
         noteNewTag(*subject.newTag, made);
     if (isChild() || !made)
         return;
-    if (spinUntil([&] { return shown(m_subjects[index]).has_value(); }, mustBeShown ? 3000 : 1000))
+    if (spinUntil(
+            [&] {
+                return shown(m_subjects[index]).has_value() ||
+                       FolderOnDisk::read(m_folder).recordWithComment(m_subjects[index].label).has_value();
+            },
+            mustBeShown ? 3000 : 1000))
         return;
     if (mustBeShown)
-        fail(QStringLiteral("the start %1 is not shown").arg(quoted(m_subjects[index].label)));
+        fail(
+            QStringLiteral("the start %1 is neither shown nor on disk").arg(quoted(m_subjects[index].label)));
     else
         tell(quoted(m_subjects[index].label) + QStringLiteral(" is not shown"));
 }
