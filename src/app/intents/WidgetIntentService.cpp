@@ -275,17 +275,31 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
     co_await prepared;
     QList<TimeRecord> stopped;
     std::optional<ServiceError> failure;
+    // A stop the store keeps for want of room is made, and so are the ones after it; the answer
+    // then says they are not saved yet.
+    std::optional<ServiceError> notSavedYet;
     try {
         for (const TimeRecord& record : records) {
             QFuture<std::optional<TimeRecord>> stop = m_services.tracking->stopTimer(record);
+            std::optional<TimeRecord> ended;
+            try {
+                ended = co_await stop;
+            } catch (const ServiceError& error) {
+                if (error.kind() != ServiceError::Kind::notSavedYet)
+                    throw;
+                notSavedYet = error;
+                ended = record;
+            }
             // One that another writer ended meanwhile keeps its end and is not counted.
-            if (const std::optional<TimeRecord> ended = co_await stop)
+            if (ended)
                 stopped.append(*ended);
         }
     } catch (const ServiceError& error) {
         failure = error;
     }
     post([ids](NotificationCenter& notifications) { notifications.postTimersStopped(ids); });
+    if (!failure)
+        failure = notSavedYet;
     if (failure) {
         // The state has dropped every announced timer, and the failed one and those after it still
         // run: without a reload it would show them stopped until something else changed on disk.

@@ -19,7 +19,7 @@
 #include "WindowRaising.h"
 #include "WindowSnapshots.h"
 #include "app/editor/QuitAfterEdits.h"
-#include "app/intents/CommandFolder.h"
+#include "app/intents/ShownFolder.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
 #include "app/settings/SettingsServices.h"
@@ -58,51 +58,6 @@ constexpr int pinDelayMs = 100;
 
 // How long quitting waits for the storage work queued before it.
 constexpr int quitGraceMs = 3000;
-
-// Waits until the storage work queued for the state's folder has run and every document held ahead
-// of its file is written: its executor runs one job after another, so a job queued now runs last.
-// False when that took longer than `limitMs` (a disk that hangs).
-bool finishQueuedStorageWork(AppState& state, int limitMs) {
-    // What the window still meant to read (the reload on coming to the front, a poll for changes,
-    // the whole history read for the tags' last uses) waits in the same queue as the writes and can
-    // take seconds after a while of use: only the writes are waited for.
-    state.storage()->executor()->abandonWaitingReads();
-    const QFuture<void> last = state.finishStorageWork();
-    const QDeadlineTimer deadline(limitMs);
-    while (!last.isFinished()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// What the data folder refused (a full disk, a folder gone) goes to the program's own folder, to be
-// saved at its next start, and the user is told on the standard error. The exit status when even
-// that failed.
-int keepUnwrittenChanges(AppState& state, int exitCode, int limitMs) {
-    using Store = AutomergeStorageService;
-    QFuture<std::pair<Store::UnwrittenChanges, Store::KeptAside>> kept =
-        state.storage()->run([](HybridStorageService& storage) {
-            const Store::UnwrittenChanges unwritten = storage.unwrittenChanges();
-            return std::pair{unwritten, unwritten.documents > 0 ? storage.keepUnwrittenChangesAside()
-                                                                : Store::KeptAside{}};
-        });
-    const QDeadlineTimer deadline(limitMs);
-    while (!kept.isFinished()) {
-        if (deadline.hasExpired()) {
-            std::fprintf(stderr,
-                         "quorva: changes the data folder did not take could not be kept: the storage did "
-                         "not answer\n");
-            return 1;
-        }
-        QThread::msleep(2);
-    }
-    const auto& [unwritten, aside] = kept.result();
-    if (const QString message = Store::endingMessage(unwritten, aside); !message.isEmpty())
-        std::fprintf(stderr, "quorva: %s\n", qUtf8Printable(message));
-    return aside.failure ? 1 : exitCode;
-}
 
 QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QQmlComponent component(&engine);
@@ -145,37 +100,6 @@ LaunchLocation launchLocation(const QStringList& arguments) {
         testLocation ? static_cast<StorageLocationManagerProtocol&>(*testLocation)
                      : StorageLocationManager::shared();
     return {testMode, std::move(testLocation), location};
-}
-
-// Widget actions arriving on the socket act through this performer, inside this process, on
-// the folder this window shows (a --test-storage launch must never touch the user's own data), and
-// through the very services the windows use: one store holds the folder's documents, so a change
-// made either way is written back by it, whatever happens to the files after. They run on the
-// socket's thread, which reads whether the folder may be used from a copy this thread keeps.
-void serveCommandsOnShownFolder(QApplication& application, const LaunchLocation& launch, AppState& state) {
-    StorageLocationManagerProtocol& location = launch.location;
-    auto commandFolder = std::make_shared<CommandFolder>(location);
-    if (!launch.testLocation) {
-        const auto update = [commandFolder, &location] { commandFolder->update(location); };
-        QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
-                         &application, update);
-        QObject::connect(&StorageLocationManager::shared(),
-                         &StorageLocationManager::hasSelectedLocationChanged, &application, update);
-    }
-    WidgetIntentService::Factory intents = WidgetIntentService::throughGraph(
-        [&state] { return state.sharedServices(); }, NotificationCenter::defaultCenter());
-    // The store notes that its folder exists at its first read, and from then on refuses to make it
-    // anew when it disappears: noted now, so that a folder gone before the first command or load is
-    // not made anew by it.
-    state.storage()->read([](HybridStorageService& storage) { storage.loadTags(); });
-    // Before a folder is chosen, and while the chosen one is gone, a command is refused as the
-    // windows refuse it, and as the command line refuses it without the application.
-    WidgetIntentService::setLiveFactory([intents = std::move(intents), commandFolder] {
-        commandFolder->requireUsable();
-        return intents();
-    });
-    // A stop arriving that way first writes what was just typed into this window's editors.
-    WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
 }
 
 // The settings read these as they are made, and follow them from then on.
@@ -251,20 +175,12 @@ void attachTray(TrayIconManager& tray, QQuickWindow& mainWindow, AppState& state
 // The process ends here rather than taking down its windows, views, tray plug-in and caches one
 // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
 // made safe first: the edits typed into the windows were written before quitting
-// (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
-// the program ends under it, its client told by the lost connection; the storage writes already
-// queued (a stop chosen just before quitting, the commands' last writes) are let finish, the reads
-// still waiting given up; the settings go to disk. Work on the shared threads (a report, an import file being
-// read) writes nothing of the user's and ends with the process.
-[[noreturn]] void endProcess(int exitCode, std::optional<IntentHostThread>& intentHost, AppState& state,
-                             MainWindowPlace& mainWindowPlace, AppContext& context) {
-    intentHost.reset();
-    WidgetIntentService::setLiveFactory({});
-    if (!finishQueuedStorageWork(state, quitGraceMs))
-        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
-                  quitGraceMs);
-    else
-        exitCode = keepUnwrittenChanges(state, exitCode, quitGraceMs);
+// (quitAfterPendingEdits); the shown folder ends its storage (ShownFolder::end); the settings go to
+// disk. Work on the shared threads (a report, an import file being read) writes nothing of the
+// user's and ends with the process.
+[[noreturn]] void endProcess(int exitCode, ShownFolder& shown, MainWindowPlace& mainWindowPlace,
+                             AppContext& context) {
+    exitCode = shown.end(exitCode, quitGraceMs);
     mainWindowPlace.keepSettlingChange();
     context.defaults()->sync();
     std::fflush(nullptr);
@@ -315,7 +231,8 @@ int runApplication(int argc, char** argv) {
         return handOverToStartingInstance(socketName);
 
     const LaunchLocation launch = launchLocation(QCoreApplication::arguments());
-    AppState state(launch.location);
+    ShownFolder shown(launch.location, !launch.testLocation, socketName);
+    AppState& state = shown.state();
     AppStateCommands commands(state);
     ShellOptions options;
     options.defaults = std::make_shared<QSettings>();
@@ -323,15 +240,8 @@ int runApplication(int argc, char** argv) {
     AppContext context(state, commands, options);
     AppContext::install(&context);
 
-    serveCommandsOnShownFolder(application, launch, state);
-    const auto forgetFolder = qScopeGuard([] {
-        WidgetIntentService::setLiveFactory({});
-        WidgetIntentService::setPendingEditsWriter({});
-    });
-    WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    std::optional<IntentHostThread> intentHost(std::in_place, socketName);
-    WidgetIntentHost& host = *intentHost->host();
-    if (!intentHost->listen())
+    WidgetIntentHost& host = shown.host();
+    if (!shown.listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
     TrayIconManager& tray = TrayIconManager::shared();
@@ -360,7 +270,7 @@ int runApplication(int argc, char** argv) {
     std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
 
     const int exitCode = application.exec();
-    endProcess(exitCode, intentHost, state, mainWindowPlace, context);
+    endProcess(exitCode, shown, mainWindowPlace, context);
 }
 
 } // namespace quorva
