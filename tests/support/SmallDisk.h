@@ -29,6 +29,8 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool isMounted() const { return m_mounted; }
+    // Filled and not given its room back since.
+    bool isFull() const { return m_full; }
 
     // Takes whatever room is left, with a hidden file that no data folder reads.
     void fill() {
@@ -41,8 +43,12 @@ public:
             }
         }
         ::close(fd);
+        m_full = true;
     }
-    void makeRoom() { ::unlink(filler().constData()); }
+    void makeRoom() {
+        ::unlink(filler().constData());
+        m_full = false;
+    }
 
     // As a disk the system mounts read-only again after an error, or a read-only share: what is on
     // it stays readable.
@@ -57,6 +63,7 @@ private:
 
     QByteArray m_path;
     bool m_mounted = false;
+    bool m_full = false;
 };
 
 } // namespace quorva::test

@@ -6,7 +6,7 @@
 #include "../HostedStateSupport.h"
 #include "ChildApplication.h"
 #include "FolderOnDisk.h"
-#include "SmallDisk.h"
+#include "support/SmallDisk.h"
 
 #include "app/intents/ShownFolder.h"
 
@@ -131,7 +131,7 @@ private:
     RunOptions m_options;
     Random m_plan;
     QTemporaryDir m_root;
-    SmallDisk m_disk{m_root.filePath(QStringLiteral("disk"))};
+    SmallDisk m_disk{m_root.filePath(QStringLiteral("disk")), "16m"};
     QString m_folder = m_root.filePath(QStringLiteral("disk/Quorva"));
     // Where the application keeps at its end what the data folder refused.
     QString m_dataHome = m_root.filePath(QStringLiteral("home/.local/share"));
