@@ -113,6 +113,9 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::Com
                      : file.kind == UnreadableStorageFile::Kind::misplacedCopy
                          ? QStringLiteral(
                                "%1 is a copy of a month outside the year folders; it was not merged")
+                     : file.kind == UnreadableStorageFile::Kind::unreadableTagsKept
+                         ? QStringLiteral("%1 is a tags file that could not be read, kept for repair; the "
+                                          "tags Quorva held were written in its place")
                          : QStringLiteral("%1 cannot be read"))
                         .arg(file.url.toLocalFile());
                 if (!warnings.contains(warning))
@@ -122,6 +125,23 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::Com
     }
     for (const QString& warning : warnings)
         result.standardError += QStringLiteral("quorva: warning: %1\n").arg(warning);
+    // The program ends now: what the data folder did not take (a full disk) is kept for its next use.
+    for (const std::shared_ptr<StorageActor>& storage : storages) {
+        const auto [unwritten, kept] =
+            storage
+                ->run([](HybridStorageService& store) {
+                    const AutomergeStorageService::UnwrittenChanges unwritten = store.unwrittenChanges();
+                    return std::pair{unwritten, unwritten.documents > 0
+                                                    ? store.keepUnwrittenChangesAside()
+                                                    : AutomergeStorageService::KeptAside{}};
+                })
+                .result();
+        if (const QString message = AutomergeStorageService::endingMessage(unwritten, kept);
+            !message.isEmpty())
+            result.standardError += failureLine(message);
+        if (kept.failure)
+            result.exitCode = 1;
+    }
     return result;
 }
 

@@ -147,13 +147,21 @@ QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QString> tagNam
     QCoro::Task<> migration = checkMigration();
     co_await migration;
     std::optional<QUuid> tagId;
+    std::optional<QString> tagNotSavedYet;
     if (tagName && !tagName->isEmpty()) {
-        QFuture<Tag> lookup = m_services.tracking->getOrCreateTag(*tagName);
-        const Tag tag = co_await lookup;
-        tagId = tag.id();
+        QFuture<TimeTrackingService::SettledTags> lookup =
+            m_services.tracking->getOrCreateTagsKeeping(QStringList{*tagName});
+        const TimeTrackingService::SettledTags settled = co_await lookup;
+        tagId = settled.tags.first().id();
+        tagNotSavedYet = settled.notSavedYet;
     }
     QCoro::Task<TimeRecord> started = startResolved(tagId, std::move(comment));
-    co_return co_await started;
+    const TimeRecord record = co_await started;
+    // A new tag kept for want of room is the timer's tag all the same; the answer says it is not
+    // saved yet, as for the timer itself.
+    if (tagNotSavedYet)
+        throw ServiceError(ServiceError::Kind::notSavedYet, *tagNotSavedYet);
+    co_return record;
 }
 
 QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QUuid> tagId) {
@@ -187,12 +195,27 @@ QCoro::Task<TimeRecord> WidgetIntentService::start(std::optional<QUuid> tagId) {
 QCoro::Task<TimeRecord> WidgetIntentService::startResolved(std::optional<QUuid> tagId,
                                                            std::optional<QString> comment) {
     QFuture<TimeRecord> start = m_services.tracking->startTimer(tagId, comment);
-    const TimeRecord record = co_await start;
+    std::optional<TimeRecord> started;
+    std::optional<ServiceError> kept;
+    try {
+        started = co_await start;
+    } catch (const ServiceError& error) {
+        if (error.kind() != ServiceError::Kind::notSavedYet)
+            throw;
+        kept = error;
+    }
+    // Kept for want of room, the timer runs all the same: remembered, shown in the widgets and the
+    // window, and then told as not saved yet.
     m_recentTags.track(tagId);
-    qCInfo(AppLogger::intents, "Intent start: timer %s", idText(record.id()).constData());
+    if (started)
+        qCInfo(AppLogger::intents, "Intent start: timer %s", idText(started->id()).constData());
+    else
+        qCWarning(AppLogger::intents, "Intent start: timer kept, not saved yet");
     QCoro::Task<> published = publish();
     co_await published;
-    co_return record;
+    if (kept)
+        throw *kept;
+    co_return *started;
 }
 
 QCoro::Task<std::optional<TimeRecord>> WidgetIntentService::stop(QUuid timerId) {
@@ -252,17 +275,31 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
     co_await prepared;
     QList<TimeRecord> stopped;
     std::optional<ServiceError> failure;
+    // A stop the store keeps for want of room is made, and so are the ones after it; the answer
+    // then says they are not saved yet.
+    std::optional<ServiceError> notSavedYet;
     try {
         for (const TimeRecord& record : records) {
             QFuture<std::optional<TimeRecord>> stop = m_services.tracking->stopTimer(record);
+            std::optional<TimeRecord> ended;
+            try {
+                ended = co_await stop;
+            } catch (const ServiceError& error) {
+                if (error.kind() != ServiceError::Kind::notSavedYet)
+                    throw;
+                notSavedYet = error;
+                ended = record;
+            }
             // One that another writer ended meanwhile keeps its end and is not counted.
-            if (const std::optional<TimeRecord> ended = co_await stop)
+            if (ended)
                 stopped.append(*ended);
         }
     } catch (const ServiceError& error) {
         failure = error;
     }
     post([ids](NotificationCenter& notifications) { notifications.postTimersStopped(ids); });
+    if (!failure)
+        failure = notSavedYet;
     if (failure) {
         // The state has dropped every announced timer, and the failed one and those after it still
         // run: without a reload it would show them stopped until something else changed on disk.

@@ -65,6 +65,7 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
     QSet<QString> recoveryMonths;
     QList<const UnreadableStorageFile*> copies;
     QSet<QString> keptMonths;
+    qsizetype unreadableTagsKept = 0;
     bool tagsProblem = tagsUnavailable;
     for (const UnreadableStorageFile& warning : warnings) {
         switch (warning.kind) {
@@ -75,6 +76,9 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
             break;
         case UnreadableStorageFile::Kind::tags:
             tagsProblem = true;
+            break;
+        case UnreadableStorageFile::Kind::unreadableTagsKept:
+            ++unreadableTagsKept;
             break;
         case UnreadableStorageFile::Kind::month:
             if (warning.month)
@@ -100,6 +104,12 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
         return StorageWarningSummary{QStringLiteral("Tags and ") + monthCount(count) + cantBeRead,
                                      someHidden};
     }
+    if (count == 0 && copies.isEmpty() && unreadableTagsKept > 0)
+        return StorageWarningSummary{
+            unreadableTagsKept == 1
+                ? QStringLiteral("An unreadable tags file was kept")
+                : QStringLiteral("%1 unreadable tags files were kept").arg(unreadableTagsKept),
+            QStringLiteral("Quorva wrote the tags it had in its place. Open Settings for details.")};
     if (count == 0)
         return copiesSummary(copies, locale);
     if (count > 1)

@@ -37,6 +37,8 @@ QString StorageProblemText::title(const UnreadableStorageFile& file, const QLoca
                           : QStringLiteral("Copy of the tags, not merged");
     case UnreadableStorageFile::Kind::misplacedCopy:
         return QStringLiteral("Copy of a month outside its year, not merged");
+    case UnreadableStorageFile::Kind::unreadableTagsKept:
+        return QStringLiteral("Unreadable tags file, kept for repair");
     }
     return label;
 }

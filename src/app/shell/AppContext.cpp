@@ -57,6 +57,8 @@ AppContext::AppContext(AppState& state, AppStateCommands& commands, ShellOptions
     m_windowPin = new WindowPinManager(m_defaults, this);
     m_miniWindow = new MiniWindowManager(m_defaults, m_testMode, this);
     m_toolbar = new MainToolbar(*m_updateCheck, *m_windowPin, *m_miniWindow, this);
+    m_quitGuard = new QuitGuard(
+        m_state, [] { QCoreApplication::quit(); }, this);
 }
 
 void AppContext::setTrayIconInstalled(bool installed) {

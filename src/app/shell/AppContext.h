@@ -12,6 +12,7 @@
 
 #include "MainToolbar.h"
 #include "MiniWindowManager.h"
+#include "QuitGuard.h"
 #include "StorageSetupController.h"
 #include "UpdateCheckService.h"
 #include "WindowPinManager.h"
@@ -44,6 +45,7 @@ struct ShellOptions {
 //   App.updateCheck                         the opt-in update check (UpdateCheckService)
 //   App.windowPin, App.miniWindow           pinning and the mini-timer window
 //   App.toolbar                             the main window's toolbar items (MainToolbar)
+//   App.quitGuard                           the question a quit asks while changes are not saved
 //   App.requestOpenSettings() / onOpenSettingsRequested   the toolbar's gear asks for the settings
 //   App.trayIconInstalled                   set by the tray host; closing the main window then hides
 //                                           it instead of quitting
@@ -60,6 +62,7 @@ class AppContext : public QObject {
     Q_PROPERTY(quorva::WindowPinManager* windowPin READ windowPin CONSTANT)
     Q_PROPERTY(quorva::MiniWindowManager* miniWindow READ miniWindow CONSTANT)
     Q_PROPERTY(quorva::MainToolbar* toolbar READ toolbar CONSTANT)
+    Q_PROPERTY(quorva::QuitGuard* quitGuard READ quitGuard CONSTANT)
     Q_PROPERTY(bool isTestMode READ isTestMode CONSTANT)
     Q_PROPERTY(bool trayIconInstalled READ trayIconInstalled WRITE setTrayIconInstalled NOTIFY
                    trayIconInstalledChanged)
@@ -77,6 +80,7 @@ public:
     WindowPinManager* windowPin() const { return m_windowPin; }
     MiniWindowManager* miniWindow() const { return m_miniWindow; }
     MainToolbar* toolbar() const { return m_toolbar; }
+    QuitGuard* quitGuard() const { return m_quitGuard; }
     bool isTestMode() const { return m_testMode; }
     const std::shared_ptr<QSettings>& defaults() const { return m_defaults; }
 
@@ -114,6 +118,7 @@ private:
     WindowPinManager* m_windowPin = nullptr;
     MiniWindowManager* m_miniWindow = nullptr;
     MainToolbar* m_toolbar = nullptr;
+    QuitGuard* m_quitGuard = nullptr;
 };
 
 } // namespace quorva

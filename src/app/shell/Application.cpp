@@ -19,7 +19,7 @@
 #include "WindowRaising.h"
 #include "WindowSnapshots.h"
 #include "app/editor/QuitAfterEdits.h"
-#include "app/intents/CommandFolder.h"
+#include "app/intents/ShownFolder.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
 #include "app/settings/SettingsServices.h"
@@ -58,24 +58,6 @@ constexpr int pinDelayMs = 100;
 
 // How long quitting waits for the storage work queued before it.
 constexpr int quitGraceMs = 3000;
-
-// Waits until the storage work queued for the state's folder has run and every document held ahead
-// of its file is written: its executor runs one job after another, so a job queued now runs last.
-// False when that took longer than `limitMs` (a disk that hangs).
-bool finishQueuedStorageWork(AppState& state, int limitMs) {
-    // What the window still meant to read (the reload on coming to the front, a poll for changes,
-    // the whole history read for the tags' last uses) waits in the same queue as the writes and can
-    // take seconds after a while of use: only the writes are waited for.
-    state.storage()->executor()->abandonWaitingReads();
-    const QFuture<void> last = state.finishStorageWork();
-    const QDeadlineTimer deadline(limitMs);
-    while (!last.isFinished()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QQuickWindow* createMiniWindow(QQmlEngine& engine) {
     QQmlComponent component(&engine);
@@ -120,37 +102,6 @@ LaunchLocation launchLocation(const QStringList& arguments) {
     return {testMode, std::move(testLocation), location};
 }
 
-// Widget actions arriving on the socket act through this performer, inside this process, on
-// the folder this window shows (a --test-storage launch must never touch the user's own data), and
-// through the very services the windows use: one store holds the folder's documents, so a change
-// made either way is written back by it, whatever happens to the files after. They run on the
-// socket's thread, which reads whether the folder may be used from a copy this thread keeps.
-void serveCommandsOnShownFolder(QApplication& application, const LaunchLocation& launch, AppState& state) {
-    StorageLocationManagerProtocol& location = launch.location;
-    auto commandFolder = std::make_shared<CommandFolder>(location);
-    if (!launch.testLocation) {
-        const auto update = [commandFolder, &location] { commandFolder->update(location); };
-        QObject::connect(&StorageLocationManager::shared(), &StorageLocationManager::currentURLChanged,
-                         &application, update);
-        QObject::connect(&StorageLocationManager::shared(),
-                         &StorageLocationManager::hasSelectedLocationChanged, &application, update);
-    }
-    WidgetIntentService::Factory intents = WidgetIntentService::throughGraph(
-        [&state] { return state.sharedServices(); }, NotificationCenter::defaultCenter());
-    // The store notes that its folder exists at its first read, and from then on refuses to make it
-    // anew when it disappears: noted now, so that a folder gone before the first command or load is
-    // not made anew by it.
-    state.storage()->read([](HybridStorageService& storage) { storage.loadTags(); });
-    // Before a folder is chosen, and while the chosen one is gone, a command is refused as the
-    // windows refuse it, and as the command line refuses it without the application.
-    WidgetIntentService::setLiveFactory([intents = std::move(intents), commandFolder] {
-        commandFolder->requireUsable();
-        return intents();
-    });
-    // A stop arriving that way first writes what was just typed into this window's editors.
-    WidgetIntentService::setPendingEditsWriter([&state] { return state.writePendingEdits(); });
-}
-
 // The settings read these as they are made, and follow them from then on.
 void installSettingsServices(TrayIconManager& tray, AppContext& context) {
     SettingsServices services;
@@ -159,19 +110,13 @@ void installSettingsServices(TrayIconManager& tray, AppContext& context) {
     SettingsServices::install(services);
 }
 
-void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppState& state,
-                   AppContext& context) {
+void prepareEngine(QQmlApplicationEngine& engine, QApplication& application, AppContext& context) {
     // The Quorva module is compiled into the program; its qmldir lives in the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Quit and closing the window without a tray end the program only once the edits typed just
     // before are written; the program quits when asked to, never merely because its last window
     // closed (with the tray icon it lives on).
-    QObject::disconnect(&engine, &QQmlEngine::quit, &application, nullptr);
-    QObject::connect(&engine, &QQmlEngine::quit, &application, [&state, quitting = false]() mutable {
-        if (std::exchange(quitting, true))
-            return;
-        quitAfterPendingEdits(state, [] { QCoreApplication::quit(); });
-    });
+    context.quitGuard()->takeQuitFrom(engine);
     application.setQuitOnLastWindowClosed(false);
     context.miniWindow()->setWindowFactory([&engine] { return createMiniWindow(engine); });
 }
@@ -230,18 +175,12 @@ void attachTray(TrayIconManager& tray, QQuickWindow& mainWindow, AppState& state
 // The process ends here rather than taking down its windows, views, tray plug-in and caches one
 // by one, which kept a quit waiting for seconds with nothing to save. What has to outlive it is
 // made safe first: the edits typed into the windows were written before quitting
-// (quitAfterPendingEdits); a command still running on the socket is dropped, as a command is when
-// the program ends under it, its client told by the lost connection; the storage writes already
-// queued (a stop chosen just before quitting, the commands' last writes) are let finish, the reads
-// still waiting given up; the settings go to disk. Work on the shared threads (a report, an import file being
-// read) writes nothing of the user's and ends with the process.
-[[noreturn]] void endProcess(int exitCode, std::optional<IntentHostThread>& intentHost, AppState& state,
-                             MainWindowPlace& mainWindowPlace, AppContext& context) {
-    intentHost.reset();
-    WidgetIntentService::setLiveFactory({});
-    if (!finishQueuedStorageWork(state, quitGraceMs))
-        qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
-                  quitGraceMs);
+// (quitAfterPendingEdits); the shown folder ends its storage (ShownFolder::end); the settings go to
+// disk. Work on the shared threads (a report, an import file being read) writes nothing of the
+// user's and ends with the process.
+[[noreturn]] void endProcess(int exitCode, ShownFolder& shown, MainWindowPlace& mainWindowPlace,
+                             AppContext& context) {
+    exitCode = shown.end(exitCode, quitGraceMs);
     mainWindowPlace.keepSettlingChange();
     context.defaults()->sync();
     std::fflush(nullptr);
@@ -292,7 +231,8 @@ int runApplication(int argc, char** argv) {
         return handOverToStartingInstance(socketName);
 
     const LaunchLocation launch = launchLocation(QCoreApplication::arguments());
-    AppState state(launch.location);
+    ShownFolder shown(launch.location, !launch.testLocation, socketName);
+    AppState& state = shown.state();
     AppStateCommands commands(state);
     ShellOptions options;
     options.defaults = std::make_shared<QSettings>();
@@ -300,15 +240,8 @@ int runApplication(int argc, char** argv) {
     AppContext context(state, commands, options);
     AppContext::install(&context);
 
-    serveCommandsOnShownFolder(application, launch, state);
-    const auto forgetFolder = qScopeGuard([] {
-        WidgetIntentService::setLiveFactory({});
-        WidgetIntentService::setPendingEditsWriter({});
-    });
-    WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
-    std::optional<IntentHostThread> intentHost(std::in_place, socketName);
-    WidgetIntentHost& host = *intentHost->host();
-    if (!intentHost->listen())
+    WidgetIntentHost& host = shown.host();
+    if (!shown.listen())
         qCWarning(AppLogger::app, "Shortcuts and widget actions will not reach this instance");
 
     TrayIconManager& tray = TrayIconManager::shared();
@@ -319,8 +252,9 @@ int runApplication(int argc, char** argv) {
     // arrived with the signal reach their fields first, so that what was typed last is written too.
     QuitSignals quitSignals;
     QQmlApplicationEngine engine;
-    prepareEngine(engine, application, state, context);
-    QObject::connect(&quitSignals, &QuitSignals::received, &engine, &QQmlEngine::quit, Qt::QueuedConnection);
+    prepareEngine(engine, application, context);
+    QObject::connect(&quitSignals, &QuitSignals::received, context.quitGuard(), &QuitGuard::quitWithoutAsking,
+                     Qt::QueuedConnection);
     QQuickWindow* mainWindow = loadMainWindow(engine, warmUp);
     if (!mainWindow)
         return 1;
@@ -336,7 +270,7 @@ int runApplication(int argc, char** argv) {
     std::unique_ptr<WindowSnapshots> snapshots = WindowSnapshots::fromEnvironment(context, *mainWindow);
 
     const int exitCode = application.exec();
-    endProcess(exitCode, intentHost, state, mainWindowPlace, context);
+    endProcess(exitCode, shown, mainWindowPlace, context);
 }
 
 } // namespace quorva

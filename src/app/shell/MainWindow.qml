@@ -185,6 +185,32 @@ ThemedWindow {
         onActivated: App.requestOpenSettings()
     }
 
+    // A quit while the data folder holds back changes asks first, in this window even when the quit
+    // came from the mini window with this one hidden.
+    Alert {
+        id: quitAlert
+        objectName: "quitAlert"
+        title: "Quit Quorva?"
+        message: App.quitGuard.message
+        followsMessage: true
+        confirmText: "Quit Anyway"
+        cancelText: "Keep Quorva Open"
+        // Return and Escape keep the program open: quitting takes a click, or Tab and then Return.
+        irreversible: true
+        onAccepted: App.quitGuard.quitKeepingChanges()
+        onRejected: App.quitGuard.keepOpen()
+    }
+    Connections {
+        target: App.quitGuard
+        function onAskingChanged() {
+            if (App.quitGuard.asking) {
+                window.show()
+                window.raise()
+                window.requestActivate()
+            }
+        }
+    }
+
     onClosing: function (close) {
         // With the tray icon the application lives on in the system tray.
         if (App.closingHidesWindow()) {

@@ -308,9 +308,24 @@ void AppState::configureChangeMonitor() {
 }
 
 QCoro::Task<std::optional<QString>> AppState::failureOf(QFuture<void> write) {
+    std::optional<QString> notSavedYet;
+    try {
+        QCoro::Task<std::optional<QString>> written = notSavedYetOf(write);
+        notSavedYet = co_await written;
+    } catch (const ServiceError& error) {
+        co_return error.message();
+    }
+    if (notSavedYet)
+        reportError(*notSavedYet);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AppState::notSavedYetOf(QFuture<void> write) {
     try {
         co_await await(write);
     } catch (const ServiceError& error) {
+        if (error.kind() != ServiceError::Kind::notSavedYet)
+            throw;
         co_return error.message();
     }
     co_return std::nullopt;

@@ -168,7 +168,8 @@ public:
     // --- Timer commands -------------------------------------------------------------------------
     // Failures become a notice.
     QCoro::Task<> startTimer(std::optional<QUuid> tagId, std::optional<QString> comment);
-    // Finds or creates the tag; errors are thrown to the caller, nothing is reported.
+    // Finds or creates the tag; errors are thrown to the caller, nothing is reported but a tag or a
+    // timer kept for want of room, which is made and shown all the same.
     QCoro::Task<> startTimerWithTagName(QString tagName, std::optional<QString> comment);
     // Nothing on success, else the error text.
     QCoro::Task<std::optional<QString>> stopTimer(TimeRecord record);
@@ -185,6 +186,8 @@ public:
     QCoro::Task<> syncWidgetData();
 
     // --- Tag commands ---------------------------------------------------------------------------
+    // A change of the tags that the store keeps for want of room is made all the same: shown made,
+    // its notice reported, and answered as made.
     QCoro::Task<std::optional<Tag>> createTag(QString name);
     QCoro::Task<Tag> createTagThrowing(QString name);
     // The tag of each name, stored or created in one write (TimeTrackingService::getOrCreateTags), as
@@ -276,8 +279,16 @@ private:
     QCoro::Task<> refreshStorageWarnings(ServiceGraph services, qint64 generation);
 
     template <typename T> auto await(QFuture<T> future);
-    // Waits for a storage write; nothing when it succeeded, else the text of its ServiceError.
+    // Waits for a storage write; nothing when it succeeded or the store keeps it for want of room
+    // (its notice reported then), else the text of its ServiceError.
     QCoro::Task<std::optional<QString>> failureOf(QFuture<void> write);
+    // Waits for a storage write; the notice when the store keeps it for want of room, nothing when
+    // it succeeded. Other failures are thrown.
+    QCoro::Task<std::optional<QString>> notSavedYetOf(QFuture<void> write);
+    // The tags a change settled, as the tags list shows them, joined to it where it lacks them. A
+    // change kept for want of room is shown all the same and its notice reported.
+    QCoro::Task<QList<Tag>> showSettledTags(std::shared_ptr<TrackingActor> service,
+                                            QFuture<TimeTrackingService::SettledTags> change);
 
     StorageLocationManagerProtocol& m_storageLocationManager;
     AppStateEnvironment m_environment;

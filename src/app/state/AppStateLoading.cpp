@@ -26,6 +26,9 @@ QString missingDataFolderMessage(const QString& folder) {
 }
 
 // A data file deleted under the running app was written again from what the app held.
+const QString keptChangesSavedMessage =
+    QStringLiteral("Changes kept from the last run were saved in the data folder.");
+
 QString rewrittenFileMessage(const RewrittenStorageFile& file, const QLocale& locale) {
     if (!file.month)
         return QStringLiteral("The tags file was deleted while Quorva was open. Quorva saved the tags "
@@ -231,9 +234,18 @@ QCoro::Task<> AppState::refreshStorageWarnings(ServiceGraph services, qint64 gen
         rewritten = co_await await(taken);
     } catch (const ServiceError&) {
     }
+    bool keptSaved = false;
+    try {
+        auto take = [](HybridStorageService& storage) { return storage.takeKeptChangesSaved(); };
+        QFuture<bool> taken = services.storage->run(std::move(take));
+        keptSaved = co_await await(taken);
+    } catch (const ServiceError&) {
+    }
     if (isCurrentFacade(services)) {
         for (const RewrittenStorageFile& file : std::as_const(rewritten))
             m_notices.report(rewrittenFileMessage(file, locale()));
+        if (keptSaved)
+            m_notices.report(keptChangesSavedMessage);
     }
 }
 
@@ -247,8 +259,9 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     ConflictResolutionService::ResolutionResult result;
     // Named, not a temporary of the await expression: the compiler destroys such temporaries twice.
     auto repair = [folder](HybridStorageService& facade) {
-        ConflictResolutionService::ResolutionResult done =
-            ConflictResolutionService(folder).resolveConflicts();
+        ConflictResolutionService service(folder);
+        service.setHoldMerged([&facade](const QString& file) { facade.holdFile(file); });
+        ConflictResolutionService::ResolutionResult done = service.resolveConflicts();
         // A copy that cannot be merged is no news to the next change checks; a new copy is. The
         // unrecognised and the unreadable ones are storage warnings from now on.
         facade.noteConflictCopiesLeft(done.copiesLeft, done.unrecognisedCopies + done.unreadableCopies);

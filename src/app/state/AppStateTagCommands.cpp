@@ -38,41 +38,48 @@ QList<Tag> withoutTag(QList<Tag> tags, const QUuid& id) {
 
 } // namespace
 
-QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
-    const std::shared_ptr<TrackingActor> service = m_services.tracking;
-    const Tag created = co_await await(service->createTag(name));
+QCoro::Task<QList<Tag>> AppState::showSettledTags(std::shared_ptr<TrackingActor> service,
+                                                  QFuture<TimeTrackingService::SettledTags> change) {
+    const TimeTrackingService::SettledTags settled = co_await await(change);
     if (!isCurrent(service))
-        co_return created;
-    markLocalChange();
-    recolorTags(m_tags + QList<Tag>{created});
-    co_return m_tagsByID.value(created.id(), created);
-}
-
-QCoro::Task<QList<Tag>> AppState::getOrCreateTagsThrowing(QStringList names) {
-    const std::shared_ptr<TrackingActor> service = m_services.tracking;
-    const QList<Tag> settled = co_await await(service->getOrCreateTags(names));
-    if (!isCurrent(service))
-        co_return settled;
+        co_return settled.tags;
+    // Kept for want of room, the tags are in the store all the same: shown, so that a timer started
+    // with one shows its tag and the tag is not made twice.
+    if (settled.notSavedYet)
+        reportError(*settled.notSavedYet);
     // Tags this list did not show yet: the ones created, and any another process created meanwhile.
     QList<Tag> tags = m_tags;
     QSet<QUuid> listed;
     for (const Tag& tag : tags)
         listed.insert(tag.id());
-    for (const Tag& tag : settled) {
+    for (const Tag& tag : settled.tags) {
         if (!listed.contains(tag.id())) {
             listed.insert(tag.id());
             tags.append(tag);
         }
     }
     if (tags.size() == m_tags.size())
-        co_return settled;
+        co_return settled.tags;
     markLocalChange();
     recolorTags(tags);
     QList<Tag> shown;
-    shown.reserve(settled.size());
-    for (const Tag& tag : settled)
+    shown.reserve(settled.tags.size());
+    for (const Tag& tag : settled.tags)
         shown.append(m_tagsByID.value(tag.id(), tag));
     co_return shown;
+}
+
+QCoro::Task<Tag> AppState::createTagThrowing(QString name) {
+    const std::shared_ptr<TrackingActor> service = m_services.tracking;
+    QCoro::Task<QList<Tag>> created = showSettledTags(service, service->createTagKeeping(name));
+    const QList<Tag> shown = co_await created;
+    co_return shown.first();
+}
+
+QCoro::Task<QList<Tag>> AppState::getOrCreateTagsThrowing(QStringList names) {
+    const std::shared_ptr<TrackingActor> service = m_services.tracking;
+    QCoro::Task<QList<Tag>> settled = showSettledTags(service, service->getOrCreateTagsKeeping(names));
+    co_return co_await settled;
 }
 
 QCoro::Task<std::optional<Tag>> AppState::createTag(QString name) {
@@ -96,12 +103,15 @@ QCoro::Task<std::optional<QString>> AppState::tagRemovalBlockedAfterFreshLoad() 
 QCoro::Task<std::optional<QString>> AppState::deleteTag(Tag tag) {
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     std::optional<QString> failure;
+    std::optional<QString> notSavedYet;
     try {
         failure = co_await tagRemovalBlockedAfterFreshLoad();
         if (!isCurrent(service))
             co_return std::nullopt;
-        if (!failure)
-            co_await await(service->deleteTag(tag));
+        if (!failure) {
+            QCoro::Task<std::optional<QString>> deleted = notSavedYetOf(service->deleteTag(tag));
+            notSavedYet = co_await deleted;
+        }
     } catch (const ServiceError& error) {
         failure = error.message();
     }
@@ -111,6 +121,9 @@ QCoro::Task<std::optional<QString>> AppState::deleteTag(Tag tag) {
     }
     if (!isCurrent(service))
         co_return std::nullopt;
+    // Kept for want of room, the tag is gone all the same: shown gone, the notice told.
+    if (notSavedYet)
+        reportError(*notSavedYet);
     markLocalChange();
     recolorTags(withoutTag(m_tags, tag.id()));
     co_await syncWidgetData();
@@ -179,6 +192,8 @@ QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
     const std::shared_ptr<StorageActor> storage = m_services.storage;
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     std::optional<QString> failure;
+    // A step kept for want of room is made all the same: the merge goes on, and tells it at its end.
+    std::optional<QString> notSavedYet;
     try {
         const QList<TimeRecord> records = co_await await(storage->loadAllRecords());
         const QList<UnreadableStorageFile> files = co_await await(storage->unreadableFiles());
@@ -189,9 +204,13 @@ QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
                     continue;
                 TimeRecord moved = record;
                 moved.setTagId(target.id());
-                co_await await(service->updateRecord(moved));
+                QCoro::Task<std::optional<QString>> written = notSavedYetOf(service->updateRecord(moved));
+                if (std::optional<QString> kept = co_await written)
+                    notSavedYet = std::move(kept);
             }
-            co_await await(service->deleteTag(source));
+            QCoro::Task<std::optional<QString>> deleted = notSavedYetOf(service->deleteTag(source));
+            if (std::optional<QString> kept = co_await deleted)
+                notSavedYet = std::move(kept);
         }
     } catch (const ServiceError& error) {
         failure = error.message();
@@ -202,6 +221,8 @@ QCoro::Task<std::optional<QString>> AppState::mergeTag(Tag source, Tag target) {
     }
     if (!isCurrent(service))
         co_return std::nullopt;
+    if (notSavedYet)
+        reportError(*notSavedYet);
     markLocalChange();
     recolorTags(withoutTag(m_tags, source.id()));
     co_await loadData();

@@ -174,6 +174,7 @@ void AutomergeStorageService::monthChangeFailed(YearMonth month, const SharedDoc
     const std::exception_ptr failure = std::current_exception();
     if (const std::optional<QString> reason = AutomergeStorageError::outOfRoom(failure)) {
         m_months.keepUnwritten(month, document);
+        noteKeptForWantOfRoom(*reason);
         throw AutomergeStorageError::notSavedYet(*reason);
     }
     m_months.changeNotWritten(month, *document, changesBefore);

@@ -10,6 +10,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ AutomergeStorageService::AutomergeStorageService(const std::optional<QString>& s
       m_summaries(MonthSummaryCache::defaultFilePath(m_layout.basePath()), m_layout.basePath()),
       m_verified(VerifiedChangesCache::defaultFolder()), m_records(MonthRecordsCache::defaultFolder()),
       m_months(m_layout, m_index, m_now, &m_summaries, &m_verified, &m_records), m_tags(m_layout, m_now),
-      m_images(m_layout, [this] { return this->timeZone(); }) {}
+      m_images(m_layout, [this] { return this->timeZone(); }), m_kept(m_layout.basePath()) {}
 
 QTimeZone AutomergeStorageService::timeZone() const {
     return m_timeZone.value_or(QTimeZone::systemTimeZone());
@@ -70,6 +71,8 @@ std::vector<YearMonth> AutomergeStorageService::monthsToRead() const {
 void AutomergeStorageService::noteDataFolder() {
     if (!m_dataFolderSeen)
         m_dataFolderSeen = StorageFiles::isDirectory(m_layout.basePath());
+    // What an earlier run kept is shown from the first read on, and written by the write-back after it.
+    takeInKeptChanges();
 }
 
 void AutomergeStorageService::requireDataFolder() {
@@ -101,7 +104,13 @@ void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
     StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
         // A file that cannot be read fails here, before anything is changed: the tags held stay.
         m_tags.loadTagsDocument();
-        m_tags.applyTagsToDocument(tags);
+        try {
+            m_tags.applyTagsToDocument(tags);
+        } catch (const AutomergeStorageError& error) {
+            if (error.kind() == AutomergeStorageError::Kind::notSavedYet)
+                noteKeptForWantOfRoom(error.reason());
+            throw;
+        }
     });
     qCInfo(AppLogger::storage, "saveTags: %lld tags", qint64(tags.size()));
     writeBackHeldChanges(MonthDocumentCache::Retry::now);
@@ -109,8 +118,15 @@ void AutomergeStorageService::saveTags(const QList<Tag>& tags) {
 
 void AutomergeStorageService::mutateTags(const TagsTransform& transform) {
     requireDataFolder();
-    StorageFileLock::withExclusiveLock(
-        m_layout.basePath(), [&] { m_tags.applyTagsToDocument(transform(m_tags.loadTagsFromDocument())); });
+    StorageFileLock::withExclusiveLock(m_layout.basePath(), [&] {
+        try {
+            m_tags.applyTagsToDocument(transform(m_tags.loadTagsFromDocument()));
+        } catch (const AutomergeStorageError& error) {
+            if (error.kind() == AutomergeStorageError::Kind::notSavedYet)
+                noteKeptForWantOfRoom(error.reason());
+            throw;
+        }
+    });
     qCInfo(AppLogger::storage, "mutateTags applied");
     writeBackHeldChanges(MonthDocumentCache::Retry::now);
 }
@@ -304,10 +320,17 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
         if (StorageFiles::itemExists(copy.url.toLocalFile()))
             report.append(copy);
     }
+    for (const QString& kept : TagsDocumentCache::unreadableFilesKept(m_layout))
+        report.append({UnreadableStorageFile::Kind::unreadableTagsKept, std::nullopt,
+                       QUrl::fromLocalFile(kept),
+                       QStringLiteral("The tags file could not be read; its bytes were kept here for repair "
+                                      "and the tags Quorva held were written in its place."),
+                       false, false, true});
     return report;
 }
 
 void AutomergeStorageService::invalidateCache() {
+    m_keptFiles.clear();
     m_tags.clear();
     m_months.clear();
     m_index.clear();
@@ -342,8 +365,12 @@ void AutomergeStorageService::writeBackHeldChanges() {
 }
 
 void AutomergeStorageService::writeBackHeldChanges(MonthDocumentCache::Retry retry) {
-    if (!hasChangesToWriteBack())
+    takeInKeptChanges();
+    if (!hasChangesToWriteBack()) {
+        m_changesKeptForRoom = 0;
+        removeKeptChangesTheFilesHold();
         return;
+    }
     // Without its folder there is nowhere to write: what the files lack stays in memory.
     if (!StorageFiles::isDirectory(m_layout.basePath()))
         return;
@@ -356,6 +383,152 @@ void AutomergeStorageService::writeBackHeldChanges(MonthDocumentCache::Retry ret
         // What the files lack stays in memory, for the next write that can take the lock.
         qCCritical(AppLogger::storage, "writeBackHeldChanges: the folder lock could not be taken - %s",
                    error.what());
+    }
+    if (!hasChangesToWriteBack())
+        m_changesKeptForRoom = 0;
+    removeKeptChangesTheFilesHold();
+}
+
+void AutomergeStorageService::noteKeptForWantOfRoom(const QString& reason) {
+    ++m_changesKeptForRoom;
+    m_unwrittenReason = reason;
+}
+
+AutomergeStorageService::UnwrittenChanges AutomergeStorageService::unwrittenChanges() const {
+    UnwrittenChanges unwritten;
+    unwritten.documents =
+        int(m_months.documentsTheFilesLack().size()) + (m_tags.documentTheFileLacks() ? 1 : 0);
+    if (unwritten.documents == 0)
+        return unwritten;
+    unwritten.changes = std::max(m_changesKeptForRoom, unwritten.documents);
+    if (!StorageFiles::isDirectory(m_layout.basePath()))
+        unwritten.reason = QStringLiteral("The data folder can't be found.");
+    else if (!m_unwrittenReason.isEmpty())
+        unwritten.reason = m_unwrittenReason;
+    else
+        unwritten.reason = QStringLiteral("The data folder did not take them.");
+    return unwritten;
+}
+
+AutomergeStorageService::KeptAside AutomergeStorageService::keepUnwrittenChangesAside() {
+    KeptAside kept;
+    kept.folder = m_kept.path();
+    std::vector<std::pair<QString, QByteArray>> documents;
+    try {
+        for (const auto& [month, document] : m_months.documentsTheFilesLack()) {
+            AutomergeDocument::commitNow(*document);
+            documents.emplace_back(KeptChangesFolder::monthPath(month), AutomergeDocument::save(*document));
+        }
+        if (const SharedDocument tags = m_tags.documentTheFileLacks()) {
+            AutomergeDocument::commitNow(*tags);
+            documents.emplace_back(KeptChangesFolder::tagsPath, AutomergeDocument::save(*tags));
+        }
+        m_kept.keep(documents);
+    } catch (const std::exception& error) {
+        kept.failure = QString::fromUtf8(error.what());
+        qCCritical(AppLogger::storage, "kept changes: could not be written to %s - %s",
+                   qUtf8Printable(kept.folder), error.what());
+        return kept;
+    }
+    kept.documents = int(documents.size());
+    if (kept.documents > 0)
+        qCWarning(AppLogger::storage, "kept changes: %d documents the data folder lacks kept in %s",
+                  kept.documents, qUtf8Printable(kept.folder));
+    return kept;
+}
+
+void AutomergeStorageService::holdFile(const QString& path) {
+    try {
+        if (path == m_layout.tagsDocumentPath()) {
+            m_tags.loadTagsDocument();
+            return;
+        }
+        const QFileInfo file(path);
+        const std::optional<int> month = DataFolderLayout::monthOfFileName(file.fileName());
+        bool isYear = false;
+        const int year = file.dir().dirName().toInt(&isYear);
+        if (!month || !isYear ||
+            QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(m_layout.yearPath(year)))
+            return;
+        m_months.workingDocument({year, *month}, true);
+    } catch (const std::exception& error) {
+        qCWarning(AppLogger::storage, "%s could not be held after its merge - %s", qUtf8Printable(path),
+                  error.what());
+    }
+}
+
+QString AutomergeStorageService::endingMessage(const UnwrittenChanges& unwritten, const KeptAside& kept) {
+    if (unwritten.documents == 0)
+        return {};
+    const QString changes = unwritten.changes == 1 ? QStringLiteral("1 change")
+                                                   : QStringLiteral("%1 changes").arg(unwritten.changes);
+    if (kept.failure)
+        return QStringLiteral(
+                   "%1 not saved: the data folder did not take them (%2), and they could not be kept in "
+                   "%3 either (%4).")
+            .arg(changes, unwritten.reason, kept.folder, *kept.failure);
+    return QStringLiteral(
+               "%1 not saved in the data folder (%2): kept in %3, and saved there at Quorva's next "
+               "start on this folder.")
+        .arg(changes, unwritten.reason, kept.folder);
+}
+
+bool AutomergeStorageService::takeKeptChangesSaved() {
+    return std::exchange(m_keptChangesSaved, false);
+}
+
+void AutomergeStorageService::takeInKeptChanges() {
+    if (!m_kept.holdsFiles() || !StorageFiles::isDirectory(m_layout.basePath()))
+        return;
+    for (const QString& relative : m_kept.keptFiles()) {
+        const QString path = m_kept.keptPath(relative);
+        const std::optional<FileStamp> stamp = StorageFiles::stamp(path);
+        const auto looked = m_keptFiles.find(relative);
+        if (looked != m_keptFiles.end() && looked->second.taken && looked->second.stamp == stamp)
+            continue;
+        SharedDocument document;
+        try {
+            document = AutomergeDocument::load(StorageFiles::readAll(path));
+        } catch (const std::exception& error) {
+            qCWarning(AppLogger::storage, "kept changes: %s cannot be read - %s", qUtf8Printable(path),
+                      error.what());
+            m_keptFiles[relative] = {stamp, false};
+            continue;
+        }
+        bool taken = false;
+        if (relative == KeptChangesFolder::tagsPath) {
+            taken = m_tags.adopt(*document);
+        } else {
+            const std::optional<YearMonth> month = KeptChangesFolder::monthOf(relative);
+            taken = month && m_months.adopt(*month, *document);
+        }
+        qCInfo(AppLogger::storage, "kept changes: %s %s", qUtf8Printable(relative),
+               taken ? "merged into the documents held" : "waits until its file can be used");
+        m_keptFiles[relative] = {stamp, taken};
+    }
+}
+
+void AutomergeStorageService::removeKeptChangesTheFilesHold() {
+    for (auto kept = m_keptFiles.begin(); kept != m_keptFiles.end();) {
+        const QString& relative = kept->first;
+        bool held = false;
+        if (relative == KeptChangesFolder::tagsPath) {
+            held = m_tags.fileHoldsAll();
+        } else {
+            const std::optional<YearMonth> month = KeptChangesFolder::monthOf(relative);
+            held = month && m_months.filesHoldAll(*month);
+        }
+        if (!kept->second.taken || !held) {
+            ++kept;
+            continue;
+        }
+        // Only the very copy merged: one written since (by another run ending) is merged first.
+        if (StorageFiles::stamp(m_kept.keptPath(relative)) == kept->second.stamp) {
+            m_kept.remove(relative);
+            m_keptChangesSaved = true;
+            qCInfo(AppLogger::storage, "kept changes: %s saved in the data folder", qUtf8Printable(relative));
+        }
+        kept = m_keptFiles.erase(kept);
     }
 }
 
@@ -390,6 +563,15 @@ bool AutomergeStorageService::hasExternalChanges() const {
         return true;
     if (m_tags.isDueForRetry())
         return true;
+    // Documents an earlier run kept aside, not merged yet or changed since.
+    if (m_kept.holdsFiles()) {
+        for (const QString& relative : m_kept.keptFiles()) {
+            const auto looked = m_keptFiles.find(relative);
+            if (looked == m_keptFiles.end() ||
+                looked->second.stamp != StorageFiles::stamp(m_kept.keptPath(relative)))
+                return true;
+        }
+    }
     for (const auto& [key, state] : m_months.monthStates()) {
         const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
         if (!month)
@@ -421,12 +603,18 @@ bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFil
                 yearFolderFiles.append(StorageFiles::join(m_layout.basePath(), entry.name));
         }
     }
+    yearFolderFiles.append(ConflictResolutionService::misplacedCopiesInRecords(m_layout.basePath()));
     for (qsizetype i = 0; i < yearFolderFiles.size(); ++i) {
         const QString& path = yearFolderFiles.at(i);
         const QString name = StorageFiles::fileName(path);
-        const bool copy =
-            name.endsWith(QLatin1String(".automerge")) && ConflictResolutionService::isConflictCopyName(name);
-        if (!copy && !ConflictResolutionService::isUnrecognisedCopyName(name, i < inYearFolders))
+        // Only what a repair merges or reports: anything else would be a change at every check.
+        const bool copy = i < inYearFolders
+                              ? ConflictResolutionService::isMonthCopyName(name)
+                              : (name.endsWith(QLatin1String(".automerge")) &&
+                                 ConflictResolutionService::isConflictCopyName(name)) ||
+                                    ConflictResolutionService::isUnrecognisedCopyName(name, false) ||
+                                    ConflictResolutionService::isMonthCopyName(name);
+        if (!copy)
             continue;
         const auto left = m_conflictCopiesLeft.constFind(path);
         if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))

@@ -10,12 +10,14 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "shared/storage/DataFolderLayout.h"
 #include "shared/storage/FileStorageServiceProtocol.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/storage/MonthDocumentCache.h"
 #include "shared/storage/MonthRecordsCache.h"
 #include "shared/storage/MonthSummaryCache.h"
@@ -114,6 +116,33 @@ public:
     // when the file lacks any of its changes. Nothing is locked when no file lacks anything.
     void writeBackBeforeEnding();
     bool hasChangesToWriteBack() const;
+
+    // What the files lack of the documents held, as a person is told before quitting: the changes
+    // the folder refused (at least one for each document held ahead of its file) and why.
+    struct UnwrittenChanges {
+        int changes = 0;
+        int documents = 0;
+        QString reason;
+    };
+    UnwrittenChanges unwrittenChanges() const;
+    // What keepUnwrittenChangesAside did.
+    struct KeptAside {
+        int documents = 0;
+        QString folder;
+        // Why they could not be kept either: then they are lost with the program.
+        std::optional<QString> failure;
+    };
+    // When the program ends, after writeBackBeforeEnding: every document held that its file lacks
+    // goes into the program's own folder for this data folder (KeptChangesFolder), merged into its
+    // data file by a later store on the folder.
+    KeptAside keepUnwrittenChangesAside();
+    // Both as the program says them on its standard error when it ends; empty when nothing was unwritten.
+    static QString endingMessage(const UnwrittenChanges& unwritten, const KeptAside& kept);
+    // Whether documents kept by an earlier run have been written into the data folder since the last
+    // call; given once.
+    bool takeKeptChangesSaved();
+    const KeptChangesFolder& keptChanges() const { return m_kept; }
+
     // The files that went away while their document was held and were written again since; each once.
     QList<RewrittenStorageFile> takeRewrittenFiles();
     // Whether any file differs from what this store last saw, a transient failure is due for a
@@ -127,6 +156,11 @@ public:
     // the copies left (unrecognised, or unreadable); unreadableFiles reports those still there.
     void noteConflictCopiesLeft(const QStringList& copies,
                                 const QList<UnreadableStorageFile>& notMerged = {});
+
+    // Reads the data file at the path (the tags or a month's document) into the documents held, merged
+    // with what they held: from then on its content is written back whatever befalls the file.
+    // Failures are logged; the file stays as it is.
+    void holdFile(const QString& path);
 
     // Records lying in more than one month document on disk, with their month keys in ascending order.
     QHash<QUuid, QStringList> recordIdsInMultipleMonths();
@@ -155,7 +189,7 @@ private:
     // Before every write: creates the data folder on first use, and refuses to write once a folder
     // this store has seen is gone.
     void requireDataFolder();
-    // Notes that the data folder exists, after reads.
+    // Before reads: notes that the data folder exists, and takes in what an earlier run kept.
     void noteDataFolder();
 
     void upsertRecord(const TimeRecord& record, bool refreshIndex);
@@ -182,6 +216,13 @@ private:
     // For a record found in no month: refuses to go on while some month cannot be read, since the
     // record may be in it and a write elsewhere would leave two diverging copies.
     void refuseWhileAMonthIsUnreadable();
+    // Merges the documents an earlier run kept aside into those held (each once, until it changes),
+    // so that the next write-back writes them.
+    void takeInKeptChanges();
+    // Removes the kept documents whose data files now hold everything.
+    void removeKeptChangesTheFilesHold();
+    // A change kept in memory for want of room, and why.
+    void noteKeptForWantOfRoom(const QString& reason);
     // Whether a copy of a data file lies beside the tags document or among `yearFolderFiles` that the
     // last repair did not leave in place as it is now.
     bool hasConflictCopiesToMerge(QStringList yearFolderFiles) const;
@@ -198,6 +239,17 @@ private:
     RecordImageFiles m_images;
     QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
     QList<UnreadableStorageFile> m_copiesNotMerged;
+    KeptChangesFolder m_kept;
+    // The kept documents looked at, by their path in the data folder, with the stamp they had then
+    // and whether they were merged into the documents held.
+    struct KeptFile {
+        std::optional<FileStamp> stamp;
+        bool taken = false;
+    };
+    std::map<QString, KeptFile> m_keptFiles;
+    bool m_keptChangesSaved = false;
+    int m_changesKeptForRoom = 0;
+    QString m_unwrittenReason;
     bool m_dataFolderSeen = false;
     // The last merge of outside changes found the folder gone.
     bool m_folderGoneAtMerge = false;

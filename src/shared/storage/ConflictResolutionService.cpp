@@ -156,7 +156,11 @@ bool ConflictResolutionService::isUnrecognisedCopyName(const QString& fileName, 
            canonical != QLatin1String("tags") + automergeExtension;
 }
 
-bool ConflictResolutionService::isMisplacedMonthCopyName(const QString& fileName) {
+bool ConflictResolutionService::isMonthCopyName(const QString& fileName) {
+    return isSyncedMonthCopyName(fileName) || isUnrecognisedCopyName(fileName, true);
+}
+
+bool ConflictResolutionService::isSyncedMonthCopyName(const QString& fileName) {
     static const ConflictResolutionService names{QString()};
     return fileName.endsWith(automergeExtension) && isConflictCopyName(fileName) &&
            DataFolderLayout::monthOfFileName(names.canonicalName(fileName)).has_value();
@@ -185,11 +189,25 @@ UnreadableStorageFile ConflictResolutionService::copyWarning(UnreadableStorageFi
 
 UnreadableStorageFile ConflictResolutionService::misplacedCopyWarning(const QString& storagePath,
                                                                       const QString& path) {
-    return copyWarning(UnreadableStorageFile::Kind::misplacedCopy, storagePath, path,
-                       QStringLiteral("It lies outside the year folders, so which year its month belongs to "
-                                      "is unknown and it was not merged. If it holds entries made elsewhere, "
-                                      "move it into the folder of their year in \u201crecords\u201d and they "
-                                      "are merged."));
+    const QString name = StorageFiles::fileName(path);
+    if (isSyncedMonthCopyName(name))
+        return copyWarning(UnreadableStorageFile::Kind::misplacedCopy, storagePath, path,
+                           QStringLiteral("It lies outside the year folders, so which year its month belongs "
+                                          "to is unknown and it was not merged. If it holds entries made "
+                                          "elsewhere, move it into the folder of their year in "
+                                          "\u201crecords\u201d and they are merged."));
+    // Named by hand ("Copy of 12.automerge"): it needs the name of a copy as well as a year.
+    const QRegularExpressionMatch digits = monthInName(name);
+    const QString stem = QString::asprintf("%02d", digits.captured(1).toInt()) +
+                         (digits.capturedLength(2) > 0 ? QStringLiteral(".recovery") : QString());
+    return copyWarning(
+        UnreadableStorageFile::Kind::misplacedCopy, storagePath, path,
+        QStringLiteral("It lies outside the year folders, so which year its month belongs to "
+                       "is unknown, and its name is not one that a sync service gives its "
+                       "copies; it was not merged. If it holds entries made elsewhere, move it "
+                       "into the folder of their year in \u201crecords\u201d as "
+                       "\u201c%1 (1).automerge\u201d and they are merged.")
+            .arg(stem));
 }
 
 UnreadableStorageFile ConflictResolutionService::unrecognisedCopyWarning(const QString& storagePath,
@@ -220,15 +238,29 @@ QList<UnreadableStorageFile> ConflictResolutionService::findUnrecognisedCopies()
             const QString path = StorageFiles::join(m_storageURL, entry.name);
             if (isUnrecognisedCopyName(entry.name, false))
                 result.append(unrecognisedCopyWarning(m_storageURL, path));
-            else if (isMisplacedMonthCopyName(entry.name))
+            else if (isMonthCopyName(entry.name))
                 result.append(misplacedCopyWarning(m_storageURL, path));
         }
     }
+    for (const QString& path : misplacedCopiesInRecords(m_storageURL))
+        result.append(misplacedCopyWarning(m_storageURL, path));
     std::sort(result.begin(), result.end(),
               [](const UnreadableStorageFile& a, const UnreadableStorageFile& b) {
                   return a.url.path() < b.url.path();
               });
     return result;
+}
+
+QStringList ConflictResolutionService::misplacedCopiesInRecords(const QString& storagePath) {
+    QStringList copies;
+    const QString records = DataFolderLayout(storagePath).recordsPath();
+    if (const auto entries = StorageFiles::list(records)) {
+        for (const StorageFiles::DirectoryEntry& entry : *entries) {
+            if (!entry.isDirectory && isMonthCopyName(entry.name))
+                copies.append(StorageFiles::join(records, entry.name));
+        }
+    }
+    return copies;
 }
 
 QStringList ConflictResolutionService::findAutomergeFiles(const QString& folder) const {
@@ -374,6 +406,8 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
         for (size_t i = first; i < byAge.size(); ++i)
             rest.append(byAge[i].second);
         promoted = 1;
+        if (m_holdMerged)
+            m_holdMerged(primary);
     } else {
         try {
             base = AutomergeDocument::load(StorageFiles::readAll(primary));
@@ -411,6 +445,8 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
     AutomergeDocument::commitNow(*base);
     // Throws when the write fails; then no copy is removed.
     StorageFiles::writeAtomically(primary, AutomergeDocument::save(*base));
+    if (m_holdMerged)
+        m_holdMerged(primary);
 
     for (const QString& copy : merged) {
         try {

@@ -8,6 +8,7 @@
 #include "shared/storage/UnreadableStorageFile.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -48,6 +49,13 @@ public:
 
     explicit ConflictResolutionService(const QString& storageURL);
 
+    // Called under the folder lock with a data file that copies were just merged into (or a copy
+    // moved in place of), before any copy is removed: the store takes in what the file holds now,
+    // so that whatever befalls the file next (deleted, emptied, put back by a sync tool), what the
+    // copies brought is written back from memory.
+    using HoldMerged = std::function<void(const QString& file)>;
+    void setHoldMerged(HoldMerged holdMerged) { m_holdMerged = std::move(holdMerged); }
+
     // Never throws: every problem becomes one text in `errors`.
     ResolutionResult resolveConflicts();
     // What a repair would do; reads nothing beyond the listing and changes nothing.
@@ -65,10 +73,15 @@ public:
     static bool isUnrecognisedCopyName(const QString& fileName, bool inYearFolder);
     // Such a file as a storage warning, for a path in the data folder at `storagePath`.
     static UnreadableStorageFile unrecognisedCopyWarning(const QString& storagePath, const QString& path);
-    // A name a sync service gives a copy of a month, for a file beside the tags: the month's year
-    // is told by the year folder alone, so such a copy is reported, neither merged nor moved.
-    static bool isMisplacedMonthCopyName(const QString& fileName);
+    // A name a copy of a month bears, given by a sync service ("12 (1).automerge") or by hand ("Copy
+    // of 12.automerge"). In a year folder the first are merged and the others reported; beside the
+    // tags or directly in "records" both are reported, neither merged nor moved, as the month's year
+    // is told by the year folder alone.
+    static bool isMonthCopyName(const QString& fileName);
     static UnreadableStorageFile misplacedCopyWarning(const QString& storagePath, const QString& path);
+    // The files directly in the records folder of the data folder at `storagePath` that bear such a
+    // name.
+    static QStringList misplacedCopiesInRecords(const QString& storagePath);
 
 private:
     struct MergeOutcome {
@@ -78,6 +91,8 @@ private:
         QList<std::pair<QString, QString>> unreadable;
     };
 
+    // The names a sync service gives a month's copies.
+    static bool isSyncedMonthCopyName(const QString& fileName);
     QStringList findAutomergeFiles(const QString& folder) const;
     // Whether the store keeps a file of this name in this place: the tags beside them, a month's
     // files in a year folder.
@@ -93,6 +108,7 @@ private:
                                              QString* stem = nullptr);
 
     QString m_storageURL;
+    HoldMerged m_holdMerged;
     std::array<QRegularExpression, 4> m_conflictPatterns;
     QRegularExpression m_syncToolCopy;
 };

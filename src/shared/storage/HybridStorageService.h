@@ -65,6 +65,16 @@ public:
     void writeBackBeforeEnding();
     bool hasChangesToWriteBack() const;
     QList<RewrittenStorageFile> takeRewrittenFiles();
+    // See AutomergeStorageService::unwrittenChanges, keepUnwrittenChangesAside and takeKeptChangesSaved.
+    AutomergeStorageService::UnwrittenChanges unwrittenChanges() const {
+        return m_automerge.unwrittenChanges();
+    }
+    AutomergeStorageService::KeptAside keepUnwrittenChangesAside() {
+        return m_automerge.keepUnwrittenChangesAside();
+    }
+    bool takeKeptChangesSaved() { return m_automerge.takeKeptChangesSaved(); }
+    // See AutomergeStorageService::holdFile.
+    void holdFile(const QString& path) { m_automerge.holdFile(path); }
 
     // The automerge records, then the legacy records whose identifiers the automerge list lacks,
     // latest start first; equal starts keep that order.

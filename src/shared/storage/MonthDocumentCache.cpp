@@ -591,6 +591,46 @@ bool MonthDocumentCache::hasChangesToWriteBack() const {
     });
 }
 
+std::vector<std::pair<YearMonth, SharedDocument>> MonthDocumentCache::documentsTheFilesLack() const {
+    std::vector<std::pair<YearMonth, SharedDocument>> lacking;
+    for (const auto& [key, document] : m_recordDocuments) {
+        const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
+        const MonthState* known = state(key);
+        if (!month || document->heads().empty())
+            continue;
+        const bool lacks =
+            known ? known->aheadOfFiles || known->stamp.isAbsent() : currentStamp(*month).isAbsent();
+        if (lacks)
+            lacking.emplace_back(*month, document);
+    }
+    return lacking;
+}
+
+bool MonthDocumentCache::adopt(YearMonth month, const automerge::Document& kept) {
+    const SharedDocument document = workingDocument(month, true);
+    const QString key = DataFolderLayout::monthKey(month);
+    auto found = m_monthStates.find(key);
+    // A month with no file yet (or any more) is known from now on as one held ahead of its files.
+    if (document && found == m_monthStates.end())
+        found = m_monthStates
+                    .emplace(key, MonthState{currentStamp(month), MonthRecovery::WriteTarget::primary, false,
+                                             std::nullopt, std::nullopt, m_now()})
+                    .first;
+    if (!document || found->second.writeTarget == MonthRecovery::WriteTarget::none)
+        return false;
+    if (!mergeHeldChanges(key, *document, kept))
+        return true;
+    found->second.aheadOfFiles = true;
+    m_pendingRecords.erase(key);
+    indexAndSummarise(key, found->second, MonthRecordIds::of(*document));
+    return true;
+}
+
+bool MonthDocumentCache::filesHoldAll(YearMonth month) const {
+    const MonthState* known = state(DataFolderLayout::monthKey(month));
+    return known && !known->aheadOfFiles && !known->stamp.isAbsent();
+}
+
 void MonthDocumentCache::writeBackHeldChanges(Retry retry) {
     for (const QString& key : cachedMonthKeys()) {
         const MonthState* known = state(key);

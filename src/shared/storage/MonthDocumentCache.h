@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/DataFolderLayout.h"
@@ -138,6 +140,16 @@ public:
     // Whether a document in memory holds what its month's files lack, where the month takes writes, or
     // a recovery copy waits to be folded into the month document.
     bool hasChangesToWriteBack() const;
+    // The documents in memory that hold what their month's files lack, or entries whose files are
+    // gone or cannot take writes: what the program keeps elsewhere when it ends before writing them.
+    std::vector<std::pair<YearMonth, SharedDocument>> documentsTheFilesLack() const;
+    // Merges a document kept from an earlier run into the month's, read from the files as they are
+    // now; it counts as held ahead of the files when it brought anything they lack, and is written at
+    // the next write-back. False when the month's files can be neither read nor written.
+    bool adopt(YearMonth month, const automerge::Document& kept);
+    // Whether the month's files hold everything its document in memory holds, as far as this cache
+    // knows: no document held ahead of them.
+    bool filesHoldAll(YearMonth month) const;
     // Whether a month whose write-back failed before is tried again at once, or only once its retry
     // is due (isDueForRetry): reads wait, a change or the end of the program do not.
     enum class Retry { whenDue, now };

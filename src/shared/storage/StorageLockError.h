@@ -7,7 +7,8 @@
 namespace quorva {
 
 // The folder write lock could not be opened or taken. The path is the lock file's full path and the
-// number the errno read right after the failing call.
+// number the errno read right after the failing call. A folder that cannot be written at all (a
+// read-only disk, no permission) is told in words; other failures name the path and the number.
 class StorageLockError : public std::runtime_error {
 public:
     enum class Kind { openFailed, lockFailed };

@@ -10,6 +10,7 @@
 #include "shared/utilities/UuidText.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -38,6 +39,7 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
     const SharedDocument held = std::exchange(m_document, nullptr);
     const bool holdsTags = held && !held->heads().empty();
     m_aheadOfFile = false;
+    m_unreadableWhileHeld.reset();
     m_failure.reset();
     m_checkedAt = m_now();
     m_stamp = stamp;
@@ -55,8 +57,13 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
         m_document = AutomergeDocument::create();
         return m_document;
     };
-    const auto keepHeldAndFail = [this, &held](const QString& reason, bool isTransient) {
+    const auto keepHeldAndFail = [this, &held, holdsTags, &stamp](const QString& reason, bool isTransient) {
         m_document = held;
+        // Tags held, beside a file that does not read: the file is set aside and they are written.
+        if (holdsTags && !isTransient) {
+            m_unreadableWhileHeld = stamp;
+            m_aheadOfFile = true;
+        }
         fail(reason, isTransient);
     };
     if (!stamp)
@@ -196,6 +203,17 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
     try {
         loadTagsDocument();
     } catch (const std::exception& error) {
+        if (writeBack && m_unreadableWhileHeld) {
+            try {
+                setUnreadableFileAside();
+            } catch (const std::exception& failure) {
+                m_checkedAt = m_now();
+                ++m_unwrittenTries;
+                qCCritical(AppLogger::storage, "tags: the unreadable file could not be replaced - %s",
+                           failure.what());
+            }
+            return;
+        }
         // Merged once the file reads again: at its next change, or once a transient failure is due.
         // Nothing was written, so the write-back that follows is not held back as a failed one.
         qCCritical(AppLogger::storage, "tags: could not be merged with the file - %s", error.what());
@@ -212,6 +230,68 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
         ++m_unwrittenTries;
         qCCritical(AppLogger::storage, "tags: could not be written back - %s", error.what());
     }
+}
+
+void TagsDocumentCache::setUnreadableFileAside() {
+    const QString path = m_layout.tagsDocumentPath();
+    // Mended or replaced since it was read: the next read merges it as it is.
+    if (StorageFiles::stamp(path) != m_unreadableWhileHeld) {
+        m_unreadableWhileHeld.reset();
+        return;
+    }
+    const QString base = path + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = base;
+    for (int n = 2; StorageFiles::itemExists(aside); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    StorageFiles::moveFile(path, aside);
+    qCWarning(AppLogger::storage,
+              "tags: the unreadable file was kept as %s; the tags held are written in its place",
+              qUtf8Printable(StorageFiles::fileName(aside)));
+    m_unreadableWhileHeld.reset();
+    m_failure.reset();
+    m_stamp.reset();
+    m_aheadOfFile = true;
+    saveTagsDocument();
+}
+
+QStringList TagsDocumentCache::unreadableFilesKept(const DataFolderLayout& layout) {
+    QStringList kept;
+    for (const auto& entry :
+         StorageFiles::list(layout.basePath()).value_or(std::vector<StorageFiles::DirectoryEntry>{})) {
+        if (!entry.isDirectory && isUnreadableFileKeptName(entry.name))
+            kept.append(StorageFiles::join(layout.basePath(), entry.name));
+    }
+    kept.sort();
+    return kept;
+}
+
+bool TagsDocumentCache::isUnreadableFileKeptName(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^tags\\.automerge\\.unreadable-[0-9]{8}-[0-9]{6}(-[0-9]+)?$"));
+    return pattern.match(name).hasMatch();
+}
+
+SharedDocument TagsDocumentCache::documentTheFileLacks() const {
+    if (!m_document || m_document->heads().empty())
+        return nullptr;
+    const bool lacks = m_aheadOfFile || m_goneWhileHeld || !StorageFiles::stamp(m_layout.tagsDocumentPath());
+    return lacks ? m_document : nullptr;
+}
+
+bool TagsDocumentCache::adopt(const automerge::Document& kept) {
+    SharedDocument document;
+    try {
+        document = loadTagsDocument();
+    } catch (const std::exception& error) {
+        qCWarning(AppLogger::storage, "tags: kept changes wait until the file reads - %s", error.what());
+        return false;
+    }
+    const std::vector<automerge::ChangeHash> before = document->heads();
+    document->merge(kept);
+    if (document->heads() != before)
+        m_aheadOfFile = true;
+    return true;
 }
 
 bool TagsDocumentCache::isDueForRetry() const {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -57,6 +58,20 @@ public:
     // Whether the file went away while its tags were held, and has been written again since; given once.
     bool takeRewritten();
 
+    // The document in memory when it holds what the file lacks (the file put back, gone, or not
+    // readable): what the program keeps elsewhere when it ends before writing it.
+    SharedDocument documentTheFileLacks() const;
+    // Merges a document kept from an earlier run into the tags, read from the file as it is now; it
+    // counts as held ahead of the file when it brought anything the file lacks. False while the file
+    // cannot be read.
+    bool adopt(const automerge::Document& kept);
+    bool fileHoldsAll() const { return m_document && !m_aheadOfFile && m_stamp && !m_failure; }
+
+    // The unreadable tags files set aside beside the tags, for the storage warnings.
+    static QStringList unreadableFilesKept(const DataFolderLayout& layout);
+    // Whether a name is one such file's: "tags.automerge.unreadable-20261215-085012" (and "-2" …).
+    static bool isUnreadableFileKeptName(const QString& name);
+
     bool hasDocument() const { return m_document != nullptr; }
     // Whether the document in memory holds changes the file lacks (it was put back to an older state).
     bool isAheadOfFile() const { return m_document && m_aheadOfFile; }
@@ -70,6 +85,10 @@ private:
     // A change begun when the document held `changesBefore` changes was not written: the document
     // goes back to what it held before it.
     void changeNotWritten(const automerge::Document& changed, std::size_t changesBefore);
+    // Under the folder lock, while the file cannot be read but the tags held are: its bytes go aside
+    // under a name no earlier copy has, and the tags held are written in its place. Throws when
+    // either fails; the file is then as it was, or gone with the tags held still to be written.
+    void setUnreadableFileAside();
 
     const DataFolderLayout& m_layout;
     Clock m_now;
@@ -80,6 +99,9 @@ private:
     bool m_aheadOfFile = false;
     bool m_goneWhileHeld = false;
     bool m_rewritten = false;
+    // The file could not be read (not a passing failure) while tags were held: it goes aside at the
+    // next write-back, the stamp it was read with telling that it is still the same file.
+    std::optional<FileStamp> m_unreadableWhileHeld;
     // Writes of what the file lacks that failed in a row (MonthState::unwrittenTries).
     int m_unwrittenTries = 0;
 };

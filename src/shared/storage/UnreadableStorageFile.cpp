@@ -34,13 +34,15 @@ QString UnreadableStorageFile::rawValue(Kind kind) {
         return QStringLiteral("unreadableCopy");
     case Kind::misplacedCopy:
         return QStringLiteral("misplacedCopy");
+    case Kind::unreadableTagsKept:
+        return QStringLiteral("unreadableTagsKept");
     }
     return {};
 }
 
 std::optional<UnreadableStorageFile::Kind> UnreadableStorageFile::kindFromRawValue(const QString& raw) {
     for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy,
-                      Kind::unreadableCopy, Kind::misplacedCopy}) {
+                      Kind::unreadableCopy, Kind::misplacedCopy, Kind::unreadableTagsKept}) {
         if (rawValue(kind) == raw)
             return kind;
     }

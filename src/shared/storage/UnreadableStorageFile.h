@@ -16,7 +16,17 @@ struct UnreadableStorageFile {
     // unreadableCopy: a copy of the tags or of a month that the repair takes for one but cannot read
     // (or merge), left as it is. misplacedCopy: a copy of a month that lies beside the tags rather
     // than in a year folder: which year's month it is cannot be told, so it is not merged.
-    enum class Kind { month, monthRecovery, tags, unrecognisedCopy, unreadableCopy, misplacedCopy };
+    // unreadableTagsKept: a tags file that could not be read while the app held the tags, set aside
+    // beside the tags under a name of its own (url) for repair; the tags held took its place.
+    enum class Kind {
+        month,
+        monthRecovery,
+        tags,
+        unrecognisedCopy,
+        unreadableCopy,
+        misplacedCopy,
+        unreadableTagsKept
+    };
 
     static QString rawValue(Kind kind);
     // Exact raw values only; any other text (also another letter case) gives no kind.

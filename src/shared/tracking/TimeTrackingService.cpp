@@ -31,6 +31,13 @@ std::optional<Tag> firstNamedCaseInsensitively(const QList<Tag>& tags, const QSt
     return std::nullopt;
 }
 
+// The result of a change, or its notice thrown when the store keeps it for want of room.
+template <typename Result> Result unlessKept(Result result, const std::optional<QString>& notSavedYet) {
+    if (notSavedYet)
+        throw ServiceError(ServiceError::Kind::notSavedYet, *notSavedYet);
+    return result;
+}
+
 } // namespace
 
 TimeTrackingService::TimeTrackingService(std::shared_ptr<FileStorageServiceProtocol> storage, Now now,
@@ -61,18 +68,35 @@ QList<Tag> TimeTrackingService::getAllTags() {
     return TagColorGenerator::colored(m_storage->loadTags());
 }
 
+std::optional<QString>
+TimeTrackingService::mutateTagsKeeping(const FileStorageServiceProtocol::TagsTransform& transform) {
+    try {
+        m_storage->mutateTags(transform);
+    } catch (const AutomergeStorageError& error) {
+        if (error.kind() != AutomergeStorageError::Kind::notSavedYet)
+            throw;
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
 Tag TimeTrackingService::createTag(const QString& name) {
+    SettledTags settled = createTagKeeping(name);
+    return unlessKept(settled.tags.first(), settled.notSavedYet);
+}
+
+TimeTrackingService::SettledTags TimeTrackingService::createTagKeeping(const QString& name) {
     Tag tag(QUuid::createUuid(), name, QString(), now(), false);
     validateName(tag);
-    m_storage->mutateTags([&tag](const QList<Tag>& stored) {
+    const std::optional<QString> notSavedYet = mutateTagsKeeping([&tag](const QList<Tag>& stored) {
         tag.setColor(TagColorGenerator::color(tag.name(), stored));
         QList<Tag> result = stored;
         result.append(tag);
         return result;
     });
-    // The tag was written; if another writer removed it before the read-back, it is still the tag
-    // this call created, not a refusal of its name.
-    return firstWithId(getAllTags(), tag.id()).value_or(tag);
+    // The tag was written or kept; if another writer removed it before the read-back, it is still the
+    // tag this call created, not a refusal of its name.
+    return {{firstWithId(getAllTags(), tag.id()).value_or(tag)}, notSavedYet};
 }
 
 QList<Tag> TimeTrackingService::createTags(const QStringList& names) {
@@ -116,6 +140,11 @@ QList<Tag> TimeTrackingService::shownAsListed(QList<Tag> tags) {
 }
 
 QList<Tag> TimeTrackingService::getOrCreateTags(const QStringList& names) {
+    SettledTags settled = getOrCreateTagsKeeping(names);
+    return unlessKept(std::move(settled.tags), settled.notSavedYet);
+}
+
+TimeTrackingService::SettledTags TimeTrackingService::getOrCreateTagsKeeping(const QStringList& names) {
     const QDateTime createdAt = now();
     for (const QString& name : names) {
         if (const std::optional<TagError> error = Tag::validateName(name))
@@ -147,8 +176,8 @@ QList<Tag> TimeTrackingService::getOrCreateTags(const QStringList& names) {
     // Most imports name tags that are there already: found in the tags as read, without the lock.
     settle(getAllTags(), settled, added);
     if (added.isEmpty())
-        return settled;
-    m_storage->mutateTags([&](const QList<Tag>& stored) {
+        return {settled, std::nullopt};
+    const std::optional<QString> notSavedYet = mutateTagsKeeping([&](const QList<Tag>& stored) {
         settle(stored, settled, added);
         QStringList addedNames;
         addedNames.reserve(added.size());
@@ -169,7 +198,7 @@ QList<Tag> TimeTrackingService::getOrCreateTags(const QStringList& names) {
         }
         return result;
     });
-    return shownAsListed(settled);
+    return {shownAsListed(settled), notSavedYet};
 }
 
 Tag TimeTrackingService::getOrCreateTag(const QString& name) {

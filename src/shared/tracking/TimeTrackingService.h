@@ -26,8 +26,19 @@ public:
 
     const std::shared_ptr<FileStorageServiceProtocol>& storage() const { return m_storage; }
 
+    // What a change of the tags settled: the tags asked for, as getAllTags shows them, and, when the
+    // disk had no room for the change, the notice that it is made all the same and kept until there
+    // is room. Thrown instead, the notice would lose what the caller goes on to make with the tags
+    // (a timer started with a new tag) while the tags stay.
+    struct SettledTags {
+        QList<Tag> tags;
+        std::optional<QString> notSavedYet;
+    };
+
     QList<Tag> getAllTags() override;
     Tag createTag(const QString& name) override;
+    // createTag, a change kept for want of room told rather than thrown.
+    SettledTags createTagKeeping(const QString& name);
     // Creates a tag for each name, in their order, as createTag would one after another, but in one
     // write of the tag list: all are stored, or, when a name is refused or the write fails, none.
     QList<Tag> createTags(const QStringList& names);
@@ -37,6 +48,8 @@ public:
     // others are created, validated and coloured as createTag does, in one write of the tag list.
     // When a name is refused or the write fails, nothing is stored.
     QList<Tag> getOrCreateTags(const QStringList& names);
+    // getOrCreateTags, a change kept for want of room told rather than thrown.
+    SettledTags getOrCreateTagsKeeping(const QStringList& names);
     void updateTag(const Tag& tag) override;
     void deleteTag(const Tag& tag) override;
     void archiveTag(const Tag& tag) override;
@@ -88,6 +101,9 @@ private:
     // The time range and the comment's length.
     static void validateRecord(const TimeRecord& record);
     void storeTag(const Tag& tag);
+    // The notice of a change of the tags that the store keeps for want of room; any other failure is
+    // thrown.
+    std::optional<QString> mutateTagsKeeping(const FileStorageServiceProtocol::TagsTransform& transform);
     // The tags as getAllTags shows them (their display colours), in the given order.
     QList<Tag> shownAsListed(QList<Tag> tags);
 

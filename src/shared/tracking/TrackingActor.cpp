@@ -14,12 +14,20 @@ QFuture<Tag> TrackingActor::createTag(const QString& name) {
     return run([name](TimeTrackingService& service) { return service.createTag(name); });
 }
 
+QFuture<TimeTrackingService::SettledTags> TrackingActor::createTagKeeping(const QString& name) {
+    return run([name](TimeTrackingService& service) { return service.createTagKeeping(name); });
+}
+
 QFuture<QList<Tag>> TrackingActor::createTags(const QStringList& names) {
     return run([names](TimeTrackingService& service) { return service.createTags(names); });
 }
 
 QFuture<QList<Tag>> TrackingActor::getOrCreateTags(const QStringList& names) {
     return run([names](TimeTrackingService& service) { return service.getOrCreateTags(names); });
+}
+
+QFuture<TimeTrackingService::SettledTags> TrackingActor::getOrCreateTagsKeeping(const QStringList& names) {
+    return run([names](TimeTrackingService& service) { return service.getOrCreateTagsKeeping(names); });
 }
 
 QFuture<Tag> TrackingActor::getOrCreateTag(const QString& name) {

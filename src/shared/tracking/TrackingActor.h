@@ -18,8 +18,10 @@ public:
 
     QFuture<QList<Tag>> getAllTags();
     QFuture<Tag> createTag(const QString& name);
+    QFuture<TimeTrackingService::SettledTags> createTagKeeping(const QString& name);
     QFuture<QList<Tag>> createTags(const QStringList& names);
     QFuture<QList<Tag>> getOrCreateTags(const QStringList& names);
+    QFuture<TimeTrackingService::SettledTags> getOrCreateTagsKeeping(const QStringList& names);
     QFuture<Tag> getOrCreateTag(const QString& name);
     QFuture<void> updateTag(const Tag& tag);
     QFuture<void> deleteTag(const Tag& tag);

@@ -6,6 +6,7 @@
 #include "../AppTestSupport.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/intents/WidgetIntentService.h"
+#include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/HybridStorageService.h"
 #include "shared/tracking/NotificationCenter.h"
 #include "shared/tracking/TimeTrackingService.h"
@@ -36,12 +37,14 @@ public:
     void post(Job job) override { job(); }
 };
 
-// The real facade, with record updates that fail for chosen records.
+// The real facade, with record updates that fail for chosen records, or that are made and then
+// answered as a full disk answers a change the store keeps for later.
 class FaultyFacade : public HybridStorageService {
 public:
     using HybridStorageService::HybridStorageService;
 
     QSet<QUuid> failUpdatesOf;
+    QSet<QUuid> keepStopsOf;
     bool failTagReads = false;
 
     QList<Tag> loadTags() override {
@@ -58,7 +61,10 @@ public:
     std::optional<TimeRecord> endRunningRecord(const TimeRecord& record, const QDateTime& end) override {
         if (failUpdatesOf.contains(record.id()))
             throw std::runtime_error("The disk is full");
-        return HybridStorageService::endRunningRecord(record, end);
+        std::optional<TimeRecord> ended = HybridStorageService::endRunningRecord(record, end);
+        if (keepStopsOf.contains(record.id()))
+            throw AutomergeStorageError::notSavedYet(QStringLiteral("No space left on device"));
+        return ended;
     }
 };
 
@@ -157,6 +163,7 @@ protected:
         auto storage = std::make_shared<FaultyFacade>(folder);
         if (facade) {
             storage->failUpdatesOf = facade->failUpdatesOf;
+            storage->keepStopsOf = facade->keepStopsOf;
             storage->failTagReads = facade->failTagReads;
         }
         return WidgetIntentService(ServiceGraph::over(storage, {std::make_shared<InlineExecutor>(), {}, {}}),

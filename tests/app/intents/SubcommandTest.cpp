@@ -5,7 +5,9 @@
 #include "app/intents/IntentCommandRunner.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "launcher/CommandRequest.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/utilities/UuidText.h"
+#include "support/SmallDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -544,6 +546,92 @@ TEST_F(Subcommand, WithTheApplicationRunningTheCommandsRunInsideIt) {
     const QString id = NotificationLog::joined(idsOf(all()));
     EXPECT_EQ(log.entries, (QStringList{QStringLiteral("dataChanged"), "stopping:" + id, "stopped:" + id,
                                         QStringLiteral("dataChanged")}));
+}
+
+// The data folder on a small disk of its own, which the test fills or mounts read-only.
+class SubcommandOnASmallDisk : public Subcommand {
+protected:
+    std::optional<SmallDisk> disk;
+
+    void SetUp() override {
+        Subcommand::SetUp();
+        disk.emplace(folder);
+        if (!disk->isMounted())
+            GTEST_SKIP() << "a file system of its own needs the right to mount one";
+    }
+};
+
+// A timer started from the command line with a new tag while the disk is full: the answer says the
+// change is kept but not saved yet, the window shows the timer with its tag, and the record reaches
+// the disk with its tag once there is room.
+TEST_F(SubcommandOnASmallDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
+    startApplication(runtime + QStringLiteral("/quorva-intents"));
+    disk->fill();
+    const Run started = quorva({"timer", "start", "--tag", "NEWTAG", "--comment", "f1"});
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_EQ(started.out, QString());
+    EXPECT_EQ(started.err, QStringLiteral("quorva: No space left on device. Not saved yet: Quorva keeps the "
+                                          "change and saves it as soon as there is room.\n"));
+    ASSERT_TRUE(waitForRunning(1)) << "the window shows the timer";
+    const std::optional<QUuid> tag = state->findTagId(QStringLiteral("NEWTAG"));
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(state->runningTimers().first().tagId(), tag);
+
+    disk->makeRoom();
+    QFuture<void> written = state->finishStorageWork();
+    ASSERT_TRUE(spinUntil([&] { return written.isFinished(); }));
+    const QList<TimeRecord> stored = running();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().comment(), QStringLiteral("f1"));
+    EXPECT_EQ(stored.first().tagId(), tag);
+    const std::optional<Tag> storedTag = findByName(tags(), QStringLiteral("NEWTAG"));
+    ASSERT_TRUE(storedTag);
+    EXPECT_EQ(storedTag->id(), *tag);
+}
+
+// Without the app, a start the full disk refused is kept by the command as it ends, in the program's
+// own folder, and says so; the next command on the data folder, with room again, saves it there.
+TEST_F(SubcommandOnASmallDisk, AStartKeptWithoutTheAppIsSavedByTheNextCommand) {
+    disk->fill();
+    const Run started = quorva({"timer", "start", "--comment", "full1"});
+    EXPECT_EQ(started.exitCode, 1);
+    const QString kept = KeptChangesFolder(folder).path();
+    EXPECT_EQ(
+        started.err,
+        QStringLiteral("quorva: No space left on device. Not saved yet: Quorva keeps the change and saves it "
+                       "as soon as there is room.\nquorva: 1 change not saved in the data folder (No space "
+                       "left on device): kept in %1, and saved there at Quorva's next start on this "
+                       "folder.\n")
+            .arg(kept));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    disk->makeRoom();
+    const Run next = quorva({"timer", "start", "--comment", "after"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(next.err, QString());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    QStringList comments;
+    for (const TimeRecord& record : running())
+        comments.append(record.comment().value_or(QString()));
+    comments.sort();
+    EXPECT_EQ(comments, (QStringList{QStringLiteral("after"), QStringLiteral("full1")}));
+}
+
+// A data folder on a disk mounted read-only: the command says so in words and starts nothing; the
+// timers already there still read.
+TEST_F(SubcommandOnASmallDisk, AReadOnlyDataFolderIsToldInWords) {
+    ASSERT_EQ(quorva({"timer", "start", "--comment", "before"}).exitCode, 0);
+    ASSERT_TRUE(disk->remountReadOnly());
+    const Run refused = quorva({"timer", "start", "--comment", "after"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, QString());
+    EXPECT_EQ(refused.err,
+              QStringLiteral("quorva: The data folder %1 cannot be written: it is on a read-only "
+                             "disk, so nothing was saved.\n")
+                  .arg(folder));
+    const QList<TimeRecord> timers = running();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers.first().comment(), QStringLiteral("before"));
 }
 
 } // namespace

@@ -145,6 +145,24 @@ TEST_F(WidgetIntentServiceTest, PartialStopAllKeepsEarlierStopsReportsTheErrorAn
     EXPECT_EQ(log.entries, (QStringList{"stopping:" + ids, "stopped:" + ids, QStringLiteral("dataChanged")}));
 }
 
+// A stop the store keeps for want of room is made: the stops after it are made too, and the answer
+// says that they are not saved yet.
+TEST_F(WidgetIntentServiceTest, AStopAllKeptForWantOfRoomStopsEveryTimer) {
+    for (int i = 0; i < 3; ++i)
+        direct().startTimer(std::nullopt, std::nullopt);
+    const QList<QUuid> order = idsOf(running());
+    faults().keepStopsOf.insert(order[0]);
+    NotificationLog log(notifications);
+
+    const auto stopped = finish(service().stopAll());
+
+    EXPECT_TRUE(stopped.error && stopped.error->contains(QStringLiteral("Not saved yet")))
+        << stopped.error->toStdString();
+    EXPECT_TRUE(running().isEmpty()) << running().size() << " still run";
+    const QString ids = NotificationLog::joined(order);
+    EXPECT_EQ(log.entries, (QStringList{"stopping:" + ids, "stopped:" + ids, QStringLiteral("dataChanged")}));
+}
+
 // --- the intents ---
 
 TEST_F(WidgetIntentServiceTest, ShortcutIntentsAnswerWithTheirTexts) {

@@ -1,4 +1,5 @@
 #include "MainViewSupport.h"
+#include "support/SmallDisk.h"
 
 namespace quorva::test {
 namespace {
@@ -118,6 +119,52 @@ TEST_F(NewTimerSheetOnFolder, EmptyFieldsStartAnUntaggedTimer) {
     EXPECT_FALSE(state->runningTimers().first().tagId());
     EXPECT_FALSE(state->runningTimers().first().comment());
     EXPECT_TRUE(state->tags().isEmpty());
+}
+
+// The data folder on a small disk of its own, which the test fills as a user's disk fills.
+class NewTimerSheetOnAFullDisk : public NewTimerSheetOnFolder {
+protected:
+    std::optional<SmallDisk> disk;
+
+    void SetUp() override {
+        NewTimerSheetOnFolder::SetUp();
+        disk.emplace(folder);
+        if (!disk->isMounted())
+            GTEST_SKIP() << "a file system of its own needs the right to mount one";
+    }
+};
+
+// A timer started with a new tag while the disk is full runs with its tag and closes the sheet: the
+// window tells that it is not saved yet, and the record reaches the disk with its tag once there is
+// room.
+TEST_F(NewTimerSheetOnAFullDisk, ANewTagIsKeptWithItsTimer) {
+    ASSERT_TRUE(openSheet());
+    disk->fill();
+    harness.typeText(QStringLiteral("NEWTAG"));
+    harness.click("newTimerCommentField");
+    harness.typeText(QStringLiteral("f1"));
+    harness.click("newTimerSheetConfirm");
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return !sheetShown(); }))
+        << "the sheet stayed: "
+        << QQmlProperty::read(harness.find("newTimerFailureAlert"), "message").toString().toStdString();
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    const std::optional<QUuid> tag = state->findTagId(QStringLiteral("NEWTAG"));
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(state->runningTimers().first().tagId(), tag);
+    EXPECT_TRUE(harness.waitFor([&] {
+        return text("errorToastMessage").startsWith(QStringLiteral("No space left on device. Not saved yet"));
+    })) << text("errorToastMessage").toStdString();
+
+    disk->makeRoom();
+    run(state->finishStorageWork());
+    const QList<TimeRecord> stored = sideService().getRunningTimers();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().comment(), QStringLiteral("f1"));
+    EXPECT_EQ(stored.first().tagId(), tag);
+    const std::optional<Tag> storedTag = findByName(sideService().getAllTags(), QStringLiteral("NEWTAG"));
+    ASSERT_TRUE(storedTag);
+    EXPECT_EQ(storedTag->id(), *tag);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -21,8 +22,12 @@
 
 #include <signal.h>
 
+#include "shared/automerge/AutomergeProperty.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/tracking/ServiceGraph.h"
 #include "shared/tracking/StorageActor.h"
+#include "support/SmallDisk.h"
 
 namespace quorva {
 namespace {
@@ -251,6 +256,153 @@ TEST(RealProgramKeyboard, AQuitSignalWritesWhatWasJustTypedAndEndsWithSuccess) {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
         EXPECT_EQ(comments(), QStringList{QStringLiteral("abcd")});
+    }
+}
+
+// The comments of every record in the folder's month files, read from the files alone: a store on
+// the folder would itself take in what the program kept aside.
+QStringList commentsInFiles(const QString& folder) {
+    QStringList comments;
+    QDirIterator files(folder + QStringLiteral("/records"), {QStringLiteral("*.automerge")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        SharedDocument document;
+        try {
+            document = AutomergeDocument::load(file.readAll());
+        } catch (const std::exception&) {
+            continue;
+        }
+        forEachIdentifiedMap(
+            *document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                comments.append(
+                    AutomergeTimeRecord(document, map, id).asTimeRecord().comment().value_or(QString()));
+            });
+    }
+    comments.sort();
+    return comments;
+}
+
+constexpr quint32 keyReturn = 0xff0d;
+constexpr quint32 keyEscape = 0xff1b;
+
+// The program ends while its data folder's disk is full, by a signal or by Ctrl+Q: what was typed
+// after the disk filled is not lost. Ctrl+Q asks first, Return and Escape keep the program open, and
+// Return on the quitting answer (two Tabs away) quits; either way the program keeps the change in a folder of
+// its own, says so, and its next start on the data folder, with room again, writes it there.
+TEST(RealProgramKeyboard, AnEndOnAFullDiskKeepsWhatWasTypedForTheNextStart) {
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Ctrl+Q");
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QTemporaryDir root;
+        test::SmallDisk disk(root.filePath(QStringLiteral("disk")));
+        if (!disk.isMounted())
+            GTEST_SKIP() << "a file system of its own needs the right to mount one";
+        const QString data = root.filePath(QStringLiteral("disk/Quorva"));
+        QProcessEnvironment env = ownUserEnvironment(home, runtime);
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        // Tells when the quit has asked.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dev.quorva.app.app.info=true"));
+        const auto startApp = [&](QProcess& app, quint16 port) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("vnc:size=1000x800:port=%1").arg(port));
+            app.setProcessEnvironment(env);
+            app.setProcessChannelMode(QProcess::MergedChannels);
+            app.start(QStringLiteral(QUORVA_EXECUTABLE), {QStringLiteral("--test-storage=") + data});
+            return app.waitForStarted();
+        };
+        const auto within = [](int ms, const std::function<bool()>& condition) {
+            for (int i = 0; i < ms / 50 && !condition(); ++i)
+                QThread::msleep(50);
+            return condition();
+        };
+        const auto commentsAre = [&](const QStringList& expected) {
+            return commentsInFiles(data) == expected;
+        };
+
+        QProcess app;
+        const quint16 port = freePort();
+        ASSERT_TRUE(startApp(app, port));
+        auto endApp = qScopeGuard([&app] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished();
+            }
+        });
+        VncKeyboard keyboard;
+        ASSERT_TRUE(keyboard.connect(port)) << app.readAll().toStdString();
+        keyboard.chord(keyControl, 'n');
+        ASSERT_TRUE(within(waitMs, [&] { return commentsAre({QString()}); })) << app.readAll().toStdString();
+        // The comment field takes the keys once the start has come back to the window: sent again
+        // when lost.
+        for (int attempt = 0; attempt < 3 && !commentsAre({QStringLiteral("ab")}); ++attempt) {
+            keyboard.press(keyTab, true);
+            keyboard.press(keyTab, false);
+            keyboard.type("ab");
+            within(10000, [&] { return commentsAre({QStringLiteral("ab")}); });
+        }
+        ASSERT_TRUE(commentsAre({QStringLiteral("ab")})) << app.readAll().toStdString();
+
+        disk.fill();
+        keyboard.type("cd");
+        // Its save a moment after the last key: refused, and kept.
+        QThread::msleep(1500);
+        EXPECT_TRUE(commentsAre({QStringLiteral("ab")}));
+
+        if (bySignal) {
+            ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);
+        } else {
+            QByteArray output;
+            const auto asked = [&] {
+                keyboard.chord(keyControl, 'q');
+                const qsizetype before = output.count("Quit asks first");
+                while (output.count("Quit asks first") == before && app.waitForReadyRead(waitMs))
+                    output += app.readAll();
+                // The alert is drawn on the next frame.
+                QThread::msleep(300);
+                return output.count("Quit asks first") > before;
+            };
+            for (const quint32 key : {keyReturn, keyEscape}) {
+                ASSERT_TRUE(asked()) << output.toStdString();
+                keyboard.press(key, true);
+                keyboard.press(key, false);
+                EXPECT_FALSE(app.waitForFinished(1000)) << "Return and Escape keep Quorva open";
+            }
+            ASSERT_TRUE(asked()) << output.toStdString();
+            for (int tab = 0; tab < 2; ++tab) {
+                keyboard.press(keyTab, true);
+                keyboard.press(keyTab, false);
+            }
+            keyboard.press(keyReturn, true);
+            keyboard.press(keyReturn, false);
+        }
+        ASSERT_TRUE(app.waitForFinished(waitMs));
+        const QString output = QString::fromLocal8Bit(app.readAll());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+        const QString kept = KeptChangesFolder(data).path();
+        EXPECT_TRUE(output.contains(QStringLiteral("kept in ") + kept)) << output.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/records")));
+
+        // Started again with room on the disk: written where it belongs, and the kept copy goes.
+        disk.makeRoom();
+        QProcess again;
+        const quint16 secondPort = freePort();
+        ASSERT_TRUE(startApp(again, secondPort));
+        const auto endAgain = qScopeGuard([&again] {
+            if (again.state() != QProcess::NotRunning) {
+                again.kill();
+                again.waitForFinished();
+            }
+        });
+        EXPECT_TRUE(within(waitMs, [&] { return commentsAre({QStringLiteral("abcd")}); }))
+            << commentsInFiles(data).join(u',').toStdString() << again.readAll().toStdString();
+        EXPECT_TRUE(within(waitMs, [&] { return !QFileInfo::exists(kept); }));
+        ::kill(pid_t(again.processId()), SIGTERM);
+        EXPECT_TRUE(again.waitForFinished(waitMs));
     }
 }
 

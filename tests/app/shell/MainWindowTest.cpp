@@ -351,6 +351,65 @@ TEST_F(MainWindowOnFolder, ControlNStartsAnUntaggedTimerAndStopAllFollowsTheRunn
     EXPECT_TRUE(harness.waitFor([&] { return !stopAll->property("enabled").toBool(); }));
 }
 
+// Ctrl+Q while the data folder holds back changes asks first: how many and why, Return and Escape
+// keep Quorva open, Tab then Return quits (and the program keeps the changes). With nothing held back
+// it quits at once, asking nothing.
+TEST_F(MainWindowOnFolder, QuitAsksFirstWhileChangesAreNotSaved) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    QuitGuard& guard = *context->quitGuard();
+    guard.takeQuitFrom(harness.engine());
+    int quits = 0;
+    guard.setQuit([&quits] { ++quits; });
+    QuitGuard::Unwritten unwritten{2, 1, QStringLiteral("No space left on device")};
+    guard.setUnwrittenQuery([&unwritten] { return QtFuture::makeReadyFuture(unwritten); });
+    QObject* alert = harness.find(QStringLiteral("quitAlert"));
+    ASSERT_TRUE(alert);
+    const auto opened = [&] { return alert->property("opened").toBool(); };
+
+    for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+        harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(harness.waitFor(opened));
+        EXPECT_EQ(text(harness, QStringLiteral("quitAlertCancel")), QStringLiteral("Keep Quorva Open"));
+        EXPECT_TRUE(
+            text(harness, QStringLiteral("quitAlertMessage"))
+                .startsWith(QStringLiteral("2 changes are not saved in the data folder: No space left "
+                                           "on device")))
+            << text(harness, QStringLiteral("quitAlertMessage")).toStdString();
+        harness.pressKey(answer);
+        EXPECT_TRUE(harness.waitFor([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_EQ(quits, 0);
+        EXPECT_FALSE(guard.asking());
+    }
+
+    harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor(opened));
+    // Tab goes through the answers, Keep Quorva Open first, as they stand.
+    const auto focused = [&] {
+        QQuickItem* item = harness.window()->activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    harness.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("quitAlertCancel"));
+    harness.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("quitAlertConfirm"));
+    harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(harness.waitFor([&] { return quits == 1; }));
+
+    // Nothing held back: no question.
+    quits = 0;
+    unwritten = {};
+    guard.keepOpen();
+    QuitGuard fresh(*state, [&quits] { ++quits; });
+    fresh.setUnwrittenQuery([&unwritten] { return QtFuture::makeReadyFuture(unwritten); });
+    fresh.takeQuitFrom(harness.engine());
+    QObject::disconnect(&harness.engine(), &QQmlEngine::quit, &guard, nullptr);
+    harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(harness.waitFor([&] { return quits == 1; }));
+    EXPECT_FALSE(opened());
+}
+
 // The sheet for a timer with its tag and comment chosen first is offered in the menu, not only
 // behind a key nobody is told about.
 TEST_F(MainWindowOnFolder, TheFileMenuOpensTheNewTimerSheet) {
@@ -609,6 +668,26 @@ TEST_F(ScreenshotsShell, MainWindowWithTodaysRecords) {
         harness.waitFor([&] { return state->runningTimers().size() == 2 && !state->isLoading(); }, 10000));
     harness.processEvents(200);
     harness.capture(QStringLiteral("shell-main-window.png"));
+}
+
+TEST_F(ScreenshotsShell, QuitAsksWhileChangesAreNotSaved) {
+    writeDemoRecords(location.folder, QDateTime::currentDateTime());
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    ASSERT_TRUE(harness.waitFor([&] { return !state->isLoading(); }, 10000));
+    QuitGuard& guard = *context->quitGuard();
+    guard.setQuit([] {});
+    guard.setUnwrittenQuery([] {
+        return QtFuture::makeReadyFuture(
+            QuitGuard::Unwritten{3, 2, QStringLiteral("No space left on device")});
+    });
+    guard.requestQuit();
+    ASSERT_TRUE(harness.waitFor(
+        [&] { return harness.find(QStringLiteral("quitAlert"))->property("opened").toBool(); }));
+    harness.processEvents(300);
+    harness.capture(QStringLiteral("shell-quit-unsaved-changes.png"));
+    guard.keepOpen();
 }
 
 TEST_F(ScreenshotsShell, UpdatePillAndPrompt) {

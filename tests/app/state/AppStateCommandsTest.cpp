@@ -1,6 +1,7 @@
 #include "AppStateTestSupport.h"
 
 #include "app/state/AppStateCommands.h"
+#include "support/SmallDisk.h"
 
 using namespace quorva;
 using namespace quorva::test;
@@ -418,4 +419,135 @@ TEST_F(Commands, AChangeKeptForWantOfRoomIsShownMade) {
     run(state->undoDelete(state->pendingDeletions().first()));
     facade().roomRunsOut = false;
     EXPECT_TRUE(facade().loadRunningRecords().isEmpty());
+}
+
+namespace {
+
+// The state on a small disk of its own, which the test fills as a user's disk fills; its commands
+// are given as the views give them.
+class CommandsOnAFullDisk : public StateOnFolder {
+protected:
+    std::optional<SmallDisk> disk;
+    std::unique_ptr<AppStateCommands> commands;
+
+    void SetUp() override {
+        StateOnFolder::SetUp();
+        disk.emplace(folder);
+        if (!disk->isMounted())
+            GTEST_SKIP() << "a file system of its own needs the right to mount one";
+        start();
+        commands = std::make_unique<AppStateCommands>(*state);
+        run(state->loadData());
+    }
+    void TearDown() override {
+        commands.reset();
+        StateOnFolder::TearDown();
+    }
+
+    // The command's answer once it has run: its error text, empty when it is made.
+    QString answer(CommandResult* given) {
+        const std::unique_ptr<CommandResult> result(given);
+        settle();
+        EXPECT_TRUE(result->isDone());
+        return result->error();
+    }
+    Tag made(const QString& name) {
+        run(state->createTagThrowing(name));
+        return *findByName(state->tags(), name);
+    }
+    bool toldNotSavedYet() const {
+        const QList<ErrorNotice>& notices = state->errorNotices();
+        return std::any_of(notices.begin(), notices.end(), [](const ErrorNotice& notice) {
+            return notice.message.startsWith(QStringLiteral("No space left on device. Not saved yet: Quorva "
+                                                            "keeps the change and saves it as soon as there "
+                                                            "is room."));
+        });
+    }
+    // What another process reads once there is room again and the state's store has written what
+    // it kept.
+    std::shared_ptr<HybridStorageService> afterRoomIsBack() {
+        disk->makeRoom();
+        run(state->finishStorageWork());
+        return std::make_shared<HybridStorageService>(folder, testZone());
+    }
+};
+
+} // namespace
+
+// A timer started with a tag of a new name while the disk is full: the tag and the record are kept,
+// the timer runs with its tag, the window says they are not saved yet, and both reach the disk once
+// there is room.
+TEST_F(CommandsOnAFullDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
+    disk->fill();
+    EXPECT_EQ(answer(commands->startTimerWithTagName("NEWTAG", "f1")), QString());
+    EXPECT_TRUE(toldNotSavedYet());
+    const std::optional<QUuid> tag = state->findTagId("NEWTAG");
+    ASSERT_TRUE(tag) << "the tag is shown";
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    EXPECT_EQ(state->runningTimers().first().tagId(), tag);
+    EXPECT_EQ(state->runningTimers().first().comment(), QString("f1"));
+
+    const std::shared_ptr<HybridStorageService> stored = afterRoomIsBack();
+    const std::optional<Tag> storedTag = findByName(stored->loadTags(), "NEWTAG");
+    ASSERT_TRUE(storedTag);
+    EXPECT_EQ(storedTag->id(), *tag);
+    const QList<TimeRecord> running = stored->loadRunningRecords();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_EQ(running.first().comment(), QString("f1"));
+    EXPECT_EQ(running.first().tagId(), tag);
+}
+
+// Each tag command the disk has no room for is kept by the store: the window shows it made, tells
+// that it is not saved yet and answers the view as made; once there is room it is on the disk.
+TEST_F(CommandsOnAFullDisk, TagCommandsKeptForWantOfRoomAreShownMade) {
+    const Tag old = made("Old");
+    const Tag draft = made("Draft");
+    const Tag done = made("Done");
+    const Tag writing = made("Writing");
+    const Tag docs = made("Docs");
+    run(state->startTimer(writing.id(), QString("essay")));
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    const QUuid essay = state->runningTimers().first().id();
+    const auto id = [](const Tag& tag) { return tag.id().toString(QUuid::WithoutBraces); };
+
+    using Made = std::function<bool(const QList<Tag>&, const QList<TimeRecord>&)>;
+    struct Case {
+        const char* command;
+        std::function<CommandResult*()> given;
+        Made made;
+    };
+    const auto named = [](const QList<Tag>& tags, const char* name) { return findByName(tags, name); };
+    const std::vector<Case> cases{
+        {"create", [&] { return commands->createTag("Fresh"); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) { return named(tags, "Fresh").has_value(); }},
+        {"delete", [&] { return commands->deleteTag(id(old)); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) { return !named(tags, "Old"); }},
+        {"rename", [&] { return commands->renameTag(id(draft), "Final"); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) {
+             return !named(tags, "Draft") && named(tags, "Final") && named(tags, "Final")->id() == draft.id();
+         }},
+        {"archive", [&] { return commands->toggleArchiveTag(id(done)); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>&) {
+             return named(tags, "Done") && named(tags, "Done")->isArchived();
+         }},
+        {"merge", [&] { return commands->renameTag(id(writing), "Docs"); },
+         [&](const QList<Tag>& tags, const QList<TimeRecord>& records) {
+             const auto moved = std::find_if(records.begin(), records.end(),
+                                             [&](const TimeRecord& record) { return record.id() == essay; });
+             return !named(tags, "Writing") && moved != records.end() && moved->tagId() == docs.id();
+         }},
+    };
+
+    disk->fill();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const ErrorNotice& notice : QList<ErrorNotice>(state->errorNotices()))
+            state->dismissError(notice);
+        EXPECT_EQ(answer(c.given()), QString()) << "answered as made";
+        EXPECT_TRUE(toldNotSavedYet());
+        EXPECT_TRUE(c.made(state->tags(), state->todayRecords())) << "shown made";
+    }
+    const std::shared_ptr<HybridStorageService> stored = afterRoomIsBack();
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.made(stored->loadTags(), stored->loadAllRecords())) << c.command << " is on the disk";
 }

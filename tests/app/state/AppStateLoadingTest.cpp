@@ -1,5 +1,7 @@
 #include "AppStateTestSupport.h"
 
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/storage/StorageFileLock.h"
 
 #include <QFileInfo>
@@ -72,13 +74,6 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Writes into the file that is there, as `head -c … >` and `tail -c … >>` do: no new file is made.
-void writeInPlace(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | mode));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // What stands at a path: its kind, and a regular file's bytes.
 QString standing(const QString& path) {
     struct stat info {};
@@ -117,14 +112,22 @@ std::vector<FileMishap> fileMishaps() {
     const auto replaced = [](QByteArray bytes) {
         return [bytes](const QString& path, const QByteArray&) { replaceFile(path, bytes); };
     };
+    // A writer in place keeps its file open between the halves: where the file went meanwhile (set
+    // aside by the window), the second half follows it.
+    const auto writer = std::make_shared<QFile>();
     return {
         {"written in two halves in place",
          [=](const QString& path, const QByteArray& older) {
-             writeInPlace(path, halfOf(older), QIODevice::Truncate);
+             writer->setFileName(path);
+             ASSERT_TRUE(writer->open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(writer->write(halfOf(older)), halfOf(older).size());
+             ASSERT_TRUE(writer->flush());
          },
          true,
-         [=](const QString& path, const QByteArray& older) {
-             writeInPlace(path, older.mid(halfOf(older).size()), QIODevice::Append);
+         [=](const QString&, const QByteArray& older) {
+             const QByteArray rest = older.mid(halfOf(older).size());
+             ASSERT_EQ(writer->write(rest), rest.size());
+             writer->close();
          }},
         {"deleted, and the copy put back a moment later",
          [](const QString& path, const QByteArray&) { removeFile(path); }, false,
@@ -296,23 +299,63 @@ TEST_F(Loading, ADataFolderThatDisappearsIsNamedUntilItComesBack) {
     EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
 }
 
+// What the program kept aside when it last ended on a full disk: the next start shows it, writes it
+// into the data folder, removes the kept copy, and says so once.
+TEST_F(Loading, ChangesKeptFromTheLastRunAreSavedAndTheWindowSaysSo) {
+    state.reset();
+    const TimeRecord kept{QUuid::createUuid(),
+                          utc(2025, 3, 7, 7),
+                          utc(2025, 3, 7, 8),
+                          work.id(),
+                          QString("typed on a full disk"),
+                          {},
+                          {}};
+    const SharedDocument month = AutomergeDocument::load(contents(monthPath()));
+    AutomergeTimeRecord::create(month, automerge::ROOT, kept);
+    AutomergeDocument::commitNow(*month);
+    KeptChangesFolder keptChanges(folder);
+    keptChanges.keep({{KeptChangesFolder::monthPath({2025, 3}), AutomergeDocument::save(*month)}});
+    start();
+    run(state->loadData());
+    EXPECT_TRUE(idsOf(state->todayRecords()).contains(kept.id()));
+    EXPECT_TRUE(onDisk().contains(kept.id()));
+    EXPECT_FALSE(keptChanges.holdsFiles());
+    ASSERT_EQ(state->errorNotices().size(), 1);
+    EXPECT_EQ(state->errorNotices()[0].message,
+              QString("Changes kept from the last run were saved in the data folder."));
+    run(state->loadData());
+    EXPECT_EQ(state->errorNotices().size(), 1) << "said once";
+}
+
+// A tags file that stops reading while the window holds the tags is set aside for repair and the
+// tags held are written in its place; a window that starts on such a file holds no tags, and leaves
+// it as it is.
 TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
     run(state->loadData());
-    QFile tags(folder + "/tags.automerge");
-    ASSERT_TRUE(tags.open(QIODevice::WriteOnly));
-    tags.write("garbage");
-    tags.close();
+    const QString path = folder + "/tags.automerge";
+    replaceFile(path, "garbage");
     run(state->reloadFromExternalChanges());
-    EXPECT_TRUE(state->tagsUnavailable());
+    EXPECT_FALSE(state->tagsUnavailable());
     EXPECT_EQ(state->tags().size(), 1);
     EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
     EXPECT_TRUE(state->errorNotices().isEmpty());
+    ASSERT_EQ(state->storageWarnings().size(), 1);
+    EXPECT_EQ(state->storageWarnings()[0].kind, UnreadableStorageFile::Kind::unreadableTagsKept);
+    EXPECT_EQ(contents(state->storageWarnings()[0].url.toLocalFile()), QByteArray("garbage"));
+    EXPECT_EQ(HybridStorageService(folder, testZone()).loadTags().size(), 1) << "the tags held, on disk";
 
-    Tag renamed = state->tags()[0];
+    state.reset();
+    replaceFile(path, "garbage again");
+    start();
+    run(state->loadData());
+    EXPECT_TRUE(state->tagsUnavailable());
+    EXPECT_EQ(idsOf(state->runningTimers()), QList<QUuid>{running.id()});
+    Tag renamed = work;
     std::optional<QString> refusal;
     run([&]() -> QCoro::Task<> { refusal = co_await state->renameTag(renamed, "Client"); }());
     EXPECT_EQ(refusal,
               std::optional<QString>("Tags can't be changed until the tags file is readable again."));
+    EXPECT_EQ(contents(path), QByteArray("garbage again")) << "nothing held took its place";
 }
 
 // A shortcut stops a timer while a slow load is under way: the timer goes at once and the load, which
@@ -595,8 +638,15 @@ TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
                 QDir(tagsPath()).removeRecursively();
             replaceFile(tagsPath(), older);
         }
+        // A file that did not read was set aside for repair, and stays named in the warnings.
+        const auto onlyKeptCopies = [&] {
+            return std::all_of(state->storageWarnings().cbegin(), state->storageWarnings().cend(),
+                               [](const UnreadableStorageFile& warning) {
+                                   return warning.kind == UnreadableStorageFile::Kind::unreadableTagsKept;
+                               });
+        };
         EXPECT_TRUE(within([&] {
-            return state->storageWarnings().isEmpty() && !state->tagsUnavailable() &&
+            return onlyKeptCopies() && !state->tagsUnavailable() &&
                    namesOf(HybridStorageService(folder, testZone()).loadTags()) ==
                        QStringList{"Fresh", "Work"};
         }));

@@ -237,22 +237,25 @@ TEST(ConflictCopyNames, UnrecognisedCopiesOfTheStoresFiles) {
             << c.name << (c.inYearFolder ? " in a year folder" : " beside the tags");
 }
 
-// The names sync services give a month's copies, for a file beside the tags: there its year is
-// unknown.
+// The names sync services give a month's copies, and those made by hand, for a file beside the tags
+// or directly in "records": there its year is unknown.
 TEST(ConflictCopyNames, CopiesOfAMonthBesideTheTags) {
     const std::vector<std::pair<const char*, bool>> cases{
         {"12 (1).automerge", true},
         {"03.recovery (conflicted copy 2026-12-13).automerge", true},
         {"12-DESKTOP-AB12CD.automerge", true},
         {"3 2.automerge", true},
+        {"12 copy.automerge", true},
+        {"Copy of 12.automerge", true},
+        {"Copy of 03.recovery.automerge", true},
         {"12.automerge", false},
-        {"12 copy.automerge", false},
-        {"Copy of 12.automerge", false},
         {"tags (1).automerge", false},
         {"13 (1).automerge", false},
+        {"Copy of 123.automerge", false},
+        {"notes.automerge", false},
     };
     for (const auto& [name, misplaced] : cases)
-        EXPECT_EQ(ConflictResolutionService::isMisplacedMonthCopyName(name), misplaced) << name;
+        EXPECT_EQ(ConflictResolutionService::isMonthCopyName(name), misplaced) << name;
 }
 
 TEST_F(ConflictRepair, UnrecognisedCopiesStayAndAreReported) {
@@ -294,6 +297,50 @@ TEST_F(ConflictRepair, UnrecognisedCopiesStayAndAreReported) {
     EXPECT_EQ(renamed.conflictsResolved, 1);
     EXPECT_EQ(rootKeys(path("records/2026/12.automerge")), edits.allIds());
     EXPECT_EQ(renamed.unrecognisedCopies.size(), 2);
+}
+
+// A month's copy outside the year folders, beside the tags or directly in "records", is reported
+// whatever its name, with what makes it merged: its year's folder, and a copy's name where it bears
+// none a sync service gives.
+TEST_F(ConflictRepair, CopiesOfAMonthOutsideTheYearFoldersAreReportedHoweverNamed) {
+    const ConcurrentEdits edits;
+    writeFile(path("records/2026/12.automerge"), edits.left);
+    writeFile(path("Copy of 12.automerge"), edits.right);
+    writeFile(path("records/12 (1).automerge"), edits.right);
+    writeFile(path("records/Copy of 03.recovery.automerge"), edits.right);
+
+    const auto result = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(result.conflictsResolved, 0);
+    EXPECT_EQ(readFile(path("records/2026/12.automerge")), edits.left);
+    const QString byHand =
+        "It lies outside the year folders, so which year its month belongs to is unknown, and its name is "
+        "not one that a sync service gives its copies; it was not merged. If it holds entries made "
+        "elsewhere, move it into the folder of their year in \u201crecords\u201d as \u201c%1 "
+        "(1).automerge\u201d and they are merged.";
+    using Kind = quorva::UnreadableStorageFile::Kind;
+    const QList<quorva::UnreadableStorageFile> expected{
+        {Kind::misplacedCopy, std::nullopt, QUrl::fromLocalFile(path("Copy of 12.automerge")),
+         byHand.arg("12"), false, false, false},
+        {Kind::misplacedCopy, std::nullopt, QUrl::fromLocalFile(path("records/12 (1).automerge")),
+         "It lies outside the year folders, so which year its month belongs to is unknown and it was not "
+         "merged. If it holds entries made elsewhere, move it into the folder of their year in "
+         "\u201crecords\u201d and they are merged.",
+         false, false, false},
+        {Kind::misplacedCopy, std::nullopt,
+         QUrl::fromLocalFile(path("records/Copy of 03.recovery.automerge")), byHand.arg("03.recovery"), false,
+         false, false},
+    };
+    EXPECT_EQ(result.unrecognisedCopies, expected);
+    for (const auto& copy : expected)
+        EXPECT_TRUE(result.copiesLeft.contains(copy.url.toLocalFile()))
+            << copy.url.toLocalFile().toStdString();
+
+    // Moved and renamed as the warning says, the copy is merged.
+    ASSERT_TRUE(QFile::rename(path("Copy of 12.automerge"), path("records/2026/12 (1).automerge")));
+    const auto moved = ConflictResolutionService(dir.path()).resolveConflicts();
+    EXPECT_EQ(moved.conflictsResolved, 1);
+    EXPECT_EQ(rootKeys(path("records/2026/12.automerge")), edits.allIds());
+    EXPECT_EQ(moved.unrecognisedCopies.size(), 2);
 }
 
 // Copies are merged into the store's files where it keeps them, and never make a file of their

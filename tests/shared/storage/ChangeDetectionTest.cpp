@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
@@ -368,6 +369,71 @@ TEST(OutsideChangesTest, ConflictCopiesAreChangesUntilARepairHasDealtWithThem) {
     EXPECT_TRUE(store.hasExternalChanges());
 }
 
+// Another machine's record arrives in a conflict copy; the repair merges it into the month and
+// removes the copy. Whatever a sync tool's next step then does to the month within the same moment
+// (deletes it, empties it, puts the file from before the merge back), the store holds what the copy
+// brought and writes it back.
+TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
+    const std::vector<std::pair<const char*, std::function<void(const QString&, const QByteArray&)>>>
+        nextSteps{
+            {"deleted", [](const QString& path, const QByteArray&) { ASSERT_TRUE(QFile::remove(path)); }},
+            {"emptied", [](const QString& path, const QByteArray&) { replaceFile(path, {}); }},
+            {"put back as it was before the merge",
+             [](const QString& path, const QByteArray& before) { replaceFile(path, before); }},
+        };
+    for (const auto& [what, step] : nextSteps) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+        const TimeRecord running = makeRecord(utc(2025, 3, 1, 12), std::nullopt);
+        store.saveRecord(running);
+        const QString month = store.layout().recordDocumentPath(2025, 3);
+        const QByteArray before = testing::readFile(month);
+
+        const SharedDocument other = AutomergeDocument::load(before);
+        const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
+        AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
+        AutomergeDocument::commitNow(*other);
+        testing::writeFile(folder.filePath("records/2025/03 (conflicted copy 2026-12-03).automerge"),
+                           AutomergeDocument::save(*other));
+
+        ConflictResolutionService repair(folder.path());
+        repair.setHoldMerged([&store](const QString& file) { store.holdFile(file); });
+        ASSERT_EQ(repair.resolveConflicts().conflictsResolved, 1);
+        step(month, before);
+
+        ASSERT_TRUE(store.hasExternalChanges());
+        store.mergeExternalChanges();
+        EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+                  testing::sortedIds({running.id(), theirs.id()}));
+    }
+}
+
+// A copy the repair can only report (a month's outside the year folders, however named, or one named
+// by hand) is a change to check for until a repair has reported it, and then no longer; a copy the
+// repair neither merges nor reports (the tags' in a year folder) is no change at all: a file that is
+// news at every check would have the window read the folder again every few seconds.
+TEST(OutsideChangesTest, CopiesToReportAreChangesUntilARepairHasReportedThem) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    store.saveRecord(makeRecord(utc(2025, 3, 1, 12)));
+    const QByteArray monthBytes = testing::readFile(store.layout().recordDocumentPath(2025, 3));
+    testing::writeFile(folder.filePath("records/2025/tags (1).automerge"), monthBytes);
+    EXPECT_FALSE(store.hasExternalChanges());
+    for (const char* name :
+         {"Copy of 12.automerge", "records/Copy of 12.automerge", "records/12 (1).automerge",
+          "records/2025/Copy of 03.automerge", "12 (1).automerge"}) {
+        SCOPED_TRACE(name);
+        testing::writeFile(folder.filePath(name), monthBytes);
+        EXPECT_TRUE(store.hasExternalChanges());
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        store.noteConflictCopiesLeft(result.copiesLeft, result.unrecognisedCopies);
+        store.mergeExternalChanges();
+        EXPECT_TRUE(result.copiesLeft.contains(folder.filePath(name)));
+        EXPECT_FALSE(store.hasExternalChanges());
+    }
+}
+
 TEST_F(ChangeDetectionTest, ReportIsOrderedByMonthWithTagsLast) {
     testing::writeFile(store.layout().recordDocumentPath(2024, 2), "broken");
     testing::writeFile(store.layout().recordDocumentPath(2023, 11), "broken");
@@ -522,28 +588,62 @@ TEST(OutsideChangesTest, WritingBackKeepsWhatAnotherWriterPutThereMeanwhile) {
               testing::sortedIds({first.id(), second.id(), third.id()}));
 }
 
-// A tags write refused while the tags file cannot be read drops nothing the store held: once the
-// file reads again (here an older copy), the read that merges the tags held with it writes them
-// back at once, not a retry later (the file found half written is no failed write).
-TEST(OutsideChangesTest, ATagsWriteRefusedWhileTheFileCannotBeReadKeepsTheTagsHeld) {
+// A tags file emptied, cut short or overwritten while the store holds the tags: its bytes are kept
+// beside it under a name of their own, for repair, never over an earlier kept copy, and the tags
+// held are written in its place. The storage warnings name each kept copy.
+TEST(OutsideChangesTest, AnUnreadableTagsFileIsSetAsideAndTheTagsHeldWrittenInItsPlace) {
     QTemporaryDir folder;
     AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
     const Tag work = makeTag("Work");
-    store.saveTags({work, makeTag("Old")});
-    const QString path = store.layout().tagsDocumentPath();
-    const QByteArray older = testing::readFile(path);
     store.saveTags({work, makeTag("Home")});
+    const QString path = store.layout().tagsDocumentPath();
+    const QByteArray whole = testing::readFile(path);
+    QByteArray random(3000, '\0');
+    for (qsizetype i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
 
+    const std::vector<std::pair<const char*, QByteArray>> damages{{"zero bytes", QByteArray()},
+                                                                  {"its first 100 bytes", whole.left(100)},
+                                                                  {"3,000 random bytes", random}};
+    QSet<QString> kept;
+    for (const auto& [what, bytes] : damages) {
+        SCOPED_TRACE(what);
+        replaceFile(path, bytes);
+        ASSERT_TRUE(store.hasExternalChanges());
+        store.mergeExternalChanges();
+        EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()),
+                  (QStringList{"Home", "Work"}))
+            << "the tags held, on disk";
+        QSet<QString> named;
+        for (const UnreadableStorageFile& warning : store.unreadableFiles()) {
+            EXPECT_EQ(warning.kind, UnreadableStorageFile::Kind::unreadableTagsKept);
+            named.insert(warning.url.toLocalFile());
+        }
+        const QSet<QString> added = named - kept;
+        ASSERT_EQ(added.size(), 1) << "one more kept copy, the earlier ones as they were";
+        EXPECT_EQ(testing::readFile(*added.begin()), bytes);
+        kept = named;
+        EXPECT_FALSE(store.hasChangesToWriteBack());
+    }
+    store.saveTags({work});
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Work"}));
+}
+
+// A store that starts on an unreadable tags file holds no tags to put in its place: the file stays as
+// it is, and a tags write is refused until it reads.
+TEST(OutsideChangesTest, AnUnreadableTagsFileFoundAtTheStartIsLeftAsItIs) {
+    QTemporaryDir folder;
+    AutomergeStorageService(folder.path(), {}, QTimeZone::utc()).saveTags({makeTag("Work")});
+    const QString path = DataFolderLayout(folder.path()).tagsDocumentPath();
     replaceFile(path, "half a document");
-    store.mergeExternalChanges();
-    EXPECT_THROW(store.saveTags({work}), AutomergeStorageError);
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
     EXPECT_THROW(store.loadTags(), AutomergeStorageError);
+    store.mergeExternalChanges();
+    store.writeBackBeforeEnding();
+    EXPECT_THROW(store.saveTags({makeTag("Home")}), AutomergeStorageError);
     EXPECT_EQ(testing::readFile(path), QByteArray("half a document"));
-
-    replaceFile(path, older);
-    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"}));
-    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Home", "Work"}))
-        << "on disk";
+    EXPECT_EQ(store.unreadableFiles().size(), 1);
+    EXPECT_EQ(store.unreadableFiles()[0].kind, UnreadableStorageFile::Kind::tags);
 }
 
 // A write of a month that fails on disk (here the disk is full) is reported, and takes away nothing

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
@@ -139,6 +140,84 @@ TEST_F(FullDisk, ARefusedChangeGoesWithTheNextChangeOrAtTheEnd) {
     store->writeBackBeforeEnding();
     EXPECT_EQ(testing::idsOf(onDisk()), (QList<QUuid>{third.id(), second.id()}));
     ASSERT_EQ(AutomergeStorageService(folder, clock.function(), QTimeZone::utc()).loadTags().size(), 1);
+}
+
+// The program ends while the disk is still full: what the store kept goes to the program's own folder
+// (another disk), and the next store on the data folder writes it there and removes it. A month file
+// deleted behind the store meanwhile is among what is kept, whole.
+TEST_F(FullDisk, WhatTheDiskRefusedAtTheEndIsKeptAndSavedAtTheNextStart) {
+    const TimeRecord running = makeRecord(utc(2025, 3, 1, 12));
+    const TimeRecord april = makeRecord(utc(2025, 4, 1, 12), utc(2025, 4, 1, 13));
+    store->saveRecord(running);
+    store->saveRecord(april);
+    store->saveTags({makeTag("Work")});
+    // Deleted first, so that its room is taken too.
+    ASSERT_TRUE(QFile::remove(store->layout().recordDocumentPath(2025, 4)));
+    fill();
+    expectNotSavedYet([&] { store->updateRecord(withComment(running, "full1")); });
+    expectNotSavedYet([&] {
+        store->mutateTags([](QList<Tag> tags) {
+            tags.append(makeTag("Typed on a full disk"));
+            return tags;
+        });
+    });
+    store->writeBackBeforeEnding();
+
+    const AutomergeStorageService::UnwrittenChanges unwritten = store->unwrittenChanges();
+    EXPECT_EQ(unwritten.documents, 3) << "March, April and the tags";
+    EXPECT_EQ(unwritten.changes, 3);
+    EXPECT_TRUE(unwritten.reason.startsWith(QStringLiteral("No space left on device")))
+        << unwritten.reason.toStdString();
+    const AutomergeStorageService::KeptAside kept = store->keepUnwrittenChangesAside();
+    EXPECT_EQ(kept.documents, 3);
+    EXPECT_FALSE(kept.failure);
+    EXPECT_FALSE(kept.folder.startsWith(disk));
+    EXPECT_TRUE(AutomergeStorageService::endingMessage(unwritten, kept).contains(kept.folder));
+    store.reset();
+
+    // Started again while the disk is still full: shown, kept where they are.
+    AutomergeStorageService again(folder, clock.function(), QTimeZone::utc());
+    const QList<TimeRecord> shown = again.loadAllRecords();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(again.keptChanges().holdsFiles());
+    EXPECT_FALSE(again.takeKeptChangesSaved());
+
+    makeRoom();
+    clock.advance(10);
+    ASSERT_TRUE(again.hasExternalChanges());
+    again.mergeExternalChanges();
+    EXPECT_FALSE(again.keptChanges().holdsFiles()) << "removed once the files hold them";
+    EXPECT_TRUE(again.takeKeptChangesSaved());
+    EXPECT_FALSE(again.takeKeptChangesSaved()) << "told once";
+
+    const QList<TimeRecord> stored = onDisk();
+    ASSERT_EQ(stored.size(), 2);
+    for (const TimeRecord& record : stored) {
+        if (record.id() == running.id())
+            EXPECT_EQ(record.comment(), QStringLiteral("full1"));
+        else
+            EXPECT_EQ(record.id(), april.id());
+    }
+    EXPECT_EQ(AutomergeStorageService(folder, clock.function(), QTimeZone::utc()).loadTags().size(), 2);
+}
+
+// Where even the program's own folder cannot be written, the end says what was not saved.
+TEST_F(FullDisk, WhatCannotBeKeptEitherIsToldAsNotSaved) {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString blocked = root.filePath("a-file");
+    testing::writeFile(blocked, "not a folder");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocked + "/share"));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    store.emplace(folder, clock.function(), QTimeZone::utc());
+    const TimeRecord running = makeRecord(utc(2025, 3, 1, 12));
+    store->saveRecord(running);
+    fill();
+    expectNotSavedYet([&] { store->updateRecord(withComment(running, "full1")); });
+    const AutomergeStorageService::UnwrittenChanges unwritten = store->unwrittenChanges();
+    const AutomergeStorageService::KeptAside kept = store->keepUnwrittenChangesAside();
+    ASSERT_TRUE(kept.failure);
+    const QString message = AutomergeStorageService::endingMessage(unwritten, kept);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("1 change not saved"))) << message.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/FileStorageError.h"
 #include "shared/storage/StorageLockError.h"
@@ -59,11 +61,23 @@ TEST(StorageErrorsTest, FileStorageErrorMessages) {
         EXPECT_STREQ(c.error.what(), c.message);
 }
 
+// A data folder that takes no writes is told in words, naming the folder; other failures name the
+// lock file and the system's number.
 TEST(StorageErrorsTest, StorageLockErrorMessages) {
-    EXPECT_STREQ(StorageLockError::openFailed(13, "/d/.quorva.writelock.nosync").what(),
-                 "Could not open lock file at /d/.quorva.writelock.nosync: errno=13");
-    EXPECT_STREQ(StorageLockError::lockFailed(4, "/d/.quorva.writelock.nosync").what(),
-                 "Could not acquire exclusive lock on /d/.quorva.writelock.nosync: errno=4");
+    const QString lockFile = "/d/.quorva.writelock.nosync";
+    const std::pair<StorageLockError, const char*> cases[] = {
+        {StorageLockError::openFailed(EROFS, lockFile),
+         "The data folder /d cannot be written: it is on a read-only disk, so nothing was saved."},
+        {StorageLockError::openFailed(EACCES, lockFile),
+         "The data folder /d cannot be written: Quorva has no permission to write in it, so nothing was "
+         "saved."},
+        {StorageLockError::openFailed(EIO, lockFile),
+         "Could not open lock file at /d/.quorva.writelock.nosync: errno=5"},
+        {StorageLockError::lockFailed(EINTR, lockFile),
+         "Could not acquire exclusive lock on /d/.quorva.writelock.nosync: errno=4"},
+    };
+    for (const auto& [error, message] : cases)
+        EXPECT_STREQ(error.what(), message);
 }
 
 TEST(UnreadableStorageFileTest, MonthListsOfAReport) {

@@ -14,6 +14,7 @@
 
 #include "StorageTestSupport.h"
 #include "shared/storage/StorageFileLock.h"
+#include "support/SmallDisk.h"
 
 namespace quorva {
 namespace {
@@ -100,6 +101,29 @@ TEST(StorageFileLockTest, OpenFailureNamesTheErrno) {
         EXPECT_EQ(error.errorDescription(),
                   "Could not open lock file at " + folder +
                       "/.quorva.writelock.nosync: errno=" + QString::number(ENOTDIR));
+    }
+    EXPECT_FALSE(StorageFileLock::isLockFree(folder));
+}
+
+// A data folder on a disk mounted read-only (a remount after a disk error, a read-only share) is told
+// as such, in words, rather than by the system's number.
+TEST(StorageFileLockTest, AReadOnlyDiskIsToldInWords) {
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("data");
+    test::SmallDisk disk(folder);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a file system of its own needs the right to mount one";
+    StorageFileLock::withExclusiveLock(folder, [] {});
+    ASSERT_TRUE(disk.remountReadOnly());
+    try {
+        StorageFileLock::withExclusiveLock(folder, [] {});
+        ADD_FAILURE() << "lock taken on a read-only disk";
+    } catch (const StorageLockError& error) {
+        EXPECT_EQ(error.kind(), StorageLockError::Kind::openFailed);
+        EXPECT_EQ(error.errorNumber(), EROFS);
+        EXPECT_EQ(error.errorDescription(), "The data folder " + folder +
+                                                " cannot be written: it is on a read-only disk, so nothing "
+                                                "was saved.");
     }
     EXPECT_FALSE(StorageFileLock::isLockFree(folder));
 }

@@ -5,6 +5,7 @@
 #include "shared/storage/HybridStorageService.h"
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/UuidText.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -583,4 +584,84 @@ TEST_F(TrackingOnMemory, ManyTagsAreAllOrNothing) {
     errorOf([&] { service.createTags({"Client F", "Client G"}); });
     EXPECT_EQ(storage->loadTags().size(), 3) << "nothing of a refused or failed batch is stored";
     EXPECT_TRUE(service.createTags({}).isEmpty());
+}
+
+namespace {
+
+// The service over the real facade on a small disk of its own, which the test fills as a user's
+// disk fills.
+class TrackingOnAFullDisk : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString folder = root.filePath("disk");
+    quorva::test::SmallDisk disk{folder};
+    QDateTime clock = utc(2025, 3, 7, 9, 0);
+    std::shared_ptr<HybridStorageService> storage =
+        std::make_shared<HybridStorageService>(folder, QTimeZone::utc());
+    TimeTrackingService service{storage, [this] { return clock; }, QTimeZone::utc()};
+
+    void SetUp() override {
+        if (!disk.isMounted())
+            GTEST_SKIP() << "a file system of its own needs the right to mount one";
+    }
+
+    // What another process reads once the room is back and the service's store has written.
+    TimeTrackingService afterRoomIsBack() {
+        disk.makeRoom();
+        storage->writeBackBeforeEnding();
+        return TimeTrackingService(
+            std::make_shared<HybridStorageService>(folder, QTimeZone::utc()), [this] { return clock; },
+            QTimeZone::utc());
+    }
+};
+
+} // namespace
+
+// A tag made on a full disk is kept by the store and comes back with the notice, not as a failure:
+// the timer started with it keeps it, and both reach the disk once there is room. Asked to throw,
+// the same calls tell the notice as a change not saved yet.
+TEST_F(TrackingOnAFullDisk, ANewTagKeptForWantOfRoomComesBackWithItsNotice) {
+    using Settle = std::function<TimeTrackingService::SettledTags(TimeTrackingService&, const QString&)>;
+    const std::vector<std::pair<const char*, Settle>> ways{
+        {"created", [](TimeTrackingService& s, const QString& name) { return s.createTagKeeping(name); }},
+        {"found or created",
+         [](TimeTrackingService& s, const QString& name) { return s.getOrCreateTagsKeeping({name}); }},
+    };
+    for (const auto& [way, settle] : ways) {
+        SCOPED_TRACE(way);
+        const QString name = QStringLiteral("New ") + way;
+        const QString comment = QStringLiteral("f1 ") + way;
+        disk.fill();
+        const TimeTrackingService::SettledTags settled = settle(service, name);
+        ASSERT_EQ(settled.tags.size(), 1);
+        EXPECT_EQ(settled.tags.first().name(), name);
+        EXPECT_FALSE(settled.tags.first().color().isEmpty());
+        ASSERT_TRUE(settled.notSavedYet);
+        EXPECT_TRUE(settled.notSavedYet->startsWith("No space left on device. Not saved yet"))
+            << settled.notSavedYet->toStdString();
+        EXPECT_EQ(errorOf([&] { service.startTimer(settled.tags.first().id(), comment); }).kind(),
+                  ServiceError::Kind::notSavedYet);
+
+        TimeTrackingService reader = afterRoomIsBack();
+        const std::optional<Tag> stored = findByName(reader.getAllTags(), name);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->id(), settled.tags.first().id());
+        const QList<TimeRecord> running = reader.getRunningTimers();
+        const auto started = std::find_if(running.begin(), running.end(), [&](const TimeRecord& record) {
+            return record.comment() == comment;
+        });
+        ASSERT_NE(started, running.end()) << "the timer started with the kept tag";
+        EXPECT_EQ(started->tagId(), stored->id());
+    }
+
+    disk.fill();
+    for (const auto& [way, call] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"createTag", [&] { service.createTag("Thrown 1"); }},
+             {"getOrCreateTag", [&] { service.getOrCreateTag("Thrown 2"); }},
+             {"getOrCreateTags", [&] { service.getOrCreateTags({"Thrown 3"}); }}}) {
+        const ServiceError error = errorOf(call);
+        EXPECT_EQ(error.kind(), ServiceError::Kind::notSavedYet) << way;
+        EXPECT_TRUE(error.message().contains("Not saved yet"))
+            << way << ": " << error.message().toStdString();
+    }
 }

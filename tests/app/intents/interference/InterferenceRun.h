@@ -1,0 +1,160 @@
+#pragma once
+
+// One run of the interference test: a fresh data folder and application, the steps its seed picks,
+// an ending, a restart and the checks.
+
+#include "../HostedStateSupport.h"
+#include "ChildApplication.h"
+#include "FolderOnDisk.h"
+#include "support/SmallDisk.h"
+
+#include "app/intents/ShownFolder.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace quorva::test {
+
+struct RunOptions {
+    // The disk may fill (where a small one can be mounted).
+    bool diskFills = true;
+};
+
+// What the application confirmed about one record, field by field; a field a failed change touched
+// is unknown (it may or may not have been written).
+struct ExpectedRecord {
+    std::optional<bool> exists;
+    std::optional<bool> running;
+    std::optional<QString> comment;
+};
+
+struct ExpectedTag {
+    std::optional<bool> exists;
+    std::optional<QString> name;
+};
+
+class InterferenceRun {
+public:
+    InterferenceRun(unsigned seed, RunOptions options);
+    ~InterferenceRun();
+    InterferenceRun(const InterferenceRun&) = delete;
+    InterferenceRun& operator=(const InterferenceRun&) = delete;
+
+    // Empty when the run held; else what went wrong, after the steps taken.
+    QString run();
+
+    // The steps as the seed picked them, each with its kind and target: the same in every run of
+    // the seed, whatever the application made of them.
+    const QStringList& steps() const { return m_steps; }
+    // The kinds of step this run took that the generator once left out.
+    const std::set<QString>& kinds() const { return m_kinds; }
+    // A coroutine of the application never ended: its state is left as it is, and no further run
+    // in this process can be trusted.
+    bool hung() const { return m_hung; }
+
+private:
+    // A record the run made or tried to make, named by the comment it was started with.
+    struct Subject {
+        QString label;
+        std::optional<QUuid> id;
+        ExpectedRecord expected;
+        // The tag made for it by its start, as an index into m_tagSubjects.
+        std::optional<std::size_t> newTag;
+    };
+    struct TagSubject {
+        QString label;
+        std::optional<QUuid> id;
+        ExpectedTag expected;
+    };
+    enum class Ending { quit, killedAfterWriteBack };
+    using Random = std::mt19937;
+
+    // --- the application
+    bool isChild() const { return m_child != nullptr; }
+    void startApplication();
+    void stopApplication();
+    template <typename T> std::optional<Ended<T>> await(QCoro::Task<T> task, const QString& what);
+    // A command sent as another process sends it; with `together`, an outside action lands while it runs.
+    IntentClient::Outcome send(const launcher::CommandRequest& request, bool together);
+
+    // --- steps
+    void takeStep(int index);
+    void windowStart(bool together, bool newTag);
+    void windowStop(Random& random, bool together);
+    void windowEdit(Random& random, bool together);
+    void windowDeleteAndMaybeUndo(Random& random, bool together);
+    void tagChange(Random& random, bool together);
+    void commandStart(bool together, bool newTag);
+    void commandStop(Random& random, bool together);
+    // The outside action that meets the step's change, from a stream of its own.
+    void stepTogether(bool together, unsigned stream = 1);
+    void nothingDone(const QString& why, bool together, unsigned stream = 1);
+    Subject& drawSubject(Random& random);
+    std::optional<TimeRecord> shown(Subject& subject);
+    void noteStart(std::size_t subject, bool made, bool mustBeShown);
+    void noteNewTag(std::size_t tag, bool confirmed);
+    bool tagInUse(const TagSubject& tag);
+
+    // --- outside actions
+    void outsideAction(Random& random);
+    void takeSnapshot();
+    std::optional<QByteArray> olderCopyOf(const QString& path, Random& random);
+    void conflictCopy(const QString& path, bool tags, Random& random);
+    void copyWithAnotherActorsRecord(Random& random);
+    void rightAfterMerge(const QString& copy, Random& random);
+
+    // --- ending and checks
+    void end(Ending ending, bool diskStaysFull);
+    void restartAndCheck();
+    QStringList violations() const;
+    bool holdsWithin(int ms);
+    void spinFor(int ms);
+
+    void fail(const QString& what) { m_failures.append(what); }
+    void note(const QString& step);
+    void tell(const QString& outcome);
+    void kind(const char* name) { m_kinds.insert(QString::fromLatin1(name)); }
+    QString nextLabel(const char* origin) { return QStringLiteral("%1 %2").arg(origin).arg(++m_counter); }
+
+    DataFolderLayout layout() const { return DataFolderLayout(m_folder); }
+    QString monthFile() const;
+    QString tagsFile() const { return layout().tagsDocumentPath(); }
+    QString socketName() const { return m_root.filePath(QStringLiteral("s")); }
+
+    unsigned m_seed;
+    RunOptions m_options;
+    Random m_plan;
+    QTemporaryDir m_root;
+    SmallDisk m_disk{m_root.filePath(QStringLiteral("disk")), "16m"};
+    QString m_folder = m_root.filePath(QStringLiteral("disk/Quorva"));
+    // Where the application keeps at its end what the data folder refused.
+    QString m_dataHome = m_root.filePath(QStringLiteral("home/.local/share"));
+    QByteArray m_formerDataHome;
+    int m_fullFor = 0;
+    NotificationCenter m_notifications;
+    std::shared_ptr<QSettings> m_appGroup =
+        std::make_shared<QSettings>(m_root.filePath(QStringLiteral("group.conf")), QSettings::IniFormat);
+    FixedLocation m_location;
+    std::unique_ptr<ShownFolder> m_shown;
+    AppState* m_state = nullptr;
+    std::unique_ptr<ChildApplication> m_child;
+    // Kept where they are as more are added: a step holds one while an outside action adds another.
+    std::deque<Subject> m_subjects;
+    std::deque<TagSubject> m_tagSubjects;
+    std::map<QString, QList<QByteArray>> m_snapshots;
+    QStringList m_steps;
+    QStringList m_outcomes;
+    QStringList m_failures;
+    std::set<QString> m_kinds;
+    int m_counter = 0;
+    int m_step = 0;
+    bool m_hung = false;
+};
+
+} // namespace quorva::test
