@@ -40,8 +40,9 @@ FocusScope {
 
     // A record the keys were with has left its place `y` in `section` (a timer stopped or
     // discarded, its editor closed, or the record deleted: `gone`): once a frame has placed what
-    // remains, the keys go to the record's own row if it shows (also elsewhere: a stopped timer
-    // among today's records), else to the record row nearest to where it was in that section
+    // remains, the keys go to the record's own row if it shows, in that section first (also
+    // elsewhere: a stopped timer among today's records), else to the record row nearest to where it
+    // was in that section
     // (sections above it may have changed too: a record of today leaves Today and the history
     // alike), else to the list. A deleted record's rows, which may linger until their section
     // reloads, are passed by. There Ctrl+Z undoes a deletion and Tab goes on. The section's rows
@@ -75,8 +76,10 @@ FocusScope {
                     window.frameSwapped.disconnect(look)
                     return
                 }
-                placed = (gone ? null : root.rowOf(recordId))
-                         || root.rowNear(section, y, gone ? recordId : "", last || section === running)
+                // The section's own rows first: today's records show in the history as well.
+                const anywhere = last || section === running
+                placed = (gone ? null : root.rowOf(recordId, section) || (anywhere ? root.rowOf(recordId, list.contentItem) : null))
+                         || root.rowNear(section, y, gone ? recordId : "", anywhere)
                 if (placed)
                     placed.forceActiveFocus(Qt.OtherFocusReason)
                 else if (!tried)
@@ -123,8 +126,8 @@ FocusScope {
         walk(container)
         return found
     }
-    function rowOf(recordId) {
-        return recordRows(list.contentItem).find(row => row.recordId === recordId) || null
+    function rowOf(recordId, container) {
+        return recordRows(container).find(row => row.recordId === recordId) || null
     }
     // The row nearest to `y` in `section`, other than the rows of the record `passed`: one of the
     // section's own, or, when it has none and `anywhere` says so, of any section.

@@ -652,10 +652,10 @@ TEST_F(KeyboardWork, AfterADeletionInTheHistoryTheKeysGoToTheNearestRow) {
     })) << "Ctrl+Z did not bring the record back";
 }
 
-// One of today's records deleted from the history's day card, from its editor or with Delete on its
-// row, leaves the keys on the record after it in that card, ringed; Today, which loses the record
-// too, moves the card up meanwhile.
-TEST_F(KeyboardWork, AfterADeletionFromTheHistorysDayCardTheKeysGoToTheNextRecord) {
+// One of today's records opened from the history's day card: its editor closed, the keys are on
+// its row in the card; deleted, from its editor or with Delete on its row, on the record after it
+// in that card, ringed, although Today, which loses the record too, moves the card up meanwhile.
+TEST_F(KeyboardWork, InTheHistorysDayCardTheKeysStayWithTheRecordOrGoToTheNextOne) {
     for (int i = 1; i <= 9; ++i)
         addFinished(local(2025, 3, 7, i - 1, 0), local(2025, 3, 7, i - 1, 30),
                     QStringLiteral("Speedy%1").arg(i));
@@ -679,6 +679,20 @@ TEST_F(KeyboardWork, AfterADeletionFromTheHistorysDayCardTheKeysGoToTheNextRecor
         settle();
         return historyRow(QStringLiteral("Speedy9")) != nullptr;
     }));
+    // Closed, the editor hands the keys to the record's row in the card, not to its twin in Today.
+    harness.click(historyRow(QStringLiteral("Speedy9")));
+    ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+    harness.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return !popupOpen("historyEditorSheet") && keysOnHistoryRow(QStringLiteral("Speedy9"));
+    })) << "after Escape the keys are on "
+        << (focused()
+                ? (focused()->objectName() + " " + focused()->property("comment").toString()).toStdString()
+                : "nothing");
+    waitForFrame();
+    ASSERT_TRUE(keysOnHistoryRow(QStringLiteral("Speedy9")));
+
     harness.click(historyRow(QStringLiteral("Speedy9")));
     ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
     QQuickItem* sheet = qobject_cast<QQuickItem*>(
