@@ -28,9 +28,8 @@ FocusScope {
     function focusFirstTag() {
         if (tagModel.count === 0)
             return
-        // Two hops, so the field has given up its focus before the chip takes it.
-        const first = 0
-        Qt.callLater(() => Qt.callLater(() => focusChip(first)))
+        // After the field has given up its focus.
+        afterSettling.run(() => selector.focusChip(0))
     }
 
     // The keys go to the name field.
@@ -246,18 +245,30 @@ FocusScope {
         nameField.forceActiveFocus()
     }
 
-    // Twice deferred, until the other views of the same change have settled. A timer of the
-    // selector's own, so that the wait ends with it: its row may be gone by then (a timer stopped
-    // from the command line), and a call queued elsewhere would reach a view that no longer is.
+    // Runs its action twice deferred, once the other views of the same change have settled. A
+    // timer of the selector's own, so that the wait ends with it: its row may be gone by then (a
+    // timer stopped from the command line), and a call queued elsewhere would reach a view that no
+    // longer is.
     Timer {
-        property int hopsLeft: 2
+        id: afterSettling
+        property int hopsLeft: 0
+        property var action: null
+        function run(what) {
+            action = what
+            hopsLeft = 2
+            restart()
+        }
         interval: 1
-        running: true
         onTriggered: {
-            if (--hopsLeft > 0)
+            if (--hopsLeft > 0) {
                 restart()
-            else
-                selector.takeFocusOnAppearing()
+                return
+            }
+            const what = action
+            action = null
+            if (what)
+                what()
         }
     }
+    Component.onCompleted: afterSettling.run(() => selector.takeFocusOnAppearing())
 }
