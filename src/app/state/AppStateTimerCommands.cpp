@@ -48,7 +48,12 @@ QCoro::Task<> AppState::startTimer(std::optional<QUuid> tagId, std::optional<QSt
     } catch (const ServiceError& error) {
         failure = error;
     }
-    if (failure)
+    // A start the store kept for want of room is made, and told as such already: this one is not,
+    // and the notice says so before the store's reason (the refusal before a folder is chosen says
+    // it in its own words).
+    if (failure && m_storageLocationManager.hasSelectedLocation())
+        reportError(QStringLiteral("The timer did not start. ") + failure->message());
+    else if (failure)
         reportError(*failure);
 }
 

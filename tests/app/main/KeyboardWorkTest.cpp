@@ -468,7 +468,9 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
         } else {
             EXPECT_TRUE(harness.waitFor([&] {
                 for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
-                    if (toast->property("text").toString().contains(*way.refused))
+                    if (const QString text = toast->property("text").toString();
+                        text.startsWith(QStringLiteral("The timer did not start.")) &&
+                        text.contains(*way.refused))
                         return true;
                 return false;
             })) << "no toast tells that the start failed";
