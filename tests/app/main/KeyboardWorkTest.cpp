@@ -58,6 +58,11 @@ protected:
         QObject* popup = harness.find(QString::fromLatin1(name));
         return popup && popup->property("opened").toBool();
     }
+    // What the sheet of that name shows, once it is open.
+    QQuickItem* sheetContent(const char* name) const {
+        QObject* popup = harness.find(QString::fromLatin1(name));
+        return popup ? qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>()) : nullptr;
+    }
     // Whether the item lies whole within what the main list shows.
     bool inSight(QQuickItem* item) const {
         QQuickItem* list = harness.item(QStringLiteral("mainList"));
@@ -326,8 +331,7 @@ TEST_F(KeyboardWork, TheListKeepsItsPlaceWhenASheetCloses) {
         EXPECT_EQ(list->property("contentY").toDouble(), scrolled) << "the list moved";
         harness.pressKey(Qt::Key_Return);
         ASSERT_TRUE(harness.waitFor([&] { return popupOpen(way.sheet); }));
-        QQuickItem* sheet = qobject_cast<QQuickItem*>(
-            harness.find(QString::fromLatin1(way.sheet))->property("contentItem").value<QObject*>());
+        QQuickItem* sheet = sheetContent(way.sheet);
         ASSERT_TRUE(sheet);
         QQuickItem* shownComment = findInside(sheet, QStringLiteral("commentTextArea"));
         ASSERT_TRUE(shownComment);
@@ -361,8 +365,7 @@ TEST_F(KeyboardWork, ReturnPicksTheSuggestedTagAndTabGoesOnToTheComment) {
         else
             harness.pressKey(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_TRUE(harness.waitFor([&] { return popupOpen(way.sheet); }));
-        QQuickItem* sheet = qobject_cast<QQuickItem*>(
-            harness.find(QString::fromLatin1(way.sheet))->property("contentItem").value<QObject*>());
+        QQuickItem* sheet = sheetContent(way.sheet);
         ASSERT_TRUE(sheet);
         QQuickItem* field = findInside(sheet, QStringLiteral("tagNameField"));
         ASSERT_TRUE(field);
@@ -474,9 +477,14 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
                         return true;
                 return false;
             })) << "no toast tells that the start failed";
-            QQuickItem* focused = harness.window()->activeFocusItem();
-            EXPECT_FALSE(focused && focused->property("cursorPosition").isValid())
-                << "the keys are in the field " << focused->objectName().toStdString();
+            // The keys leave the typed-ahead holder for the list once the start has come back failed.
+            const auto inAField = [&] {
+                QQuickItem* focused = harness.window()->activeFocusItem();
+                return focused && focused->property("cursorPosition").isValid();
+            };
+            EXPECT_TRUE(harness.waitFor([&] { return !inAField(); }))
+                << "the keys are in the field "
+                << harness.window()->activeFocusItem()->objectName().toStdString();
         }
         EXPECT_TRUE(untouched()) << "the timer that had the keys changed: "
                                  << tag->property("text").toString().toStdString() << ", "
@@ -636,8 +644,7 @@ TEST_F(KeyboardWork, AfterADeletionInTheHistoryTheKeysGoToTheNearestRow) {
     }));
     harness.click(historyRow(QStringLiteral("gone")));
     ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
-    QQuickItem* sheet = qobject_cast<QQuickItem*>(
-        harness.find(QStringLiteral("historyEditorSheet"))->property("contentItem").value<QObject*>());
+    QQuickItem* sheet = sheetContent("historyEditorSheet");
     ASSERT_TRUE(sheet);
     harness.click(findInside(sheet, QStringLiteral("deleteButton")));
     ASSERT_TRUE(harness.waitFor([&] {
@@ -697,8 +704,7 @@ TEST_F(KeyboardWork, InTheHistorysDayCardTheKeysStayWithTheRecordOrGoToTheNextOn
 
     harness.click(historyRow(QStringLiteral("Speedy9")));
     ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
-    QQuickItem* sheet = qobject_cast<QQuickItem*>(
-        harness.find(QStringLiteral("historyEditorSheet"))->property("contentItem").value<QObject*>());
+    QQuickItem* sheet = sheetContent("historyEditorSheet");
     ASSERT_TRUE(sheet);
     harness.click(findInside(sheet, QStringLiteral("deleteButton")));
     ASSERT_TRUE(harness.waitFor([&] {
@@ -734,8 +740,7 @@ TEST_F(KeyboardWork, AfterADeletionStopOrDiscardTheKeysGoToTheNearestRow) {
     const qsizetype records = state->todayRecords().size();
     harness.click(rowWith(QStringLiteral("late")));
     ASSERT_TRUE(harness.waitFor([&] { return popupOpen("recordEditorSheet"); }));
-    QQuickItem* sheet = qobject_cast<QQuickItem*>(
-        harness.find(QStringLiteral("recordEditorSheet"))->property("contentItem").value<QObject*>());
+    QQuickItem* sheet = sheetContent("recordEditorSheet");
     ASSERT_TRUE(sheet);
     harness.click(findInside(sheet, QStringLiteral("deleteButton")));
     ASSERT_TRUE(harness.waitFor([&] {
