@@ -21,6 +21,7 @@ FocusScope {
     property bool compact: false
     property bool startInEditMode: false
     property bool alwaysEditing: false
+    property bool tagFocusOnAppearing: true
     property var onDelete: null
     property var onDismissEdit: null
     property var onRecordUpdated: null
@@ -100,6 +101,7 @@ FocusScope {
             TagSelector {
                 id: tagSelector
                 Layout.fillWidth: true
+                focusOnAppearing: editor.tagFocusOnAppearing
                 text: editor.controller.tagInput
                 onTextEdited: (text) => editor.controller.tagInput = text
                 // Also while the editor is being taken down, the controller going first.

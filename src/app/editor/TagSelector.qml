@@ -270,5 +270,11 @@ FocusScope {
                 what()
         }
     }
-    Component.onCompleted: afterSettling.run(() => selector.takeFocusOnAppearing())
+    // Off where the owner hands the keys to a new selector itself, and must not find them taken by
+    // one that appears late (a timer's row made after the keys went elsewhere).
+    property bool focusOnAppearing: true
+    Component.onCompleted: {
+        if (focusOnAppearing)
+            afterSettling.run(() => selector.takeFocusOnAppearing())
+    }
 }

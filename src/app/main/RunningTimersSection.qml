@@ -123,6 +123,9 @@ Column {
                 height: implicitHeight
                 record: entry.record
                 alwaysEditing: true
+                // The section gives the keys to the timer started here (typeInto); a row that
+                // appears later, its own start already over, takes none.
+                tagFocusOnAppearing: false
                 // On success the row goes with its timer, possibly before the answer arrives;
                 // the editor waits on the command itself.
                 deleteAction: record => App.commands.softDeleteRecord(record)

@@ -9,6 +9,8 @@ Item {
     property bool compact: false
     property bool startInEditMode: false
     property bool alwaysEditing: false
+    // Whether its tag field takes the keys when the editor appears (see TagSelector).
+    property bool tagFocusOnAppearing: true
     readonly property Item editor: loader.item
     // The editor holds something typed or picked that is not saved yet.
     readonly property bool hasUnsavedEdits: loader.item !== null && loader.item.hasUnsavedEdits === true
@@ -35,6 +37,7 @@ Item {
             compact: host.compact,
             startInEditMode: host.startInEditMode,
             alwaysEditing: host.alwaysEditing,
+            tagFocusOnAppearing: host.tagFocusOnAppearing,
             onDelete: function () { return host.deleteAction(host.record) },
             onDismissEdit: function () { host.dismissEdit() },
             onRecordUpdated: function (record) { host.recordUpdated(record) },
