@@ -58,6 +58,18 @@ protected:
         QObject* popup = harness.find(QString::fromLatin1(name));
         return popup && popup->property("opened").toBool();
     }
+    // Opens the row's editor sheet with a click and presses its Delete; false when either is missing.
+    bool deleteThroughItsSheet(QQuickItem* row, const char* sheetName) {
+        harness.click(row);
+        if (!harness.waitFor([&] { return popupOpen(sheetName); }))
+            return false;
+        QQuickItem* sheet = sheetContent(sheetName);
+        QQuickItem* button = sheet ? findInside(sheet, QStringLiteral("deleteButton")) : nullptr;
+        if (!button)
+            return false;
+        harness.click(button);
+        return true;
+    }
     // What the sheet of that name shows, once it is open.
     QQuickItem* sheetContent(const char* name) const {
         QObject* popup = harness.find(QString::fromLatin1(name));
@@ -642,11 +654,7 @@ TEST_F(KeyboardWork, AfterADeletionInTheHistoryTheKeysGoToTheNearestRow) {
         settle();
         return historyRow(QStringLiteral("gone")) != nullptr;
     }));
-    harness.click(historyRow(QStringLiteral("gone")));
-    ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
-    QQuickItem* sheet = sheetContent("historyEditorSheet");
-    ASSERT_TRUE(sheet);
-    harness.click(findInside(sheet, QStringLiteral("deleteButton")));
+    ASSERT_TRUE(deleteThroughItsSheet(historyRow(QStringLiteral("gone")), "historyEditorSheet"));
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
         return !popupOpen("historyEditorSheet") && focused() &&
@@ -702,11 +710,7 @@ TEST_F(KeyboardWork, InTheHistorysDayCardTheKeysStayWithTheRecordOrGoToTheNextOn
     waitForFrame();
     ASSERT_TRUE(keysOnHistoryRow(QStringLiteral("Speedy9")));
 
-    harness.click(historyRow(QStringLiteral("Speedy9")));
-    ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
-    QQuickItem* sheet = sheetContent("historyEditorSheet");
-    ASSERT_TRUE(sheet);
-    harness.click(findInside(sheet, QStringLiteral("deleteButton")));
+    ASSERT_TRUE(deleteThroughItsSheet(historyRow(QStringLiteral("Speedy9")), "historyEditorSheet"));
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
         return !popupOpen("historyEditorSheet") && keysOnHistoryRow(QStringLiteral("Speedy8"));
@@ -738,11 +742,7 @@ TEST_F(KeyboardWork, AfterADeletionStopOrDiscardTheKeysGoToTheNearestRow) {
     harness.click("tagNameField");
 
     const qsizetype records = state->todayRecords().size();
-    harness.click(rowWith(QStringLiteral("late")));
-    ASSERT_TRUE(harness.waitFor([&] { return popupOpen("recordEditorSheet"); }));
-    QQuickItem* sheet = sheetContent("recordEditorSheet");
-    ASSERT_TRUE(sheet);
-    harness.click(findInside(sheet, QStringLiteral("deleteButton")));
+    ASSERT_TRUE(deleteThroughItsSheet(rowWith(QStringLiteral("late")), "recordEditorSheet"));
     ASSERT_TRUE(harness.waitFor([&] {
         settle();
         return !popupOpen("recordEditorSheet") && focusedRowIs(QStringLiteral("middle"));
