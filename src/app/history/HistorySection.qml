@@ -63,7 +63,7 @@ Column {
         // field on opening, the caption on closing.
         if (calendarExpanded && caption.activeFocus)
             Qt.callLater(() => {
-                const first = rangeEditor.item ? rangeEditor.item.nextItemInFocusChain(true) : null
+                const first = rangeEditor && rangeEditor.item ? rangeEditor.item.nextItemInFocusChain(true) : null
                 if (first)
                     first.forceActiveFocus(Qt.TabFocusReason)
             })

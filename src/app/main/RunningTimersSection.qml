@@ -43,6 +43,8 @@ Column {
                 if (entry && before.indexOf(entry.recordId) < 0) {
                     // After the start's other effects (a sheet closing hands the focus back).
                     Qt.callLater(() => {
+                        if (!section)
+                            return
                         if (entry && entry.editor && typeof entry.editor.focusTag === "function")
                             section.typeInto(entry.editor)
                         else

@@ -140,6 +140,8 @@ Sheet {
                         // deleted): they stay at its place, on the same button of the row now there.
                         function keepKeysAt(index, button) {
                             Qt.callLater(() => {
+                                if (!tagList)
+                                    return
                                 const row = tagList.itemAtIndex(Math.min(index, tagList.count - 1))
                                 const target = row ? row.button(button) : null
                                 if (target && target.visible && target.enabled)

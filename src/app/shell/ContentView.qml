@@ -203,9 +203,17 @@ FocusScope {
             if (root.inPopup(item)) {
                 root.keysInPopup = true
             } else if (root.keysInPopup) {
-                Qt.callLater(() => root.keysInPopup = false)
+                Qt.callLater(() => {
+                    if (root)
+                        root.keysInPopup = false
+                })
             } else if (item.focusReason !== Qt.MouseFocusReason) {
-                Qt.callLater(() => list.reveal(item))
+                // The view may be torn down before the loop turns (the window closing moves the
+                // keys as its items go).
+                Qt.callLater(() => {
+                    if (list && item)
+                        list.reveal(item)
+                })
             }
         }
     }
