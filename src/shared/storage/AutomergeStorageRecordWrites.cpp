@@ -488,6 +488,8 @@ void AutomergeStorageService::saveRecords(const QList<TimeRecord>& records, cons
         return;
     requireDataFolder();
     RecordsSave(*this, records, progress).run();
+    // The disk took the records: what it refused before (the tags they name, say) goes with them.
+    writeBackHeldChanges(MonthDocumentCache::Retry::now);
 }
 
 void AutomergeStorageService::writeRecordsIntoMonth(std::span<const TimeRecord* const> records,

@@ -3,6 +3,7 @@
 #include "app/settings/ImportFlow.h"
 #include "app/settings/SettingsMessages.h"
 #include "shared/reports/CSVRecordReader.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,6 +284,46 @@ TEST_F(ImportOnFolder, AMonthThatCannotBeWrittenIsLeftOutOfTheCount) {
     EXPECT_TRUE(messages.errorText().endsWith(". 3 of 4 records were stored before the failure."))
         << messages.errorText().toStdString();
     EXPECT_EQ(allRecords().size(), 3);
+}
+
+// A full disk: the import stores what it says it stored and no more, and says nothing is kept
+// for later unless it is.
+class ImportOnAFullDisk : public ImportOnFolder {
+protected:
+    std::optional<SmallDisk> small;
+    void SetUp() override {
+        ImportOnFolder::SetUp();
+        small.emplace(folder);
+        if (!small->isMounted())
+            GTEST_SKIP() << "a file system of its own needs the right to mount one";
+    }
+};
+
+// The new tags are kept for want of room, as any tag change is; the records, which would be far
+// too many to hold, are not, and the failure says none were stored. A second import once there is
+// room stores them all on the tags the first one kept.
+TEST_F(ImportOnAFullDisk, SaysNoRecordWasStoredAndKeepsTheNewTagsForTheNextImport) {
+    begin();
+    const QString path = writeFile("hey.csv", heyFile);
+    small->fill();
+    importFile("hey", path);
+    EXPECT_TRUE(messages.errorText().endsWith(
+        "No space left on device. 0 of 4 records were stored before the failure."))
+        << messages.errorText().toStdString();
+    EXPECT_EQ(messages.importText(), "");
+    EXPECT_EQ(state->tags().size(), 3);
+    ASSERT_FALSE(state->errorNotices().isEmpty());
+    EXPECT_TRUE(state->errorNotices().last().message.endsWith(
+        "Not saved yet: Quorva keeps the change and saves it as soon as there is room."));
+
+    small->makeRoom();
+    importFile("hey", path);
+    EXPECT_EQ(messages.errorText(), "");
+    EXPECT_TRUE(messages.importText().startsWith("Imported 4 records, 0 new tags"))
+        << messages.importText().toStdString();
+    EXPECT_EQ(allRecords().size(), 4);
+    TimeTrackingService side = sideService();
+    EXPECT_EQ(side.getAllTags().size(), 3) << "the kept tags reached the disk with the records";
 }
 
 TEST_F(ImportOnFolder, OneImportAtATime) {
