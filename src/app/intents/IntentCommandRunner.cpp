@@ -116,6 +116,8 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::Com
                      : file.kind == UnreadableStorageFile::Kind::unreadableTagsKept
                          ? QStringLiteral("%1 is a tags file that could not be read, kept for repair; the "
                                           "tags Quorva held were written in its place")
+                     : file.kind == UnreadableStorageFile::Kind::keptChanges
+                         ? QStringLiteral("%1 holds kept changes that are not saved here: ") + file.reason
                          : QStringLiteral("%1 cannot be read"))
                         .arg(file.url.toLocalFile());
                 if (!warnings.contains(warning))

@@ -132,9 +132,9 @@ public:
         // Why they could not be kept either: then they are lost with the program.
         std::optional<QString> failure;
     };
-    // When the program ends, after writeBackBeforeEnding: every document held that its file lacks
-    // goes into the program's own folder for this data folder (KeptChangesFolder), merged into its
-    // data file by a later store on the folder.
+    // Every document held that its file lacks is kept in this run's own folder (KeptChangesFolder)
+    // the moment the data folder refuses it, to be merged into its data file by a later store on the
+    // folder. When the program ends, after writeBackBeforeEnding: what grew since it was last kept.
     KeptAside keepUnwrittenChangesAside();
     // Both as the program says them on its standard error when it ends; empty when nothing was unwritten.
     static QString endingMessage(const UnwrittenChanges& unwritten, const KeptAside& kept);
@@ -221,6 +221,10 @@ private:
     void takeInKeptChanges();
     // Removes the kept documents whose data files now hold everything.
     void removeKeptChangesTheFilesHold();
+    // The documents held that their files lack, by their path in the data folder.
+    std::vector<std::pair<QString, SharedDocument>> documentsTheFilesLack() const;
+    // Writes them to this run's own kept files, where they grew since they were last kept.
+    void keepWhatTheFilesLack();
     // A change kept in memory for want of room, and why.
     void noteKeptForWantOfRoom(const QString& reason);
     // Whether a copy of a data file lies beside the tags document or among `yearFolderFiles` that the
@@ -240,13 +244,8 @@ private:
     QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
     QList<UnreadableStorageFile> m_copiesNotMerged;
     KeptChangesFolder m_kept;
-    // The kept documents looked at, by their path in the data folder, with the stamp they had then
-    // and whether they were merged into the documents held.
-    struct KeptFile {
-        std::optional<FileStamp> stamp;
-        bool taken = false;
-    };
-    std::map<QString, KeptFile> m_keptFiles;
+    // Why the last keeping of what the folder refused failed, until one succeeds.
+    std::optional<QString> m_keepFailure;
     bool m_keptChangesSaved = false;
     int m_changesKeptForRoom = 0;
     QString m_unwrittenReason;
