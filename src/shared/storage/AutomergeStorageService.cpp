@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -426,6 +427,17 @@ std::vector<std::pair<QString, SharedDocument>> AutomergeStorageService::documen
 
 void AutomergeStorageService::keepWhatTheFilesLack() {
     const std::vector<std::pair<QString, SharedDocument>> documents = documentsTheFilesLack();
+    const auto publish = qScopeGuard([this, lacking = documents.size()] {
+        Published now;
+        if (lacking > 0) {
+            now.unwritten = unwrittenChanges();
+            now.kept.folder = m_kept.path();
+            now.kept.failure = m_keepFailure;
+            now.kept.documents = m_keepFailure ? 0 : int(lacking);
+        }
+        const std::lock_guard lock(m_publishedMutex);
+        m_published = now;
+    });
     if (documents.empty())
         return;
     try {
@@ -439,6 +451,11 @@ void AutomergeStorageService::keepWhatTheFilesLack() {
         qCCritical(AppLogger::storage, "kept changes: could not be written to %s - %s",
                    qUtf8Printable(m_kept.path()), error.what());
     }
+}
+
+AutomergeStorageService::Published AutomergeStorageService::published() const {
+    const std::lock_guard lock(m_publishedMutex);
+    return m_published;
 }
 
 AutomergeStorageService::KeptAside AutomergeStorageService::keepUnwrittenChangesAside() {

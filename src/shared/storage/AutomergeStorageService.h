@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -136,6 +137,14 @@ public:
     // the moment the data folder refuses it, to be merged into its data file by a later store on the
     // folder. When the program ends, after writeBackBeforeEnding: what grew since it was last kept.
     KeptAside keepUnwrittenChangesAside();
+    // What the data folder held back, and where it was kept, as of the end of the last operation:
+    // readable from any thread while an operation runs (a disk that hangs keeps the program from
+    // asking the store itself when it ends).
+    struct Published {
+        UnwrittenChanges unwritten;
+        KeptAside kept;
+    };
+    Published published() const;
     // Both as the program says them on its standard error when it ends; empty when nothing was unwritten.
     static QString endingMessage(const UnwrittenChanges& unwritten, const KeptAside& kept);
     // Whether documents kept by an earlier run have been written into the data folder since the last
@@ -246,6 +255,8 @@ private:
     KeptChangesFolder m_kept;
     // Why the last keeping of what the folder refused failed, until one succeeds.
     std::optional<QString> m_keepFailure;
+    mutable std::mutex m_publishedMutex;
+    Published m_published;
     bool m_keptChangesSaved = false;
     int m_changesKeptForRoom = 0;
     QString m_unwrittenReason;
