@@ -116,6 +116,10 @@ QtObject {
     readonly property int focusRingOffset: 3
     // How many frames the keys wait for the rows that a change makes again.
     readonly property int rowWaitFrames: 30
+    // After a start that failed, the keys typed on are held back until the user pauses this long
+    // after the notice shows. The view clock moves in whole seconds: the pause is seen between one
+    // and two seconds after the last key.
+    readonly property int refusedKeysPauseMs: 1500
     // A list row that is a sheet's default answer is tinted this much with the accent.
     readonly property real defaultRowTint: 0.12
     // How strongly a tag chip that Return would pick (or that the keys are on) takes its colour.

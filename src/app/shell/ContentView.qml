@@ -258,6 +258,14 @@ FocusScope {
         // (a text field's Home) keeps it; the others pass it on to the list.
         readonly property real lineStep: Theme.scrollLineStep
         focus: true
+        // The list shows its ring while it holds keys that were handed to it rather than clicked
+        // into it.
+        property bool ringShown: false
+        onActiveFocusChanged: if (!activeFocus) ringShown = false
+        function takeKeysShown() {
+            forceActiveFocus(Qt.OtherFocusReason)
+            ringShown = activeFocus
+        }
 
         // Scrolls the least that shows `item`, one of the list's own, whole (its top, if taller),
         // and clear of the round button floating over the list's foot. A part that asks to be seen
@@ -324,7 +332,6 @@ FocusScope {
                 id: running
                 width: column.width
                 typedAhead: typedAhead
-                fallback: list
                 onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, running, y, false)
                 onTimerAlert: (title, message) => root.showTimerAlert(title, message)
             }
@@ -345,9 +352,26 @@ FocusScope {
         }
     }
 
+    // The list's ring, around what it shows, above the rows.
+    Rectangle {
+        objectName: "mainListFocusRing"
+        x: list.x
+        y: list.y
+        width: list.width
+        height: list.height
+        visible: list.ringShown && list.activeFocus
+        color: "transparent"
+        radius: Theme.cornerRadius
+        border.width: Theme.focusRingWidth
+        border.color: Theme.accent
+    }
+
     TypedAhead {
         id: typedAhead
         objectName: "typedAhead"
+        // Held back after a failed start, the keys go to the list once the user acts anew, with its
+        // ring, so that the user sees where they are before typing on.
+        onReleased: list.takeKeysShown()
     }
 
     Column {

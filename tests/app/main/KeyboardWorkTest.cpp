@@ -489,14 +489,17 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
                         return true;
                 return false;
             })) << "no toast tells that the start failed";
-            // The keys leave the typed-ahead holder for the list once the start has come back failed.
+            // The keys reach no field once the start has come back failed: the typed-ahead holder
+            // keeps them until the user acts anew.
             const auto inAField = [&] {
                 QQuickItem* focused = harness.window()->activeFocusItem();
-                return focused && focused->property("cursorPosition").isValid();
+                return focused && focused->objectName() != QStringLiteral("typedAhead") &&
+                       focused->property("cursorPosition").isValid();
             };
             EXPECT_TRUE(harness.waitFor([&] { return !inAField(); }))
                 << "the keys are in the field "
                 << harness.window()->activeFocusItem()->objectName().toStdString();
+            harness.pressKey(Qt::Key_Escape);
         }
         EXPECT_TRUE(untouched()) << "the timer that had the keys changed: "
                                  << tag->property("text").toString().toStdString() << ", "
@@ -511,6 +514,111 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
         // The "T" left in the first timer's tag field is its tag; nothing typed after Ctrl+N is one.
         for (const Tag& made : state->tags())
             EXPECT_EQ(made.name(), QStringLiteral("T"));
+    }
+}
+
+// A Ctrl+N that started nothing (a read-only folder): what is typed on in the same go, Tabs
+// included, reaches no record's field, whether the failure comes back before the keys or after
+// them, until the user acts anew (Escape, a click, or a pause once the notice shows); the keys are
+// then on the list, its ring shown where they were handed to it.
+TEST_F(KeyboardWork, KeysAfterAFailedStartReachNoRecordUntilTheUserActsAnew) {
+    const QUuid development = tag(QStringLiteral("Development"));
+    run(state->startTimer(development, QStringLiteral("first")));
+    ASSERT_TRUE(showMainWindow({760, 720}));
+    QPointer<QQuickItem> tagField = editorControl(QStringLiteral("first"), QStringLiteral("tagNameField"));
+    QPointer<QQuickItem> comment = editorControl(QStringLiteral("first"), QStringLiteral("commentTextArea"));
+    ASSERT_TRUE(tagField && comment);
+    ASSERT_EQ(tagField->property("text").toString(), QStringLiteral("Development"));
+    const auto untouched = [&] {
+        return tagField && comment &&
+               tagField->property("text").toString() == QStringLiteral("Development") &&
+               comment->property("text").toString() == QStringLiteral("first");
+    };
+    const auto failureShown = [&] {
+        for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+            if (toast->property("text").toString().startsWith(QStringLiteral("The timer did not start.")))
+                return true;
+        return false;
+    };
+    const auto held = [&] { return focused() && focused()->objectName() == QStringLiteral("typedAhead"); };
+    const auto typeOn = [&](const QString& text) {
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Tab);
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        harness.pressKey(Qt::Key_Backspace);
+        harness.pressKey(Qt::Key_Return);
+    };
+    enum class Release { escape, click, pause };
+    const struct {
+        const char* name;
+        bool failureFirst;
+        Release release;
+    } ways[] = {{"failure before the keys, Escape", true, Release::escape},
+                {"failure after the keys, Escape", false, Release::escape},
+                {"failure before the keys, a pause", true, Release::pause},
+                {"failure after the keys, a pause", false, Release::pause},
+                {"failure after the keys, a click", false, Release::click}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        facade().failSaves = QStringLiteral("Read-only file system");
+        harness.click(comment);
+        harness.pressKey(Qt::Key_End);
+        // The start waits for storage until the test lets it run.
+        harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+        if (way.failureFirst) {
+            settle();
+            ASSERT_TRUE(harness.waitFor(failureShown)) << "no toast tells that the start failed";
+        }
+        typeOn(QStringLiteral("ROTAG"));
+        if (!way.failureFirst) {
+            settle();
+            ASSERT_TRUE(harness.waitFor(failureShown)) << "no toast tells that the start failed";
+        }
+        typeOn(QStringLiteral("leak"));
+        waitForFrame();
+        EXPECT_TRUE(held()) << "the keys are on "
+                            << (focused() ? focused()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(untouched()) << "the running timer changed: "
+                                 << tagField->property("text").toString().toStdString() << ", "
+                                 << comment->property("text").toString().toStdString();
+        switch (way.release) {
+        case Release::escape:
+            harness.pressKey(Qt::Key_Escape);
+            break;
+        case Release::click:
+            harness.click("mainListBackground");
+            break;
+        case Release::pause:
+            // Each key typed starts the pause again.
+            for (int second = 0; second < 3; ++second) {
+                clock->advance(std::chrono::seconds(1));
+                harness.typeText(QStringLiteral("x"));
+                ASSERT_TRUE(held()) << "the keys went on while the user still typed ";
+            }
+            clock->advance(std::chrono::seconds(1));
+            ASSERT_TRUE(held()) << "a pause shorter than a second let the keys go on";
+            clock->advance(std::chrono::seconds(1));
+            break;
+        }
+        ASSERT_TRUE(harness.waitFor([&] { return focused() == harness.item("mainList"); }))
+            << "after acting anew the keys are on "
+            << (focused() ? focused()->objectName().toStdString() : "nothing");
+        QObject* ring = harness.find(QStringLiteral("mainListFocusRing"));
+        ASSERT_TRUE(ring);
+        EXPECT_EQ(ring->property("visible").toBool(), way.release != Release::click)
+            << "a ring shows only where the keys were handed to the list, not clicked into it";
+        EXPECT_TRUE(untouched());
+        facade().failSaves.reset();
+        settle();
+        ASSERT_EQ(state->runningTimers().size(), 1);
+        EXPECT_EQ(state->runningTimers().first().tagId(), development);
+        EXPECT_EQ(state->runningTimers().first().comment(), QStringLiteral("first"));
+        for (const Tag& made : state->tags())
+            EXPECT_EQ(made.name(), QStringLiteral("Development"));
+        // A toast dismissed, the next round starts as the first.
+        clock->advance(std::chrono::seconds(11));
+        settle();
     }
 }
 
