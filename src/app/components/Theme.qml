@@ -116,6 +116,8 @@ QtObject {
     readonly property int focusRingOffset: 3
     // How many frames the keys wait for the rows that a change makes again.
     readonly property int rowWaitFrames: 30
+    // How long the keys wait for the row of a record that Ctrl+Z brings back.
+    readonly property int undoFollowMs: 5000
     // After a start that failed, the keys typed on are held back until the user pauses this long
     // after the notice shows. The view clock moves in whole seconds: the pause is seen between one
     // and two seconds after the last key.

@@ -678,6 +678,114 @@ TEST_F(KeyboardWork, DownFromTodaysLastRowGoesOnThroughTheHistoryWithTheListFoll
     EXPECT_TRUE(focusedRowIs(QStringLiteral("today 2"))) << "Up does not lead back to Today's first row";
 }
 
+// Delete on a history row, ringed by the arrows or by Escape from its editor, deep in the history:
+// the ring goes to the nearest row of the same day card (of the nearest day when the card empties),
+// in sight, where a second Delete deletes that one; Ctrl+Z rings the record brought back, in sight.
+TEST_F(KeyboardWork, DeletingInAHistoryDayCardKeepsTheRingInThatCardAndUndoRingsTheRecordBack) {
+    for (int day = 1; day <= 6; ++day)
+        for (int i = 0; i < 5; ++i)
+            if (day != 4)
+                addFinished(local(2025, 3, day, 8 + i, 0), local(2025, 3, day, 8 + i, 30),
+                            QStringLiteral("March %1, %2").arg(day).arg(i));
+    addFinished(local(2025, 3, 4, 12, 0), local(2025, 3, 4, 12, 30), QStringLiteral("alone"));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 480}));
+    const auto ringedRow = [&]() -> QQuickItem* {
+        QQuickItem* row = focused();
+        if (!row || row->objectName() != QStringLiteral("historyRecordRow"))
+            return nullptr;
+        QQuickItem* ring = findInside(row, QStringLiteral("recordRowFocusRing"));
+        return ring && ring->isVisible() && inSight(row) ? row : nullptr;
+    };
+    const auto ringedComment = [&] {
+        return ringedRow() ? ringedRow()->property("comment").toString() : QString();
+    };
+    const auto where = [&] {
+        if (!focused())
+            return std::string("nothing");
+        QQuickItem* ring = findInside(focused(), QStringLiteral("recordRowFocusRing"));
+        return (focused()->objectName() + u' ' + focused()->property("comment").toString() +
+                (ring && ring->isVisible() ? QString() : QStringLiteral(", no ring")) +
+                (inSight(focused()) ? QString() : QStringLiteral(", out of sight")))
+            .toStdString();
+    };
+    const struct {
+        const char* name;
+        const char* target;
+        bool byEditor;
+        QStringList nearest;
+    } cases[] = {
+        {"a row among others, by the arrows", "March 3, 2", false, {QStringLiteral("March 3, 1")}},
+        {"a row among others, Escape from its editor", "March 5, 4", true, {QStringLiteral("March 5, 3")}},
+        {"the day's only row", "alone", false, {QStringLiteral("March 5, 0"), QStringLiteral("March 3, 4")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = QString::fromLatin1(c.target);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(2, harness.window()->height() / 2));
+        harness.pressKey(Qt::Key_Home);
+        ASSERT_TRUE(tabTo(QStringLiteral("historyRecordRow")));
+        for (int presses = 0;
+             presses < 40 && focused() && focused()->property("comment").toString() != target; ++presses) {
+            harness.pressKey(Qt::Key_Down);
+            waitForFrame();
+        }
+        ASSERT_EQ(ringedComment(), target) << "the arrows never reached it: " << where();
+        if (c.byEditor) {
+            harness.pressKey(Qt::Key_Return);
+            ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+            harness.pressKey(Qt::Key_Escape);
+            ASSERT_TRUE(harness.waitFor([&] {
+                settle();
+                return !popupOpen("historyEditorSheet") && ringedComment() == target;
+            })) << "after Escape the keys are on "
+                << where();
+        }
+        harness.pressKey(Qt::Key_Delete);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().size() == 1 && c.nearest.contains(ringedComment());
+        })) << "after Delete the keys are on "
+            << where();
+        // Some frames later the ring is still there, in sight.
+        for (int frame = 0; frame < 5; ++frame)
+            waitForFrame();
+        const QString after = ringedComment();
+        EXPECT_TRUE(c.nearest.contains(after)) << "the ring moved on to " << where();
+
+        harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().isEmpty() && ringedComment() == target;
+        })) << "after Ctrl+Z the keys are on "
+            << where();
+        for (int frame = 0; frame < 5; ++frame)
+            waitForFrame();
+        EXPECT_EQ(ringedComment(), target) << "the ring left the record brought back for " << where();
+
+        // A second Delete after the first acts on the row ringed then.
+        harness.pressKey(Qt::Key_Delete);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().size() == 1 && c.nearest.contains(ringedComment());
+        })) << where();
+        const QString second = ringedComment();
+        harness.pressKey(Qt::Key_Delete);
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().size() == 2;
+        })) << "the second Delete did nothing";
+        ASSERT_EQ(state->pendingDeletions().last().record.comment(), second);
+        harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+        harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().isEmpty();
+        }));
+        waitForFrame();
+    }
+}
+
 // Return in the history's "Filter tags" field takes the tag suggested, tinted among the chips: the
 // tag of the very name typed, else the first shown. The keys stay in the field for the next name.
 TEST_F(KeyboardWork, ReturnInTheHistorysTagFilterTakesTheSuggestedTag) {
