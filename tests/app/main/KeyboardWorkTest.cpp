@@ -786,6 +786,101 @@ TEST_F(KeyboardWork, DeletingInAHistoryDayCardKeepsTheRingInThatCardAndUndoRings
     }
 }
 
+// A key that acts on the ringed record (Return, Delete) first brings it into sight, however the list
+// was scrolled away from it (PageDown, the wheel); the editor that Return opened rings its record
+// again when it closes, scrolled into sight; Delete deletes the ringed record, none other.
+TEST_F(KeyboardWork, KeysThatActOnTheRingedRecordBringItIntoSightFirst) {
+    for (int day = 1; day <= 6; ++day)
+        for (int i = 0; i < 5; ++i)
+            addFinished(local(2025, 3, day, 8 + i, 0), local(2025, 3, day, 8 + i, 30),
+                        QStringLiteral("March %1, %2").arg(day).arg(i));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 480}));
+    QQuickItem* list = harness.require("mainList");
+    const auto comment = [&] { return focused() ? focused()->property("comment").toString() : QString(); };
+    const auto ringedInSight = [&](const QString& expected) {
+        QQuickItem* row = focused();
+        if (!row || row->objectName() != QStringLiteral("historyRecordRow") || comment() != expected)
+            return false;
+        QQuickItem* ring = findInside(row, QStringLiteral("recordRowFocusRing"));
+        return ring && ring->isVisible() && inSight(row);
+    };
+    enum class Scroll { pageDown, pageUp, wheel };
+    const struct {
+        const char* name;
+        const char* target;
+        Scroll scroll;
+        int key;
+    } cases[] = {{"PageDown, Return", "March 5, 2", Scroll::pageDown, Qt::Key_Return},
+                 {"PageUp, Return", "March 2, 3", Scroll::pageUp, Qt::Key_Return},
+                 {"the wheel, Delete", "March 4, 1", Scroll::wheel, Qt::Key_Delete}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = QString::fromLatin1(c.target);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(2, harness.window()->height() / 2));
+        harness.pressKey(Qt::Key_Home);
+        ASSERT_TRUE(tabTo(QStringLiteral("historyRecordRow")));
+        for (int presses = 0; presses < 40 && comment() != target; ++presses) {
+            harness.pressKey(Qt::Key_Down);
+            waitForFrame();
+        }
+        ASSERT_TRUE(ringedInSight(target)) << comment().toStdString();
+        QPointer<QQuickItem> ringed = focused();
+        switch (c.scroll) {
+        case Scroll::pageDown:
+        case Scroll::pageUp:
+            for (int pages = 0; pages < 3; ++pages)
+                harness.pressKey(c.scroll == Scroll::pageDown ? Qt::Key_PageDown : Qt::Key_PageUp);
+            break;
+        case Scroll::wheel:
+            UserPointer(harness.window())
+                .wheel(list->mapToScene({list->width() / 2, list->height() * 0.8}), 12);
+            harness.waitFor([&] { return !list->property("moving").toBool(); });
+            break;
+        }
+        waitForFrame();
+        ASSERT_TRUE(ringed);
+        ASSERT_FALSE(inSight(ringed)) << "the list was not scrolled away";
+        ASSERT_EQ(comment(), target) << "the keys left the record as the list scrolled";
+        const double away = list->property("contentY").toDouble();
+        harness.pressKey(c.key);
+        if (c.key == Qt::Key_Return) {
+            ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+            EXPECT_EQ(harness.require("commentTextArea")->property("text").toString(), target);
+            EXPECT_NE(list->property("contentY").toDouble(), away) << "the record opened out of sight";
+            ASSERT_TRUE(ringed);
+            EXPECT_TRUE(inSight(ringed)) << "the record opened out of sight";
+            // Scrolled away again behind the sheet, the record is where the keys go back to.
+            list->setProperty("contentY", away);
+            harness.pressKey(Qt::Key_Escape);
+            EXPECT_TRUE(harness.waitFor([&] {
+                settle();
+                return !popupOpen("historyEditorSheet") && ringedInSight(target);
+            })) << "after Escape the keys are on "
+                << comment().toStdString();
+        } else {
+            ASSERT_TRUE(harness.waitFor([&] {
+                settle();
+                return state->pendingDeletions().size() == 1;
+            }));
+            EXPECT_EQ(state->pendingDeletions().first().record.comment(), target)
+                << "another record was deleted";
+            EXPECT_TRUE(harness.waitFor([&] {
+                settle();
+                return focused() && focused()->objectName() == QStringLiteral("historyRecordRow") &&
+                       ringedInSight(comment()) && comment().startsWith(target.left(8));
+            })) << "after Delete the keys are on "
+                << comment().toStdString();
+            harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(harness.waitFor([&] {
+                settle();
+                return state->pendingDeletions().isEmpty();
+            }));
+        }
+        waitForFrame();
+    }
+}
+
 // Return in the history's "Filter tags" field takes the tag suggested, tinted among the chips: the
 // tag of the very name typed, else the first shown. The keys stay in the field for the next name.
 TEST_F(KeyboardWork, ReturnInTheHistorysTagFilterTakesTheSuggestedTag) {
