@@ -881,6 +881,39 @@ TEST_F(KeyboardWork, KeysThatActOnTheRingedRecordBringItIntoSightFirst) {
     }
 }
 
+// Ctrl+. (Stop All Timers) stops every timer that can stop and names in its notice each one that
+// cannot: here two whose start another machine, its clock ahead, wrote after now.
+TEST_F(KeyboardWork, StopAllStopsTheTimersItCanAndNamesTheOthers) {
+    const QUuid design = tag(QStringLiteral("Design"));
+    run(state->startTimer(std::nullopt, QStringLiteral("today's work")));
+    TimeTrackingService side = sideService();
+    side.restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 12, 0), std::nullopt, design,
+                                  QStringLiteral("ahead"), {}, {}));
+    side.restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 11, 30), std::nullopt, std::nullopt,
+                                  QStringLiteral("Planning\nand more"), {}, {}));
+    reload();
+    ASSERT_EQ(state->runningTimers().size(), 3);
+    ASSERT_TRUE(showMainWindow());
+    harness.click("mainListBackground");
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->runningTimers().size() == 2;
+    })) << "the timer that can stop runs on";
+    for (const TimeRecord& timer : state->runningTimers())
+        EXPECT_NE(timer.comment(), QStringLiteral("today's work"));
+    QString notice;
+    EXPECT_TRUE(harness.waitFor([&] {
+        for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+            notice = toast->property("text").toString();
+        return !notice.isEmpty();
+    }));
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("2 timers could not be stopped"))) << notice.toStdString();
+    for (const char* name : {"“Design” (started 12:00)", "“Planning” (started 11:30)"})
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(name))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("today's work"))) << notice.toStdString();
+}
+
 // Return in the history's "Filter tags" field takes the tag suggested, tinted among the chips: the
 // tag of the very name typed, else the first shown. The keys stay in the field for the next name.
 TEST_F(KeyboardWork, ReturnInTheHistorysTagFilterTakesTheSuggestedTag) {
