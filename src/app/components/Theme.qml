@@ -180,7 +180,10 @@ QtObject {
     readonly property int mainWindowMinimumHeight: 420
     readonly property int miniWindowWidth: 360
     readonly property int miniWindowMinimumHeight: 160
+    // Without a screen to measure, the tallest the mini window grows.
     readonly property int miniWindowMaximumHeight: 480
+    // What the mini window leaves free of the screen's height when it grows to show every timer.
+    readonly property int miniScreenMargin: 24
     readonly property int imageViewerWidth: 900
     readonly property int imageViewerHeight: 680
     readonly property int imageViewerMinimumWidth: 360

@@ -204,16 +204,38 @@ TEST_F(KeyboardWork, StopStaysInPlaceWhileANewTagIsTyped) {
     EXPECT_EQ(stop->mapToScene({0, 0}), before) << "Stop moved while the name was typed";
 }
 
-// The mini window's play button stays under the pointer after a start: a second click at the same
-// place starts a second timer rather than opening the first one's editor.
+// The mini window grows to show every running timer, and its play button stays under the pointer
+// after a start: the window grows at its top, so a second click at the same place on the screen
+// starts a second timer rather than opening the first one's editor. Stopped timers give their room
+// back the same way.
 TEST_F(KeyboardWork, TheMiniPlayButtonStaysUnderThePointer) {
-    ASSERT_TRUE(show("MiniTimerView", {360, 480}));
-    UserPointer pointer(harness.window());
+    run(state->startTimer(std::nullopt, QStringLiteral("running before")));
+    QQuickWindow* window =
+        harness.load(QStringLiteral("import Quorva\nMiniTimerWindow { visible: true; x: 40; y: 300 }"));
+    ASSERT_TRUE(window);
+    settle();
+    waitForFrame();
+    UserPointer pointer(window);
     QPointer<QQuickItem> play = harness.require("miniPlayButton");
     ASSERT_TRUE(play);
-    const QPointF aim = play->mapToScene({play->width() / 2, play->height() / 2});
-    for (int starts = 1; starts <= 3; ++starts) {
-        pointer.clickAt(aim);
+    const auto onScreen = [&] {
+        return play->mapToGlobal({play->width() / 2, play->height() / 2}).toPoint();
+    };
+    const QPoint aim = onScreen();
+    const auto everyRowShown = [&](int rows) {
+        QQuickItem* list = harness.item("miniTimerList");
+        if (!list || all(QStringLiteral("miniTimerRow")).size() != rows)
+            return false;
+        for (QQuickItem* row : all(QStringLiteral("miniTimerRow"))) {
+            const QRectF shown = row->mapRectToItem(list, QRectF(QPointF(0, 0), row->size()));
+            if (shown.top() < -0.5 || shown.bottom() > list->height() + 0.5)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(everyRowShown(1));
+    for (int starts = 2; starts <= 4; ++starts) {
+        pointer.clickAt(window->mapFromGlobal(aim));
         ASSERT_TRUE(harness.waitFor([&] {
             settle();
             return state->runningTimers().size() == starts;
@@ -221,17 +243,22 @@ TEST_F(KeyboardWork, TheMiniPlayButtonStaysUnderThePointer) {
             << starts << " started nothing";
         waitForFrame();
         ASSERT_TRUE(play);
-        EXPECT_EQ(play->mapToScene({play->width() / 2, play->height() / 2}), aim) << "after start " << starts;
+        EXPECT_TRUE(harness.waitFor([&] { return everyRowShown(starts); }))
+            << "after start " << starts << " the window hides a timer";
+        EXPECT_EQ(onScreen(), aim) << "after start " << starts;
     }
     EXPECT_TRUE(harness.item("miniEditor") == nullptr ||
                 !harness.item("miniEditor")->property("active").toBool());
-    // Once the pointer has gone, the list shows every row.
+    run(state->stopTimer(state->runningTimers().first()));
+    waitForFrame();
+    EXPECT_TRUE(harness.waitFor([&] { return everyRowShown(3); }));
+    EXPECT_EQ(onScreen(), aim) << "after a stop";
+    // Once the pointer has gone, the window still shows every row.
     pointer.moveTo({-20, -20});
-    QTest::mouseMove(harness.window(), QPoint(-20, -20));
-    EXPECT_TRUE(harness.waitFor([&] {
-        QQuickItem* list = harness.item("miniTimerList");
-        return list && list->property("contentHeight").toDouble() <= list->height() + 0.5;
-    }));
+    QTest::mouseMove(window, QPoint(-20, -20));
+    run(state->startTimer(std::nullopt, QStringLiteral("started elsewhere")));
+    waitForFrame();
+    EXPECT_TRUE(harness.waitFor([&] { return everyRowShown(4); }));
 }
 
 // Ctrl+Q quits from the mini window as from the main window.
