@@ -941,6 +941,61 @@ TEST_F(KeyboardWork, StopAllStopsTheTimersItCanAndNamesTheOthers) {
     EXPECT_FALSE(notice.contains(QStringLiteral("today's work"))) << notice.toStdString();
 }
 
+// On a disk with no room, a deletion is made all the same and says so as an edit does: the record
+// leaves, its undo card shows, and a notice tells that it is not saved yet; from the keys on Today's
+// row and from the history's editor sheet alike.
+TEST_F(KeyboardWork, ADeletionOnAFullDiskShowsTheNotSavedYetNotice) {
+    addFinished(local(2025, 3, 7, 6, 0), local(2025, 3, 7, 6, 30), QStringLiteral("by the keys"));
+    addFinished(local(2025, 3, 5, 7, 0), local(2025, 3, 5, 7, 30), QStringLiteral("in the sheet"));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 900}));
+    const auto noticeShown = [&] {
+        for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+            if (toast->property("text").toString().contains(QStringLiteral("Not saved yet")))
+                return true;
+        return false;
+    };
+    const auto historyRow = [&](const QString& comment) -> QQuickItem* {
+        for (QQuickItem* row : all(QStringLiteral("historyRecordRow")))
+            if (row->property("comment").toString() == comment)
+                return row;
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        const char* comment;
+        bool bySheet;
+    } ways[] = {{"Delete on Today's row", "by the keys", false},
+                {"the history's editor sheet", "in the sheet", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString comment = QString::fromLatin1(way.comment);
+        facade().roomRunsOut = true;
+        if (way.bySheet) {
+            ASSERT_TRUE(harness.waitFor([&] { return historyRow(comment) != nullptr; }));
+            ASSERT_TRUE(deleteThroughItsSheet(historyRow(comment), "historyEditorSheet"));
+        } else {
+            harness.click("mainListBackground");
+            ASSERT_TRUE(tabTo(QStringLiteral("recordRow")));
+            ASSERT_TRUE(focusedRowIs(comment));
+            harness.pressKey(Qt::Key_Delete);
+        }
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return noticeShown();
+        })) << "no notice tells that the deletion is not saved yet";
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return !popupOpen("historyEditorSheet") && historyRow(comment) == nullptr && !rowWith(comment);
+        })) << "the record deleted still shows";
+        EXPECT_TRUE(harness.item("deletionToast"));
+        facade().roomRunsOut = false;
+        clock->advance(std::chrono::seconds(11));
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] { return !noticeShown(); }));
+    }
+}
+
 // Return in the history's "Filter tags" field takes the tag suggested, tinted among the chips: the
 // tag of the very name typed, else the first shown. The keys stay in the field for the next name.
 TEST_F(KeyboardWork, ReturnInTheHistorysTagFilterTakesTheSuggestedTag) {
