@@ -307,7 +307,8 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
         QHash<QUuid, Tag> tagsByID;
         try {
             QFuture<QList<Tag>> tagsRead = m_services.tracking->getAllTags();
-            for (const Tag& tag : co_await tagsRead)
+            const QList<Tag> tags = co_await tagsRead;
+            for (const Tag& tag : tags)
                 tagsByID.insert(tag.id(), tag);
         } catch (const ServiceError&) {
             // Without the tags the timers are named by their comments.
@@ -322,8 +323,8 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
     if (!failure)
         failure = notSavedYet;
     if (failure) {
-        // The state has dropped every announced timer, and the failed one and those after it still
-        // run: without a reload it would show them stopped until something else changed on disk.
+        // The state has dropped every announced timer, and the ones that failed still run: without
+        // a reload it would show them stopped until something else changed on disk.
         QCoro::Task<> published = publish();
         co_await published;
         throw *failure;
