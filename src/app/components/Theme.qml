@@ -116,6 +116,12 @@ QtObject {
     readonly property int focusRingOffset: 3
     // How many frames the keys wait for the rows that a change makes again.
     readonly property int rowWaitFrames: 30
+    // How long the keys wait for the row of a record that Ctrl+Z brings back.
+    readonly property int undoFollowMs: 5000
+    // After a start that failed, the keys typed on are held back until the user pauses this long
+    // after the notice shows. The view clock moves in whole seconds: the pause is seen between one
+    // and two seconds after the last key.
+    readonly property int refusedKeysPauseMs: 1500
     // A list row that is a sheet's default answer is tinted this much with the accent.
     readonly property real defaultRowTint: 0.12
     // How strongly a tag chip that Return would pick (or that the keys are on) takes its colour.
@@ -174,7 +180,10 @@ QtObject {
     readonly property int mainWindowMinimumHeight: 420
     readonly property int miniWindowWidth: 360
     readonly property int miniWindowMinimumHeight: 160
+    // Without a screen to measure, the tallest the mini window grows.
     readonly property int miniWindowMaximumHeight: 480
+    // What the mini window leaves free of the screen's height when it grows to show every timer.
+    readonly property int miniScreenMargin: 24
     readonly property int imageViewerWidth: 900
     readonly property int imageViewerHeight: 680
     readonly property int imageViewerMinimumWidth: 360

@@ -41,13 +41,13 @@ Item {
     // a month makes no days at all and only holds its place. Its height is the one its days will
     // have, before and after they are made, so nothing below it moves when they are.
     property bool built: grid.flickable === null
-    function dayHeight(dayData) {
-        return Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, dayData.recordsHeight + 2 * Theme.tightSpacing)
+    function dayHeight(recordsHeight) {
+        return Math.max(grid.showDay ? dayNumberSize.implicitHeight : 0, recordsHeight + 2 * Theme.tightSpacing)
     }
     readonly property real plannedHeight: {
         let total = 0
         for (let i = 0; i < grid.days.length; ++i)
-            total += dayHeight(grid.days[i])
+            total += dayHeight(grid.days[i].recordsHeight)
         return total + column.spacing * Math.max(0, grid.days.length - 1)
     }
     height: plannedHeight + 2 * Theme.smallSpacing
@@ -86,20 +86,30 @@ Item {
         spacing: Theme.mediumSpacing
         visible: grid.onScreen
 
+        // Keyed by day: a change of the records (a deletion, an undo, an edit) keeps the days and
+        // their rows, with the keys on them, where they are.
+        KeyedListModel {
+            id: dayRowsModel
+            keyRole: "key"
+            roles: ["key", "label", "recordsHeight"]
+            rows: grid.built ? grid.days : []
+        }
         Repeater {
             id: dayItems
-            model: grid.built ? grid.days : []
+            model: dayRowsModel
             Item {
                 id: day
-                required property var modelData
+                required property string key
+                required property string label
+                required property real recordsHeight
                 required property int index
                 // Built once it comes near the visible part of the list; until then it only holds
                 // its place, at the height it will have.
                 property bool shown: grid.flickable === null
-                readonly property real recordsHeight: modelData.recordsHeight + 2 * Theme.tightSpacing
-                objectName: "historyDay-" + modelData.label
+                readonly property real boxHeight: recordsHeight + 2 * Theme.tightSpacing
+                objectName: "historyDay-" + label
                 width: column.width
-                height: grid.dayHeight(modelData)
+                height: grid.dayHeight(recordsHeight)
 
                 property bool onScreen: true
                 // The part of the day on screen, in its own coordinates, while it is on screen.
@@ -144,7 +154,7 @@ Item {
                             flickable: grid.flickable
                             Text {
                                 objectName: "historyDayLabel"
-                                text: day.modelData.label
+                                text: day.label
                                 font: dayNumberSize.font
                                 color: Theme.brandOrangeMuted
                             }
@@ -154,7 +164,7 @@ Item {
                             id: records
                             x: grid.showDay ? dayLabel.width + Theme.mediumSpacing : 0
                             width: day.width - x
-                            height: day.recordsHeight
+                            height: day.boxHeight
                             RecordsGrid {
                                 id: recordsGrid
                                 x: Theme.tightSpacing
@@ -168,7 +178,7 @@ Item {
                                     // when the day keeps its place and height.
                                     rows: {
                                         grid.controller.rowsRevision
-                                        return grid.controller.dayRows(day.modelData.key)
+                                        return grid.controller.dayRows(day.key)
                                     }
                                 }
                                 onRecordTapped: id => grid.recordTapped(id)

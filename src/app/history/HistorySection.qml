@@ -87,9 +87,10 @@ Column {
             editorSlot.item.close()
     }
 
-    // A record deleted from its editor (once the sheet has closed) or with Delete on its row, and
-    // where its row was in the section: the keys go to the row nearest there.
-    signal recordLeaving(string recordId, real y)
+    // A record deleted from its editor (once the sheet has closed) or with Delete on its row, where
+    // its row was in the section and the day's records grid it was in: the keys go to the row
+    // nearest there in that day, else in the nearest day.
+    signal recordLeaving(string recordId, real y, Item day)
     // The editor of a record has closed otherwise: the keys go to its row, at `y` in the section.
     signal editorLeft(string recordId, real y)
     property var deleting: null
@@ -111,21 +112,22 @@ Column {
     }
     function deleteFromEditor(record) {
         const row = rowOf(record.id)
-        deleting = { recordId: record.id, y: row ? row.mapToItem(section, 0, 0).y : 0 }
+        deleting = { recordId: record.id, y: row ? row.mapToItem(section, 0, 0).y : 0, day: row ? row.parent : null }
         return section.controller.deleteRecord(record.id)
     }
     // Delete on a row: the keys, which were on it, go to the nearest row that remains.
     function deleteFromRow(record) {
         const row = rowOf(record.id)
         const y = row ? row.mapToItem(section, 0, 0).y : 0
+        const day = row ? row.parent : null
         section.controller.deleteRecord(record.id)
-        recordLeaving(record.id, y)
+        recordLeaving(record.id, y, day)
     }
     function editorClosed() {
         const deleted = deleting
         deleting = null
         if (deleted && Object.keys(section.controller.recordJson(deleted.recordId)).length === 0) {
-            recordLeaving(deleted.recordId, deleted.y)
+            recordLeaving(deleted.recordId, deleted.y, deleted.day)
         } else if (editedRecordId !== "") {
             const row = rowOf(editedRecordId)
             editorLeft(editedRecordId, row ? row.mapToItem(section, 0, 0).y : 0)
@@ -323,13 +325,22 @@ Column {
         return index >= 0 && index < months.count && months.itemAt(index).focusEdge(step)
     }
 
+    // Keyed by month: a change of the records keeps the months (and the days and rows made in
+    // them) instead of making them anew, which would drop the keys and the list's place.
+    KeyedListModel {
+        id: monthsModel
+        keyRole: "id"
+        roles: ["id", "label", "days"]
+        rows: section.controller.monthGroups
+    }
     Repeater {
         id: months
         objectName: "historyMonths"
-        model: section.controller.monthGroups
+        model: monthsModel
         Rectangle {
             id: card
-            required property var modelData
+            required property string label
+            required property var days
             required property int index
             function focusEdge(step) { return monthRow.focusEdge(step) }
             x: Theme.pageMargin
@@ -343,7 +354,7 @@ Column {
                 y: Theme.monthCardPadding
                 width: card.width - 2 * Theme.monthCardPadding
                 height: implicitHeight
-                month: card.modelData
+                month: ({ label: card.label, days: card.days })
                 showPeriod: section.controller.showPeriod
                 showDay: section.controller.showDay
                 flickable: section.flickable

@@ -1,5 +1,7 @@
 #include "app/intents/WidgetIntentService.h"
 
+#include "shared/tracking/TimerStopFailures.h"
+
 #include "shared/tracking/StorageLocationManager.h"
 #include "shared/utilities/Logger.h"
 #include "shared/utilities/UuidText.h"
@@ -274,35 +276,55 @@ QCoro::Task<QList<TimeRecord>> WidgetIntentService::announcingStop(QList<TimeRec
         });
     co_await prepared;
     QList<TimeRecord> stopped;
+    // A timer that cannot stop (its start after now, a record another writer locked) leaves the
+    // others to stop all the same; the answer names the ones that still run.
     std::optional<ServiceError> failure;
+    QList<std::pair<TimeRecord, QString>> refused;
     // A stop the store keeps for want of room is made, and so are the ones after it; the answer
     // then says they are not saved yet.
     std::optional<ServiceError> notSavedYet;
-    try {
-        for (const TimeRecord& record : records) {
-            QFuture<std::optional<TimeRecord>> stop = m_services.tracking->stopTimer(record);
-            std::optional<TimeRecord> ended;
-            try {
-                ended = co_await stop;
-            } catch (const ServiceError& error) {
-                if (error.kind() != ServiceError::Kind::notSavedYet)
-                    throw;
-                notSavedYet = error;
-                ended = record;
+    for (const TimeRecord& record : records) {
+        QFuture<std::optional<TimeRecord>> stop = m_services.tracking->stopTimer(record);
+        std::optional<TimeRecord> ended;
+        try {
+            ended = co_await stop;
+        } catch (const ServiceError& error) {
+            if (error.kind() != ServiceError::Kind::notSavedYet) {
+                if (!failure)
+                    failure = error;
+                refused.append({record, error.message()});
+                continue;
             }
-            // One that another writer ended meanwhile keeps its end and is not counted.
-            if (ended)
-                stopped.append(*ended);
+            notSavedYet = error;
+            ended = record;
         }
-    } catch (const ServiceError& error) {
-        failure = error;
+        // One that another writer ended meanwhile keeps its end and is not counted.
+        if (ended)
+            stopped.append(*ended);
     }
     post([ids](NotificationCenter& notifications) { notifications.postTimersStopped(ids); });
+    if (failure && records.size() > 1) {
+        QHash<QUuid, Tag> tagsByID;
+        try {
+            QFuture<QList<Tag>> tagsRead = m_services.tracking->getAllTags();
+            const QList<Tag> tags = co_await tagsRead;
+            for (const Tag& tag : tags)
+                tagsByID.insert(tag.id(), tag);
+        } catch (const ServiceError&) {
+            // Without the tags the timers are named by their comments.
+        }
+        TimerStopFailures named(tagsByID, QTimeZone::systemTimeZone());
+        for (const auto& [record, reason] : refused)
+            named.add(record, reason);
+        const QString done =
+            stopped.isEmpty() ? QString() : QStringLiteral("Stopped %1 timer(s). ").arg(stopped.size());
+        failure = ServiceError(failure->kind(), done + named.message());
+    }
     if (!failure)
         failure = notSavedYet;
     if (failure) {
-        // The state has dropped every announced timer, and the failed one and those after it still
-        // run: without a reload it would show them stopped until something else changed on disk.
+        // The state has dropped every announced timer, and the ones that failed still run: without
+        // a reload it would show them stopped until something else changed on disk.
         QCoro::Task<> published = publish();
         co_await published;
         throw *failure;

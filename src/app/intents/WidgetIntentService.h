@@ -73,8 +73,8 @@ public:
     QCoro::Task<TimeRecord> start(std::optional<QUuid> tagId);
     // Nothing when no running timer has the id.
     QCoro::Task<std::optional<TimeRecord>> stop(QUuid timerId);
-    // The number of timers stopped. On a failure the timers stopped before it stay stopped and the
-    // error is thrown after the state has been told to reload.
+    // The number of timers stopped. Every timer that can stop is stopped; when some cannot, the
+    // error naming them (and how many stopped) is thrown after the state has been told to reload.
     QCoro::Task<qsizetype> stopAll();
 
     // From the socket's thread, a data change reaches the state this long after the command's
@@ -100,8 +100,9 @@ private:
     // Posts dataChanged; from another thread than the centre's, dataChangedDelayMs later.
     void postDataChangedSoon();
     // Stops the records in order between the stopping and stopped notifications and returns the
-    // stopped copies. A failure ends the stops, is announced like a success and also publishes, so
-    // that the state reloads the timers that still run; then it is thrown.
+    // stopped copies. A timer that fails to stop is passed by; the failures are announced like a
+    // success and also publish, so that the state reloads the timers that still run; then one error
+    // naming them is thrown.
     QCoro::Task<QList<TimeRecord>> announcingStop(QList<TimeRecord> records);
 
     ServiceGraph m_services;

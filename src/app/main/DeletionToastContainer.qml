@@ -13,6 +13,10 @@ Column {
 
     PendingDeletionsModel { id: deletions }
 
+    // The record of the newest deletion whose card shows; "" for none.
+    function newestRecordId() {
+        return deletions.count > 0 ? deletions.get(deletions.count - 1).record.id : ""
+    }
     // Brings back the newest deletion whose card shows.
     function undoNewest() {
         if (deletions.count > 0)

@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Quorva
 
-// One error: a warning mark, the message over as many lines as it needs, and a dismiss button.
+// One error: a warning mark, the message over as many lines as it needs, and a dismiss button. An
+// information wears an information mark in the accent colour instead: it tells of no fault.
 Item {
     id: toast
     required property string noticeId
     required property string message
+    required property bool information
     property bool compact: false
 
     implicitHeight: row.implicitHeight + 2 * row.y
@@ -33,8 +35,9 @@ Item {
         width: toast.width - 2 * x
         spacing: toast.compact ? Theme.mediumSpacing : Theme.spacing
         MainSymbol {
-            name: "exclamation.circle"
-            color: Theme.destructive
+            objectName: "errorToastSymbol"
+            name: toast.information ? "info.circle" : "exclamation.circle"
+            color: toast.information ? Theme.accent : Theme.destructive
             width: toast.compact ? Theme.compactSymbolSize : Theme.symbolSize
             height: width
             y: 1

@@ -139,7 +139,8 @@ void PendingDeletionsModel::refresh() {
 }
 
 ErrorNoticesModel::ErrorNoticesModel(QObject* parent)
-    : KeyedListModel(QStringLiteral("noticeId"), {QStringLiteral("noticeId"), QStringLiteral("message")},
+    : KeyedListModel(QStringLiteral("noticeId"),
+                     {QStringLiteral("noticeId"), QStringLiteral("message"), QStringLiteral("information")},
                      parent),
       m_state(installedAppState()) {
     if (!m_state)
@@ -154,7 +155,8 @@ void ErrorNoticesModel::refresh() {
     QList<QVariantMap> rows;
     for (const ErrorNotice& notice : m_state->errorNotices())
         rows.append({{QStringLiteral("noticeId"), notice.id.toString()},
-                     {QStringLiteral("message"), notice.message}});
+                     {QStringLiteral("message"), notice.message},
+                     {QStringLiteral("information"), notice.information}});
     setRows(rows);
 }
 

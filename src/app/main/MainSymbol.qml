@@ -35,6 +35,11 @@ Canvas {
             line(cx, cy - s * 0.22, cx, cy + s * 0.05)
             ctx.beginPath(); ctx.arc(cx, cy + s * 0.22, lineWidth * 0.7, 0, 2 * Math.PI); ctx.fill()
             break
+        case "info.circle":
+            circle(r, false)
+            line(cx, cy - s * 0.05, cx, cy + s * 0.22)
+            ctx.beginPath(); ctx.arc(cx, cy - s * 0.22, lineWidth * 0.7, 0, 2 * Math.PI); ctx.fill()
+            break
         case "xmark":
             line(cx - s * 0.3, cy - s * 0.3, cx + s * 0.3, cy + s * 0.3)
             line(cx + s * 0.3, cy - s * 0.3, cx - s * 0.3, cy + s * 0.3)

@@ -15,11 +15,15 @@ Item {
     signal closeRequested()
 
     implicitWidth: Theme.miniWindowWidth
-    // Every row at its full height; a window capped below that scrolls the rows (and only them), so
-    // the header and the start button stay in view.
-    implicitHeight: fixedHeight + timerList.wantedHeight
+    // Every row at its full height: the window around fits it. One capped below that (a screen too
+    // low for all the timers) scrolls the rows, and only them, so the header and the start button
+    // stay in view.
+    implicitHeight: fixedHeight + timerList.naturalHeight
     readonly property real fixedHeight: header.height + (toasts.visible ? toasts.height : 0) + editorSlot.height
-                                        + (emptyText.visible ? emptyText.height : 0) + held.height + startArea.height
+                                        + (emptyText.visible ? emptyText.height : 0) + startArea.height
+    // The pointer is over the view: the window keeps the play button under it as the rows come
+    // and go (it grows and shrinks at its top), so that a second click starts a second timer.
+    readonly property bool pointerInside: hover.hovered
 
     function editRecord(recordId, record) {
         editingRecord = record
@@ -39,22 +43,7 @@ Item {
 
     Component.onCompleted: App.commands.loadData()
 
-    // While the pointer is over the window the play button keeps its place: a timer started with it
-    // adds its row inside the room the list had, which scrolls to it, and a stopped one leaves its
-    // room empty, so the next click lands on the button again. The window fits the list once the
-    // pointer has left.
-    HoverHandler {
-        onHoveredChanged: {
-            if (hovered && root.editingRecordId === "")
-                root.heldRoom = (emptyText.visible ? emptyText.height : 0) + timerList.height
-            root.holding = hovered && root.editingRecordId === ""
-        }
-    }
-    property bool holding: false
-    // The room above the play button when the pointer came in.
-    property real heldRoom: 0
-    // Back from the editor, the list shows whole.
-    onEditingRecordIdChanged: holding = false
+    HoverHandler { id: hover }
 
     RunningTimersModel {
         id: timers
@@ -164,12 +153,11 @@ Item {
             objectName: "miniTimerList"
             readonly property bool shown: root.editingRecordId === "" && timers.count > 0
             readonly property real naturalHeight: shown ? rows.height : 0
-            readonly property real wantedHeight: root.holding ? Math.min(naturalHeight, root.heldRoom) : naturalHeight
             // The newest row, at the end, comes into sight.
             onContentHeightChanged: if (contentHeight > height) contentY = contentHeight - height
             visible: shown
             width: parent.width
-            height: Math.min(wantedHeight, Math.max(0, root.height - root.fixedHeight))
+            height: Math.min(naturalHeight, Math.max(0, root.height - root.fixedHeight))
             contentWidth: width
             contentHeight: rows.height
             // Only a list longer than the window scrolls; a short one leaves every press to its rows.
@@ -193,25 +181,24 @@ Item {
                 }
             }
         }
-        Item {
-            id: held
-            width: parent.width
-            height: root.holding ? Math.max(0, root.heldRoom - (emptyText.visible ? emptyText.height : 0) - timerList.wantedHeight) : 0
-        }
-        Item {
-            id: startArea
-            visible: root.editingRecordId === ""
-            width: parent.width
-            height: visible ? Theme.miniStartButtonSize + Theme.wideSpacing : 0
-            StopwatchButton {
-                objectName: "miniPlayButton"
-                diameter: Theme.miniStartButtonSize
-                shadowRadius: Theme.miniStartButtonShadow
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: Theme.tightSpacing
-                enabled: App.storageSetup.hasSelectedLocation
-                onClicked: App.commands.startTimer("", "")
-            }
+    }
+
+    // At the foot of the window, also of one taller than its rows: the play button stays where the
+    // pointer is when the window grows or shrinks at its top.
+    Item {
+        id: startArea
+        visible: root.editingRecordId === ""
+        anchors.bottom: parent.bottom
+        width: Theme.miniWindowWidth
+        height: visible ? Theme.miniStartButtonSize + Theme.wideSpacing : 0
+        StopwatchButton {
+            objectName: "miniPlayButton"
+            diameter: Theme.miniStartButtonSize
+            shadowRadius: Theme.miniStartButtonShadow
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Theme.tightSpacing
+            enabled: App.storageSetup.hasSelectedLocation
+            onClicked: App.commands.startTimer("", "")
         }
     }
 

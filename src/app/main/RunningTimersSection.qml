@@ -16,11 +16,10 @@ Column {
     // worked, also when the disk had no room and the store keeps it for later; one started
     // elsewhere leaves them where they are (TagSelector sees to that). What was typed into
     // `typedAhead` meanwhile goes into the new editor as if typed there, Tabs and all. When no
-    // timer came of it, what was typed is dropped, changing no record, and the keys go to
-    // `fallback`.
+    // timer came of it, what was typed is dropped, changing no record, and so is what is typed on
+    // until the user acts anew (see TypedAhead): the keys of one go never reach another timer.
     property var idsBeforeStart: null
     property TypedAhead typedAhead: null
-    property Item fallback: null
     function focusWhenStarted(result) {
         startingHere()
         if (result.done)
@@ -72,10 +71,8 @@ Column {
         }
     }
     function giveUpTyped() {
-        const holding = typedAhead && typedAhead.activeFocus
-        takeTyped()
-        if (holding && fallback)
-            fallback.forceActiveFocus()
+        if (typedAhead)
+            typedAhead.refuse()
     }
 
 

@@ -29,9 +29,29 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: (row.hasTag ? row.tagName : "Untagged") + ", " + row.timeRangeText + ", " + row.durationText
     Accessible.onPressAction: row.tapped(row.recordId)
-    Keys.onReturnPressed: row.tapped(row.recordId)
-    Keys.onEnterPressed: row.tapped(row.recordId)
-    Keys.onDeletePressed: row.deleteRequested(row.record)
+    // A key that acts on the row first brings it into sight, as in any list: the list may have been
+    // scrolled away from the keys (the wheel, PageDown), and nobody opens or deletes a record they
+    // cannot see. The list that can is the nearest one around offering `reveal`.
+    function comeIntoSight() {
+        for (let up = row.parent; up; up = up.parent) {
+            if (up instanceof Flickable && typeof up.reveal === "function") {
+                up.reveal(row, true)
+                return
+            }
+        }
+    }
+    Keys.onReturnPressed: {
+        comeIntoSight()
+        row.tapped(row.recordId)
+    }
+    Keys.onEnterPressed: {
+        comeIntoSight()
+        row.tapped(row.recordId)
+    }
+    Keys.onDeletePressed: {
+        comeIntoSight()
+        row.deleteRequested(row.record)
+    }
     implicitHeight: rowHeight + (hasSecondRow ? commentRowHeight : 0)
 
     // Off screen the row keeps its place, while its texts leave the scene: a frame walks only

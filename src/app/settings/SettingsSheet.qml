@@ -46,11 +46,25 @@ Sheet {
                 flick.contentY = Math.max(0, top)
         }
     }
-    // The control the keys move to comes into sight (Tab past the last row shown).
+    // The control the keys move to comes into sight (Tab past the last row shown). Keys handed back
+    // to a control after an alert leave the sheet where the user left it while the control shows
+    // there at all: the pointer stays over what it was over.
+    property bool keysHandedBack: false
+    function showsPart(item) {
+        const flick = scroll.contentItem
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        return top < flick.contentY + flick.height && top + item.height > flick.contentY
+    }
     Connections {
         target: sheet.visible ? scroll.Window.window : null
         function onActiveFocusItemChanged() {
             const focused = scroll.Window.window.activeFocusItem
+            if (sheet.keysHandedBack && focused && sheet.showsPart(focused))
+                return
+            // The list holds the keys only for the moment between a row gone with them and the row
+            // in its place taking them (keepKeysAt).
+            if (focused === tagList)
+                return
             for (let up = focused; up; up = up.parent) {
                 if (up === scroll.contentItem) {
                     sheet.reveal(focused)
@@ -138,20 +152,47 @@ Sheet {
                         model: sheet.controller.tags
                         // A row the keys were on has moved away with its tag (archived, renamed,
                         // deleted): they stay at its place, on the same button of the row now there.
-                        function keepKeysAt(index, button) {
+                        // `back`: the keys are handed back to where they were (after an alert, or
+                        // a row gone under them), and the sheet keeps its place (keysHandedBack).
+                        function keepKeysAt(index, button, back) {
                             Qt.callLater(() => {
                                 if (!tagList)
                                     return
                                 const row = tagList.itemAtIndex(Math.min(index, tagList.count - 1))
                                 const target = row ? row.button(button) : null
-                                if (target && target.visible && target.enabled)
-                                    target.forceActiveFocus(Qt.TabFocusReason)
+                                if (!target || !target.visible || !target.enabled)
+                                    return
+                                sheet.keysHandedBack = back === true
+                                target.forceActiveFocus(Qt.TabFocusReason)
+                                sheet.keysHandedBack = false
                             })
+                        }
+                        // The tag whose Delete alert has just closed, and its row's place: when it
+                        // leaves the list (its deletion written) with the keys on its row, they go
+                        // to the row now in its place. Forgotten once the keys are elsewhere.
+                        property var leaving: null
+                        onCountChanged: {
+                            if (!leaving || indexOfTag(leaving.tagId) >= 0)
+                                return
+                            const gone = leaving
+                            leaving = null
+                            const keys = Window.window ? Window.window.activeFocusItem : null
+                            if (keys === tagList || (keys && keys.objectName === "tagDeleteButton"))
+                                keepKeysAt(gone.index, "tagDeleteButton", true)
+                        }
+                        // The place of the tag's row, -1 when the list shows none.
+                        function indexOfTag(tagId) {
+                            for (let i = 0; i < tagList.count; ++i) {
+                                const row = tagList.itemAtIndex(i)
+                                if (row && row.tagId === tagId)
+                                    return i
+                            }
+                            return -1
                         }
                         delegate: SettingsTagRow {
                             width: ListView.view.width
                             tags: sheet.controller.tags
-                            onRemovedWithKeys: (index, button) => tagList.keepKeysAt(index, button)
+                            onRemovedWithKeys: (index, button) => tagList.keepKeysAt(index, button, true)
                         }
                     }
                 }
@@ -357,17 +398,37 @@ Sheet {
         id: deleteTagAlert
         objectName: "deleteTagAlert"
         property string tagId
+        // Where the tag's row was when the alert opened.
+        property int rowIndex: -1
         confirmText: "Delete"
         cancelText: "Cancel"
         destructive: true
         irreversible: true
-        onAccepted: sheet.controller.tags.deleteTag(tagId)
+        onAccepted: {
+            tagList.leaving = { tagId: tagId, index: rowIndex }
+            sheet.controller.tags.deleteTag(tagId)
+        }
+        // However it was opened (a click or the keys) and answered, the keys go back to the Delete
+        // button of the tag's row, or of the row now in its place once the tag is gone, ringed: Tab
+        // goes on from there, not from the sheet's first control. A row that leaves later with the
+        // keys on it hands them on itself (keepKeysAt).
+        onClosed: {
+            const id = tagId
+            const index = rowIndex
+            Qt.callLater(() => {
+                if (!tagList)
+                    return
+                const now = tagList.indexOfTag(id)
+                tagList.keepKeysAt(now >= 0 ? now : index, "tagDeleteButton", true)
+            })
+        }
     }
 
     Connections {
         target: sheet.controller.tags
         function onDeletionConfirmationRequested(tagId, title, message) {
             deleteTagAlert.tagId = tagId
+            deleteTagAlert.rowIndex = tagList.indexOfTag(tagId)
             deleteTagAlert.title = title
             deleteTagAlert.message = message
             deleteTagAlert.open()

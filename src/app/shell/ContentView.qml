@@ -33,23 +33,23 @@ FocusScope {
             flickable: list
             onExportRequested: snapshot => root.exportRequested(snapshot)
             passEdge: step => root.passRowEdge(history, step)
-            onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, history, y, true)
+            onRecordLeaving: (recordId, y, day) => root.keysAfterLeaving(recordId, history, y, true, day)
             onEditorLeft: (recordId, y) => root.keysAfterLeaving(recordId, history, y, false)
         }
     }
 
     // A record the keys were with has left its place `y` in `section` (a timer stopped or
     // discarded, its editor closed, or the record deleted: `gone`): once a frame has placed what
-    // remains, the keys go to the record's own row if it shows, in that section first (also
-    // elsewhere: a stopped timer among today's records), else to the record row nearest to where it
-    // was in that section
-    // (sections above it may have changed too: a record of today leaves Today and the history
-    // alike), else to the list. A deleted record's rows, which may linger until their section
+    // remains, the keys go to the record's own row, also one scrolled out of sight, in that section
+    // first (also elsewhere: a stopped timer among today's records), else to the record row nearest
+    // to where it was in the records grid `day` it was in (a history day card), else in that
+    // section (sections above it may have changed too: a record of today leaves Today and the
+    // history alike), else to the list. The row they go to is brought into sight. A deleted record's rows, which may linger until their section
     // reloads, are passed by. There Ctrl+Z undoes a deletion and Tab goes on. The section's rows
     // may be made again a few frames later (the history reloads once its editor has closed): for a
     // while the keys follow them, the list holding the keys until they are there, and only then go
     // to a row of another section.
-    function keysAfterLeaving(recordId, section, y, gone) {
+    function keysAfterLeaving(recordId, section, y, gone, day) {
         const window = root.Window.window
         if (!window)
             return
@@ -79,12 +79,17 @@ FocusScope {
                 // The section's own rows first: today's records show in the history as well.
                 const anywhere = last || section === running
                 placed = (gone ? null : root.rowOf(recordId, section) || (anywhere ? root.rowOf(recordId, list.contentItem) : null))
+                         || (day && root.contains(section, day) ? root.rowTakingPlace(day, y - day.mapToItem(section, 0, 0).y, recordId) : null)
                          || root.rowNear(section, y, gone ? recordId : "", anywhere)
-                if (placed)
+                if (placed) {
                     placed.forceActiveFocus(Qt.OtherFocusReason)
-                else if (!tried)
+                    list.reveal(placed, true)
+                } else if (!tried)
                     list.forceActiveFocus(Qt.OtherFocusReason)
                 tried = true
+            } else {
+                // The rows around it may still move (a day card that empties closes up).
+                list.reveal(placed, true)
             }
             if (last)
                 window.frameSwapped.disconnect(look)
@@ -110,12 +115,14 @@ FocusScope {
         }
         return true
     }
-    function recordRows(container) {
+    // The record rows in `container`; with `hidden`, also those scrolled far enough out of sight to
+    // have left the scene.
+    function recordRows(container, hidden) {
         const found = []
         const walk = item => {
             for (let i = 0; i < item.children.length; ++i) {
                 const child = item.children[i]
-                if (!child.visible)
+                if (!child.visible && !hidden)
                     continue
                 if (child.activeFocusOnTab && typeof child.recordId === "string")
                     found.push(child)
@@ -126,8 +133,17 @@ FocusScope {
         walk(container)
         return found
     }
+    // The record's row, also one out of sight: the keys follow the record wherever the list was
+    // scrolled meanwhile.
     function rowOf(recordId, container) {
-        return recordRows(container).find(row => row.recordId === recordId) || null
+        return recordRows(container, true).find(row => row.recordId === recordId) || null
+    }
+    function contains(container, item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === container)
+                return true
+        }
+        return false
     }
     // The row nearest to `y` in `section`, other than the rows of the record `passed`: one of the
     // section's own, or, when it has none and `anywhere` says so, of any section.
@@ -144,6 +160,13 @@ FocusScope {
             }
         }
         return nearest
+    }
+
+    // In a records grid, the row that takes the place `y` of the record `passed` (the one after
+    // it), else the grid's last row.
+    function rowTakingPlace(grid, y, passed) {
+        const rows = recordRows(grid).filter(row => row.recordId !== passed)
+        return rows.find(row => row.mapToItem(grid, 0, 0).y >= y) || (rows.length > 0 ? rows[rows.length - 1] : null)
     }
 
     function refresh() {
@@ -178,7 +201,45 @@ FocusScope {
         objectName: "undoDeleteShortcut"
         sequences: [StandardKey.Undo]
         enabled: deletions.count > 0
-        onActivated: deletions.undoNewest()
+        onActivated: {
+            const window = root.Window.window
+            const keys = window ? window.activeFocusItem : null
+            undoFollow.recordId = deletions.newestRecordId()
+            undoFollow.section = [running, today, root.historySection].find(item => item && root.contains(item, keys)) || null
+            undoFollow.keys = keys
+            undoFollow.restart()
+            deletions.undoNewest()
+        }
+    }
+    // The record brought back by Ctrl+Z takes the keys once its row shows, in the section they were
+    // in (a record of today shows in Today and in the history alike), and comes into sight. Keys the
+    // user has moved meanwhile stay where they are.
+    Timer {
+        id: undoFollow
+        property string recordId: ""
+        property Item section: null
+        property Item keys: null
+        interval: Theme.undoFollowMs
+        onTriggered: recordId = ""
+        function look() {
+            const window = root.Window.window
+            const now = window ? window.activeFocusItem : null
+            if (!window || (now !== keys && now !== list && now !== window.contentItem)) {
+                recordId = ""
+                return
+            }
+            const row = (section ? root.rowOf(recordId, section) : null) || root.rowOf(recordId, list.contentItem)
+            if (!row)
+                return
+            recordId = ""
+            stop()
+            row.forceActiveFocus(Qt.OtherFocusReason)
+            list.reveal(row, true)
+        }
+    }
+    Connections {
+        target: undoFollow.recordId !== "" ? root.Window.window : null
+        function onFrameSwapped() { undoFollow.look() }
     }
 
     // The control that takes the keys comes into sight, so nobody types below the fold: a timer's
@@ -258,18 +319,35 @@ FocusScope {
         // (a text field's Home) keeps it; the others pass it on to the list.
         readonly property real lineStep: Theme.scrollLineStep
         focus: true
+        // The list shows its ring while it holds keys that were handed to it rather than clicked
+        // into it.
+        property bool ringShown: false
+        onActiveFocusChanged: if (!activeFocus) ringShown = false
+        // A toast that shows shortens the list: the row with the keys stays in sight above it.
+        onHeightChanged: {
+            const window = root.Window.window
+            const keys = window ? window.activeFocusItem : null
+            if (keys && typeof keys.recordId === "string" && keys.activeFocusOnTab && root.contains(list.contentItem, keys))
+                list.reveal(keys)
+        }
+        function takeKeysShown() {
+            forceActiveFocus(Qt.OtherFocusReason)
+            ringShown = activeFocus
+        }
 
         // Scrolls the least that shows `item`, one of the list's own, whole (its top, if taller),
         // and clear of the round button floating over the list's foot. A part that asks to be seen
         // whole (`revealsWhole`: a tag field with its suggestions) comes into sight with it.
-        function reveal(item) {
+        // With `hidden`, also an item that is out of the scene while it is out of sight (a history
+        // row scrolled far away), which shows once it is scrolled to.
+        function reveal(item, hidden) {
             let inside = item
             while (inside && inside !== list.contentItem) {
                 if (inside.revealsWhole === true)
                     item = inside
                 inside = inside.parent
             }
-            if (!inside || !item.visible)
+            if (!inside || !(item.visible || hidden === true))
                 return
             const top = item.mapToItem(list.contentItem, 0, 0).y
             const bottom = top + item.height
@@ -324,7 +402,6 @@ FocusScope {
                 id: running
                 width: column.width
                 typedAhead: typedAhead
-                fallback: list
                 onRecordLeaving: (recordId, y) => root.keysAfterLeaving(recordId, running, y, false)
                 onTimerAlert: (title, message) => root.showTimerAlert(title, message)
             }
@@ -345,9 +422,26 @@ FocusScope {
         }
     }
 
+    // The list's ring, around what it shows, above the rows.
+    Rectangle {
+        objectName: "mainListFocusRing"
+        x: list.x
+        y: list.y
+        width: list.width
+        height: list.height
+        visible: list.ringShown && list.activeFocus
+        color: "transparent"
+        radius: Theme.cornerRadius
+        border.width: Theme.focusRingWidth
+        border.color: Theme.accent
+    }
+
     TypedAhead {
         id: typedAhead
         objectName: "typedAhead"
+        // Held back after a failed start, the keys go to the list once the user acts anew, with its
+        // ring, so that the user sees where they are before typing on.
+        onReleased: list.takeKeysShown()
     }
 
     Column {

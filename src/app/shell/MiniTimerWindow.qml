@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Quorva
 
 // The small always-on-top window with the running timers. The window manager (MiniWindowManager)
@@ -8,7 +9,25 @@ ThemedWindow {
     objectName: "miniTimerWindow"
     title: "Quorva"
     width: Theme.miniWindowWidth
-    height: Math.max(Theme.miniWindowMinimumHeight, Math.min(Theme.miniWindowMaximumHeight, view.implicitHeight))
+    // The window fits its content, every running timer shown, up to the height of the screen.
+    readonly property real fittingHeight: Math.max(Theme.miniWindowMinimumHeight,
+                                                   Math.min(Screen.desktopAvailableHeight > 0
+                                                                ? Screen.desktopAvailableHeight - 2 * Theme.miniScreenMargin
+                                                                : Theme.miniWindowMaximumHeight,
+                                                            Math.ceil(view.implicitHeight)))
+    height: Theme.miniWindowMinimumHeight
+    Component.onCompleted: height = fittingHeight
+    // While the pointer is over the list, the window grows and shrinks at its top, so the play button
+    // at its foot stays under the pointer; otherwise, and into or out of a timer's editor, at its foot.
+    property bool showedList: true
+    onFittingHeightChanged: {
+        const list = view.editingRecordId === ""
+        if (view.pointerInside && list && showedList)
+            setGeometry(x, y + height - fittingHeight, width, fittingHeight)
+        else
+            height = fittingHeight
+        showedList = list
+    }
     color: Theme.groupedBackground
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize

@@ -245,7 +245,7 @@ QCoro::Task<> AppState::refreshStorageWarnings(ServiceGraph services, qint64 gen
         for (const RewrittenStorageFile& file : std::as_const(rewritten))
             m_notices.report(rewrittenFileMessage(file, locale()));
         if (keptSaved)
-            m_notices.report(keptChangesSavedMessage);
+            m_notices.inform(keptChangesSavedMessage);
     }
 }
 

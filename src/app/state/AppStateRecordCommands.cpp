@@ -133,8 +133,12 @@ QCoro::Task<> AppState::performSoftDelete(TimeRecord record, std::shared_ptr<Tra
         const TimeTrackingService::SoftDeletion deletion = co_await await(deleted);
         stored = deletion.stored;
         // Kept for want of room, the deletion is made all the same: its undo is offered, and the
-        // images wait for the undo's end as they would otherwise.
-        failure = deletion.notSavedYet;
+        // images wait for the undo's end as they would otherwise. It is told as an edit kept so is
+        // told, in a notice, and the caller goes on as after any deletion made.
+        if (deletion.notSavedYet) {
+            setErrorMessage(deletion.notSavedYet);
+            reportError(*deletion.notSavedYet);
+        }
     } catch (const ServiceError& error) {
         failure = error.message();
         stored.reset();

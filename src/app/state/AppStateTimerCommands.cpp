@@ -1,6 +1,7 @@
 // Starting and stopping timers, turning typed tag names into tags, and the widget refresh.
 
 #include "app/state/AppState.h"
+#include "shared/tracking/TimerStopFailures.h"
 
 #include <QPointer>
 
@@ -122,20 +123,18 @@ QCoro::Task<> AppState::stopAllTimers() {
         co_return;
     const std::shared_ptr<TrackingActor> service = m_services.tracking;
     const QList<TimeRecord> timers = m_runningTimers.list();
-    QStringList failures;
+    // Named as they were when the stop began: a failure says which timers still run.
+    TimerStopFailures failures(m_tagsByID, m_environment.timeZone.value_or(QTimeZone::systemTimeZone()));
     for (const TimeRecord& timer : timers) {
         // The timers of a folder no longer shown are not this folder's to stop.
         if (!isCurrent(service))
             co_return;
         if (const std::optional<QString> failure = co_await stopTimer(timer, false))
-            failures.append(*failure);
+            failures.add(timer, *failure);
     }
     co_await syncWidgetData();
-    if (failures.size() == 1)
-        reportError(failures.first());
-    else if (failures.size() > 1)
-        reportError(QString::number(failures.size()) + QStringLiteral(" timers could not be stopped. ") +
-                    failures.first());
+    if (!failures.isEmpty())
+        reportError(failures.message());
 }
 
 QCoro::Task<std::optional<QUuid>> AppState::tagId(QString name) {

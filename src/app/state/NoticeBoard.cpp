@@ -37,6 +37,10 @@ void NoticeBoard::report(const QString& message) {
     show({QUuid::createUuid(), message, m_clock->now().addMSecs(lifetimeMs)});
 }
 
+void NoticeBoard::inform(const QString& message) {
+    show({QUuid::createUuid(), message, m_clock->now().addMSecs(lifetimeMs), true});
+}
+
 void NoticeBoard::show(const ErrorNotice& notice) {
     QList<ErrorNotice> notices = m_notices;
     notices.removeIf([&notice](const ErrorNotice& shown) {

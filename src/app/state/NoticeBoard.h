@@ -33,6 +33,9 @@ public:
     std::optional<QDateTime> nextExpiry() const;
 
     void report(const QString& message);
+    // A transient information: shown as the notices are, but no error, so the last error's text
+    // stays as it was.
+    void inform(const QString& message);
     void dismiss(const ErrorNotice& notice);
     void expire(const QDateTime& now);
     void reportLoadFailure(const QString& message);

@@ -128,6 +128,50 @@ TEST_F(Subcommand, StopAllStopsEveryTimerAndSaysHowMany) {
     EXPECT_EQ(again.out, QStringLiteral("No running timers\n"));
 }
 
+// Stop All stops every timer that can stop and names the ones that cannot (a start ahead of now, as
+// another machine with its clock ahead writes it): the command says how many stopped and names the
+// others on standard error, exiting with 1, without the application and inside it, from the timer
+// and the widget commands alike.
+TEST_F(Subcommand, StopAllStopsEveryTimerItCanAndNamesTheOnesItCannot) {
+    const Tag design = direct().createTag(QStringLiteral("Design"));
+    const struct {
+        const char* name;
+        bool inTheApplication;
+        QStringList command;
+    } ways[] = {{"timer stop-all, alone", false, {"timer", "stop-all"}},
+                {"timer stop-all, in the application", true, {"timer", "stop-all"}},
+                {"widget stop-all, in the application", true, {"widget", "stop-all"}}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (way.inTheApplication && !state)
+            startApplication(runtime + QStringLiteral("/quorva-intents"));
+        const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(3 * 3600);
+        const TimeRecord early(QUuid::createUuid(), ahead, std::nullopt, design.id(), QStringLiteral("ahead"),
+                               {}, {});
+        direct().restoreRecord(early);
+        const Run started = quorva({"timer", "start", "--comment", "Writing\nmore"});
+        ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+        ASSERT_EQ(running().size(), 2);
+
+        const Run stopped = quorva(way.command);
+        EXPECT_EQ(stopped.exitCode, 1);
+        EXPECT_EQ(stopped.out, QString());
+        EXPECT_TRUE(
+            stopped.err.contains(QStringLiteral("“Design” (started %1)").arg(ahead.toString(u"HH:mm"))))
+            << stopped.err.toStdString();
+        EXPECT_TRUE(stopped.err.contains(QStringLiteral("cannot be before start time")))
+            << stopped.err.toStdString();
+        EXPECT_TRUE(stopped.err.contains(QStringLiteral("Stopped 1 timer(s)."))) << stopped.err.toStdString();
+        EXPECT_FALSE(stopped.err.contains(QStringLiteral("Writing"))) << "a stopped timer is named as failed";
+        ASSERT_EQ(running().size(), 1) << "the timer that could stop runs on";
+        EXPECT_EQ(running().first().id(), early.id());
+        direct().deleteRecord(running().first());
+        if (state) {
+            ASSERT_TRUE(waitForRunning(0));
+        }
+    }
+}
+
 // The log (the journal, a bug report) never holds what the user typed: the intent's log lines name
 // sizes only.
 TEST_F(Subcommand, TheLogNamesTheSizeOfACommentAndTagButNeverTheirText) {

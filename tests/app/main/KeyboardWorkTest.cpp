@@ -204,16 +204,38 @@ TEST_F(KeyboardWork, StopStaysInPlaceWhileANewTagIsTyped) {
     EXPECT_EQ(stop->mapToScene({0, 0}), before) << "Stop moved while the name was typed";
 }
 
-// The mini window's play button stays under the pointer after a start: a second click at the same
-// place starts a second timer rather than opening the first one's editor.
+// The mini window grows to show every running timer, and its play button stays under the pointer
+// after a start: the window grows at its top, so a second click at the same place on the screen
+// starts a second timer rather than opening the first one's editor. Stopped timers give their room
+// back the same way.
 TEST_F(KeyboardWork, TheMiniPlayButtonStaysUnderThePointer) {
-    ASSERT_TRUE(show("MiniTimerView", {360, 480}));
-    UserPointer pointer(harness.window());
+    run(state->startTimer(std::nullopt, QStringLiteral("running before")));
+    QQuickWindow* window =
+        harness.load(QStringLiteral("import Quorva\nMiniTimerWindow { visible: true; x: 40; y: 300 }"));
+    ASSERT_TRUE(window);
+    settle();
+    waitForFrame();
+    UserPointer pointer(window);
     QPointer<QQuickItem> play = harness.require("miniPlayButton");
     ASSERT_TRUE(play);
-    const QPointF aim = play->mapToScene({play->width() / 2, play->height() / 2});
-    for (int starts = 1; starts <= 3; ++starts) {
-        pointer.clickAt(aim);
+    const auto onScreen = [&] {
+        return play->mapToGlobal({play->width() / 2, play->height() / 2}).toPoint();
+    };
+    const QPoint aim = onScreen();
+    const auto everyRowShown = [&](int rows) {
+        QQuickItem* list = harness.item("miniTimerList");
+        if (!list || all(QStringLiteral("miniTimerRow")).size() != rows)
+            return false;
+        for (QQuickItem* row : all(QStringLiteral("miniTimerRow"))) {
+            const QRectF shown = row->mapRectToItem(list, QRectF(QPointF(0, 0), row->size()));
+            if (shown.top() < -0.5 || shown.bottom() > list->height() + 0.5)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(everyRowShown(1));
+    for (int starts = 2; starts <= 4; ++starts) {
+        pointer.clickAt(window->mapFromGlobal(aim));
         ASSERT_TRUE(harness.waitFor([&] {
             settle();
             return state->runningTimers().size() == starts;
@@ -221,17 +243,22 @@ TEST_F(KeyboardWork, TheMiniPlayButtonStaysUnderThePointer) {
             << starts << " started nothing";
         waitForFrame();
         ASSERT_TRUE(play);
-        EXPECT_EQ(play->mapToScene({play->width() / 2, play->height() / 2}), aim) << "after start " << starts;
+        EXPECT_TRUE(harness.waitFor([&] { return everyRowShown(starts); }))
+            << "after start " << starts << " the window hides a timer";
+        EXPECT_EQ(onScreen(), aim) << "after start " << starts;
     }
     EXPECT_TRUE(harness.item("miniEditor") == nullptr ||
                 !harness.item("miniEditor")->property("active").toBool());
-    // Once the pointer has gone, the list shows every row.
+    run(state->stopTimer(state->runningTimers().first()));
+    waitForFrame();
+    EXPECT_TRUE(harness.waitFor([&] { return everyRowShown(3); }));
+    EXPECT_EQ(onScreen(), aim) << "after a stop";
+    // Once the pointer has gone, the window still shows every row.
     pointer.moveTo({-20, -20});
-    QTest::mouseMove(harness.window(), QPoint(-20, -20));
-    EXPECT_TRUE(harness.waitFor([&] {
-        QQuickItem* list = harness.item("miniTimerList");
-        return list && list->property("contentHeight").toDouble() <= list->height() + 0.5;
-    }));
+    QTest::mouseMove(window, QPoint(-20, -20));
+    run(state->startTimer(std::nullopt, QStringLiteral("started elsewhere")));
+    waitForFrame();
+    EXPECT_TRUE(harness.waitFor([&] { return everyRowShown(4); }));
 }
 
 // Ctrl+Q quits from the mini window as from the main window.
@@ -489,14 +516,17 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
                         return true;
                 return false;
             })) << "no toast tells that the start failed";
-            // The keys leave the typed-ahead holder for the list once the start has come back failed.
+            // The keys reach no field once the start has come back failed: the typed-ahead holder
+            // keeps them until the user acts anew.
             const auto inAField = [&] {
                 QQuickItem* focused = harness.window()->activeFocusItem();
-                return focused && focused->property("cursorPosition").isValid();
+                return focused && focused->objectName() != QStringLiteral("typedAhead") &&
+                       focused->property("cursorPosition").isValid();
             };
             EXPECT_TRUE(harness.waitFor([&] { return !inAField(); }))
                 << "the keys are in the field "
                 << harness.window()->activeFocusItem()->objectName().toStdString();
+            harness.pressKey(Qt::Key_Escape);
         }
         EXPECT_TRUE(untouched()) << "the timer that had the keys changed: "
                                  << tag->property("text").toString().toStdString() << ", "
@@ -511,6 +541,111 @@ TEST_F(KeyboardWork, KeysAfterCtrlNGoToTheTimerItStartedWrittenOrKeptAndNowhereW
         // The "T" left in the first timer's tag field is its tag; nothing typed after Ctrl+N is one.
         for (const Tag& made : state->tags())
             EXPECT_EQ(made.name(), QStringLiteral("T"));
+    }
+}
+
+// A Ctrl+N that started nothing (a read-only folder): what is typed on in the same go, Tabs
+// included, reaches no record's field, whether the failure comes back before the keys or after
+// them, until the user acts anew (Escape, a click, or a pause once the notice shows); the keys are
+// then on the list, its ring shown where they were handed to it.
+TEST_F(KeyboardWork, KeysAfterAFailedStartReachNoRecordUntilTheUserActsAnew) {
+    const QUuid development = tag(QStringLiteral("Development"));
+    run(state->startTimer(development, QStringLiteral("first")));
+    ASSERT_TRUE(showMainWindow({760, 720}));
+    QPointer<QQuickItem> tagField = editorControl(QStringLiteral("first"), QStringLiteral("tagNameField"));
+    QPointer<QQuickItem> comment = editorControl(QStringLiteral("first"), QStringLiteral("commentTextArea"));
+    ASSERT_TRUE(tagField && comment);
+    ASSERT_EQ(tagField->property("text").toString(), QStringLiteral("Development"));
+    const auto untouched = [&] {
+        return tagField && comment &&
+               tagField->property("text").toString() == QStringLiteral("Development") &&
+               comment->property("text").toString() == QStringLiteral("first");
+    };
+    const auto failureShown = [&] {
+        for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+            if (toast->property("text").toString().startsWith(QStringLiteral("The timer did not start.")))
+                return true;
+        return false;
+    };
+    const auto held = [&] { return focused() && focused()->objectName() == QStringLiteral("typedAhead"); };
+    const auto typeOn = [&](const QString& text) {
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Tab);
+        harness.typeText(text);
+        harness.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        harness.pressKey(Qt::Key_Backspace);
+        harness.pressKey(Qt::Key_Return);
+    };
+    enum class Release { escape, click, pause };
+    const struct {
+        const char* name;
+        bool failureFirst;
+        Release release;
+    } ways[] = {{"failure before the keys, Escape", true, Release::escape},
+                {"failure after the keys, Escape", false, Release::escape},
+                {"failure before the keys, a pause", true, Release::pause},
+                {"failure after the keys, a pause", false, Release::pause},
+                {"failure after the keys, a click", false, Release::click}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        facade().failSaves = QStringLiteral("Read-only file system");
+        harness.click(comment);
+        harness.pressKey(Qt::Key_End);
+        // The start waits for storage until the test lets it run.
+        harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+        if (way.failureFirst) {
+            settle();
+            ASSERT_TRUE(harness.waitFor(failureShown)) << "no toast tells that the start failed";
+        }
+        typeOn(QStringLiteral("ROTAG"));
+        if (!way.failureFirst) {
+            settle();
+            ASSERT_TRUE(harness.waitFor(failureShown)) << "no toast tells that the start failed";
+        }
+        typeOn(QStringLiteral("leak"));
+        waitForFrame();
+        EXPECT_TRUE(held()) << "the keys are on "
+                            << (focused() ? focused()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(untouched()) << "the running timer changed: "
+                                 << tagField->property("text").toString().toStdString() << ", "
+                                 << comment->property("text").toString().toStdString();
+        switch (way.release) {
+        case Release::escape:
+            harness.pressKey(Qt::Key_Escape);
+            break;
+        case Release::click:
+            harness.click("mainListBackground");
+            break;
+        case Release::pause:
+            // Each key typed starts the pause again.
+            for (int second = 0; second < 3; ++second) {
+                clock->advance(std::chrono::seconds(1));
+                harness.typeText(QStringLiteral("x"));
+                ASSERT_TRUE(held()) << "the keys went on while the user still typed ";
+            }
+            clock->advance(std::chrono::seconds(1));
+            ASSERT_TRUE(held()) << "a pause shorter than a second let the keys go on";
+            clock->advance(std::chrono::seconds(1));
+            break;
+        }
+        ASSERT_TRUE(harness.waitFor([&] { return focused() == harness.item("mainList"); }))
+            << "after acting anew the keys are on "
+            << (focused() ? focused()->objectName().toStdString() : "nothing");
+        QObject* ring = harness.find(QStringLiteral("mainListFocusRing"));
+        ASSERT_TRUE(ring);
+        EXPECT_EQ(ring->property("visible").toBool(), way.release != Release::click)
+            << "a ring shows only where the keys were handed to the list, not clicked into it";
+        EXPECT_TRUE(untouched());
+        facade().failSaves.reset();
+        settle();
+        ASSERT_EQ(state->runningTimers().size(), 1);
+        EXPECT_EQ(state->runningTimers().first().tagId(), development);
+        EXPECT_EQ(state->runningTimers().first().comment(), QStringLiteral("first"));
+        for (const Tag& made : state->tags())
+            EXPECT_EQ(made.name(), QStringLiteral("Development"));
+        // A toast dismissed, the next round starts as the first.
+        clock->advance(std::chrono::seconds(11));
+        settle();
     }
 }
 
@@ -568,6 +703,297 @@ TEST_F(KeyboardWork, DownFromTodaysLastRowGoesOnThroughTheHistoryWithTheListFoll
         EXPECT_TRUE(inSight(focused())) << "Up " << presses;
     }
     EXPECT_TRUE(focusedRowIs(QStringLiteral("today 2"))) << "Up does not lead back to Today's first row";
+}
+
+// Delete on a history row, ringed by the arrows or by Escape from its editor, deep in the history:
+// the ring goes to the nearest row of the same day card (of the nearest day when the card empties),
+// in sight, where a second Delete deletes that one; Ctrl+Z rings the record brought back, in sight.
+TEST_F(KeyboardWork, DeletingInAHistoryDayCardKeepsTheRingInThatCardAndUndoRingsTheRecordBack) {
+    for (int day = 1; day <= 6; ++day)
+        for (int i = 0; i < 5; ++i)
+            if (day != 4)
+                addFinished(local(2025, 3, day, 8 + i, 0), local(2025, 3, day, 8 + i, 30),
+                            QStringLiteral("March %1, %2").arg(day).arg(i));
+    addFinished(local(2025, 3, 4, 12, 0), local(2025, 3, 4, 12, 30), QStringLiteral("alone"));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 480}));
+    const auto ringedRow = [&]() -> QQuickItem* {
+        QQuickItem* row = focused();
+        if (!row || row->objectName() != QStringLiteral("historyRecordRow"))
+            return nullptr;
+        QQuickItem* ring = findInside(row, QStringLiteral("recordRowFocusRing"));
+        return ring && ring->isVisible() && inSight(row) ? row : nullptr;
+    };
+    const auto ringedComment = [&] {
+        return ringedRow() ? ringedRow()->property("comment").toString() : QString();
+    };
+    const auto where = [&] {
+        if (!focused())
+            return std::string("nothing");
+        QQuickItem* ring = findInside(focused(), QStringLiteral("recordRowFocusRing"));
+        return (focused()->objectName() + u' ' + focused()->property("comment").toString() +
+                (ring && ring->isVisible() ? QString() : QStringLiteral(", no ring")) +
+                (inSight(focused()) ? QString() : QStringLiteral(", out of sight")))
+            .toStdString();
+    };
+    const struct {
+        const char* name;
+        const char* target;
+        bool byEditor;
+        QStringList nearest;
+    } cases[] = {
+        {"a row among others, by the arrows", "March 3, 2", false, {QStringLiteral("March 3, 1")}},
+        {"a row among others, Escape from its editor", "March 5, 4", true, {QStringLiteral("March 5, 3")}},
+        {"the day's only row", "alone", false, {QStringLiteral("March 5, 0"), QStringLiteral("March 3, 4")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = QString::fromLatin1(c.target);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(2, harness.window()->height() / 2));
+        harness.pressKey(Qt::Key_Home);
+        ASSERT_TRUE(tabTo(QStringLiteral("historyRecordRow")));
+        for (int presses = 0;
+             presses < 40 && focused() && focused()->property("comment").toString() != target; ++presses) {
+            harness.pressKey(Qt::Key_Down);
+            waitForFrame();
+        }
+        ASSERT_EQ(ringedComment(), target) << "the arrows never reached it: " << where();
+        if (c.byEditor) {
+            harness.pressKey(Qt::Key_Return);
+            ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+            harness.pressKey(Qt::Key_Escape);
+            ASSERT_TRUE(harness.waitFor([&] {
+                settle();
+                return !popupOpen("historyEditorSheet") && ringedComment() == target;
+            })) << "after Escape the keys are on "
+                << where();
+        }
+        harness.pressKey(Qt::Key_Delete);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().size() == 1 && c.nearest.contains(ringedComment());
+        })) << "after Delete the keys are on "
+            << where();
+        // Some frames later the ring is still there, in sight.
+        for (int frame = 0; frame < 5; ++frame)
+            waitForFrame();
+        const QString after = ringedComment();
+        EXPECT_TRUE(c.nearest.contains(after)) << "the ring moved on to " << where();
+
+        harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().isEmpty() && ringedComment() == target;
+        })) << "after Ctrl+Z the keys are on "
+            << where();
+        for (int frame = 0; frame < 5; ++frame)
+            waitForFrame();
+        EXPECT_EQ(ringedComment(), target) << "the ring left the record brought back for " << where();
+
+        // A second Delete after the first acts on the row ringed then.
+        harness.pressKey(Qt::Key_Delete);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().size() == 1 && c.nearest.contains(ringedComment());
+        })) << where();
+        const QString second = ringedComment();
+        harness.pressKey(Qt::Key_Delete);
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().size() == 2;
+        })) << "the second Delete did nothing";
+        ASSERT_EQ(state->pendingDeletions().last().record.comment(), second);
+        harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+        harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return state->pendingDeletions().isEmpty();
+        }));
+        waitForFrame();
+    }
+}
+
+// A key that acts on the ringed record (Return, Delete) first brings it into sight, however the list
+// was scrolled away from it (PageDown, the wheel); the editor that Return opened rings its record
+// again when it closes, scrolled into sight; Delete deletes the ringed record, none other.
+TEST_F(KeyboardWork, KeysThatActOnTheRingedRecordBringItIntoSightFirst) {
+    for (int day = 1; day <= 6; ++day)
+        for (int i = 0; i < 5; ++i)
+            addFinished(local(2025, 3, day, 8 + i, 0), local(2025, 3, day, 8 + i, 30),
+                        QStringLiteral("March %1, %2").arg(day).arg(i));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 480}));
+    QQuickItem* list = harness.require("mainList");
+    const auto comment = [&] { return focused() ? focused()->property("comment").toString() : QString(); };
+    const auto ringedInSight = [&](const QString& expected) {
+        QQuickItem* row = focused();
+        if (!row || row->objectName() != QStringLiteral("historyRecordRow") || comment() != expected)
+            return false;
+        QQuickItem* ring = findInside(row, QStringLiteral("recordRowFocusRing"));
+        return ring && ring->isVisible() && inSight(row);
+    };
+    enum class Scroll { pageDown, pageUp, wheel };
+    const struct {
+        const char* name;
+        const char* target;
+        Scroll scroll;
+        int key;
+    } cases[] = {{"PageDown, Return", "March 5, 2", Scroll::pageDown, Qt::Key_Return},
+                 {"PageUp, Return", "March 2, 3", Scroll::pageUp, Qt::Key_Return},
+                 {"the wheel, Delete", "March 4, 1", Scroll::wheel, Qt::Key_Delete}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = QString::fromLatin1(c.target);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(2, harness.window()->height() / 2));
+        harness.pressKey(Qt::Key_Home);
+        ASSERT_TRUE(tabTo(QStringLiteral("historyRecordRow")));
+        for (int presses = 0; presses < 40 && comment() != target; ++presses) {
+            harness.pressKey(Qt::Key_Down);
+            waitForFrame();
+        }
+        ASSERT_TRUE(ringedInSight(target)) << comment().toStdString();
+        QPointer<QQuickItem> ringed = focused();
+        switch (c.scroll) {
+        case Scroll::pageDown:
+        case Scroll::pageUp:
+            for (int pages = 0; pages < 3; ++pages)
+                harness.pressKey(c.scroll == Scroll::pageDown ? Qt::Key_PageDown : Qt::Key_PageUp);
+            break;
+        case Scroll::wheel:
+            UserPointer(harness.window())
+                .wheel(list->mapToScene({list->width() / 2, list->height() * 0.8}), 12);
+            harness.waitFor([&] { return !list->property("moving").toBool(); });
+            break;
+        }
+        waitForFrame();
+        ASSERT_TRUE(ringed);
+        ASSERT_FALSE(inSight(ringed)) << "the list was not scrolled away";
+        ASSERT_EQ(comment(), target) << "the keys left the record as the list scrolled";
+        const double away = list->property("contentY").toDouble();
+        harness.pressKey(c.key);
+        if (c.key == Qt::Key_Return) {
+            ASSERT_TRUE(harness.waitFor([&] { return popupOpen("historyEditorSheet"); }));
+            EXPECT_EQ(harness.require("commentTextArea")->property("text").toString(), target);
+            EXPECT_NE(list->property("contentY").toDouble(), away) << "the record opened out of sight";
+            ASSERT_TRUE(ringed);
+            EXPECT_TRUE(inSight(ringed)) << "the record opened out of sight";
+            // Scrolled away again behind the sheet, the record is where the keys go back to.
+            list->setProperty("contentY", away);
+            harness.pressKey(Qt::Key_Escape);
+            EXPECT_TRUE(harness.waitFor([&] {
+                settle();
+                return !popupOpen("historyEditorSheet") && ringedInSight(target);
+            })) << "after Escape the keys are on "
+                << comment().toStdString();
+        } else {
+            ASSERT_TRUE(harness.waitFor([&] {
+                settle();
+                return state->pendingDeletions().size() == 1;
+            }));
+            EXPECT_EQ(state->pendingDeletions().first().record.comment(), target)
+                << "another record was deleted";
+            EXPECT_TRUE(harness.waitFor([&] {
+                settle();
+                return focused() && focused()->objectName() == QStringLiteral("historyRecordRow") &&
+                       ringedInSight(comment()) && comment().startsWith(target.left(8));
+            })) << "after Delete the keys are on "
+                << comment().toStdString();
+            harness.pressKey(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(harness.waitFor([&] {
+                settle();
+                return state->pendingDeletions().isEmpty();
+            }));
+        }
+        waitForFrame();
+    }
+}
+
+// Ctrl+. (Stop All Timers) stops every timer that can stop and names in its notice each one that
+// cannot: here two whose start another machine, its clock ahead, wrote after now.
+TEST_F(KeyboardWork, StopAllStopsTheTimersItCanAndNamesTheOthers) {
+    const QUuid design = tag(QStringLiteral("Design"));
+    run(state->startTimer(std::nullopt, QStringLiteral("today's work")));
+    TimeTrackingService side = sideService();
+    side.restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 12, 0), std::nullopt, design,
+                                  QStringLiteral("ahead"), {}, {}));
+    side.restoreRecord(TimeRecord(QUuid::createUuid(), local(2025, 3, 7, 11, 30), std::nullopt, std::nullopt,
+                                  QStringLiteral("Planning\nand more"), {}, {}));
+    reload();
+    ASSERT_EQ(state->runningTimers().size(), 3);
+    ASSERT_TRUE(showMainWindow());
+    harness.click("mainListBackground");
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->runningTimers().size() == 2;
+    })) << "the timer that can stop runs on";
+    for (const TimeRecord& timer : state->runningTimers())
+        EXPECT_NE(timer.comment(), QStringLiteral("today's work"));
+    QString notice;
+    EXPECT_TRUE(harness.waitFor([&] {
+        for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+            notice = toast->property("text").toString();
+        return !notice.isEmpty();
+    }));
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("2 timers could not be stopped"))) << notice.toStdString();
+    for (const char* name : {"“Design” (started 12:00)", "“Planning” (started 11:30)"})
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(name))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("today's work"))) << notice.toStdString();
+}
+
+// On a disk with no room, a deletion is made all the same and says so as an edit does: the record
+// leaves, its undo card shows, and a notice tells that it is not saved yet; from the keys on Today's
+// row and from the history's editor sheet alike.
+TEST_F(KeyboardWork, ADeletionOnAFullDiskShowsTheNotSavedYetNotice) {
+    addFinished(local(2025, 3, 7, 6, 0), local(2025, 3, 7, 6, 30), QStringLiteral("by the keys"));
+    addFinished(local(2025, 3, 5, 7, 0), local(2025, 3, 5, 7, 30), QStringLiteral("in the sheet"));
+    reload();
+    ASSERT_TRUE(showMainWindow({760, 900}));
+    const auto noticeShown = [&] {
+        for (QQuickItem* toast : all(QStringLiteral("errorToastMessage")))
+            if (toast->property("text").toString().contains(QStringLiteral("Not saved yet")))
+                return true;
+        return false;
+    };
+    const auto historyRow = [&](const QString& comment) -> QQuickItem* {
+        for (QQuickItem* row : all(QStringLiteral("historyRecordRow")))
+            if (row->property("comment").toString() == comment)
+                return row;
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        const char* comment;
+        bool bySheet;
+    } ways[] = {{"Delete on Today's row", "by the keys", false},
+                {"the history's editor sheet", "in the sheet", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString comment = QString::fromLatin1(way.comment);
+        facade().roomRunsOut = true;
+        if (way.bySheet) {
+            ASSERT_TRUE(harness.waitFor([&] { return historyRow(comment) != nullptr; }));
+            ASSERT_TRUE(deleteThroughItsSheet(historyRow(comment), "historyEditorSheet"));
+        } else {
+            harness.click("mainListBackground");
+            ASSERT_TRUE(tabTo(QStringLiteral("recordRow")));
+            ASSERT_TRUE(focusedRowIs(comment));
+            harness.pressKey(Qt::Key_Delete);
+        }
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return noticeShown();
+        })) << "no notice tells that the deletion is not saved yet";
+        EXPECT_TRUE(harness.waitFor([&] {
+            settle();
+            return !popupOpen("historyEditorSheet") && historyRow(comment) == nullptr && !rowWith(comment);
+        })) << "the record deleted still shows";
+        EXPECT_TRUE(harness.item("deletionToast"));
+        facade().roomRunsOut = false;
+        clock->advance(std::chrono::seconds(11));
+        settle();
+        ASSERT_TRUE(harness.waitFor([&] { return !noticeShown(); }));
+    }
 }
 
 // Return in the history's "Filter tags" field takes the tag suggested, tinted among the chips: the

@@ -14,6 +14,9 @@
 #include "app/editor/RecordEditorController.h"
 #include "app/editor/RecordEditorHandle.h"
 #include "app/intents/WidgetIntentService.h"
+#include "shared/automerge/AutomergeDocument.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/KeptChangesFolder.h"
 #include "shared/utilities/UuidText.h"
 
 #include <algorithm>
@@ -963,6 +966,71 @@ TEST_F(UserWork, RunningTimersKeepTheirOrderThroughReloads) {
     harness.pressKey(Qt::Key_R, Qt::ControlModifier);
     settle();
     EXPECT_EQ(shownOrder(), expected);
+}
+
+// The window opened after a run that ended on a full disk: the changes it kept aside are saved on
+// this start.
+class StartAfterAFullDisk : public MainViewOnFolder {
+protected:
+    void SetUp() override {
+        const TimeRecord kept{QUuid::createUuid(),
+                              local(2025, 3, 7, 7),
+                              local(2025, 3, 7, 8),
+                              std::nullopt,
+                              QStringLiteral("typed on a full disk"),
+                              {},
+                              {}};
+        const SharedDocument month = AutomergeDocument::create();
+        AutomergeTimeRecord::create(month, automerge::ROOT, kept);
+        AutomergeDocument::commitNow(*month);
+        KeptChangesFolder(folder).keep(
+            {{KeptChangesFolder::monthPath({2025, 3}), AutomergeDocument::save(*month)}});
+        MainViewOnFolder::SetUp();
+    }
+};
+
+// That the kept changes were saved is news, not a fault: its notice wears the information mark in
+// the accent colour, while an error beside it keeps the red warning mark.
+TEST_F(StartAfterAFullDisk, TheKeptChangesSavedAreToldAsInformationNotAsAnError) {
+    QQuickWindow* window =
+        loadAndSettle(QStringLiteral("import Quorva\nMainWindow { width: 760; height: 640 }"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        const QList<TimeRecord> today = state->todayRecords();
+        return std::any_of(today.cbegin(), today.cend(), [](const TimeRecord& record) {
+            return record.comment() == QStringLiteral("typed on a full disk");
+        });
+    })) << "the kept record is not shown";
+    facade().failSaves = QStringLiteral("Read-only file system");
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    facade().failSaves.reset();
+    // The mark beside the notice that opens so.
+    const auto symbolOf = [&](const QString& opening) -> QQuickItem* {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == QStringLiteral("errorToastMessage") && item->isVisible() &&
+                item->property("text").toString().startsWith(opening))
+                return findInside(item->parentItem(), QStringLiteral("errorToastSymbol"));
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        return walk(window->contentItem());
+    };
+    QQuickItem* information = nullptr;
+    QQuickItem* error = nullptr;
+    ASSERT_TRUE(harness.waitFor([&] {
+        information =
+            symbolOf(QStringLiteral("Changes kept from the last run were saved in the data folder."));
+        error = symbolOf(QStringLiteral("The timer did not start."));
+        return information && error;
+    })) << "a notice is missing";
+    EXPECT_EQ(information->property("name").toString(), QStringLiteral("info.circle"));
+    EXPECT_EQ(error->property("name").toString(), QStringLiteral("exclamation.circle"));
+    EXPECT_NE(information->property("color").value<QColor>(), error->property("color").value<QColor>())
+        << "the information is red as an error";
 }
 
 } // namespace

@@ -938,6 +938,75 @@ TEST_F(SettingsViews, EveryTabStopAndTheButtonBackFromAnAlertShowTheRing) {
     EXPECT_TRUE(ringed(remove)) << "the button back from the alert shows no ring";
 }
 
+// After a tag's Delete alert closes, however it was opened and answered, the keys are on the Delete
+// button of the tag's row (or of the row that took its place), ringed, and Tab goes on from there
+// rather than starting again at the sheet's first control.
+TEST_F(SettingsViews, AfterATagsDeleteAlertTheKeysAreOnItsRowAndTabGoesOnFromThere) {
+    someData();
+    begin();
+    QuickHarness harness;
+    ASSERT_TRUE(openSettings(harness, QSize(820, 900)));
+    const auto focused = [&] { return harness.window()->activeFocusItem(); };
+    const auto alertShown = [&] {
+        QQuickItem* cancel = harness.item("deleteTagAlertCancel");
+        return cancel && cancel->isVisible();
+    };
+    const auto ringedDeleteOf = [&](const char* row) {
+        QQuickItem* button =
+            childNamed(harness.require(QStringLiteral("tagRow-") + QLatin1String(row)), "tagDeleteButton");
+        QQuickItem* ring = button ? findInside(button, QStringLiteral("tagDeleteButtonFocusRing")) : nullptr;
+        return button && focused() == button && ring && ring->isVisible();
+    };
+    const struct {
+        const char* name;
+        const char* row;
+        bool byKeyboard;
+        bool confirmed;
+        const char* after;
+    } ways[] = {
+        {"opened with the mouse, Escape", "Reading", false, false, "Reading"},
+        {"opened from the keyboard, confirmed", "Design", true, true, "Reading"},
+        {"opened with the mouse, confirmed from the keyboard", "Reading", false, true, "Old project"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QQuickItem* remove = childNamed(harness.require(QStringLiteral("tagRow-") + QLatin1String(way.row)),
+                                        "tagDeleteButton");
+        ASSERT_TRUE(remove);
+        if (way.byKeyboard) {
+            for (int presses = 0; presses < 40 && focused() != remove; ++presses)
+                harness.pressKey(Qt::Key_Tab);
+            ASSERT_EQ(focused(), remove);
+            harness.pressKey(Qt::Key_Space);
+        } else {
+            harness.click(remove);
+        }
+        ASSERT_TRUE(settleUntil(alertShown));
+        if (way.confirmed) {
+            QQuickItem* confirm = harness.require("deleteTagAlertConfirm");
+            for (int presses = 0; presses < 4 && !confirm->hasActiveFocus(); ++presses)
+                harness.pressKey(Qt::Key_Tab);
+            ASSERT_TRUE(confirm->hasActiveFocus());
+            harness.pressKey(Qt::Key_Return);
+            ASSERT_TRUE(
+                settleUntil([&] { return !findByName(state->tags(), QString::fromLatin1(way.row)); }));
+        } else {
+            harness.pressKey(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(harness.waitFor([&] {
+            settle();
+            return !alertShown() && ringedDeleteOf(way.after);
+        })) << "the keys are on "
+            << (focused() ? focused()->objectName().toStdString() : "nothing");
+        harness.processEvents(100);
+        settle();
+        ASSERT_TRUE(ringedDeleteOf(way.after)) << "the keys moved on by themselves";
+        QQuickItem* next = focused()->nextItemInFocusChain(true);
+        harness.pressKey(Qt::Key_Tab);
+        EXPECT_EQ(focused(), next) << "Tab went to "
+                                   << (focused() ? focused()->objectName().toStdString() : "nothing");
+    }
+}
+
 // "Add Tag" opens the new-tag sheet with its colour preview.
 TEST_F(SettingsViews, AddTagOpensTheNewTagSheetWithItsColourPreview) {
     someData();

@@ -70,7 +70,8 @@ TEST_F(Commands, TodayStaysInStartOrderAsTimersStartAndStop) {
     EXPECT_FALSE(state->todayRecords()[1].endTime());
 }
 
-TEST_F(Commands, StoppingAllReportsHowManyFailedWithTheFirstReason) {
+// Stop All stops every timer it can and names each one it could not stop, with its reason.
+TEST_F(Commands, StoppingAllNamesEachTimerThatCouldNotStopWithItsReason) {
     const TimeRecord first = startTimer("first");
     const TimeRecord second = startTimer("second");
     const TimeRecord third = startTimer("third");
@@ -80,12 +81,14 @@ TEST_F(Commands, StoppingAllReportsHowManyFailedWithTheFirstReason) {
     EXPECT_EQ(idsOf(state->runningTimers()), (QList<QUuid>{first.id(), third.id()}));
     ASSERT_EQ(state->errorNotices().size(), 1);
     EXPECT_EQ(state->errorNotices()[0].message,
-              QString("2 timers could not be stopped. Record first is locked"));
+              QString("2 timers could not be stopped: “first” (started 09:00): Record first is locked; "
+                      "“third” (started 09:00): Record third is locked"));
     EXPECT_EQ(state->errorNotices()[0].expiresAt, std::optional<QDateTime>(clock->now().addSecs(10)));
 
     facade().failUpdatesOf = {third.id()};
     run(state->stopAllTimers());
-    EXPECT_EQ(state->errorNotices().last().message, QString("Record third is locked"));
+    EXPECT_EQ(state->errorNotices().last().message,
+              QString("Could not stop “third” (started 09:00): Record third is locked"));
     EXPECT_TRUE(state->todayRecords().at(1).endTime().has_value());
 }
 
