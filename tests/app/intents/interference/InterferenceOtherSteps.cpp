@@ -175,11 +175,21 @@ void InterferenceRun::commandsWithoutTheApplication(Random& random) {
         const CommandResult result = running[i]->finish();
         const Planned& each = planned[i];
         const bool made = madeBy(result, each.arguments.join(QLatin1Char(' ')));
-        if (each.subject)
-            noteStart(*each.subject, made, false);
-        else
+        // Not shown by the application until it reads the folder, or takes in what the command kept.
+        if (each.subject && made)
+            m_subjects[*each.subject].expected = {true, true, m_subjects[*each.subject].label};
+        if (each.subject && m_subjects[*each.subject].newTag)
+            noteNewTag(*m_subjects[*each.subject].newTag, made);
+        if (!each.subject)
             noteStopAll(made, &seenRunning);
     }
+    // Until the application reads the folder, the commands' changes live in its files (or in what
+    // they kept) alone, where a sync tool's older copy may overwrite them as it would any program's:
+    // a request on its socket has it read them first.
+    launcher::CommandRequest probe;
+    probe.kind = launcher::CommandRequest::Kind::stopTimerFromWidget;
+    probe.timerId = UuidText::format(*m_subjects.front().id).toStdString();
+    send(probe, false);
 }
 
 // --- a slow disk --------------------------------------------------------------------------------------

@@ -955,6 +955,12 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
     }
     bool folderWhole = !m_endingPlan.slowDisk;
     if (ending == Ending::killedAfterWriteBack) {
+        // The write-back needs the files to be files again.
+        for (const TurnedFile& turned : m_turned) {
+            note(QDir(m_folder).relativeFilePath(turned.path) + QStringLiteral(" back"));
+            turnBack(turned);
+        }
+        m_turned.clear();
         note(isChild() ? QStringLiteral("kill -9 after write-back")
                        : QStringLiteral("ended after write-back"));
         if (isChild())
@@ -986,6 +992,10 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
     }
     m_restarted = true;
     setDiskDelay(0);
+    // The real program's end takes its storage work with it; here that work outlives the store that
+    // gave it up on the slow disk, and must not write after the next start.
+    if (!isChild() && quitting && m_endingPlan.slowDisk)
+        restFor(2000);
     if (command && commandSubject) {
         const CommandResult result = command->finish();
         if (madeBy(result, m_subjects[*commandSubject].label))
@@ -1163,7 +1173,9 @@ bool InterferenceRun::holdsWithin(int ms) {
     while (!violations().isEmpty()) {
         if (deadline.hasExpired())
             return false;
-        spinFor(20);
+        // Each look reads the whole folder: a busy loop of them would cost more than the program
+        // under test.
+        restFor(50);
     }
     return true;
 }

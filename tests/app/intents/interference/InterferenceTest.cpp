@@ -7,8 +7,12 @@
 // with what sync tools, backups and users do to its files, and a disk that fills up, at random
 // moments chosen by a seed; then the application ends one of its ways, its disk full or not, and
 // starts again with room. However they meet, every change the application confirmed, or kept for
-// want of room, is on disk and every running timer still stops. A share of the seeds runs the real
-// program as a process of its own, drives it by commands and ends it by SIGTERM or kill -9.
+// want of room, is on disk and every running timer still stops. Other programs work on the folder
+// beside it (commands run on the folder itself, two at once), the disk turns slow, another machine's
+// tags arrive in place and in copies, data files become folders or FIFOs, and the folder is reached
+// through a link at one start and by its own path at the next. A share of the seeds runs the real
+// program as a process of its own, drives it by commands and ends it by SIGTERM, SIGINT, SIGHUP or
+// kill -9.
 //
 //   QUORVA_INTERFERENCE_SEEDS=N         run just N seeds from the first on
 //   QUORVA_INTERFERENCE_FIRST_SEED=S    the first of them (default 1)
