@@ -41,8 +41,12 @@ using namespace test;
 // the window showed; they take other steps since, and stay as scenarios of their own.
 const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 5093, 10098, 15497};
 // The same with a disk that fills: a change kept for want of room written only a minute after the
-// room came back, and the undo of a deletion kept so writing back a stale copy.
-const std::vector<unsigned> keptFullDiskSeeds{31877, 34358};
+// room came back, and the undo of a deletion kept so writing back a stale copy. Then: a signal while a
+// window's quit waits for its storage's answer on a full disk (108); two commands at once beside the
+// application on a full disk, each keeping its change (551); changes kept while the folder was reached
+// through a link, the next start by its own path (218); a month deleted on a full disk, kept whole at
+// the end, then not taken in at the start with room (537).
+const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108, 218, 537, 551};
 
 int environmentNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
