@@ -373,26 +373,29 @@ std::optional<CommandRequest> CommandRequest::decode(std::string_view line) {
 
 std::string CommandReply::encoded() const {
     std::string out = "{";
-    appendMember(out, succeeded ? "result" : "error", text);
+    appendMember(out, succeeded ? "result" : kept ? "kept" : "error", text);
     out += "}\n";
     return out;
 }
 
 std::optional<CommandReply> CommandReply::decode(std::string_view line) {
     std::optional<std::string> result;
+    std::optional<std::string> kept;
     std::optional<std::string> error;
     bool otherKind = false;
     JsonReader reader(line);
     const bool whole = reader.object([&](const std::string& key, JsonValue value) {
-        if (key != "result" && key != "error")
+        if (key != "result" && key != "kept" && key != "error")
             return;
         otherKind = otherKind || value.kind != JsonValue::Kind::text;
-        (key == "result" ? result : error) = std::move(value.text);
+        (key == "result" ? result : key == "kept" ? kept : error) = std::move(value.text);
     });
-    if (!whole || otherKind || result.has_value() == error.has_value())
+    if (!whole || otherKind || int(result.has_value()) + int(kept.has_value()) + int(error.has_value()) != 1)
         return std::nullopt;
     if (result)
         return CommandReply{true, std::move(*result)};
+    if (kept)
+        return CommandReply{false, std::move(*kept), true};
     return CommandReply{false, std::move(*error)};
 }
 

@@ -61,10 +61,14 @@ struct CommandRequest {
 struct CommandReply {
     bool succeeded = true;
     std::string text;
+    // Not succeeded, yet made: the data folder had no room, and the change is kept until it has.
+    // The command tells it as a failure and still ends well, so that a script does not try again.
+    bool kept = false;
 
     // Compact JSON and a line feed, as for a request.
     std::string encoded() const;
-    // Nothing for anything but one JSON object holding exactly one of "result" and "error" as text.
+    // Nothing for anything but one JSON object holding exactly one of "result", "kept" and "error"
+    // as text.
     static std::optional<CommandReply> decode(std::string_view line);
 
     friend bool operator==(const CommandReply&, const CommandReply&) = default;

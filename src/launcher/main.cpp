@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
                 write(stdout, asLine(reply->text));
                 return 0;
             }
+            if (reply->kept) {
+                write(stderr, failureLine(reply->text));
+                return 0;
+            }
             write(stderr, failureLine(reply->text));
             return 1;
         }

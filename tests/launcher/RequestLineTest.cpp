@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorva {
 namespace {
@@ -124,8 +125,8 @@ TEST(RequestLine, ReadsWhatJsonAllowsAndRefusesTheRest) {
 
 TEST(ReplyLine, EveryReplyReadsBackAsItWasWritten) {
     for (const std::string& text : awkwardTexts) {
-        for (const bool succeeded : {true, false}) {
-            const CommandReply reply{succeeded, text};
+        for (const auto& [succeeded, kept] : {std::pair{true, false}, {false, false}, {false, true}}) {
+            const CommandReply reply{succeeded, text, kept};
             const std::string line = reply.encoded();
             ASSERT_EQ(line.find('\n'), line.size() - 1) << "one reply is one line";
             EXPECT_EQ(CommandReply::decode(line), reply) << line;
@@ -133,6 +134,7 @@ TEST(ReplyLine, EveryReplyReadsBackAsItWasWritten) {
     }
     EXPECT_EQ(CommandReply({true, "Stopped 2 timer(s)"}).encoded(), "{\"result\":\"Stopped 2 timer(s)\"}\n");
     EXPECT_EQ(CommandReply({false, "Disk full"}).encoded(), "{\"error\":\"Disk full\"}\n");
+    EXPECT_EQ(CommandReply({false, "Not saved yet", true}).encoded(), "{\"kept\":\"Not saved yet\"}\n");
 }
 
 TEST(ReplyLine, ReadsEscapesAndRefusesWhatIsNoReply) {
@@ -147,6 +149,8 @@ TEST(ReplyLine, ReadsEscapesAndRefusesWhatIsNoReply) {
         {R"({"result":"\u00fc\u6771\ud83d\ude80\/"})", CommandReply{true, "ü東🚀/"}},
         {R"({"result":""})", CommandReply{true, ""}},
         {R"({"result":"a","error":"b"})", std::nullopt},
+        {R"({"kept":"a","error":"b"})", std::nullopt},
+        {R"({"kept":"Not saved yet"})", CommandReply{false, "Not saved yet", true}},
         {R"({"result":"a","error":null})", std::nullopt},
         {R"({"result":1})", std::nullopt},
         {R"({})", std::nullopt},

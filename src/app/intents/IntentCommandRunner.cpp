@@ -30,7 +30,8 @@ IntentCommandRunner::Result fromReply(const launcher::CommandReply& reply) {
     const QString text = QString::fromStdString(reply.text);
     if (reply.succeeded)
         return {0, asLine(text), {}};
-    return {1, {}, failureLine(text)};
+    // Kept for want of room: told, and not to be tried again.
+    return {reply.kept ? 0 : 1, {}, failureLine(text)};
 }
 
 // The intent's error is kept rather than thrown out of the coroutine, where nobody would catch it.
@@ -47,7 +48,8 @@ QCoro::Task<> runInto(launcher::CommandRequest request, launcher::CommandReply& 
         failure = std::current_exception();
     }
     if (failure)
-        reply = launcher::CommandReply{false, IntentRunner::messageOf(failure).toStdString()};
+        reply = launcher::CommandReply{false, IntentRunner::messageOf(failure).toStdString(),
+                                       IntentRunner::isKept(failure)};
     done = true;
     loop.quit();
 }
@@ -116,6 +118,8 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::Com
                      : file.kind == UnreadableStorageFile::Kind::unreadableTagsKept
                          ? QStringLiteral("%1 is a tags file that could not be read, kept for repair; the "
                                           "tags Quorva held were written in its place")
+                     : file.kind == UnreadableStorageFile::Kind::keptChanges
+                         ? QStringLiteral("%1 holds kept changes that are not saved here: ") + file.reason
                          : QStringLiteral("%1 cannot be read"))
                         .arg(file.url.toLocalFile());
                 if (!warnings.contains(warning))

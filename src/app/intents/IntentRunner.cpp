@@ -59,4 +59,8 @@ QString IntentRunner::messageOf(const std::exception_ptr& error) {
     return ServiceError::fromException(error).message();
 }
 
+bool IntentRunner::isKept(const std::exception_ptr& error) {
+    return ServiceError::fromException(error).kind() == ServiceError::Kind::notSavedYet;
+}
+
 } // namespace quorva

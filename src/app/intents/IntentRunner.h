@@ -14,6 +14,8 @@ public:
     static QCoro::Task<QString> run(launcher::CommandRequest request);
     // The error's message, whatever was thrown.
     static QString messageOf(const std::exception_ptr& error);
+    // Whether the failure is a change made and kept, which the data folder had no room for yet.
+    static bool isKept(const std::exception_ptr& error);
 
     IntentRunner() = delete;
 };

@@ -83,7 +83,18 @@ int ShownFolder::end(int exitCode, int limitMs) {
     if (!finishQueuedStorageWork(limitMs)) {
         qCWarning(AppLogger::app, "Storage work still running %d ms after quitting; ending without it",
                   limitMs);
-        return exitCode;
+        // What the folder refused was kept the moment it refused it; what the storage was still
+        // writing may not have reached the disk, and the user is told so.
+        const AutomergeStorageService::Published published = m_state.storage()->published();
+        if (const QString message =
+                AutomergeStorageService::endingMessage(published.unwritten, published.kept);
+            !message.isEmpty())
+            std::fprintf(stderr, "quorva: %s\n", qUtf8Printable(message));
+        std::fprintf(stderr,
+                     "quorva: the data folder did not answer within %.1f s; a change still being written "
+                     "to it may not be saved.\n",
+                     limitMs / 1000.0);
+        return 1;
     }
     return keepUnwrittenChanges(exitCode, limitMs);
 }

@@ -18,8 +18,8 @@ namespace quorva {
 
 namespace {
 
-QByteArray replyLine(bool succeeded, const QString& text) {
-    return QByteArray::fromStdString(launcher::CommandReply{succeeded, text.toStdString()}.encoded());
+QByteArray replyLine(bool succeeded, const QString& text, bool kept = false) {
+    return QByteArray::fromStdString(launcher::CommandReply{succeeded, text.toStdString(), kept}.encoded());
 }
 
 } // namespace
@@ -224,6 +224,7 @@ QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray
         co_return;
     }
     bool succeeded = true;
+    bool kept = false;
     QString text;
     std::exception_ptr failure;
     try {
@@ -236,11 +237,12 @@ QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray
     }
     if (failure) {
         succeeded = false;
+        kept = IntentRunner::isKept(failure);
         text = IntentRunner::messageOf(failure);
     }
     // A client that gave up still had its intent performed; there is just nobody to tell.
     if (self && socket)
-        self->reply(socket, replyLine(succeeded, text));
+        self->reply(socket, replyLine(succeeded, text, kept));
 }
 
 void WidgetIntentHost::refuse(QLocalSocket* socket, const QString& reason) {

@@ -66,6 +66,7 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
     QList<const UnreadableStorageFile*> copies;
     QSet<QString> keptMonths;
     qsizetype unreadableTagsKept = 0;
+    qsizetype keptChanges = 0;
     bool tagsProblem = tagsUnavailable;
     for (const UnreadableStorageFile& warning : warnings) {
         switch (warning.kind) {
@@ -79,6 +80,9 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
             break;
         case UnreadableStorageFile::Kind::unreadableTagsKept:
             ++unreadableTagsKept;
+            break;
+        case UnreadableStorageFile::Kind::keptChanges:
+            ++keptChanges;
             break;
         case UnreadableStorageFile::Kind::month:
             if (warning.month)
@@ -110,6 +114,10 @@ std::optional<StorageWarningSummary> StorageWarningSummary::from(const QList<Unr
                 ? QStringLiteral("An unreadable tags file was kept")
                 : QStringLiteral("%1 unreadable tags files were kept").arg(unreadableTagsKept),
             QStringLiteral("Quorva wrote the tags it had in its place. Open Settings for details.")};
+    if (count == 0 && copies.isEmpty() && keptChanges > 0)
+        return StorageWarningSummary{
+            QStringLiteral("Kept changes are not saved"),
+            QStringLiteral("Quorva kept changes it could not save here. Open Settings for details.")};
     if (count == 0)
         return copiesSummary(copies, locale);
     if (count > 1)

@@ -39,6 +39,8 @@ QString StorageProblemText::title(const UnreadableStorageFile& file, const QLoca
         return QStringLiteral("Copy of a month outside its year, not merged");
     case UnreadableStorageFile::Kind::unreadableTagsKept:
         return QStringLiteral("Unreadable tags file, kept for repair");
+    case UnreadableStorageFile::Kind::keptChanges:
+        return QStringLiteral("Kept changes, not saved here");
     }
     return label;
 }

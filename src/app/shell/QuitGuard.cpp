@@ -27,6 +27,7 @@ QuitGuard::QuitGuard(AppState& state, std::function<void()> quit, QObject* paren
     m_unwritten = [&state] {
         return state.storage()->run([](HybridStorageService& storage) { return storage.unwrittenChanges(); });
     };
+    m_published = [&state] { return state.storage()->published().unwritten; };
 }
 
 void QuitGuard::takeQuitFrom(QQmlEngine& engine) {
@@ -45,11 +46,14 @@ void QuitGuard::requestQuit() {
         // whatever is not saved all the same.
         auto* watcher = new QFutureWatcher<Unwritten>(this);
         auto answered = std::make_shared<bool>(false);
+        m_answered = answered;
         QTimer::singleShot(answerLimitMs, this, [this, watcher, answered] {
             if (std::exchange(*answered, true))
                 return;
             watcher->deleteLater();
-            askOrQuit({});
+            // A storage busy with a long read (a slow disk): what it held back as of its last
+            // operation, which was kept already, is asked about all the same.
+            askOrQuit(m_published());
         });
         connect(watcher, &QFutureWatcher<Unwritten>::finished, this, [this, watcher, answered] {
             if (std::exchange(*answered, true))
@@ -68,23 +72,33 @@ void QuitGuard::requestQuit() {
 }
 
 void QuitGuard::quitWithoutAsking() {
-    // A quit already under way goes on; one waiting for an answer ends now.
-    const bool wasAsking = std::exchange(m_asking, false);
-    if (std::exchange(m_quitting, true) && !wasAsking)
-        return;
-    if (wasAsking) {
+    // A signal ends the program whatever a window's quit was doing: one asking ends now, one waiting
+    // for the storage's answer stops waiting, one writing the edits just typed quits without asking
+    // once they are written.
+    m_signalled = true;
+    if (std::exchange(m_asking, false)) {
         emit askingChanged();
-        m_quit();
+        quitNow();
         return;
     }
-    quitAfterPendingEdits(m_state, m_quit);
+    if (std::exchange(m_quitting, true)) {
+        if (m_answered && !std::exchange(*m_answered, true))
+            quitNow();
+        return;
+    }
+    quitAfterPendingEdits(m_state, [this] { quitNow(); });
+}
+
+void QuitGuard::quitNow() {
+    if (!std::exchange(m_quitCalled, true))
+        m_quit();
 }
 
 void QuitGuard::askOrQuit(const Unwritten& unwritten) {
     if (!m_quitting)
         return;
-    if (unwritten.documents == 0) {
-        m_quit();
+    if (unwritten.documents == 0 || m_signalled) {
+        quitNow();
         return;
     }
     qCInfo(AppLogger::app, "Quit asks first: %d changes not saved (%s)", unwritten.changes,
@@ -96,6 +110,7 @@ void QuitGuard::keepOpen() {
     if (!m_asking)
         return;
     m_quitting = false;
+    m_answered.reset();
     setAsking(false);
 }
 
@@ -103,7 +118,7 @@ void QuitGuard::quitKeepingChanges() {
     if (!m_asking)
         return;
     setAsking(false);
-    m_quit();
+    quitNow();
 }
 
 QString QuitGuard::messageFor(const Unwritten& unwritten) {

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 #include "shared/storage/AutomergeStorageService.h"
 
@@ -34,6 +35,8 @@ public:
     QuitGuard(AppState& state, std::function<void()> quit, QObject* parent = nullptr);
     // Tests ask their own store, and end nothing.
     void setUnwrittenQuery(UnwrittenQuery query) { m_unwritten = std::move(query); }
+    // What the storage held back as of its last operation, answered at once.
+    void setPublishedQuery(std::function<Unwritten()> query) { m_published = std::move(query); }
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     // The views' Qt.quit() (Quit, closing the window without a tray) comes here rather than ending
     // the program at once.
@@ -56,11 +59,18 @@ signals:
 
 private:
     void askOrQuit(const Unwritten& unwritten);
+    // Ends the program, once.
+    void quitNow();
     void setAsking(bool asking, const QString& message = {});
 
     AppState& m_state;
     std::function<void()> m_quit;
     UnwrittenQuery m_unwritten;
+    std::function<Unwritten()> m_published;
+    // Set while a quit waits for the storage's answer: whoever sets it first goes on.
+    std::shared_ptr<bool> m_answered;
+    bool m_signalled = false;
+    bool m_quitCalled = false;
     // Between a quit asked for and its end, or its answer: a second request waits for it.
     bool m_quitting = false;
     bool m_asking = false;

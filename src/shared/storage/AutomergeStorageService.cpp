@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -326,11 +327,12 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
                        QStringLiteral("The tags file could not be read; its bytes were kept here for repair "
                                       "and the tags Quorva held were written in its place."),
                        false, false, true});
+    report.append(m_kept.problems());
     return report;
 }
 
 void AutomergeStorageService::invalidateCache() {
-    m_keptFiles.clear();
+    m_kept.forgetTakenIn();
     m_tags.clear();
     m_months.clear();
     m_index.clear();
@@ -386,12 +388,16 @@ void AutomergeStorageService::writeBackHeldChanges(MonthDocumentCache::Retry ret
     }
     if (!hasChangesToWriteBack())
         m_changesKeptForRoom = 0;
+    // What the folder still refused (a file gone on a full disk, a tags file turned into a folder).
+    keepWhatTheFilesLack();
     removeKeptChangesTheFilesHold();
 }
 
 void AutomergeStorageService::noteKeptForWantOfRoom(const QString& reason) {
     ++m_changesKeptForRoom;
     m_unwrittenReason = reason;
+    // Kept out of the data folder at once: no ending, signal or crash can take it away from here on.
+    keepWhatTheFilesLack();
 }
 
 AutomergeStorageService::UnwrittenChanges AutomergeStorageService::unwrittenChanges() const {
@@ -410,27 +416,57 @@ AutomergeStorageService::UnwrittenChanges AutomergeStorageService::unwrittenChan
     return unwritten;
 }
 
+std::vector<std::pair<QString, SharedDocument>> AutomergeStorageService::documentsTheFilesLack() const {
+    std::vector<std::pair<QString, SharedDocument>> documents;
+    for (const auto& [month, document] : m_months.documentsTheFilesLack())
+        documents.emplace_back(KeptChangesFolder::monthPath(month), document);
+    if (const SharedDocument tags = m_tags.documentTheFileLacks())
+        documents.emplace_back(KeptChangesFolder::tagsPath, tags);
+    return documents;
+}
+
+void AutomergeStorageService::keepWhatTheFilesLack() {
+    const std::vector<std::pair<QString, SharedDocument>> documents = documentsTheFilesLack();
+    const auto publish = qScopeGuard([this, lacking = documents.size()] {
+        Published now;
+        if (lacking > 0) {
+            now.unwritten = unwrittenChanges();
+            now.kept.folder = m_kept.path();
+            now.kept.failure = m_keepFailure;
+            now.kept.documents = m_keepFailure ? 0 : int(lacking);
+        }
+        const std::lock_guard lock(m_publishedMutex);
+        m_published = now;
+    });
+    if (documents.empty())
+        return;
+    try {
+        if (const int written = m_kept.keep(documents); written > 0)
+            qCInfo(AppLogger::storage, "kept changes: %d documents the data folder lacks kept in %s", written,
+                   qUtf8Printable(m_kept.runPath()));
+        m_keepFailure.reset();
+    } catch (const std::exception& error) {
+        // Held in memory still, and tried again at the next change or write-back, and at the end.
+        m_keepFailure = QString::fromUtf8(error.what());
+        qCCritical(AppLogger::storage, "kept changes: could not be written to %s - %s",
+                   qUtf8Printable(m_kept.path()), error.what());
+    }
+}
+
+AutomergeStorageService::Published AutomergeStorageService::published() const {
+    const std::lock_guard lock(m_publishedMutex);
+    return m_published;
+}
+
 AutomergeStorageService::KeptAside AutomergeStorageService::keepUnwrittenChangesAside() {
     KeptAside kept;
     kept.folder = m_kept.path();
-    std::vector<std::pair<QString, QByteArray>> documents;
-    try {
-        for (const auto& [month, document] : m_months.documentsTheFilesLack()) {
-            AutomergeDocument::commitNow(*document);
-            documents.emplace_back(KeptChangesFolder::monthPath(month), AutomergeDocument::save(*document));
-        }
-        if (const SharedDocument tags = m_tags.documentTheFileLacks()) {
-            AutomergeDocument::commitNow(*tags);
-            documents.emplace_back(KeptChangesFolder::tagsPath, AutomergeDocument::save(*tags));
-        }
-        m_kept.keep(documents);
-    } catch (const std::exception& error) {
-        kept.failure = QString::fromUtf8(error.what());
-        qCCritical(AppLogger::storage, "kept changes: could not be written to %s - %s",
-                   qUtf8Printable(kept.folder), error.what());
+    keepWhatTheFilesLack();
+    if (m_keepFailure) {
+        kept.failure = m_keepFailure;
         return kept;
     }
-    kept.documents = int(documents.size());
+    kept.documents = int(documentsTheFilesLack().size());
     if (kept.documents > 0)
         qCWarning(AppLogger::storage, "kept changes: %d documents the data folder lacks kept in %s",
                   kept.documents, qUtf8Printable(kept.folder));
@@ -478,58 +514,33 @@ bool AutomergeStorageService::takeKeptChangesSaved() {
 }
 
 void AutomergeStorageService::takeInKeptChanges() {
-    if (!m_kept.holdsFiles() || !StorageFiles::isDirectory(m_layout.basePath()))
+    if (!StorageFiles::isDirectory(m_layout.basePath()))
         return;
-    for (const QString& relative : m_kept.keptFiles()) {
-        const QString path = m_kept.keptPath(relative);
-        const std::optional<FileStamp> stamp = StorageFiles::stamp(path);
-        const auto looked = m_keptFiles.find(relative);
-        if (looked != m_keptFiles.end() && looked->second.taken && looked->second.stamp == stamp)
-            continue;
-        SharedDocument document;
-        try {
-            document = AutomergeDocument::load(StorageFiles::readAll(path));
-        } catch (const std::exception& error) {
-            qCWarning(AppLogger::storage, "kept changes: %s cannot be read - %s", qUtf8Printable(path),
-                      error.what());
-            m_keptFiles[relative] = {stamp, false};
-            continue;
-        }
-        bool taken = false;
-        if (relative == KeptChangesFolder::tagsPath) {
-            taken = m_tags.adopt(*document);
-        } else {
-            const std::optional<YearMonth> month = KeptChangesFolder::monthOf(relative);
-            taken = month && m_months.adopt(*month, *document);
-        }
-        qCInfo(AppLogger::storage, "kept changes: %s %s", qUtf8Printable(relative),
-               taken ? "merged into the documents held" : "waits until its file can be used");
-        m_keptFiles[relative] = {stamp, taken};
-    }
+    m_kept.takeIn([this](const QString& relative, const automerge::Document& document) {
+        if (relative == KeptChangesFolder::tagsPath)
+            return m_tags.adopt(document);
+        const std::optional<YearMonth> month = KeptChangesFolder::monthOf(relative);
+        return month && m_months.adopt(*month, document);
+    });
 }
 
 void AutomergeStorageService::removeKeptChangesTheFilesHold() {
-    for (auto kept = m_keptFiles.begin(); kept != m_keptFiles.end();) {
-        const QString& relative = kept->first;
-        bool held = false;
+    const bool saved = m_kept.removeWhatTheFilesHold([this](const QString& relative) {
+        QStringList files;
         if (relative == KeptChangesFolder::tagsPath) {
-            held = m_tags.fileHoldsAll();
-        } else {
-            const std::optional<YearMonth> month = KeptChangesFolder::monthOf(relative);
-            held = month && m_months.filesHoldAll(*month);
+            if (m_tags.fileHoldsAll())
+                files.append(m_layout.tagsDocumentPath());
+        } else if (const std::optional<YearMonth> month = KeptChangesFolder::monthOf(relative);
+                   month && m_months.filesHoldAll(*month)) {
+            for (const QString& file : {m_layout.recordDocumentPath(month->year, month->month),
+                                        m_layout.recoveryDocumentPath(month->year, month->month)}) {
+                if (StorageFiles::itemExists(file))
+                    files.append(file);
+            }
         }
-        if (!kept->second.taken || !held) {
-            ++kept;
-            continue;
-        }
-        // Only the very copy merged: one written since (by another run ending) is merged first.
-        if (StorageFiles::stamp(m_kept.keptPath(relative)) == kept->second.stamp) {
-            m_kept.remove(relative);
-            m_keptChangesSaved = true;
-            qCInfo(AppLogger::storage, "kept changes: %s saved in the data folder", qUtf8Printable(relative));
-        }
-        kept = m_keptFiles.erase(kept);
-    }
+        return files;
+    });
+    m_keptChangesSaved = m_keptChangesSaved || saved;
 }
 
 void AutomergeStorageService::writeBackBeforeEnding() {
@@ -563,15 +574,9 @@ bool AutomergeStorageService::hasExternalChanges() const {
         return true;
     if (m_tags.isDueForRetry())
         return true;
-    // Documents an earlier run kept aside, not merged yet or changed since.
-    if (m_kept.holdsFiles()) {
-        for (const QString& relative : m_kept.keptFiles()) {
-            const auto looked = m_keptFiles.find(relative);
-            if (looked == m_keptFiles.end() ||
-                looked->second.stamp != StorageFiles::stamp(m_kept.keptPath(relative)))
-                return true;
-        }
-    }
+    // Documents kept by a run (an earlier one, or another program now) not merged yet or changed since.
+    if (m_kept.hasFilesToTakeIn())
+        return true;
     for (const auto& [key, state] : m_months.monthStates()) {
         const std::optional<YearMonth> month = DataFolderLayout::parseMonthKey(key);
         if (!month)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -132,10 +133,18 @@ public:
         // Why they could not be kept either: then they are lost with the program.
         std::optional<QString> failure;
     };
-    // When the program ends, after writeBackBeforeEnding: every document held that its file lacks
-    // goes into the program's own folder for this data folder (KeptChangesFolder), merged into its
-    // data file by a later store on the folder.
+    // Every document held that its file lacks is kept in this run's own folder (KeptChangesFolder)
+    // the moment the data folder refuses it, to be merged into its data file by a later store on the
+    // folder. When the program ends, after writeBackBeforeEnding: what grew since it was last kept.
     KeptAside keepUnwrittenChangesAside();
+    // What the data folder held back, and where it was kept, as of the end of the last operation:
+    // readable from any thread while an operation runs (a disk that hangs keeps the program from
+    // asking the store itself when it ends).
+    struct Published {
+        UnwrittenChanges unwritten;
+        KeptAside kept;
+    };
+    Published published() const;
     // Both as the program says them on its standard error when it ends; empty when nothing was unwritten.
     static QString endingMessage(const UnwrittenChanges& unwritten, const KeptAside& kept);
     // Whether documents kept by an earlier run have been written into the data folder since the last
@@ -221,6 +230,10 @@ private:
     void takeInKeptChanges();
     // Removes the kept documents whose data files now hold everything.
     void removeKeptChangesTheFilesHold();
+    // The documents held that their files lack, by their path in the data folder.
+    std::vector<std::pair<QString, SharedDocument>> documentsTheFilesLack() const;
+    // Writes them to this run's own kept files, where they grew since they were last kept.
+    void keepWhatTheFilesLack();
     // A change kept in memory for want of room, and why.
     void noteKeptForWantOfRoom(const QString& reason);
     // Whether a copy of a data file lies beside the tags document or among `yearFolderFiles` that the
@@ -240,13 +253,10 @@ private:
     QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
     QList<UnreadableStorageFile> m_copiesNotMerged;
     KeptChangesFolder m_kept;
-    // The kept documents looked at, by their path in the data folder, with the stamp they had then
-    // and whether they were merged into the documents held.
-    struct KeptFile {
-        std::optional<FileStamp> stamp;
-        bool taken = false;
-    };
-    std::map<QString, KeptFile> m_keptFiles;
+    // Why the last keeping of what the folder refused failed, until one succeeds.
+    std::optional<QString> m_keepFailure;
+    mutable std::mutex m_publishedMutex;
+    Published m_published;
     bool m_keptChangesSaved = false;
     int m_changesKeptForRoom = 0;
     QString m_unwrittenReason;

@@ -69,6 +69,8 @@ public:
     AutomergeStorageService::UnwrittenChanges unwrittenChanges() const {
         return m_automerge.unwrittenChanges();
     }
+    // From any thread.
+    AutomergeStorageService::Published published() const { return m_automerge.published(); }
     AutomergeStorageService::KeptAside keepUnwrittenChangesAside() {
         return m_automerge.keepUnwrittenChangesAside();
     }

@@ -178,7 +178,25 @@ bool isDirectory(const QString& path) {
     return ::stat(encoded(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void ensureDirectoryExists(const QString& path) {
+namespace {
+
+// A rename lives in the folder's entries: until they reach the disk, a power cut can bring back the
+// old file, or leave none at all. A folder we may not open, or a file system that cannot sync one,
+// leaves it to the system; a failing sync is a failed write.
+void syncFolder(const QString& folder, const QString& path) {
+    Descriptor directory(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0 && ::fsync(directory.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+        fail(errno, "Cannot write", path);
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+void ensureDirectoryExists(const QString& path, unsigned mode) {
     if (itemExists(path))
         return;
     const QByteArray full = encoded(path);
@@ -187,8 +205,13 @@ void ensureDirectoryExists(const QString& path) {
         if (i != full.size() && full.at(i) != '/')
             continue;
         const QByteArray level = full.left(i);
-        if (::mkdir(level.constData(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(level.constData(), mode_t(mode)) == 0) {
+            const qsizetype slash = level.lastIndexOf('/');
+            syncFolder(QString::fromUtf8(slash <= 0 ? QByteArray("/") : level.left(slash)),
+                       QString::fromUtf8(level));
+        } else if (errno != EEXIST) {
             fail(errno, "Cannot create folder", QString::fromUtf8(level));
+        }
     }
     struct stat info;
     if (::stat(full.constData(), &info) != 0)
@@ -252,20 +275,6 @@ QByteArray readOpened(int fd, const QString& path) {
     return bytes;
 }
 
-// A rename lives in the folder's entries: until they reach the disk, a power cut can bring back the
-// old file, or leave none at all. A folder we may not open, or a file system that cannot sync one,
-// leaves it to the system; a failing sync is a failed write.
-void syncFolder(const QString& folder, const QString& path) {
-    Descriptor directory(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0 && ::fsync(directory.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
-        fail(errno, "Cannot write", path);
-}
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 int openForReading(const QString& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
     return ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -320,7 +329,7 @@ void PreparedWrite::discard() noexcept {
     ::unlink(m_temporary.constData());
 }
 
-PreparedWrite prepareWrite(const QString& requestedPath, const QByteArray& bytes) {
+PreparedWrite prepareWrite(const QString& requestedPath, const QByteArray& bytes, unsigned newFileMode) {
     // A data file that is a symbolic link (into a synced folder, say) keeps being one: the new
     // content replaces the file it points to.
     const QString path = resolvedPath(requestedPath);
@@ -337,7 +346,7 @@ PreparedWrite prepareWrite(const QString& requestedPath, const QByteArray& bytes
         const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 16);
         temporary = encoded(join(folder, QLatin1Char('.') + fileName(path) + QLatin1Char('.') + suffix +
                                              QStringLiteral(".tmp")));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newFileMode));
         if (fd < 0 && (errno != EEXIST || attempt > 16))
             fail(errno, "Cannot write", path);
     }
@@ -377,8 +386,8 @@ FileStamp putInPlace(PreparedWrite& write) {
     return stampOf(final);
 }
 
-FileStamp writeAtomically(const QString& requestedPath, const QByteArray& bytes) {
-    PreparedWrite prepared = prepareWrite(requestedPath, bytes);
+FileStamp writeAtomically(const QString& requestedPath, const QByteArray& bytes, unsigned newFileMode) {
+    PreparedWrite prepared = prepareWrite(requestedPath, bytes, newFileMode);
     return putInPlace(prepared);
 }
 
@@ -428,6 +437,25 @@ int removeStaleTemporaries(const QString& requestedPath, qint64 maxAgeSeconds) {
             ++removed;
     }
     return removed;
+}
+
+void syncDurably(const QString& requestedPath, const QString& upTo) {
+    const QString path = resolvedPath(requestedPath);
+    {
+        Descriptor fd(openForReading(path));
+        if (fd.get() < 0)
+            fail(errno, "Cannot sync", path);
+        if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+            fail(errno, "Cannot sync", path);
+    }
+    const QString last = upTo.isEmpty() ? folderOf(path) : resolvedPath(upTo);
+    QString folder = folderOf(path);
+    for (;;) {
+        syncFolder(folder, path);
+        if (folder == last || folder.size() <= last.size() || folder == QStringLiteral("/"))
+            return;
+        folder = folderOf(folder);
+    }
 }
 
 void removeFile(const QString& path) {

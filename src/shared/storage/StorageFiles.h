@@ -34,8 +34,10 @@ bool itemExists(const QString& path);
 // True when a folder, or a symbolic link to one, stands at the path.
 bool isDirectory(const QString& path);
 
-// Creates the folder and its missing parents when nothing stands at the path.
-void ensureDirectoryExists(const QString& path);
+// Creates the folder and its missing parents when nothing stands at the path, each new level with
+// `mode` (less the umask) and synced into its parent, so that a power cut cannot take away a folder
+// a file was then written into.
+void ensureDirectoryExists(const QString& path, unsigned mode = 0777);
 
 // Absent when the file does not exist; an unexaminable stamp when its attributes cannot be read.
 std::optional<FileStamp> stamp(const QString& path);
@@ -60,7 +62,14 @@ std::optional<QByteArray> readAllIfPresent(const QString& path);
 // granularity still changes the stamp other readers compare. The stamp the new file took its place
 // with: whatever happens to the path after (a deletion, another file moved in), it is the stamp of
 // this write, not of what came after it.
-FileStamp writeAtomically(const QString& path, const QByteArray& bytes);
+// A new file (none stood at the path) takes `newFileMode` less the umask; a replacement keeps the
+// mode of the file it replaces.
+FileStamp writeAtomically(const QString& path, const QByteArray& bytes, unsigned newFileMode = 0666);
+
+// Makes what an earlier writer put at the path durable: the file's content, and its entry in each
+// folder from it up to `upTo` (the path's own folder when empty). For a file another program
+// wrote, which may not have synced it, before anything that only it holds is let go.
+void syncDurably(const QString& path, const QString& upTo = {});
 
 // writeAtomically in two steps, so that several files can be written at once and still take their
 // places one by one in a chosen order: prepareWrite writes and syncs the new content beside the target
@@ -79,7 +88,7 @@ public:
 
 private:
     PreparedWrite(QString requested, QString path, QByteArray temporary, int fd);
-    friend PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes);
+    friend PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes, unsigned newFileMode);
     friend FileStamp putInPlace(PreparedWrite& write);
     void discard() noexcept;
 
@@ -88,7 +97,7 @@ private:
     QByteArray m_temporary;
     int m_fd;
 };
-PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes);
+PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes, unsigned newFileMode = 0666);
 // Fails when the write was put in place already. The stamp, as writeAtomically gives it.
 FileStamp putInPlace(PreparedWrite& write);
 

@@ -36,13 +36,16 @@ QString UnreadableStorageFile::rawValue(Kind kind) {
         return QStringLiteral("misplacedCopy");
     case Kind::unreadableTagsKept:
         return QStringLiteral("unreadableTagsKept");
+    case Kind::keptChanges:
+        return QStringLiteral("keptChanges");
     }
     return {};
 }
 
 std::optional<UnreadableStorageFile::Kind> UnreadableStorageFile::kindFromRawValue(const QString& raw) {
-    for (Kind kind : {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy,
-                      Kind::unreadableCopy, Kind::misplacedCopy, Kind::unreadableTagsKept}) {
+    for (Kind kind :
+         {Kind::month, Kind::monthRecovery, Kind::tags, Kind::unrecognisedCopy, Kind::unreadableCopy,
+          Kind::misplacedCopy, Kind::unreadableTagsKept, Kind::keptChanges}) {
         if (rawValue(kind) == raw)
             return kind;
     }

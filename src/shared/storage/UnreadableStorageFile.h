@@ -18,6 +18,9 @@ struct UnreadableStorageFile {
     // than in a year folder: which year's month it is cannot be told, so it is not merged.
     // unreadableTagsKept: a tags file that could not be read while the app held the tags, set aside
     // beside the tags under a name of its own (url) for repair; the tags held took its place.
+    // keptChanges: changes a program kept when the data folder refused them (url) that are not
+    // merged here: a kept document that cannot be read, or a folder of them kept for a data folder
+    // that is not this one (another, or this one moved or renamed since).
     enum class Kind {
         month,
         monthRecovery,
@@ -25,7 +28,8 @@ struct UnreadableStorageFile {
         unrecognisedCopy,
         unreadableCopy,
         misplacedCopy,
-        unreadableTagsKept
+        unreadableTagsKept,
+        keptChanges
     };
 
     static QString rawValue(Kind kind);

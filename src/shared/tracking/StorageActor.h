@@ -21,6 +21,9 @@ public:
     // Readable without going through the executor: it never changes.
     const QString& storagePath() const { return m_storagePath; }
     const std::shared_ptr<SerialExecutor>& executor() const { return m_executor; }
+    // What the data folder held back and where it was kept, as of the last operation: answered at
+    // once, even while an operation hangs on a slow disk.
+    AutomergeStorageService::Published published() const { return m_storage->published(); }
 
     QFuture<void> checkAndMigrate(HybridStorageService::ProgressHandler progressHandler = {});
     QFuture<QList<TimeRecord>> loadAllRecords();

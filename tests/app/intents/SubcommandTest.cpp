@@ -568,7 +568,7 @@ TEST_F(SubcommandOnASmallDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     startApplication(runtime + QStringLiteral("/quorva-intents"));
     disk->fill();
     const Run started = quorva({"timer", "start", "--tag", "NEWTAG", "--comment", "f1"});
-    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_EQ(started.exitCode, 0) << "made and kept";
     EXPECT_EQ(started.out, QString());
     EXPECT_EQ(started.err, QStringLiteral("quorva: No space left on device. Not saved yet: Quorva keeps the "
                                           "change and saves it as soon as there is room.\n"));
@@ -589,12 +589,12 @@ TEST_F(SubcommandOnASmallDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     EXPECT_EQ(storedTag->id(), *tag);
 }
 
-// Without the app, a start the full disk refused is kept by the command as it ends, in the program's
-// own folder, and says so; the next command on the data folder, with room again, saves it there.
+// Without the app, a start the full disk refused is kept by the command in the program's own folder,
+// and it says so; the next command on the data folder, with room again, saves it there.
 TEST_F(SubcommandOnASmallDisk, AStartKeptWithoutTheAppIsSavedByTheNextCommand) {
     disk->fill();
     const Run started = quorva({"timer", "start", "--comment", "full1"});
-    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_EQ(started.exitCode, 0) << "made and kept: a script must not start it again";
     const QString kept = KeptChangesFolder(folder).path();
     EXPECT_EQ(
         started.err,
@@ -632,6 +632,40 @@ TEST_F(SubcommandOnASmallDisk, AReadOnlyDataFolderIsToldInWords) {
     const QList<TimeRecord> timers = running();
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers.first().comment(), QStringLiteral("before"));
+}
+
+// Commands without the app, started in pairs at once on a full disk: each keeps its own start at
+// once, and none takes away what another kept; the next command with room saves every one.
+TEST_F(SubcommandOnASmallDisk, CommandsKeepingAtOnceKeepEveryChange) {
+    disk->fill();
+    constexpr int pairs = 8;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < pairs; ++i) {
+        for (const char* side : {"a", "b"}) {
+            auto& process = processes.emplace_back(std::make_unique<QProcess>());
+            process->setProcessEnvironment(processEnvironment());
+            process->start(QStringLiteral(QUORVA_EXECUTABLE),
+                           {"timer", "start", "--comment", QStringLiteral("%1%2").arg(side).arg(i)});
+        }
+    }
+    for (const auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+
+    disk->makeRoom();
+    const Run next = quorva({"timer", "start", "--comment", "after"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    QStringList comments;
+    for (const TimeRecord& record : running())
+        comments.append(record.comment().value_or(QString()));
+    comments.sort();
+    QStringList expected{QStringLiteral("after")};
+    for (int i = 0; i < pairs; ++i)
+        expected << QStringLiteral("a%1").arg(i) << QStringLiteral("b%1").arg(i);
+    expected.sort();
+    EXPECT_EQ(comments, expected);
+    EXPECT_FALSE(QFileInfo::exists(KeptChangesFolder(folder).path())) << "all saved, none left kept";
 }
 
 } // namespace

@@ -385,7 +385,7 @@ TEST(RealProgramKeyboard, AnEndOnAFullDiskKeepsWhatWasTypedForTheNextStart) {
         EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
         const QString kept = KeptChangesFolder(data).path();
         EXPECT_TRUE(output.contains(QStringLiteral("kept in ") + kept)) << output.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/records")));
+        EXPECT_FALSE(KeptChangesFolder(data).keptFiles().empty());
 
         // Started again with room on the disk: written where it belongs, and the kept copy goes.
         disk.makeRoom();

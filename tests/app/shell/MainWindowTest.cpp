@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPromise>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QSignalSpy>
@@ -408,6 +409,45 @@ TEST_F(MainWindowOnFolder, QuitAsksFirstWhileChangesAreNotSaved) {
     harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(harness.waitFor([&] { return quits == 1; }));
     EXPECT_FALSE(opened());
+}
+
+// A signal (a logout) while a window's quit waits for the storage's answer ends the program rather
+// than being lost to the quit under way; and a storage that does not answer (a slow disk) still
+// has the quit ask about what it held back as of its last operation.
+TEST_F(MainWindowOnFolder, ASignalDuringAQuitEndsTheProgramAndASlowStorageStillAsks) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    ASSERT_TRUE(harness.waitFor([&] { return !state->isLoading(); }, 10000));
+    QObject::disconnect(&harness.engine(), &QQmlEngine::quit, context->quitGuard(), nullptr);
+    const QuitGuard::Unwritten heldBack{1, 1, QStringLiteral("No space left on device")};
+    for (const bool signalled : {true, false}) {
+        SCOPED_TRACE(signalled ? "a signal while it waits" : "no answer");
+        int quits = 0;
+        QPromise<QuitGuard::Unwritten> never;
+        QuitGuard guard(*state, [&quits] { ++quits; });
+        guard.setUnwrittenQuery([&never] { return never.future(); });
+        guard.setPublishedQuery([&heldBack] { return heldBack; });
+        guard.takeQuitFrom(harness.engine());
+        harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
+        harness.processEvents(100);
+        if (signalled) {
+            guard.quitWithoutAsking();
+            EXPECT_EQ(quits, 1) << "the signal ended it at once";
+            harness.processEvents(1300);
+            EXPECT_EQ(quits, 1);
+            EXPECT_FALSE(guard.asking()) << "no question after a signal";
+        } else {
+            EXPECT_TRUE(harness.waitFor([&] { return guard.asking(); }, 3000))
+                << "asked from what the storage last held back";
+            EXPECT_EQ(quits, 0);
+            // A signal while it asks ends it too.
+            guard.quitWithoutAsking();
+            EXPECT_EQ(quits, 1);
+            EXPECT_FALSE(guard.asking());
+        }
+        QObject::disconnect(&harness.engine(), &QQmlEngine::quit, &guard, nullptr);
+    }
 }
 
 // The sheet for a timer with its tag and comment chosen first is offered in the menu, not only

@@ -3,6 +3,7 @@
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/storage/KeptChangesFolder.h"
 #include "shared/storage/StorageFileLock.h"
+#include "support/FolderOnDisk.h"
 
 #include <QFileInfo>
 
@@ -36,8 +37,13 @@ protected:
     QString monthPath() const { return DataFolderLayout(folder).recordDocumentPath(2025, 3); }
 
     // The records in the folder, as a program started now would read them.
+    // Read with the engine alone: a store would take in what the state's store kept aside.
     QList<QUuid> onDisk() const {
-        return sortedIds(HybridStorageService(folder, testZone()).loadAllRecords());
+        QList<QUuid> ids;
+        for (const auto& [id, record] : test::FolderOnDisk::read(folder).records)
+            ids.append(id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
     }
 
     static QList<QUuid> sortedIds(const QList<TimeRecord>& records) {
@@ -313,8 +319,12 @@ TEST_F(Loading, ChangesKeptFromTheLastRunAreSavedAndTheWindowSaysSo) {
     const SharedDocument month = AutomergeDocument::load(contents(monthPath()));
     AutomergeTimeRecord::create(month, automerge::ROOT, kept);
     AutomergeDocument::commitNow(*month);
-    KeptChangesFolder keptChanges(folder);
-    keptChanges.keep({{KeptChangesFolder::monthPath({2025, 3}), AutomergeDocument::save(*month)}});
+    {
+        // The run that kept it has ended.
+        KeptChangesFolder earlierRun(folder);
+        earlierRun.keep({{KeptChangesFolder::monthPath({2025, 3}), month}});
+    }
+    const KeptChangesFolder keptChanges(folder);
     start();
     run(state->loadData());
     EXPECT_TRUE(idsOf(state->todayRecords()).contains(kept.id()));

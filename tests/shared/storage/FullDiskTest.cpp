@@ -8,7 +8,9 @@
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
+#include "support/FolderOnDisk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -63,8 +65,14 @@ protected:
     }
     void makeRoom() { ASSERT_TRUE(QFile::remove(disk + "/filler")); }
 
+    // Read with the engine alone: a store would take in what the store under test kept aside.
     QList<TimeRecord> onDisk() {
-        return AutomergeStorageService(folder, clock.function(), QTimeZone::utc()).loadAllRecords();
+        QList<TimeRecord> records;
+        for (const auto& [id, record] : test::FolderOnDisk::read(folder).records)
+            records.append(record);
+        std::sort(records.begin(), records.end(),
+                  [](const TimeRecord& a, const TimeRecord& b) { return a.startTime() > b.startTime(); });
+        return records;
     }
 
     // The change the disk refused, told as not saved yet in the system's own words.
