@@ -983,8 +983,8 @@ protected:
         const SharedDocument month = AutomergeDocument::create();
         AutomergeTimeRecord::create(month, automerge::ROOT, kept);
         AutomergeDocument::commitNow(*month);
-        KeptChangesFolder(folder).keep(
-            {{KeptChangesFolder::monthPath({2025, 3}), AutomergeDocument::save(*month)}});
+        // Kept by a run that has ended.
+        KeptChangesFolder(folder).keep({{KeptChangesFolder::monthPath({2025, 3}), month}});
         MainViewOnFolder::SetUp();
     }
 };
