@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 
 #include <climits>
 
@@ -176,8 +177,12 @@ void InterferenceRun::commandsWithoutTheApplication(Random& random) {
         const Planned& each = planned[i];
         const bool made = madeBy(result, each.arguments.join(QLatin1Char(' ')));
         // Not shown by the application until it reads the folder, or takes in what the command kept.
+        // A stop of all at the same moment may come after the start and stop it too.
+        const bool stopAllBeside =
+            std::any_of(planned.begin(), planned.end(), [](const Planned& other) { return !other.subject; });
         if (each.subject && made)
-            m_subjects[*each.subject].expected = {true, true, m_subjects[*each.subject].label};
+            m_subjects[*each.subject].expected = {true, stopAllBeside ? std::nullopt : std::optional(true),
+                                                  m_subjects[*each.subject].label};
         if (each.subject && m_subjects[*each.subject].newTag)
             noteNewTag(*m_subjects[*each.subject].newTag, made);
         if (!each.subject)
@@ -190,6 +195,36 @@ void InterferenceRun::commandsWithoutTheApplication(Random& random) {
     probe.kind = launcher::CommandRequest::Kind::stopTimerFromWidget;
     probe.timerId = UuidText::format(*m_subjects.front().id).toStdString();
     send(probe, false);
+    // A person edits what the window shows: once it shows what the commands stopped. A window that
+    // never does is a fault of its own.
+    const auto stillShownRunning = [&] {
+        for (const TimeRecord& timer : m_state->runningTimers()) {
+            for (const Subject& subject : m_subjects) {
+                if (subject.id == timer.id() && subject.expected.running == false)
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (!isChild() && !spinUntil([&] { return !stillShownRunning(); }, 15000))
+        failAtEnd(QStringLiteral("the window still shows running a timer a command beside it stopped"));
+    // Likewise the tags the commands made: until the window holds them, the tags file alone does,
+    // which an older copy put there would take them from.
+    QStringList madeTags;
+    for (const Planned& each : planned) {
+        if (each.subject && m_subjects[*each.subject].newTag &&
+            m_tagSubjects[*m_subjects[*each.subject].newTag].expected.exists == true)
+            madeTags.append(m_tagSubjects[*m_subjects[*each.subject].newTag].label);
+    }
+    const auto allShown = [&] {
+        QStringList shown;
+        for (const Tag& tag : m_state->tags())
+            shown.append(tag.name());
+        return std::all_of(madeTags.begin(), madeTags.end(),
+                           [&](const QString& name) { return shown.contains(name); });
+    };
+    if (!isChild() && !madeTags.isEmpty() && !spinUntil(allShown, 15000))
+        failAtEnd(QStringLiteral("the window never showed the tags a command beside it made"));
 }
 
 // --- a slow disk --------------------------------------------------------------------------------------
@@ -412,6 +447,21 @@ void InterferenceRun::tagsArrivingInPlace(Random& random) {
     }
     if (!where.isEmpty()) {
         tell(QStringLiteral("the finished file is ") + where);
+        // Another machine's file is the app's to merge once it is whole, which takes it a check
+        // and, for a file set aside, the wait before a file is taken for broken. Only then is the
+        // tag the app's: a later writer overwriting the file before any reader saw it is not.
+        if (isChild())
+            restFor(5000);
+        else if (!spinUntil(
+                     [&] {
+                         for (const Tag& tag : m_state->tags()) {
+                             if (tag.id() == id)
+                                 return true;
+                         }
+                         return false;
+                     },
+                     12000))
+            failAtEnd(QStringLiteral("%1, whole in %2, never reached the window").arg(label, where));
         m_tagSubjects[index].expected = {true, label, false};
     } else if (inPlaceWhenHalf) {
         failAtEnd(QStringLiteral("another machine's tags written in place were replaced while half written, "
@@ -435,22 +485,42 @@ void InterferenceRun::tagsArrivingInACopy(Random& random) {
     note(QStringLiteral("tags conflict copy with %1%2")
              .arg(label, inParts ? QStringLiteral(", in parts %1 ms apart").arg(pause) : QString()));
     kind("another machine's tags in a conflict copy");
+    const std::size_t index = m_tagSubjects.size();
     m_tagSubjects.push_back({label, id, {}, copy});
     if (!inParts) {
         writeInPlace(copy, bytes);
+    } else {
+        writeInPlace(copy, bytes.left(bytes.size() / 2));
+        restFor(pause);
+        const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+            const QByteArray rest = bytes.mid(bytes.size() / 2);
+            if (::write(fd, rest.constData(), size_t(rest.size())) != ssize_t(rest.size()))
+                tell(QStringLiteral("the copy's second part was cut short"));
+            ::close(fd);
+        } else {
+            tell(QStringLiteral("the copy went before its second part"));
+            return;
+        }
+    }
+    // As for a file written in place: the tag is the app's once it has merged the copy, before a
+    // later outside action may take the only file holding it.
+    if (isChild()) {
+        restFor(5000);
         return;
     }
-    writeInPlace(copy, bytes.left(bytes.size() / 2));
-    restFor(pause);
-    const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        const QByteArray rest = bytes.mid(bytes.size() / 2);
-        if (::write(fd, rest.constData(), size_t(rest.size())) != ssize_t(rest.size()))
-            tell(QStringLiteral("the copy's second part was cut short"));
-        ::close(fd);
-    } else {
-        tell(QStringLiteral("the copy went before its second part"));
-    }
+    if (spinUntil(
+            [&] {
+                for (const Tag& tag : m_state->tags()) {
+                    if (tag.id() == id)
+                        return true;
+                }
+                return false;
+            },
+            12000))
+        m_tagSubjects[index].expected = {true, label, false};
+    else
+        failAtEnd(QStringLiteral("%1, in a conflict copy, never reached the window").arg(label));
 }
 
 // Another machine's record in a conflict copy of a month; while the application merges it, the

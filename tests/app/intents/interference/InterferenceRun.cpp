@@ -1,6 +1,7 @@
 #include "InterferenceRun.h"
 
 #include "app/shell/QuitGuard.h"
+#include "app/state/ExternalChangeMonitor.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/StorageFiles.h"
 #include "shared/utilities/UuidText.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -985,6 +987,9 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
     } else if (m_child && m_endingPlan.killedOnFullDisk) {
         note(QStringLiteral("kill -9 on a full disk"));
         kind("kill -9 of the program on a full disk");
+        // What the program holds is what the kill tests; an outside action a moment before (an
+        // older copy over a file) is the program's to notice first, at its next look at the folder.
+        restFor(int(ExternalChangeMonitor::activeInterval.count()) + 1000);
         m_child->endBy(SIGKILL);
     } else if (m_child) {
         endChild(m_endingPlan.signal);
@@ -1149,10 +1154,26 @@ void InterferenceRun::restartAndCheck() {
         if (record.isRunning())
             fail(QStringLiteral("'%1' still runs on disk after its stop").arg(record.comment().value_or("")));
     }
-    // What the last run kept beside the data folder goes once the folder holds it.
+    // What the runs that ended kept beside the data folder goes once the folder holds it. A store
+    // still alive in this process (its work outlived an end on a slow disk, which in the real
+    // program ends with it) keeps its own until it ends.
     QDirIterator kept(m_dataHome, {QStringLiteral("*.automerge")}, QDir::Files, QDirIterator::Subdirectories);
-    if (kept.hasNext())
-        fail(QStringLiteral("%1 is still kept beside the data folder").arg(kept.next()));
+    while (kept.hasNext()) {
+        const QString file = kept.next();
+        QString run = QFileInfo(file).absolutePath();
+        while (!QFileInfo(run).fileName().startsWith(QStringLiteral("run-")) &&
+               run.size() > m_dataHome.size())
+            run = QFileInfo(run).absolutePath();
+        const int owner =
+            ::open(QFile::encodeName(run + QStringLiteral("/.owner")).constData(), O_RDONLY | O_CLOEXEC);
+        const bool alive = owner >= 0 && ::flock(owner, LOCK_EX | LOCK_NB) != 0;
+        if (owner >= 0)
+            ::close(owner);
+        if (!alive) {
+            fail(QStringLiteral("%1 is still kept beside the data folder").arg(file));
+            break;
+        }
+    }
     checkSetAsideTagsMerged();
 }
 
