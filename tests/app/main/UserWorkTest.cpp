@@ -983,8 +983,11 @@ protected:
         const SharedDocument month = AutomergeDocument::create();
         AutomergeTimeRecord::create(month, automerge::ROOT, kept);
         AutomergeDocument::commitNow(*month);
-        KeptChangesFolder(folder).keep(
-            {{KeptChangesFolder::monthPath({2025, 3}), AutomergeDocument::save(*month)}});
+        {
+            // The run that kept it has ended.
+            KeptChangesFolder earlierRun(folder);
+            earlierRun.keep({{KeptChangesFolder::monthPath({2025, 3}), month}});
+        }
         MainViewOnFolder::SetUp();
     }
 };
