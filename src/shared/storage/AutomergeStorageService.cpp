@@ -313,7 +313,7 @@ QList<UnreadableStorageFile> AutomergeStorageService::unreadableFiles() const {
                            state.recoveryFailure->reason, state.recoveryFailure->isTransient, hasRecoveryFile,
                            state.entriesKept});
     }
-    if (const auto& failure = m_tags.failure())
+    if (const auto& failure = m_tags.failure(); failure && !m_tags.isJudgingUnreadableFile())
         report.append({UnreadableStorageFile::Kind::tags, std::nullopt,
                        QUrl::fromLocalFile(m_layout.tagsDocumentPath()), failure->reason,
                        failure->isTransient, false, m_tags.hasDocument()});
@@ -368,7 +368,7 @@ void AutomergeStorageService::writeBackHeldChanges() {
 
 void AutomergeStorageService::writeBackHeldChanges(MonthDocumentCache::Retry retry) {
     takeInKeptChanges();
-    if (!hasChangesToWriteBack()) {
+    if (!hasChangesToWriteBack() && !m_tags.setAsideFilesChanged()) {
         m_changesKeptForRoom = 0;
         removeKeptChangesTheFilesHold();
         return;
@@ -572,7 +572,7 @@ bool AutomergeStorageService::hasExternalChanges() const {
         return true;
     if (changed(m_layout.tagsDocumentPath(), m_tags.stamp()))
         return true;
-    if (m_tags.isDueForRetry())
+    if (m_tags.isDueForRetry() || m_tags.setAsideFilesChanged())
         return true;
     // Documents kept by a run (an earlier one, or another program now) not merged yet or changed since.
     if (m_kept.hasFilesToTakeIn())

@@ -9,9 +9,10 @@
 namespace quorva {
 
 HybridStorageService::HybridStorageService(const QString& storagePath,
-                                           const std::optional<QTimeZone>& timeZone)
+                                           const std::optional<QTimeZone>& timeZone,
+                                           AutomergeStorageService::Clock now)
     : m_legacy(storagePath, timeZone.value_or(QTimeZone::systemTimeZone())),
-      m_automerge(storagePath, {}, timeZone) {}
+      m_automerge(storagePath, std::move(now), timeZone) {}
 
 bool HybridStorageService::legacyDataIsInAutomergeStore() {
     const QList<Tag> legacyTags = m_legacy.loadTags();

@@ -19,9 +19,10 @@ class HybridStorageService : public FileStorageServiceProtocol {
 public:
     using ProgressHandler = std::function<void(const QString&)>;
 
-    // Nothing on disk is read or written. The time zone is for tests.
+    // Nothing on disk is read or written. The time zone and the clock are for tests.
     explicit HybridStorageService(const QString& storagePath,
-                                  const std::optional<QTimeZone>& timeZone = std::nullopt);
+                                  const std::optional<QTimeZone>& timeZone = std::nullopt,
+                                  AutomergeStorageService::Clock now = {});
 
     QUrl storageURL() const { return m_automerge.storageURL(); }
     const QString& storagePath() const { return m_automerge.storagePath(); }

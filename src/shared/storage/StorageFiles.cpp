@@ -2,7 +2,11 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -10,6 +14,7 @@
 #include <stdio.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -99,7 +104,29 @@ private:
     int m_fd;
 };
 
+std::atomic<int> testDelayMs{0};
+
+// The slow disk a test plays (setTestDelay); errno is kept for the caller's error report.
+void waitAsASlowDisk() {
+    static const QByteArray control = qgetenv("QUORVA_TEST_FILE_DELAY_CONTROL");
+    int milliseconds = testDelayMs.load(std::memory_order_relaxed);
+    if (!control.isEmpty()) {
+        const int saved = errno;
+        const int fd = ::open(control.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char text[16] = {};
+            if (::read(fd, text, sizeof text - 1) > 0)
+                milliseconds = std::max(milliseconds, std::atoi(text));
+            ::close(fd);
+        }
+        errno = saved;
+    }
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 void writeFully(int fd, const QByteArray& bytes, const QString& path) {
+    waitAsASlowDisk();
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -218,6 +245,7 @@ std::optional<FileStamp> stamp(const QString& path) {
 namespace {
 
 QByteArray readOpened(int fd, const QString& path) {
+    waitAsASlowDisk();
     struct stat info;
     if (::fstat(fd, &info) != 0)
         fail(errno, "Cannot read", path);
@@ -433,6 +461,10 @@ void syncDurably(const QString& requestedPath, const QString& upTo) {
 void removeFile(const QString& path) {
     if (::unlink(encoded(path).constData()) != 0)
         fail(errno, "Cannot remove", path);
+}
+
+void setTestDelay(int milliseconds) {
+    testDelayMs.store(milliseconds, std::memory_order_relaxed);
 }
 
 void moveFile(const QString& from, const QString& to) {

@@ -113,6 +113,14 @@ int removeStaleTemporaries(const QString& path, qint64 maxAgeSeconds = 60);
 void removeFile(const QString& path);
 void moveFile(const QString& from, const QString& to);
 
+// Test seam, for the tests that play a slow disk (a network folder, a failing drive): every read
+// and every write of this layer first waits this many milliseconds (0, the default: not at all).
+// A program a test starts is slowed from outside instead: QUORVA_TEST_FILE_DELAY_CONTROL, read once
+// at its start, names a file holding the delay in milliseconds, looked at before each read and
+// write (absent or empty: no delay), so that the test can slow the running program down and let it
+// go again. Nothing else sets either.
+void setTestDelay(int milliseconds);
+
 } // namespace StorageFiles
 
 } // namespace quorva

@@ -63,6 +63,8 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
         if (holdsTags && !isTransient) {
             m_unreadableWhileHeld = stamp;
             m_aheadOfFile = true;
+            if (!m_unreadableSince || m_unreadableSince->first != *stamp)
+                m_unreadableSince.emplace(*stamp, m_now());
         }
         fail(reason, isTransient);
     };
@@ -88,6 +90,7 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
         keepHeldAndFail(QString::fromUtf8(error.what()), false);
     }
     m_goneWhileHeld = false;
+    m_unreadableSince.reset();
     if (held) {
         const std::vector<automerge::ChangeHash> before = m_document->heads();
         try {
@@ -126,7 +129,15 @@ void TagsDocumentCache::saveTagsDocument() {
 }
 
 QList<Tag> TagsDocumentCache::loadTagsFromDocument() {
-    const SharedDocument document = loadTagsDocument();
+    SharedDocument document;
+    try {
+        document = loadTagsDocument();
+    } catch (const AutomergeStorageError&) {
+        // A file not yet judged broken, or one about to be set aside: the tags held are the tags.
+        if (!m_document || !m_unreadableWhileHeld)
+            throw;
+        document = m_document;
+    }
     QList<Tag> tags;
     forEachIdentifiedMap(*document, [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
         tags.append(AutomergeTag(document, map, id).asTag());
@@ -200,9 +211,20 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
     // Without a document in memory, the next read reads the file anyway.
     if (!m_document)
         return;
+    if (writeBack)
+        mergeFilesSetAside();
     try {
         loadTagsDocument();
     } catch (const std::exception& error) {
+        const bool stayedBroken =
+            m_unreadableSince && m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs;
+        if (writeBack && m_unreadableWhileHeld && !stayedBroken) {
+            // Looked at again once it has had the time to be finished.
+            m_checkedAt = m_now();
+            qCInfo(AppLogger::storage, "tags: the file does not read yet; looked at again in a moment - %s",
+                   error.what());
+            return;
+        }
         if (writeBack && m_unreadableWhileHeld) {
             try {
                 setUnreadableFileAside();
@@ -219,11 +241,16 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
         qCCritical(AppLogger::storage, "tags: could not be merged with the file - %s", error.what());
         return;
     }
-    if (!writeBack || !m_aheadOfFile || !(retryNow || m_unwrittenTries == 0 || isDueForRetry()))
+    if (!writeBack)
         return;
+    if (!m_aheadOfFile || !(retryNow || m_unwrittenTries == 0 || isDueForRetry())) {
+        removeFilesSetAsideTheFileHolds();
+        return;
+    }
     try {
         saveTagsDocument();
         qCInfo(AppLogger::storage, "tags: written back with the changes the file lacked");
+        removeFilesSetAsideTheFileHolds();
     } catch (const std::exception& error) {
         // Tried again at the next write of the tags, or once due.
         m_checkedAt = m_now();
@@ -255,6 +282,75 @@ void TagsDocumentCache::setUnreadableFileAside() {
     saveTagsDocument();
 }
 
+void TagsDocumentCache::mergeFilesSetAside() {
+    for (const QString& path : unreadableFilesKept(m_layout)) {
+        const std::optional<FileStamp> stamp = StorageFiles::stamp(path);
+        SetAside& known = m_setAside[path];
+        if (known.stamp == stamp && stamp)
+            continue;
+        known = {stamp, false};
+        try {
+            const SharedDocument aside = AutomergeDocument::load(StorageFiles::readAll(path));
+            const std::vector<automerge::ChangeHash> before = m_document->heads();
+            m_document->merge(*aside);
+            m_aheadOfFile = m_aheadOfFile || m_document->heads() != before;
+            known.merged = true;
+            qCWarning(AppLogger::storage, "tags: %s reads now; its tags are merged with those held",
+                      qUtf8Printable(StorageFiles::fileName(path)));
+        } catch (const std::exception& error) {
+            // Named in the storage warnings while it stays so; looked at again when it changes.
+            qCInfo(AppLogger::storage, "tags: %s still does not read - %s",
+                   qUtf8Printable(StorageFiles::fileName(path)), error.what());
+        }
+    }
+    for (auto known = m_setAside.begin(); known != m_setAside.end();) {
+        if (StorageFiles::itemExists(known->first))
+            ++known;
+        else
+            known = m_setAside.erase(known);
+    }
+}
+
+void TagsDocumentCache::removeFilesSetAsideTheFileHolds() {
+    if (m_aheadOfFile || !m_stamp || m_failure)
+        return;
+    for (auto known = m_setAside.begin(); known != m_setAside.end();) {
+        // Only the very file merged: one written to since is merged again first.
+        if (!known->second.merged || StorageFiles::stamp(known->first) != known->second.stamp) {
+            ++known;
+            continue;
+        }
+        try {
+            StorageFiles::syncDurably(m_layout.tagsDocumentPath());
+            StorageFiles::removeFile(known->first);
+            qCInfo(AppLogger::storage, "tags: %s merged and removed",
+                   qUtf8Printable(StorageFiles::fileName(known->first)));
+        } catch (const std::exception& error) {
+            qCWarning(AppLogger::storage, "tags: %s stays - %s", qUtf8Printable(known->first), error.what());
+        }
+        known = m_setAside.erase(known);
+    }
+}
+
+bool TagsDocumentCache::isJudgingUnreadableFile() const {
+    return m_document && m_unreadableWhileHeld && m_unreadableSince &&
+           m_unreadableSince->second.msecsTo(m_now()) < brokenAfterMs;
+}
+
+bool TagsDocumentCache::setAsideFilesChanged() const {
+    if (!m_document)
+        return false;
+    const QStringList paths = unreadableFilesKept(m_layout);
+    if (qsizetype(m_setAside.size()) != paths.size())
+        return true;
+    for (const QString& path : paths) {
+        const auto known = m_setAside.find(path);
+        if (known == m_setAside.end() || known->second.stamp != StorageFiles::stamp(path))
+            return true;
+    }
+    return false;
+}
+
 QStringList TagsDocumentCache::unreadableFilesKept(const DataFolderLayout& layout) {
     QStringList kept;
     for (const auto& entry :
@@ -275,7 +371,9 @@ bool TagsDocumentCache::isUnreadableFileKeptName(const QString& name) {
 SharedDocument TagsDocumentCache::documentTheFileLacks() const {
     if (!m_document || m_document->heads().empty())
         return nullptr;
-    const bool lacks = m_aheadOfFile || m_goneWhileHeld || !StorageFiles::stamp(m_layout.tagsDocumentPath());
+    // A file that does not read (a folder or a FIFO in its place, one cut short) holds none of it.
+    const bool lacks =
+        m_aheadOfFile || m_goneWhileHeld || m_failure || !StorageFiles::stamp(m_layout.tagsDocumentPath());
     return lacks ? m_document : nullptr;
 }
 
@@ -295,6 +393,10 @@ bool TagsDocumentCache::adopt(const automerge::Document& kept) {
 }
 
 bool TagsDocumentCache::isDueForRetry() const {
+    // An unreadable file is looked at again once it may be judged broken.
+    if (m_unreadableWhileHeld && m_unreadableSince &&
+        m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs)
+        return true;
     const bool transient = m_failure && m_failure->isTransient;
     const bool retried = transient || (m_document && m_aheadOfFile);
     return retried && m_checkedAt &&
@@ -310,6 +412,8 @@ void TagsDocumentCache::dropDocument() {
 
 void TagsDocumentCache::clear() {
     dropDocument();
+    m_unreadableSince.reset();
+    m_setAside.clear();
     m_failure.reset();
     m_checkedAt.reset();
 }

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "shared/automerge/AutomergeDocument.h"
 #include "shared/models/Tag.h"
@@ -67,6 +69,16 @@ public:
     bool adopt(const automerge::Document& kept);
     bool fileHoldsAll() const { return m_document && !m_aheadOfFile && m_stamp && !m_failure; }
 
+    // How long a tags file must stay unreadable, unchanged, before it is taken for broken and set
+    // aside: a writer half-way through it (a slow network copy, a sync tool writing in place) is not
+    // a broken file.
+    static constexpr qint64 brokenAfterMs = 3000;
+    // Whether a file set aside beside the tags changed since it was last looked at (a writer that
+    // went on writing into it after it was moved, or one put there).
+    bool setAsideFilesChanged() const;
+    // The file does not read, while the tags are held, but has not stayed so long enough to be
+    // taken for broken: the tags held are what the tags are, and nothing is reported yet.
+    bool isJudgingUnreadableFile() const;
     // The unreadable tags files set aside beside the tags, for the storage warnings.
     static QStringList unreadableFilesKept(const DataFolderLayout& layout);
     // Whether a name is one such file's: "tags.automerge.unreadable-20261215-085012" (and "-2" …).
@@ -102,6 +114,20 @@ private:
     // The file could not be read (not a passing failure) while tags were held: it goes aside at the
     // next write-back, the stamp it was read with telling that it is still the same file.
     std::optional<FileStamp> m_unreadableWhileHeld;
+    // The stamp the file had when it was first found unreadable, and when: it is set aside only once
+    // it has stayed so for brokenAfterMs.
+    std::optional<std::pair<FileStamp, QDateTime>> m_unreadableSince;
+    // Under the folder lock: the files set aside that read now are merged into the tags held, and
+    // removed once the tags file holds them.
+    void mergeFilesSetAside();
+    void removeFilesSetAsideTheFileHolds();
+    // The files set aside, by path, with their stamp when last looked at, and whether they were
+    // merged then.
+    struct SetAside {
+        std::optional<FileStamp> stamp;
+        bool merged = false;
+    };
+    std::map<QString, SetAside> m_setAside;
     // Writes of what the file lacks that failed in a row (MonthState::unwrittenTries).
     int m_unwrittenTries = 0;
 };

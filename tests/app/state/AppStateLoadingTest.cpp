@@ -341,9 +341,15 @@ TEST_F(Loading, ChangesKeptFromTheLastRunAreSavedAndTheWindowSaysSo) {
 // tags held are written in its place; a window that starts on such a file holds no tags, and leaves
 // it as it is.
 TEST_F(Loading, AnUnreadableTagsFileKeepsTheTagsAndStillLoadsRecords) {
+    storageClock = [this] { return clock->now(); };
+    start();
     run(state->loadData());
     const QString path = folder + "/tags.automerge";
     replaceFile(path, "garbage");
+    run(state->reloadFromExternalChanges());
+    EXPECT_FALSE(state->tagsUnavailable()) << "the tags held, while the file may still be being written";
+    EXPECT_TRUE(state->storageWarnings().isEmpty());
+    clock->advance(std::chrono::seconds(3));
     run(state->reloadFromExternalChanges());
     EXPECT_FALSE(state->tagsUnavailable());
     EXPECT_EQ(state->tags().size(), 1);
@@ -544,6 +550,8 @@ TEST_F(Loading, WhateverBefallsTheMonthFileTheEntriesHeldStay) {
     for (const FileMishap& mishap : fileMishaps()) {
         SCOPED_TRACE(mishap.what);
         QDir(folder).removeRecursively();
+        // Each mishap starts afresh: what the last one's store kept aside is not this folder's.
+        QDir(KeptChangesFolder::root()).removeRecursively();
         SetUp();
         startWatching();
         const QByteArray older = contents(monthPath());
@@ -606,6 +614,7 @@ TEST_F(Loading, WhateverBefallsTheMonthFileTheEntriesHeldStay) {
 // stay on screen) until it reads again, here as the older copy put back, then they are written back;
 // no record on disk is left with a tag the tags file lacks.
 TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
+    storageClock = [this] { return clock->now(); };
     const auto tagsPath = [this] { return DataFolderLayout(folder).tagsDocumentPath(); };
     const auto namesOf = [](const QList<Tag>& tags) {
         QStringList names;
@@ -617,6 +626,8 @@ TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
     for (const FileMishap& mishap : fileMishaps()) {
         SCOPED_TRACE(mishap.what);
         QDir(folder).removeRecursively();
+        // Each mishap starts afresh: what the last one's store kept aside is not this folder's.
+        QDir(KeptChangesFolder::root()).removeRecursively();
         SetUp();
         startWatching();
         const QByteArray older = contents(tagsPath());
@@ -626,7 +637,11 @@ TEST_F(Loading, WhateverBefallsTheTagsFileTheTagsHeldStay) {
         run(state->startTimer(fresh->id(), QString("on the new tag")));
 
         mishap.damage(tagsPath(), older);
-        if (!within([&] { return seen(mishap, *state, tagsPath()); })) {
+        // A file that does not read is judged broken only once it has stayed so a few seconds.
+        if (!within([&] {
+                clock->advance(std::chrono::milliseconds(500));
+                return seen(mishap, *state, tagsPath());
+            })) {
             ADD_FAILURE() << "never dealt with";
             settle();
             state.reset();

@@ -147,6 +147,10 @@ protected:
     ManualExecutor& executor() { return executor(folder); }
     FaultyFacade& facade() { return *facades.at(folder); }
 
+    // The stores' own clock (retries, how long a file stayed unreadable): the system's unless a test
+    // moves it by hand.
+    AutomergeStorageService::Clock storageClock;
+
     AppStateEnvironment environment() {
         AppStateEnvironment env;
         env.clock = clock;
@@ -156,7 +160,7 @@ protected:
         env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         env.watchFolder = watchFolder;
         env.makeServices = [this](const QString& path) {
-            auto storage = std::make_shared<FaultyFacade>(path, testZone());
+            auto storage = std::make_shared<FaultyFacade>(path, testZone(), storageClock);
             facades[path] = storage;
             executor(path);
             return ServiceGraph::over(storage,

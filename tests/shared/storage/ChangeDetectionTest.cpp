@@ -10,6 +10,7 @@
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/StorageFileLock.h"
+#include "shared/storage/TagsDocumentCache.h"
 
 #include <atomic>
 #include <cstdio>
@@ -593,7 +594,8 @@ TEST(OutsideChangesTest, WritingBackKeepsWhatAnotherWriterPutThereMeanwhile) {
 // held are written in its place. The storage warnings name each kept copy.
 TEST(OutsideChangesTest, AnUnreadableTagsFileIsSetAsideAndTheTagsHeldWrittenInItsPlace) {
     QTemporaryDir folder;
-    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    testing::ManualClock clock;
+    AutomergeStorageService store(folder.path(), clock.function(), QTimeZone::utc());
     const Tag work = makeTag("Work");
     store.saveTags({work, makeTag("Home")});
     const QString path = store.layout().tagsDocumentPath();
@@ -611,6 +613,13 @@ TEST(OutsideChangesTest, AnUnreadableTagsFileIsSetAsideAndTheTagsHeldWrittenInIt
         replaceFile(path, bytes);
         ASSERT_TRUE(store.hasExternalChanges());
         store.mergeExternalChanges();
+        // Not yet: a writer may be half-way through it.
+        EXPECT_EQ(testing::readFile(path), bytes);
+        EXPECT_EQ(store.unreadableFiles().size(), kept.size()) << "nothing named yet";
+        EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Home", "Work"})) << "the tags held meanwhile";
+        clock.advance(3);
+        ASSERT_TRUE(store.hasExternalChanges()) << "judged once it stayed so";
+        store.mergeExternalChanges();
         EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()),
                   (QStringList{"Home", "Work"}))
             << "the tags held, on disk";
@@ -627,6 +636,56 @@ TEST(OutsideChangesTest, AnUnreadableTagsFileIsSetAsideAndTheTagsHeldWrittenInIt
     }
     store.saveTags({work});
     EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Work"}));
+}
+
+// What is set aside is merged once it reads: a writer that went on writing into the file after it
+// was moved (a slow copy in place), or a whole file that took the damaged one's place between the
+// check and the move. Another machine's tag reaches the tags file, the copy set aside goes, and
+// only a copy that stays unreadable is named.
+TEST(OutsideChangesTest, AFileSetAsideThatReadsLaterIsMerged) {
+    QTemporaryDir folder;
+    testing::ManualClock clock;
+    AutomergeStorageService store(folder.path(), clock.function(), QTimeZone::utc());
+    store.saveTags({makeTag("Work")});
+    const QString path = store.layout().tagsDocumentPath();
+    QTemporaryDir otherFolder;
+    AutomergeStorageService other(otherFolder.path(), clock.function(), QTimeZone::utc());
+    other.saveTags({makeTag("Remote")});
+    const QByteArray remoteTags = testing::readFile(other.layout().tagsDocumentPath());
+
+    // Written in place in two halves, with a long pause between them.
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray firstHalf = remoteTags.left(remoteTags.size() / 2);
+    ASSERT_EQ(writer.write(firstHalf), firstHalf.size());
+    ASSERT_TRUE(writer.flush());
+    ASSERT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    clock.advance(4);
+    store.mergeExternalChanges();
+    const QStringList aside = TagsDocumentCache::unreadableFilesKept(store.layout());
+    ASSERT_EQ(aside.size(), 1) << "judged broken after the pause";
+    EXPECT_EQ(sortedNames(store.loadTags()), QStringList{"Work"});
+    const QByteArray rest = remoteTags.mid(firstHalf.size());
+    ASSERT_EQ(writer.write(rest), rest.size());
+    writer.close();
+    EXPECT_EQ(testing::readFile(aside.first()), remoteTags) << "the writer finished the file set aside";
+
+    ASSERT_TRUE(store.hasExternalChanges()) << "the file set aside changed";
+    store.mergeExternalChanges();
+    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Remote", "Work"}));
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Remote", "Work"}))
+        << "on disk";
+    EXPECT_FALSE(QFile::exists(aside.first())) << "merged, so no longer kept for repair";
+    EXPECT_TRUE(store.unreadableFiles().isEmpty());
+
+    // A copy that stays unreadable stays, and is named.
+    testing::writeFile(path + ".unreadable-20261215-101010", "garbage");
+    ASSERT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    ASSERT_EQ(store.unreadableFiles().size(), 1);
+    EXPECT_EQ(store.unreadableFiles()[0].kind, UnreadableStorageFile::Kind::unreadableTagsKept);
+    EXPECT_FALSE(store.hasExternalChanges()) << "looked at once until it changes";
 }
 
 // A store that starts on an unreadable tags file holds no tags to put in its place: the file stays as

@@ -18,8 +18,10 @@ namespace quorva::test {
 class ChildApplication {
 public:
     // `home` holds its settings, its runtime folder (with the socket) and its data home (where it
-    // keeps what the data folder refused at its end).
-    ChildApplication(QString folder, const QString& home) : m_folder(std::move(folder)), m_home(home) {
+    // keeps what the data folder refused at its end). `delayControl` is the file through which the
+    // test slows its disk down.
+    ChildApplication(QString folder, const QString& home, QString delayControl)
+        : m_folder(std::move(folder)), m_home(home), m_delayControl(std::move(delayControl)) {
         for (const char* sub : {".config", ".local/share", ".cache", "runtime", "tmp"})
             QDir().mkpath(m_home.filePath(QLatin1String(sub)));
         QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
@@ -30,6 +32,9 @@ public:
     ChildApplication& operator=(const ChildApplication&) = delete;
 
     QString socketName() const { return m_home.filePath(QStringLiteral("runtime/quorva-intents")); }
+    // The path it is shown the data folder by at its next start (through a link, or not).
+    void setFolder(const QString& folder) { m_folder = folder; }
+    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
 
     // Started, and its answer to `probe` on its socket received.
     bool start(const launcher::CommandRequest& probe) {
@@ -43,6 +48,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         env.remove(QStringLiteral("QUORVA_APP_SCREENSHOT_DIR"));
+        env.insert(QStringLiteral("QUORVA_TEST_FILE_DELAY_CONTROL"), m_delayControl);
         if (qEnvironmentVariableIsSet("QUORVA_INTERFERENCE_TRACE"))
             env.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("dev.quorva.app.storage*.info=true"));
@@ -103,6 +109,7 @@ public:
 private:
     QString m_folder;
     QDir m_home;
+    QString m_delayControl;
     std::optional<QProcess> m_process;
     QString m_output;
 };

@@ -1,14 +1,22 @@
 #include "InterferenceRun.h"
 
+#include "app/shell/QuitGuard.h"
 #include "shared/storage/ConflictResolutionService.h"
+#include "shared/storage/StorageFiles.h"
 #include "shared/utilities/UuidText.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorva::test {
 
@@ -32,26 +40,55 @@ QString quoted(const QString& text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-// A file's bytes, or nothing when it cannot be read (it went between the look and the read).
+// A file's bytes, or nothing when it cannot be read (it went between the look and the read, or a
+// folder or FIFO stands in its place).
 std::optional<QByteArray> bytesOf(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
 }
 
+// The file opened where it is, keeping its inode, as a copy made in place writes it (rsync
+// --inplace); a folder or a FIFO in its place is neither written nor waited on. -1 when it cannot be.
+int openInPlace(const QString& path, bool truncate) {
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
+}
+
+// As far as the disk has room.
+void writeOut(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
 // As far as the disk has room: a copy written on a full disk is cut short, as a sync tool's is.
 void writeAsFarAsItGoes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
+    const int fd = openInPlace(path, true);
+    if (fd < 0)
+        return;
+    writeOut(fd, bytes);
+    ::close(fd);
 }
 
 void replaceByRename(const QString& path, const QByteArray& bytes) {
     const QString beside = path + QStringLiteral(".incoming");
     writeAsFarAsItGoes(beside, bytes);
-    std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData());
+    if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(beside);
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::mt19937 randomFor(std::initializer_list<unsigned> parts) {
@@ -79,32 +116,71 @@ InterferenceRun::~InterferenceRun() {
 
 QString InterferenceRun::run() {
     QDir().mkpath(m_folder);
-    m_location.folder = m_folder;
+    // Private, as the runtime folder and the temporary folder of a user are: the socket lives there.
+    for (const char* sub : {"home/runtime", "home/tmp", "command-runtime", "command-tmp"}) {
+        QDir().mkpath(m_root.filePath(QLatin1String(sub)));
+        QFile::setPermissions(m_root.filePath(QLatin1String(sub)),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     // A share of the seeds run the real program as a process of its own, and end it by signals.
-    if (m_plan() % 5 == 0)
-        m_child = std::make_unique<ChildApplication>(m_folder, m_root.filePath(QStringLiteral("home")));
+    const bool child = m_plan() % 5 == 0;
     const int steps = 12 + int(m_plan() % 12);
     const Ending ending = m_plan() % 2 ? Ending::quit : Ending::killedAfterWriteBack;
     // A third of the endings that may come on a full disk do: the disk fills three steps before.
     const bool endsFull =
         ending == Ending::quit && m_plan() % 3 == 0 && m_options.diskFills && m_disk.isMounted();
+    // How the end comes, beyond the above: drawn after it, each draw made whether it counts or not.
+    constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    m_endingPlan.signal = endingSignals[m_plan() % 3];
+    m_endingPlan.duringCommand = m_plan() % 4 == 0;
+    m_endingPlan.slowDisk = m_plan() % 6 == 0;
+    const unsigned windowQuit = m_plan() % 4;
+    m_endingPlan.windowQuit = windowQuit == 0   ? EndingPlan::WindowQuit::signalWhileAnswerPending
+                              : windowQuit == 1 ? EndingPlan::WindowQuit::signalWhileAsking
+                                                : EndingPlan::WindowQuit::plain;
+    const bool killed = m_plan() % 3 == 0;
+    const bool restartFull = m_plan() % 2 == 0;
+    const unsigned link = m_plan() % 6;
+    m_endingPlan.killedOnFullDisk = endsFull && child && killed;
+    m_endingPlan.restartWhileFull = endsFull && restartFull;
+    m_linkPlan = link == 0 ? LinkPlan::linkThenReal : link == 1 ? LinkPlan::realThenLink : LinkPlan::none;
+    if (m_linkPlan != LinkPlan::none) {
+        QFile::link(m_folder, m_link);
+        kind("the data folder reached through a link");
+    }
+    m_location.folder = shownFolder();
+    if (child)
+        m_child = std::make_unique<ChildApplication>(shownFolder(), m_root.filePath(QStringLiteral("home")),
+                                                     delayControl());
 
     HybridStorageService seed(m_folder, QTimeZone::utc());
     const Tag work(QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("#336699"),
                    QDateTime::currentDateTimeUtc(), false);
     seed.saveTags({work});
-    m_tagSubjects.push_back({work.name(), work.id(), {true, work.name()}});
+    m_tagSubjects.push_back({work.name(), work.id(), {true, work.name(), false}, {}});
+    m_firstTags = bytesOf(tagsFile()).value_or(QByteArray());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < 3; ++i) {
         const TimeRecord record(QUuid::createUuid(), now.addSecs(-60 + 10 * i), now.addSecs(-55 + 10 * i),
                                 work.id(), QStringLiteral("seeded %1").arg(i), {}, {});
         seed.saveRecord(record);
-        m_subjects.push_back({*record.comment(), record.id(), {true, false, record.comment()}, {}});
+        m_subjects.push_back({*record.comment(), record.id(), {true, false, record.comment()}, {}, {}});
     }
     const TimeRecord running(QUuid::createUuid(), now.addSecs(-10), std::nullopt, std::nullopt,
                              QStringLiteral("seeded running"), {}, {});
     seed.saveRecord(running);
-    m_subjects.push_back({*running.comment(), running.id(), {true, true, running.comment()}, {}});
+    m_subjects.push_back({*running.comment(), running.id(), {true, true, running.comment()}, {}, {}});
+    // A month before this one: a record made then, and a timer started then and running still.
+    const QDateTime earlier = earlierMoment();
+    const TimeRecord earlierRecord(QUuid::createUuid(), earlier, earlier.addSecs(600), work.id(),
+                                   QStringLiteral("earlier record"), {}, {});
+    const TimeRecord earlierRunning(QUuid::createUuid(), earlier.addSecs(900), std::nullopt, std::nullopt,
+                                    QStringLiteral("earlier running"), {}, {});
+    for (const TimeRecord& record : {earlierRecord, earlierRunning}) {
+        seed.saveRecord(record);
+        m_subjects.push_back(
+            {*record.comment(), record.id(), {true, record.isRunning(), record.comment()}, {}, {}});
+    }
     takeSnapshot();
 
     note(isChild() ? QStringLiteral("program started") : QStringLiteral("started"));
@@ -120,9 +196,13 @@ QString InterferenceRun::run() {
     }
     if (m_failures.isEmpty())
         end(ending, endsFull);
+    if (m_failures.isEmpty() && m_endingPlan.restartWhileFull && m_disk.isFull())
+        restartWhileFull();
     if (m_failures.isEmpty())
         restartAndCheck();
     stopApplication();
+    setDiskDelay(0);
+    m_failures.append(m_lateFailures);
     if (m_failures.isEmpty())
         return {};
     QString report = QStringLiteral("seed %1 failed: %2\n  steps: %3")
@@ -142,10 +222,12 @@ void InterferenceRun::startApplication() {
         launcher::CommandRequest probe;
         probe.kind = launcher::CommandRequest::Kind::stopTimerFromWidget;
         probe.timerId = UuidText::format(*m_subjects.front().id).toStdString();
+        m_child->setFolder(shownFolder());
         if (!m_child->start(probe))
             fail(QStringLiteral("the program did not start: ") + m_child->output());
         return;
     }
+    m_location.folder = shownFolder();
     AppStateEnvironment env;
     env.notifications = &m_notifications;
     env.appGroupSettings = m_appGroup;
@@ -216,13 +298,17 @@ void InterferenceRun::takeStep(int index) {
     // Every step draws from a stream of its own, so that what one step met (a record gone, a change
     // refused) changes nothing of the next ones: a seed takes the same steps in every run.
     m_step = index;
+    turnBackDue(index);
     Random random = randomFor({m_seed, unsigned(index)});
     // Now and then the application's change and an outside action meet: the action lands while
     // the change is queued or being written.
     const bool together = random() % 3 == 0;
     const unsigned kind = random() % 10;
     const bool newTag = random() % 3 == 0;
-    if (m_child) {
+    const bool other = random() % 4 == 0;
+    if (other) {
+        otherStep(random, together);
+    } else if (m_child) {
         if (kind < 3)
             commandStart(together, newTag);
         else if (kind < 5)
@@ -261,6 +347,10 @@ void InterferenceRun::takeStep(int index) {
     if (m_disk.isFull() && --m_fullFor <= 0) {
         note(QStringLiteral("room made"));
         m_disk.makeRoom();
+    }
+    if (m_slowFor > 0 && --m_slowFor == 0) {
+        note(QStringLiteral("disk fast again"));
+        setDiskDelay(0);
     }
     if (random() % 4 == 0)
         takeSnapshot();
@@ -306,14 +396,14 @@ void InterferenceRun::windowStart(bool together, bool newTag) {
     std::optional<std::size_t> tag;
     if (newTag) {
         tag = m_tagSubjects.size();
-        m_tagSubjects.push_back({nextLabel("new tag"), std::nullopt, {}});
+        m_tagSubjects.push_back({nextLabel("new tag"), std::nullopt, {}, {}});
     }
     note(QStringLiteral("window start ") + comment +
          (tag ? QStringLiteral(" with new tag ") + m_tagSubjects[*tag].label : QString()));
     if (tag && m_disk.isFull())
         kind("new tag from the window on a full disk");
     const std::size_t subject = m_subjects.size();
-    m_subjects.push_back({comment, std::nullopt, {}, tag});
+    m_subjects.push_back({comment, std::nullopt, {}, tag, {}});
     QCoro::Task<> started =
         m_state->startTimerWithTagName(tag ? m_tagSubjects[*tag].label : QString(), comment);
     stepTogether(together);
@@ -418,18 +508,9 @@ void InterferenceRun::windowDeleteAndMaybeUndo(Random& random, bool together) {
 void InterferenceRun::tagChange(Random& random, bool together) {
     const unsigned choice = random() % 3;
     TagSubject& target = m_tagSubjects.at(random() % m_tagSubjects.size());
-    const auto shownTag = [&](TagSubject& tag) -> std::optional<Tag> {
-        for (const Tag& shownOne : m_state->tags()) {
-            if (tag.id ? shownOne.id() == *tag.id : shownOne.name() == tag.label) {
-                tag.id = shownOne.id();
-                return shownOne;
-            }
-        }
-        return std::nullopt;
-    };
     if (choice == 0) {
         const std::size_t index = m_tagSubjects.size();
-        m_tagSubjects.push_back({nextLabel("tag"), std::nullopt, {}});
+        m_tagSubjects.push_back({nextLabel("tag"), std::nullopt, {}, {}});
         const QString name = m_tagSubjects[index].label;
         note(QStringLiteral("tag create ") + quoted(name));
         QCoro::Task<std::optional<Tag>> creating = m_state->createTag(name);
@@ -438,9 +519,9 @@ void InterferenceRun::tagChange(Random& random, bool together) {
             await(std::move(creating), QStringLiteral("a tag's creation"));
         if (ended && ended->value && *ended->value) {
             m_tagSubjects[index].id = (*ended->value)->id();
-            m_tagSubjects[index].expected = {true, name};
+            m_tagSubjects[index].expected = {true, name, false};
         } else if (ended && keptForLater(ended->error)) {
-            m_tagSubjects[index].expected = {true, name};
+            m_tagSubjects[index].expected = {true, name, false};
         }
         return;
     }
@@ -474,6 +555,16 @@ void InterferenceRun::tagChange(Random& random, bool together) {
     target.expected.exists = confirmed ? std::optional<bool>(false) : std::nullopt;
 }
 
+std::optional<Tag> InterferenceRun::shownTag(TagSubject& tag) {
+    for (const Tag& shownOne : m_state->tags()) {
+        if (tag.id ? shownOne.id() == *tag.id : shownOne.name() == tag.label) {
+            tag.id = shownOne.id();
+            return shownOne;
+        }
+    }
+    return std::nullopt;
+}
+
 bool InterferenceRun::tagInUse(const TagSubject& tag) {
     const auto uses = [&](const TimeRecord& record) { return tag.id && record.tagId() == tag.id; };
     for (const auto& [id, record] : FolderOnDisk::read(m_folder).records) {
@@ -494,14 +585,14 @@ void InterferenceRun::commandStart(bool together, bool newTag) {
     std::optional<std::size_t> tag;
     if (newTag) {
         tag = m_tagSubjects.size();
-        m_tagSubjects.push_back({nextLabel("new tag"), std::nullopt, {}});
+        m_tagSubjects.push_back({nextLabel("new tag"), std::nullopt, {}, {}});
     }
     note(QStringLiteral("command start ") + comment +
          (tag ? QStringLiteral(" with new tag ") + m_tagSubjects[*tag].label : QString()));
     if (tag && m_disk.isFull())
         kind("new tag from a command on a full disk");
     const std::size_t subject = m_subjects.size();
-    m_subjects.push_back({comment, std::nullopt, {}, tag});
+    m_subjects.push_back({comment, std::nullopt, {}, tag, {}});
     launcher::CommandRequest request;
     request.kind = launcher::CommandRequest::Kind::startTimer;
     request.comment = comment.toStdString();
@@ -543,9 +634,17 @@ void InterferenceRun::commandStop(Random& random, bool together) {
         subject.expected.running = confirmed ? std::optional<bool>(false) : std::nullopt;
         return;
     }
+    noteStopAll(confirmed);
+}
+
+void InterferenceRun::noteStopAll(bool confirmed, const std::set<QUuid>* seen) {
     for (Subject& each : m_subjects) {
-        if (each.expected.exists == true)
+        const bool wasSeen = !seen || (each.id && seen->count(*each.id) > 0);
+        if (each.expected.exists == true && wasSeen)
             each.expected.running = confirmed ? std::optional<bool>(false) : std::nullopt;
+        else if (each.expected.exists == true && confirmed)
+            // A program that read the folder a moment later may have seen it running, and stopped it.
+            each.expected.running.reset();
         else if (!each.expected.exists)
             each.expected.running.reset();
     }
@@ -583,7 +682,7 @@ void InterferenceRun::noteNewTag(std::size_t index, bool made) {
     TagSubject& tag = m_tagSubjects[index];
     if (!made)
         return;
-    tag.expected = {true, tag.label};
+    tag.expected = {true, tag.label, false};
     if (isChild())
         return;
     for (const Tag& shownTag : m_state->tags()) {
@@ -599,8 +698,13 @@ QString InterferenceRun::monthFile() const {
     return layout().recordDocumentPath(month.year, month.month);
 }
 
+QString InterferenceRun::earlierMonthFile() const {
+    const YearMonth month = DataFolderLayout::monthOf(earlierMoment(), QTimeZone::utc());
+    return layout().recordDocumentPath(month.year, month.month);
+}
+
 void InterferenceRun::takeSnapshot() {
-    for (const QString& path : {monthFile(), tagsFile()}) {
+    for (const QString& path : {monthFile(), earlierMonthFile(), tagsFile()}) {
         if (const std::optional<QByteArray> bytes = bytesOf(path); bytes && !bytes->isEmpty())
             m_snapshots[path].append(*bytes);
     }
@@ -618,9 +722,15 @@ std::optional<QByteArray> InterferenceRun::olderCopyOf(const QString& path, Rand
 
 void InterferenceRun::outsideAction(Random& random) {
     const bool tags = random() % 4 == 0;
-    const QString path = tags ? tagsFile() : monthFile();
-    const QString which = tags ? QStringLiteral("tags") : QStringLiteral("month");
     const unsigned action = random() % 12;
+    // A month before the current one is where records started earlier lie.
+    const bool earlier = !tags && random() % 4 == 0;
+    const QString path = tags ? tagsFile() : earlier ? earlierMonthFile() : monthFile();
+    const QString which = tags      ? QStringLiteral("tags")
+                          : earlier ? QStringLiteral("earlier month")
+                                    : QStringLiteral("month");
+    if (earlier)
+        kind("an outside action on an earlier month");
     const auto damaged = [&](const char* how) {
         if (tags)
             kind("tags file damaged");
@@ -652,12 +762,11 @@ void InterferenceRun::outsideAction(Random& random) {
         olderTags();
         const int pause = int(random() % 30);
         if (const std::optional<QByteArray> older = olderCopyOf(path, random)) {
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                file.write(older->left(older->size() / 2));
-                file.flush();
+            if (const int fd = openInPlace(path, true); fd >= 0) {
+                writeOut(fd, older->left(older->size() / 2));
                 spinFor(pause);
-                file.write(older->mid(older->size() / 2));
+                writeOut(fd, older->mid(older->size() / 2));
+                ::close(fd);
             }
         }
         break;
@@ -672,9 +781,8 @@ void InterferenceRun::outsideAction(Random& random) {
     }
     case 5: {
         damaged("zero bytes");
-        QFile file(path);
-        if (file.exists() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.close();
+        if (isRegularFile(path))
+            QFile::resize(path, 0);
         break;
     }
     case 6: {
@@ -694,7 +802,7 @@ void InterferenceRun::outsideAction(Random& random) {
         if (tags)
             conflictCopy(path, tags, random);
         else
-            copyWithAnotherActorsRecord(random);
+            copyWithAnotherActorsRecord(path, random);
         break;
     case 9: {
         note(QStringLiteral("folder moved away and back"));
@@ -746,14 +854,13 @@ void InterferenceRun::conflictCopy(const QString& path, bool tags, Random& rando
     if (const std::optional<QByteArray> older = olderCopyOf(path, random)) {
         writeAsFarAsItGoes(copy, *older);
         if (followUp)
-            rightAfterMerge(copy, random);
+            rightAfterMerge(copy, path, random);
     }
 }
 
 // Another machine's record arrives in a conflict copy of the month: once the application has merged
 // it, the record is the application's to keep, whatever befalls the month's file after.
-void InterferenceRun::copyWithAnotherActorsRecord(Random& random) {
-    const QString path = monthFile();
+void InterferenceRun::copyWithAnotherActorsRecord(const QString& path, Random& random) {
     const QString label = nextLabel("another machine's");
     note(QStringLiteral("month conflict copy with ") + quoted(label) +
          QStringLiteral(", then an action at its merge"));
@@ -771,17 +878,16 @@ void InterferenceRun::copyWithAnotherActorsRecord(Random& random) {
     const QString copy = info.path() + QLatin1Char('/') + info.completeBaseName() +
                          QStringLiteral(" (conflicted copy 2026-12-03).automerge");
     writeAsFarAsItGoes(copy, AutomergeDocument::save(*month));
-    m_subjects.push_back({label, record.id(), {}, {}});
-    rightAfterMerge(copy, random);
+    m_subjects.push_back({label, record.id(), {}, {}, copy});
+    rightAfterMerge(copy, path, random);
     if (!QFileInfo::exists(copy))
         m_subjects.back().expected = {true, false, label};
 }
 
 // The next step of a sync tool, within milliseconds of the application's merge (it removes the copy
 // once it has merged it): the month or the tags deleted, emptied, or an older copy put in place.
-void InterferenceRun::rightAfterMerge(const QString& copy, Random& random) {
-    const bool tags = QFileInfo(copy).fileName().startsWith(QStringLiteral("tags"));
-    const QString path = tags ? tagsFile() : monthFile();
+void InterferenceRun::rightAfterMerge(const QString& copy, const QString& path, Random& random) {
+    const bool tags = path == tagsFile();
     const unsigned action = random() % 3;
     const std::optional<QByteArray> older =
         m_snapshots[path].isEmpty()
@@ -804,9 +910,8 @@ void InterferenceRun::rightAfterMerge(const QString& copy, Random& random) {
     } else if (action == 1 || !older) {
         if (tags)
             kind("tags file damaged");
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.close();
+        if (isRegularFile(path))
+            QFile::resize(path, 0);
         tell(QStringLiteral("at the merge, emptied"));
     } else {
         replaceByRename(path, *older);
@@ -821,7 +926,41 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
         note(QStringLiteral("room made"));
         m_disk.makeRoom();
     }
+    if (m_slowFor > 0) {
+        m_slowFor = 0;
+        setDiskDelay(0);
+    }
+    const bool quitting = ending == Ending::quit;
+    // A read or write that takes seconds (a network folder) is under way when the end comes: the
+    // command below starts one.
+    if (quitting && m_endingPlan.slowDisk) {
+        const int ms = isChild() ? 5000 : 1500;
+        note(QStringLiteral("disk slow, %1 ms a read or write, to the end").arg(ms));
+        kind("an ending on a slow disk");
+        setDiskDelay(ms);
+    }
+    // A command on its way: answered by the program, or, once its socket has closed, run on its own
+    // beside the program's end.
+    std::unique_ptr<CommandProcess> command;
+    std::optional<std::size_t> commandSubject;
+    if (quitting && (m_endingPlan.duringCommand || m_endingPlan.slowDisk)) {
+        const QString label = nextLabel("command at the end");
+        commandSubject = m_subjects.size();
+        m_subjects.push_back({label, std::nullopt, {}, {}, {}});
+        note(QStringLiteral("command start ") + label + QStringLiteral(" as the program ends"));
+        kind("an ending while a command runs");
+        command = launchCommand(
+            {QStringLiteral("timer"), QStringLiteral("start"), QStringLiteral("--comment"), label}, true);
+        restFor(m_endingPlan.slowDisk ? 300 : int(m_seed % 60));
+    }
+    bool folderWhole = !m_endingPlan.slowDisk;
     if (ending == Ending::killedAfterWriteBack) {
+        // The write-back needs the files to be files again.
+        for (const TurnedFile& turned : m_turned) {
+            note(QDir(m_folder).relativeFilePath(turned.path) + QStringLiteral(" back"));
+            turnBack(turned);
+        }
+        m_turned.clear();
         note(isChild() ? QStringLiteral("kill -9 after write-back")
                        : QStringLiteral("ended after write-back"));
         if (isChild())
@@ -842,30 +981,123 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
             m_child->endBy(SIGKILL);
         else
             stopApplication();
+    } else if (m_child && m_endingPlan.killedOnFullDisk) {
+        note(QStringLiteral("kill -9 on a full disk"));
+        kind("kill -9 of the program on a full disk");
+        m_child->endBy(SIGKILL);
     } else if (m_child) {
-        note(QStringLiteral("SIGTERM"));
-        kind("SIGTERM to the program");
-        if (m_disk.isFull())
-            kind("an ending on a full disk");
-        const std::optional<int> status = m_child->endBy(SIGTERM);
-        if (!status)
-            fail(QStringLiteral("the program did not end on SIGTERM"));
-        else if (*status != 0)
-            fail(QStringLiteral("the program ended on SIGTERM with status %1").arg(*status));
+        endChild(m_endingPlan.signal);
     } else {
+        endWindow();
+    }
+    m_restarted = true;
+    setDiskDelay(0);
+    // The real program's end takes its storage work with it; here that work outlives the store that
+    // gave it up on the slow disk, and must not write after the next start.
+    if (!isChild() && quitting && m_endingPlan.slowDisk)
+        restFor(2000);
+    if (command && commandSubject) {
+        const CommandResult result = command->finish();
+        if (madeBy(result, m_subjects[*commandSubject].label))
+            m_subjects[*commandSubject].expected = {true, true, m_subjects[*commandSubject].label};
+    }
+    // What stood in a data file's place to the end goes before the next start, as a user mends it.
+    for (const TurnedFile& turned : m_turned) {
+        note(QDir(m_folder).relativeFilePath(turned.path) + QStringLiteral(" back after the end"));
+        turnBack(turned);
+        folderWhole = false;
+    }
+    m_turned.clear();
+    if (m_failures.isEmpty() && !m_disk.isFull() && folderWhole) {
+        if (const QStringList found = violations(); !found.isEmpty())
+            fail(QStringLiteral("after the end: ") + found.join(QStringLiteral(", ")));
+    }
+}
+
+void InterferenceRun::endChild(int signal) {
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+    note(QLatin1String(name));
+    kind(signal == SIGINT   ? "SIGINT to the program"
+         : signal == SIGHUP ? "SIGHUP to the program"
+                            : "SIGTERM to the program");
+    if (m_disk.isFull())
+        kind("an ending on a full disk");
+    const std::optional<int> status = m_child->endBy(signal);
+    if (!status)
+        fail(QStringLiteral("the program did not end on %1").arg(QLatin1String(name)));
+    else if (*status != 0)
+        fail(QStringLiteral("the program ended on %1 with status %2").arg(QLatin1String(name)).arg(*status));
+}
+
+// As the window quits: Quit asks first while the data folder holds changes back; a signal (a
+// logout) during that question, or while the storage's answer to it is pending, ends the program.
+void InterferenceRun::endWindow() {
+    using WindowQuit = EndingPlan::WindowQuit;
+    if (m_disk.isFull())
+        kind("an ending on a full disk");
+    if (m_endingPlan.windowQuit == WindowQuit::plain) {
         note(QStringLiteral("quit"));
-        if (m_disk.isFull())
-            kind("an ending on a full disk");
         // As quitting does: the edits typed are written, then the program's own end.
         if (await(m_state->writePendingEdits(), QStringLiteral("the writing of the edits at the quit"))) {
             if (const int status = m_shown->end(0, 3000); status != 0)
                 fail(QStringLiteral("the quit ended with status %1").arg(status));
         }
         stopApplication();
+        return;
     }
-    if (m_failures.isEmpty() && !m_disk.isFull()) {
-        if (const QStringList found = violations(); !found.isEmpty())
-            fail(QStringLiteral("after the end: ") + found.join(QStringLiteral(", ")));
+    const bool whileAsking = m_endingPlan.windowQuit == WindowQuit::signalWhileAsking;
+    note(whileAsking ? QStringLiteral("quit from the window, SIGTERM while it asks")
+                     : QStringLiteral("quit from the window, SIGTERM while its storage answer is pending"));
+    kind("a signal during the window's quit");
+    bool ended = false;
+    {
+        QuitGuard guard(*m_state, [&ended] { ended = true; });
+        guard.requestQuit();
+        // A question comes only while the data folder holds changes back.
+        if (whileAsking && !spinUntil([&] { return guard.asking() || ended; }, 5000))
+            tell(QStringLiteral("the quit neither asked nor ended"));
+        if (!ended) {
+            // As QuitSignals hands it on.
+            guard.quitWithoutAsking();
+            if (!spinUntil([&] { return ended; }, 5000))
+                failAtEnd(guard.asking()
+                              ? QStringLiteral("a signal during the window's quit was dropped: "
+                                               "the quit asks and the program stays open")
+                              : QStringLiteral("a signal during the window's quit did not end it"));
+        }
+    }
+    if (const int status = m_shown->end(0, 3000); status != 0)
+        fail(QStringLiteral("the quit ended with status %1").arg(status));
+    stopApplication();
+}
+
+// Started again while the disk is still full, a change made and kept, and ended again: what the
+// first end kept and what this one holds are both kept for the start with room.
+void InterferenceRun::restartWhileFull() {
+    note(QStringLiteral("restart on a full disk"));
+    kind("a restart while the disk is still full");
+    startApplication();
+    if (!m_failures.isEmpty())
+        return;
+    const QString label = nextLabel("full restart");
+    note(QStringLiteral("command start ") + label);
+    const std::size_t subject = m_subjects.size();
+    m_subjects.push_back({label, std::nullopt, {}, {}, {}});
+    launcher::CommandRequest request;
+    request.kind = launcher::CommandRequest::Kind::startTimer;
+    request.comment = label.toStdString();
+    const IntentClient::Outcome outcome = send(request, false);
+    if (succeeded(outcome) || keptForLater(outcome))
+        m_subjects[subject].expected = {true, true, label};
+    if (m_child) {
+        endChild(m_endingPlan.signal);
+    } else {
+        note(QStringLiteral("quit"));
+        if (await(m_state->writePendingEdits(), QStringLiteral("the writing of the edits at the quit"))) {
+            if (const int status = m_shown->end(0, 3000); status != 0)
+                fail(QStringLiteral("the quit ended with status %1").arg(status));
+        }
+        stopApplication();
     }
 }
 
@@ -919,6 +1151,21 @@ void InterferenceRun::restartAndCheck() {
     QDirIterator kept(m_dataHome, {QStringLiteral("*.automerge")}, QDir::Files, QDirIterator::Subdirectories);
     if (kept.hasNext())
         fail(QStringLiteral("%1 is still kept beside the data folder").arg(kept.next()));
+    checkSetAsideTagsMerged();
+}
+
+// A tags file set aside because it did not read, and that reads now (it was being written, or
+// renamed into place a moment late), holds another machine's tags: they must have been merged.
+void InterferenceRun::checkSetAsideTagsMerged() {
+    const QStringList asides =
+        QDir(m_folder).entryList({QStringLiteral("tags.automerge.unreadable-*")}, QDir::Files);
+    for (const QString& aside : asides) {
+        kind("a tags file set aside");
+        const QStringList missing = FolderOnDisk::tagsNotMergedFrom(m_folder, QDir(m_folder).filePath(aside));
+        if (!missing.isEmpty())
+            fail(QStringLiteral("%1 reads, and its tags %2 were never merged")
+                     .arg(aside, missing.join(QStringLiteral(", "))));
+    }
 }
 
 bool InterferenceRun::holdsWithin(int ms) {
@@ -926,7 +1173,9 @@ bool InterferenceRun::holdsWithin(int ms) {
     while (!violations().isEmpty()) {
         if (deadline.hasExpired())
             return false;
-        spinFor(20);
+        // Each look reads the whole folder: a busy loop of them would cost more than the program
+        // under test.
+        restFor(50);
     }
     return true;
 }
@@ -935,7 +1184,9 @@ QStringList InterferenceRun::violations() const {
     const FolderOnDisk disk = FolderOnDisk::read(m_folder);
     QStringList found;
     for (const Subject& subject : m_subjects) {
-        const ExpectedRecord& expected = subject.expected;
+        ExpectedRecord expected = subject.expected;
+        if (!subject.arrivedIn.isEmpty() && !expected.exists && !QFileInfo::exists(subject.arrivedIn))
+            expected.exists = true;
         std::optional<TimeRecord> onDisk;
         if (subject.id) {
             if (const auto it = disk.records.find(*subject.id); it != disk.records.end())
@@ -966,7 +1217,9 @@ QStringList InterferenceRun::violations() const {
         }
     }
     for (const TagSubject& tag : m_tagSubjects) {
-        const ExpectedTag& expected = tag.expected;
+        ExpectedTag expected = tag.expected;
+        if (!tag.arrivedIn.isEmpty() && !expected.exists && !QFileInfo::exists(tag.arrivedIn))
+            expected.exists = true;
         std::optional<Tag> onDisk;
         for (const auto& [id, each] : disk.tags) {
             if (tag.id ? id == *tag.id : each.name() == tag.label)
@@ -979,6 +1232,9 @@ QStringList InterferenceRun::violations() const {
             found.append(QStringLiteral("tag '%1' came back").arg(name));
         else if (expected.exists == true && expected.name && onDisk->name() != *expected.name)
             found.append(QStringLiteral("tag '%1' reads '%2'").arg(name, onDisk->name()));
+        else if (expected.exists == true && expected.archived && onDisk->isArchived() != *expected.archived)
+            found.append(QStringLiteral("tag '%1' is %2")
+                             .arg(name, onDisk->isArchived() ? "archived" : "not archived"));
     }
     return found;
 }
@@ -991,6 +1247,16 @@ void InterferenceRun::spinFor(int ms) {
         else
             QThread::msleep(1);
     }
+}
+
+void InterferenceRun::restFor(int ms) {
+    if (!m_state) {
+        QThread::msleep(ulong(std::max(ms, 0)));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void InterferenceRun::note(const QString& step) {

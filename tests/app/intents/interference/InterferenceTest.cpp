@@ -7,8 +7,12 @@
 // with what sync tools, backups and users do to its files, and a disk that fills up, at random
 // moments chosen by a seed; then the application ends one of its ways, its disk full or not, and
 // starts again with room. However they meet, every change the application confirmed, or kept for
-// want of room, is on disk and every running timer still stops. A share of the seeds runs the real
-// program as a process of its own, drives it by commands and ends it by SIGTERM or kill -9.
+// want of room, is on disk and every running timer still stops. Other programs work on the folder
+// beside it (commands run on the folder itself, two at once), the disk turns slow, another machine's
+// tags arrive in place and in copies, data files become folders or FIFOs, and the folder is reached
+// through a link at one start and by its own path at the next. A share of the seeds runs the real
+// program as a process of its own, drives it by commands and ends it by SIGTERM, SIGINT, SIGHUP or
+// kill -9.
 //
 //   QUORVA_INTERFERENCE_SEEDS=N         run just N seeds from the first on
 //   QUORVA_INTERFERENCE_FIRST_SEED=S    the first of them (default 1)
@@ -37,8 +41,12 @@ using namespace test;
 // the window showed; they take other steps since, and stay as scenarios of their own.
 const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 5093, 10098, 15497};
 // The same with a disk that fills: a change kept for want of room written only a minute after the
-// room came back, and the undo of a deletion kept so writing back a stale copy.
-const std::vector<unsigned> keptFullDiskSeeds{31877, 34358};
+// room came back, and the undo of a deletion kept so writing back a stale copy. Then: a signal while a
+// window's quit waits for its storage's answer on a full disk (108); two commands at once beside the
+// application on a full disk, each keeping its change (551); changes kept while the folder was reached
+// through a link, the next start by its own path (218); a month deleted on a full disk, kept whole at
+// the end, then not taken in at the start with room (537).
+const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108, 218, 537, 551};
 
 int environmentNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
