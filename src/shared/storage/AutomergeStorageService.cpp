@@ -549,6 +549,7 @@ void AutomergeStorageService::writeBackBeforeEnding() {
     m_months.forgetFilesChangedBehindTheirStamps();
     if (m_tags.hasDocument() && StorageFiles::stamp(m_layout.tagsDocumentPath()))
         m_tags.forgetStamp();
+    m_tags.judgeUnreadableFileNow();
     mergeExternalChanges();
 }
 

@@ -217,7 +217,7 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
         loadTagsDocument();
     } catch (const std::exception& error) {
         const bool stayedBroken =
-            m_unreadableSince && m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs;
+            m_judgeNow || (m_unreadableSince && m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs);
         if (writeBack && m_unreadableWhileHeld && !stayedBroken) {
             // Looked at again once it has had the time to be finished.
             m_checkedAt = m_now();

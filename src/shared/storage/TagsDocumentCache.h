@@ -79,6 +79,9 @@ public:
     // The file does not read, while the tags are held, but has not stayed so long enough to be
     // taken for broken: the tags held are what the tags are, and nothing is reported yet.
     bool isJudgingUnreadableFile() const;
+    // The program ends: there is no time left to wait for a writer, and a file set aside that reads
+    // later is merged at the next start all the same.
+    void judgeUnreadableFileNow() { m_judgeNow = true; }
     // The unreadable tags files set aside beside the tags, for the storage warnings.
     static QStringList unreadableFilesKept(const DataFolderLayout& layout);
     // Whether a name is one such file's: "tags.automerge.unreadable-20261215-085012" (and "-2" …).
@@ -128,6 +131,7 @@ private:
         bool merged = false;
     };
     std::map<QString, SetAside> m_setAside;
+    bool m_judgeNow = false;
     // Writes of what the file lacks that failed in a row (MonthState::unwrittenTries).
     int m_unwrittenTries = 0;
 };

@@ -983,11 +983,8 @@ protected:
         const SharedDocument month = AutomergeDocument::create();
         AutomergeTimeRecord::create(month, automerge::ROOT, kept);
         AutomergeDocument::commitNow(*month);
-        {
-            // The run that kept it has ended.
-            KeptChangesFolder earlierRun(folder);
-            earlierRun.keep({{KeptChangesFolder::monthPath({2025, 3}), month}});
-        }
+        // Kept by a run that has ended.
+        KeptChangesFolder(folder).keep({{KeptChangesFolder::monthPath({2025, 3}), month}});
         MainViewOnFolder::SetUp();
     }
 };

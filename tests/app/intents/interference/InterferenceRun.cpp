@@ -938,6 +938,7 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
         note(QStringLiteral("disk slow, %1 ms a read or write, to the end").arg(ms));
         kind("an ending on a slow disk");
         setDiskDelay(ms);
+        m_slowEnd = true;
     }
     // A command on its way: answered by the program, or, once its socket has closed, run on its own
     // beside the program's end.
@@ -991,6 +992,7 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
         endWindow();
     }
     m_restarted = true;
+    m_slowEnd = false;
     setDiskDelay(0);
     // The real program's end takes its storage work with it; here that work outlives the store that
     // gave it up on the slow disk, and must not write after the next start.
@@ -1025,7 +1027,7 @@ void InterferenceRun::endChild(int signal) {
     const std::optional<int> status = m_child->endBy(signal);
     if (!status)
         fail(QStringLiteral("the program did not end on %1").arg(QLatin1String(name)));
-    else if (*status != 0)
+    else if (*status != 0 && !endsOnASlowDisk())
         fail(QStringLiteral("the program ended on %1 with status %2").arg(QLatin1String(name)).arg(*status));
 }
 
@@ -1039,7 +1041,7 @@ void InterferenceRun::endWindow() {
         note(QStringLiteral("quit"));
         // As quitting does: the edits typed are written, then the program's own end.
         if (await(m_state->writePendingEdits(), QStringLiteral("the writing of the edits at the quit"))) {
-            if (const int status = m_shown->end(0, 3000); status != 0)
+            if (const int status = m_shown->end(0, 3000); status != 0 && !endsOnASlowDisk())
                 fail(QStringLiteral("the quit ended with status %1").arg(status));
         }
         stopApplication();
@@ -1066,7 +1068,7 @@ void InterferenceRun::endWindow() {
                               : QStringLiteral("a signal during the window's quit did not end it"));
         }
     }
-    if (const int status = m_shown->end(0, 3000); status != 0)
+    if (const int status = m_shown->end(0, 3000); status != 0 && !endsOnASlowDisk())
         fail(QStringLiteral("the quit ended with status %1").arg(status));
     stopApplication();
 }

@@ -170,6 +170,9 @@ private:
     // --- ending and checks
     void end(Ending ending, bool diskStaysFull);
     void endChild(int signal);
+    // An end that could not wait for its storage on the slow disk says so with a non-zero status;
+    // what it confirmed must still be there after the next start.
+    bool endsOnASlowDisk() const { return m_slowEnd; }
     void endWindow();
     void restartWhileFull();
     void restartAndCheck();
@@ -212,6 +215,7 @@ private:
     bool m_restarted = false;
     EndingPlan m_endingPlan;
     int m_slowFor = 0;
+    bool m_slowEnd = false;
     std::vector<TurnedFile> m_turned;
     QByteArray m_firstTags;
     // Where the application keeps at its end what the data folder refused.
