@@ -179,7 +179,9 @@ QtObject {
     readonly property int mainWindowMinimumWidth: 480
     readonly property int mainWindowMinimumHeight: 420
     readonly property int miniWindowWidth: 360
-    readonly property int miniWindowMinimumHeight: 160
+    // Below any content the mini window has (its header, one row or the empty text, the play
+    // button): it fits its content rather than leaving room empty under a single timer.
+    readonly property int miniWindowMinimumHeight: 120
     // Without a screen to measure, the tallest the mini window grows.
     readonly property int miniWindowMaximumHeight: 480
     // What the mini window leaves free of the screen's height when it grows to show every timer.

@@ -15,7 +15,10 @@ Column {
 
     // The record of the newest deletion whose card shows; "" for none.
     function newestRecordId() {
-        return deletions.count > 0 ? deletions.get(deletions.count - 1).record.id : ""
+        if (deletions.count === 0)
+            return ""
+        const newest = deletions.get(deletions.count - 1)
+        return newest["record"]["id"]
     }
     // Brings back the newest deletion whose card shows.
     function undoNewest() {

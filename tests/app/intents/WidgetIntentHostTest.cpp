@@ -107,11 +107,14 @@ TEST_F(WidgetIntentHostTest, AFailedStopAllReportsTheErrorAndTheStateShowsTheTim
         send(launcher::CommandRequest{launcher::CommandRequest::Kind::stopTimer, {}, {}, {}, {}});
 
     ASSERT_EQ(outcome.kind, IntentClient::Outcome::Kind::answered);
-    EXPECT_EQ(outcome.reply, (launcher::CommandReply{false, "The disk is full"}));
-    EXPECT_EQ(idsOf(running()), order);
+    EXPECT_FALSE(outcome.reply.succeeded);
+    EXPECT_TRUE(QString::fromStdString(outcome.reply.text)
+                    .startsWith(QStringLiteral("Stopped 2 timer(s). Could not stop “Untagged” (started ")))
+        << outcome.reply.text;
+    EXPECT_EQ(idsOf(running()), QList<QUuid>{order[0]}) << "the others stop all the same";
     // Every announced timer left the state on "stopping"; only the reload asked for after the
-    // failure brings them back.
-    EXPECT_TRUE(waitForRunning(3)) << "running timers shown: " << state->runningTimers().size();
+    // failure brings back the one that runs on.
+    EXPECT_TRUE(waitForRunning(1)) << "running timers shown: " << state->runningTimers().size();
 }
 
 TEST_F(WidgetIntentHostTest, ALoadThatReadBeforeTheStopDoesNotBringTheTimersBack) {

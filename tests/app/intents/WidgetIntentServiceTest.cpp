@@ -128,7 +128,9 @@ TEST_F(WidgetIntentServiceTest, StopAllWithNothingRunningReturnsZeroAndPostsOnly
     EXPECT_EQ(log.entries, QStringList{QStringLiteral("dataChanged")});
 }
 
-TEST_F(WidgetIntentServiceTest, PartialStopAllKeepsEarlierStopsReportsTheErrorAndStillAsksForAReload) {
+// A timer that cannot stop leaves the others to stop all the same; the error says how many stopped
+// and names the one that runs on.
+TEST_F(WidgetIntentServiceTest, PartialStopAllStopsTheOthersNamesTheFailedOneAndStillAsksForAReload) {
     QList<TimeRecord> started;
     for (int i = 0; i < 3; ++i)
         started.append(direct().startTimer(std::nullopt, std::nullopt));
@@ -138,8 +140,13 @@ TEST_F(WidgetIntentServiceTest, PartialStopAllKeepsEarlierStopsReportsTheErrorAn
 
     const auto stopped = finish(service().stopAll());
 
-    EXPECT_EQ(stopped.error, QStringLiteral("The disk is full"));
-    EXPECT_EQ(idsOf(running()), (QList<QUuid>{order[1], order[2]})) << "the first stop is kept, the rest run";
+    ASSERT_TRUE(stopped.error);
+    EXPECT_TRUE(
+        stopped.error->startsWith(QStringLiteral("Stopped 2 timer(s). Could not stop “Untagged” (started ")))
+        << stopped.error->toStdString();
+    EXPECT_TRUE(stopped.error->endsWith(QStringLiteral("): The disk is full")))
+        << stopped.error->toStdString();
+    EXPECT_EQ(idsOf(running()), QList<QUuid>{order[1]}) << "only the timer that failed runs on";
     const QString ids = NotificationLog::joined(order);
     // The reload request after a failure is what lets the application show the timers that still run.
     EXPECT_EQ(log.entries, (QStringList{"stopping:" + ids, "stopped:" + ids, QStringLiteral("dataChanged")}));
