@@ -125,6 +125,9 @@ protected:
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write("not a document");
         file.close();
+        // As a start on a file that does not read: the store holds no tags to stand for it.
+        QFuture<void> forgotten = state->storage()->invalidateCache();
+        settleUntil([&] { return forgotten.isFinished(); });
         run(state->loadData());
     }
 
