@@ -260,7 +260,9 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
     // Named, not a temporary of the await expression: the compiler destroys such temporaries twice.
     auto repair = [folder](HybridStorageService& facade) {
         ConflictResolutionService service(folder);
-        service.setHoldMerged([&facade](const QString& file) { facade.holdFile(file); });
+        service.setHoldMerged([&facade](const QString& file, const automerge::Document& merged) {
+            facade.holdFile(file, merged);
+        });
         ConflictResolutionService::ResolutionResult done = service.resolveConflicts();
         // A copy that cannot be merged is no news to the next change checks; a new copy is. The
         // unrecognised and the unreadable ones are storage warnings from now on.

@@ -473,23 +473,42 @@ AutomergeStorageService::KeptAside AutomergeStorageService::keepUnwrittenChanges
     return kept;
 }
 
-void AutomergeStorageService::holdFile(const QString& path) {
+void AutomergeStorageService::holdFile(const QString& path, const automerge::Document& merged) {
+    QString relative;
+    bool held = false;
     try {
         if (path == m_layout.tagsDocumentPath()) {
+            relative = KeptChangesFolder::tagsPath;
             m_tags.loadTagsDocument();
-            return;
+            held = true;
+        } else {
+            const QFileInfo file(path);
+            const std::optional<int> month = DataFolderLayout::monthOfFileName(file.fileName());
+            bool isYear = false;
+            const int year = file.dir().dirName().toInt(&isYear);
+            if (!month || !isYear ||
+                QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(m_layout.yearPath(year)))
+                return;
+            relative = KeptChangesFolder::monthPath({year, *month});
+            const bool document = m_months.workingDocument({year, *month}, true) != nullptr;
+            const MonthState* state = m_months.state(DataFolderLayout::monthKey({year, *month}));
+            held = document && state && !state->primaryFailure;
         }
-        const QFileInfo file(path);
-        const std::optional<int> month = DataFolderLayout::monthOfFileName(file.fileName());
-        bool isYear = false;
-        const int year = file.dir().dirName().toInt(&isYear);
-        if (!month || !isYear ||
-            QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(m_layout.yearPath(year)))
-            return;
-        m_months.workingDocument({year, *month}, true);
     } catch (const std::exception& error) {
         qCWarning(AppLogger::storage, "%s could not be held after its merge - %s", qUtf8Printable(path),
                   error.what());
+    }
+    if (held || relative.isEmpty())
+        return;
+    // The file changed under the repair (garbage written over it, say): what the copies brought is
+    // in `merged` alone, and is kept until the file reads again.
+    try {
+        m_kept.keep({{relative, AutomergeDocument::load(AutomergeDocument::save(merged))}}, false);
+        qCWarning(AppLogger::storage, "%s does not read after its merge; what the copies brought is kept",
+                  qUtf8Printable(path));
+    } catch (const std::exception& error) {
+        qCCritical(AppLogger::storage, "what the copies merged into %s brought could not be kept - %s",
+                   qUtf8Printable(path), error.what());
     }
 }
 

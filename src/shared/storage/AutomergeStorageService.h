@@ -166,10 +166,11 @@ public:
     void noteConflictCopiesLeft(const QStringList& copies,
                                 const QList<UnreadableStorageFile>& notMerged = {});
 
-    // Reads the data file at the path (the tags or a month's document) into the documents held, merged
-    // with what they held: from then on its content is written back whatever befalls the file.
-    // Failures are logged; the file stays as it is.
-    void holdFile(const QString& path);
+    // Takes the data file at the path (the tags or a month's document), which a repair just wrote
+    // as `merged`, into the documents held: from then on its content is written back whatever
+    // befalls the file. Where the file does not read by now (overwritten at once), `merged` is kept
+    // as this run's kept changes, taken in once the file reads again. Failures are logged.
+    void holdFile(const QString& path, const automerge::Document& merged);
 
     // Records lying in more than one month document on disk, with their month keys in ascending order.
     QHash<QUuid, QStringList> recordIdsInMultipleMonths();

@@ -407,7 +407,7 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
             rest.append(byAge[i].second);
         promoted = 1;
         if (m_holdMerged)
-            m_holdMerged(primary);
+            m_holdMerged(primary, *base);
     } else {
         try {
             base = AutomergeDocument::load(StorageFiles::readAll(primary));
@@ -446,7 +446,7 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
     // Throws when the write fails; then no copy is removed.
     StorageFiles::writeAtomically(primary, AutomergeDocument::save(*base));
     if (m_holdMerged)
-        m_holdMerged(primary);
+        m_holdMerged(primary, *base);
 
     for (const QString& copy : merged) {
         try {

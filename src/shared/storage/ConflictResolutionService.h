@@ -50,10 +50,10 @@ public:
     explicit ConflictResolutionService(const QString& storageURL);
 
     // Called under the folder lock with a data file that copies were just merged into (or a copy
-    // moved in place of), before any copy is removed: the store takes in what the file holds now,
-    // so that whatever befalls the file next (deleted, emptied, put back by a sync tool), what the
-    // copies brought is written back from memory.
-    using HoldMerged = std::function<void(const QString& file)>;
+    // moved in place of), and the document written there, before any copy is removed: the store
+    // takes it in, so that whatever befalls the file next (deleted, emptied, overwritten with garbage
+    // or put back by a sync tool), what the copies brought is written back from memory.
+    using HoldMerged = std::function<void(const QString& file, const automerge::Document& merged)>;
     void setHoldMerged(HoldMerged holdMerged) { m_holdMerged = std::move(holdMerged); }
 
     // Never throws: every problem becomes one text in `errors`.

@@ -77,7 +77,9 @@ public:
     }
     bool takeKeptChangesSaved() { return m_automerge.takeKeptChangesSaved(); }
     // See AutomergeStorageService::holdFile.
-    void holdFile(const QString& path) { m_automerge.holdFile(path); }
+    void holdFile(const QString& path, const automerge::Document& merged) {
+        m_automerge.holdFile(path, merged);
+    }
 
     // The automerge records, then the legacy records whose identifiers the automerge list lacks,
     // latest start first; equal starts keep that order.

@@ -216,7 +216,7 @@ void KeptChangesFolder::releaseOwnRun() {
         ::close(std::exchange(m_ownerLock, -1));
 }
 
-int KeptChangesFolder::keep(const std::vector<std::pair<QString, SharedDocument>>& documents) {
+int KeptChangesFolder::keep(const std::vector<std::pair<QString, SharedDocument>>& documents, bool held) {
     int written = 0;
     for (const auto& [relativePath, document] : documents) {
         if (!document || document->heads().empty())
@@ -239,8 +239,8 @@ int KeptChangesFolder::keep(const std::vector<std::pair<QString, SharedDocument>
         const FileStamp stamp =
             StorageFiles::writeAtomically(file, AutomergeDocument::save(*own), privateFile);
         m_unwritten.erase(relativePath);
-        // Made from the documents held: they hold it already.
-        m_seen[file] = {runPath(), relativePath, stamp, true, std::nullopt};
+        // Made from the documents held, they hold it already; else it is offered to them.
+        m_seen[file] = {runPath(), relativePath, stamp, held, std::nullopt};
         ++written;
     }
     return written;

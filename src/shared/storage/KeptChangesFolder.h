@@ -71,7 +71,8 @@ public:
     // Keeps each document in this run's own files, merged into what the run kept of it before;
     // a file is written only when that grew. Throws std::exception on the first failure; what was
     // written before it stays. Returns how many files were written.
-    int keep(const std::vector<std::pair<QString, SharedDocument>>& documents);
+    // `held`: the documents come from those the store holds, which need not take them in again.
+    int keep(const std::vector<std::pair<QString, SharedDocument>>& documents, bool held = true);
     // Whether this run keeps anything now, and how many documents.
     int documentsKept() const { return int(m_own.size()); }
 

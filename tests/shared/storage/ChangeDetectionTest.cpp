@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
+#include "support/FolderOnDisk.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/ConflictResolutionService.h"
@@ -399,7 +400,9 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
                            AutomergeDocument::save(*other));
 
         ConflictResolutionService repair(folder.path());
-        repair.setHoldMerged([&store](const QString& file) { store.holdFile(file); });
+        repair.setHoldMerged([&store](const QString& file, const automerge::Document& merged) {
+            store.holdFile(file, merged);
+        });
         ASSERT_EQ(repair.resolveConflicts().conflictsResolved, 1);
         step(month, before);
 
@@ -408,6 +411,42 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
         EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
                   testing::sortedIds({running.id(), theirs.id()}));
     }
+}
+
+// The month is overwritten in place with garbage the moment the repair has written it, before the
+// store takes it in, and a little later with an older copy: what the copy brought was in the repair's
+// document alone, and is kept until the month reads again, then written there.
+TEST(OutsideChangesTest, ACopyMergedIntoAMonthOverwrittenAtOnceIsKeptUntilTheMonthReads) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const TimeRecord running = makeRecord(utc(2025, 3, 1, 12), std::nullopt);
+    store.saveRecord(running);
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QByteArray before = testing::readFile(month);
+    const SharedDocument other = AutomergeDocument::load(before);
+    const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
+    AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
+    AutomergeDocument::commitNow(*other);
+    testing::writeFile(folder.filePath("records/2025/03 (conflicted copy 2026-12-03).automerge"),
+                       AutomergeDocument::save(*other));
+
+    ConflictResolutionService repair(folder.path());
+    repair.setHoldMerged([&](const QString& file, const automerge::Document& merged) {
+        QFile inPlace(file);
+        ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        inPlace.write(QByteArray(1559, '\x5a'));
+        inPlace.close();
+        store.holdFile(file, merged);
+    });
+    ASSERT_EQ(repair.resolveConflicts().conflictsResolved, 1);
+    replaceFile(month, before);
+
+    ASSERT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    QList<QUuid> onDisk;
+    for (const auto& [id, record] : test::FolderOnDisk::read(folder.path()).records)
+        onDisk.append(id);
+    EXPECT_EQ(testing::sortedIds(onDisk), testing::sortedIds({running.id(), theirs.id()}));
 }
 
 // A copy the repair can only report (a month's outside the year folders, however named, or one named
