@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "shared/automerge/AutomergeDocument.h"
 #include "shared/storage/UnreadableStorageFile.h"
 
 #include <array>
