@@ -308,6 +308,7 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
         if (copies.isEmpty())
             continue;
         merging = true;
+        bool failed = false;
         try {
             const MergeOutcome outcome = StorageFileLock::withExclusiveLock(
                 m_storageURL, [&] { return mergeConflictFiles(copies, primary); });
@@ -324,9 +325,12 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
             }
         } catch (const std::exception& error) {
             result.errors.append(QStringLiteral("Merge failed: ") + describe(error));
+            failed = true;
         }
+        // A merge the folder refused (a full disk) is tried again at the next check, not only at the
+        // next start: its copies are not left as they are.
         for (const QString& copy : std::as_const(copies)) {
-            if (StorageFiles::itemExists(copy))
+            if (!failed && StorageFiles::itemExists(copy))
                 result.copiesLeft.append(copy);
         }
     }

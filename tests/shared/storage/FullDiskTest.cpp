@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/ConflictResolutionService.h"
 #include "support/FolderOnDisk.h"
 
 #include <algorithm>
@@ -226,6 +228,35 @@ TEST_F(FullDisk, WhatCannotBeKeptEitherIsToldAsNotSaved) {
     ASSERT_TRUE(kept.failure);
     const QString message = AutomergeStorageService::endingMessage(unwritten, kept);
     EXPECT_TRUE(message.startsWith(QStringLiteral("1 change not saved"))) << message.toStdString();
+}
+
+// A conflict copy whose merge the full disk refused stays a change to look at: it is merged at the
+// next check once there is room, not only at the next start.
+TEST_F(FullDisk, ACopyTheFullDiskRefusedIsMergedOnceThereIsRoom) {
+    const TimeRecord ours = makeRecord(utc(2025, 3, 1, 12));
+    store->saveRecord(ours);
+    const SharedDocument other =
+        AutomergeDocument::load(testing::readFile(store->layout().recordDocumentPath(2025, 3)));
+    const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
+    AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
+    AutomergeDocument::commitNow(*other);
+    const QString copy = store->layout().yearPath(2025) + "/03 (conflicted copy 2026-12-03).automerge";
+    testing::writeFile(copy, AutomergeDocument::save(*other));
+    fill();
+    const auto repair = [&] {
+        ConflictResolutionService service(folder);
+        const auto result = service.resolveConflicts();
+        store->noteConflictCopiesLeft(result.copiesLeft, result.unrecognisedCopies + result.unreadableCopies);
+        store->mergeExternalChanges();
+        return result;
+    };
+    EXPECT_EQ(repair().conflictsResolved, 0) << "no room to write the merge";
+    EXPECT_TRUE(QFile::exists(copy));
+    makeRoom();
+    ASSERT_TRUE(store->hasExternalChanges()) << "the copy is still to merge";
+    EXPECT_EQ(repair().conflictsResolved, 1);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(onDisk().size(), 2);
 }
 
 } // namespace
