@@ -35,6 +35,9 @@ struct FolderOnDisk {
 
     // The bytes' document, or nothing for a file missing, empty or not a document.
     static SharedDocument load(const QString& path) {
+        // A FIFO put in a file's place would keep the open waiting for a writer.
+        if (!QFileInfo(path).isFile())
+            return nullptr;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return nullptr;
@@ -53,12 +56,7 @@ struct FolderOnDisk {
     // the month's file could not be read).
     static FolderOnDisk read(const QString& folder) {
         FolderOnDisk content;
-        if (const SharedDocument tags = load(QDir(folder).filePath(QStringLiteral("tags.automerge")))) {
-            forEachIdentifiedMap(*tags,
-                                 [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
-                                     content.tags.emplace(id, AutomergeTag(tags, map, id).asTag());
-                                 });
-        }
+        content.tags = tagsOf(load(QDir(folder).filePath(QStringLiteral("tags.automerge"))));
         static const QRegularExpression yearName(QStringLiteral("^\\d{4}$"));
         static const QRegularExpression monthName(QStringLiteral("^(\\d{2})\\.automerge$"));
         const QDir records(QDir(folder).filePath(QStringLiteral("records")));
@@ -83,7 +81,45 @@ struct FolderOnDisk {
         return content;
     }
 
+    // The tags of a tags document set aside for repair (or found anywhere else) that the folder's
+    // tags file would change by if it were merged in: once the aside reads, none may be missing.
+    static QStringList tagsNotMergedFrom(const QString& folder, const QString& aside) {
+        const SharedDocument setAside = load(aside);
+        if (!setAside)
+            return {};
+        const QString tagsPath = QDir(folder).filePath(QStringLiteral("tags.automerge"));
+        const std::map<QUuid, Tag> held = tagsOf(load(tagsPath));
+        SharedDocument merged = load(tagsPath);
+        try {
+            if (merged)
+                merged->merge(*setAside);
+            else
+                merged = setAside;
+        } catch (const std::exception&) {
+            return {};
+        }
+        QStringList missing;
+        for (const auto& [id, tag] : tagsOf(merged)) {
+            const auto it = held.find(id);
+            if (it == held.end() || it->second.name() != tag.name() ||
+                it->second.isArchived() != tag.isArchived())
+                missing.append(tag.name());
+        }
+        return missing;
+    }
+
 private:
+    static std::map<QUuid, Tag> tagsOf(const SharedDocument& document) {
+        std::map<QUuid, Tag> tags;
+        if (document) {
+            forEachIdentifiedMap(*document,
+                                 [&](const std::string&, const QUuid& id, const automerge::ObjId& map) {
+                                     tags.emplace(id, AutomergeTag(document, map, id).asTag());
+                                 });
+        }
+        return tags;
+    }
+
     void readMonth(const QString& path, const QString& recoveryPath) {
         SharedDocument month = path.isEmpty() ? nullptr : load(path);
         const SharedDocument recovery = load(recoveryPath);

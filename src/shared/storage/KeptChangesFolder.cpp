@@ -93,11 +93,18 @@ QString KeptChangesFolder::root() {
            QStringLiteral("/quorva/kept-changes");
 }
 
+namespace {
+
+QString newRunName() {
+    return QStringLiteral("run-%1-%2")
+        .arg(::getpid())
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
 KeptChangesFolder::KeptChangesFolder(const QString& dataFolder)
-    : m_dataFolder(QDir::cleanPath(dataFolder)),
-      m_run(QStringLiteral("run-%1-%2")
-                .arg(::getpid())
-                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))) {}
+    : m_dataFolder(QDir::cleanPath(dataFolder)), m_run(newRunName()) {}
 
 KeptChangesFolder::~KeptChangesFolder() {
     releaseOwnRun();
@@ -192,15 +199,25 @@ void KeptChangesFolder::ensureOwnRun() {
     const QString run = runPath();
     if (m_ownerLock >= 0 && StorageFiles::itemExists(run + QLatin1Char('/') + ownerName))
         return;
-    releaseOwnRun();
-    StorageFiles::ensureDirectoryExists(run, privateFolder);
+    if (m_ownerLock >= 0 || StorageFiles::itemExists(run)) {
+        // A folder of this run's that went (emptied by this run, or by another program taking it for
+        // an ended run's) is never made again under its name: a reader that saw it go would take the
+        // new one for ended too.
+        releaseOwnRun();
+        m_run = newRunName();
+        for (auto& [file, seen] : m_seen) {
+            if (seen.run == run)
+                seen.run = runPath();
+        }
+    }
+    StorageFiles::ensureDirectoryExists(runPath(), privateFolder);
     // Made by an earlier version, or by a umask that lets others look: closed to them now.
     ::chmod(QFile::encodeName(root()).constData(), privateFolder);
     ::chmod(QFile::encodeName(path()).constData(), privateFolder);
     const QString note = StorageFiles::join(path(), noteName);
     if (!StorageFiles::itemExists(note))
         StorageFiles::writeAtomically(note, resolvedFolder().toUtf8() + '\n', privateFile);
-    const QByteArray owner = QFile::encodeName(run + QLatin1Char('/') + ownerName);
+    const QByteArray owner = QFile::encodeName(runPath() + QLatin1Char('/') + ownerName);
     const int fd = ::open(owner.constData(), O_RDWR | O_CREAT | O_CLOEXEC, privateFile);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
         const int error = errno;

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 
 #include "StorageTestSupport.h"
-#include "support/FolderOnDisk.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/StorageFileLock.h"
 #include "shared/storage/TagsDocumentCache.h"
+#include "support/FolderOnDisk.h"
 
 #include <atomic>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "../HostedStateSupport.h"
 #include "ChildApplication.h"
 #include "CommandProcess.h"
-#include "FolderOnDisk.h"
+#include "support/FolderOnDisk.h"
 #include "support/SmallDisk.h"
 
 #include "app/intents/ShownFolder.h"

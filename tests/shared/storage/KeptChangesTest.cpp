@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "StorageTestSupport.h"
+#include "shared/automerge/AutomergeTimeRecord.h"
+#include "shared/storage/AutomergeStorageService.h"
+#include "shared/storage/KeptChangesFolder.h"
+#include "support/FolderOnDisk.h"
+
+#include <optional>
+
+namespace quorva {
+namespace {
+
+using testing::makeRecord;
+using testing::makeTag;
+using testing::utc;
+
+// A month document holding the records, as a run that kept them would hold it.
+SharedDocument monthWith(const QList<TimeRecord>& records) {
+    const SharedDocument document = AutomergeDocument::create();
+    for (const TimeRecord& record : records)
+        AutomergeTimeRecord::create(document, automerge::ROOT, record);
+    AutomergeDocument::commitNow(*document);
+    return document;
+}
+
+QList<QUuid> idsOnDisk(const QString& folder) {
+    QList<QUuid> ids;
+    for (const auto& [id, record] : test::FolderOnDisk::read(folder).records)
+        ids.append(id);
+    return testing::sortedIds(ids);
+}
+
+class KeptChanges : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString folder = root.filePath("Quorva");
+    const QString march = KeptChangesFolder::monthPath({2025, 3});
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder)); }
+};
+
+// Another program's kept changes are merged, but removed only once that program has ended: while it
+// lives, the file is its own, and it may still grow.
+TEST_F(KeptChanges, ARunningProgramsKeptFileIsMergedButNotRemoved) {
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 9));
+    std::optional<KeptChangesFolder> running(std::in_place, folder);
+    running->keep({{march, monthWith({first})}});
+
+    AutomergeStorageService store(folder, {}, QTimeZone::utc());
+    store.loadAllRecords();
+    EXPECT_EQ(idsOnDisk(folder), QList<QUuid>{first.id()}) << "written into the data folder";
+    EXPECT_FALSE(running->keptFiles().empty()) << "its program still runs";
+
+    running.reset();
+    store.mergeExternalChanges();
+    store.writeBackHeldChanges();
+    EXPECT_TRUE(KeptChangesFolder(folder).keptFiles().empty()) << "removed once its program ended";
+}
+
+// A run that keeps more after another program took its file in, and then ends: what it kept since
+// is merged too before anything of it goes.
+TEST_F(KeptChanges, AKeptFileWrittenAgainAfterItWasTakenInIsMergedWhole) {
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 9));
+    const TimeRecord second = makeRecord(utc(2025, 3, 2, 9));
+    std::optional<KeptChangesFolder> running(std::in_place, folder);
+    running->keep({{march, monthWith({first})}});
+
+    AutomergeStorageService store(folder, {}, QTimeZone::utc());
+    store.loadAllRecords();
+    running->keep({{march, monthWith({first, second})}});
+    running.reset();
+    store.writeBackHeldChanges();
+    EXPECT_EQ(idsOnDisk(folder), testing::sortedIds({first.id(), second.id()}));
+    EXPECT_TRUE(KeptChangesFolder(folder).keptFiles().empty());
+}
+
+// Kept folders and files are the user's alone.
+TEST_F(KeptChanges, KeptFilesArePrivate) {
+    KeptChangesFolder kept(folder);
+    kept.keep({{march, monthWith({makeRecord(utc(2025, 3, 1, 9))})}});
+    ASSERT_EQ(kept.keptFiles().size(), 1u);
+    EXPECT_EQ(QFile::permissions(kept.keptFiles().front().file) & 0x0077, 0);
+    for (const QString& dir : {KeptChangesFolder::root(), kept.path(), kept.runPath()})
+        EXPECT_EQ(QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0)
+            << dir.toStdString();
+}
+
+// A tags file turned into a folder or a FIFO holds none of the tags: the tags held are kept.
+TEST_F(KeptChanges, TagsHeldBesideATagsFileThatIsNoFileAreKept) {
+    AutomergeStorageService store(folder, {}, QTimeZone::utc());
+    store.saveTags({makeTag("base")});
+    const QString tags = store.layout().tagsDocumentPath();
+    ASSERT_TRUE(QFile::remove(tags));
+    ASSERT_TRUE(QDir().mkdir(tags));
+    store.writeBackBeforeEnding();
+    const AutomergeStorageService::KeptAside kept = store.keepUnwrittenChangesAside();
+    EXPECT_FALSE(kept.failure);
+    EXPECT_EQ(kept.documents, 1);
+    bool tagsKept = false;
+    for (const auto& file : store.keptChanges().keptFiles())
+        tagsKept = tagsKept || file.relative == KeptChangesFolder::tagsPath;
+    EXPECT_TRUE(tagsKept);
+}
+
+} // namespace
+} // namespace quorva
