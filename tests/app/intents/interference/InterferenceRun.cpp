@@ -124,6 +124,17 @@ QString InterferenceRun::run() {
         QFile::setPermissions(m_root.filePath(QLatin1String(sub)),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // An end that gives up on a hanging disk leaves the store's last work running in this process,
+    // its awaiting coroutines never resumed; the leak checker counts all they hold when the test
+    // program exits. Under it, only the real program's seeds end so (drawn all the same, so that a
+    // seed takes the same steps in both builds but for this).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool leakChecked = true;
+#elif defined(__has_feature)
+    constexpr bool leakChecked = __has_feature(address_sanitizer);
+#else
+    constexpr bool leakChecked = false;
+#endif
     // A share of the seeds run the real program as a process of its own, and end it by signals.
     const bool child = m_plan() % 5 == 0;
     const int steps = 12 + int(m_plan() % 12);
@@ -135,7 +146,7 @@ QString InterferenceRun::run() {
     constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
     m_endingPlan.signal = endingSignals[m_plan() % 3];
     m_endingPlan.duringCommand = m_plan() % 4 == 0;
-    m_endingPlan.slowDisk = m_plan() % 6 == 0;
+    m_endingPlan.slowDisk = m_plan() % 6 == 0 && (child || !leakChecked);
     const unsigned windowQuit = m_plan() % 4;
     m_endingPlan.windowQuit = windowQuit == 0   ? EndingPlan::WindowQuit::signalWhileAnswerPending
                               : windowQuit == 1 ? EndingPlan::WindowQuit::signalWhileAsking
