@@ -371,6 +371,18 @@ TEST(OutsideChangesTest, ConflictCopiesAreChangesUntilARepairHasDealtWithThem) {
     EXPECT_TRUE(store.hasExternalChanges());
 }
 
+// Another machine's copy of March, as it was (`before`) with one record of its own added, left beside
+// the month as a sync service leaves it. The record.
+TimeRecord anotherMachinesCopyOfMarch(const QTemporaryDir& folder, const QByteArray& before) {
+    const SharedDocument other = AutomergeDocument::load(before);
+    const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
+    AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
+    AutomergeDocument::commitNow(*other);
+    testing::writeFile(folder.filePath("records/2025/03 (conflicted copy 2026-12-03).automerge"),
+                       AutomergeDocument::save(*other));
+    return theirs;
+}
+
 // Another machine's record arrives in a conflict copy; the repair merges it into the month and
 // removes the copy. Whatever a sync tool's next step then does to the month within the same moment
 // (deletes it, empties it, puts the file from before the merge back), the store holds what the copy
@@ -392,12 +404,7 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
         const QString month = store.layout().recordDocumentPath(2025, 3);
         const QByteArray before = testing::readFile(month);
 
-        const SharedDocument other = AutomergeDocument::load(before);
-        const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
-        AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
-        AutomergeDocument::commitNow(*other);
-        testing::writeFile(folder.filePath("records/2025/03 (conflicted copy 2026-12-03).automerge"),
-                           AutomergeDocument::save(*other));
+        const TimeRecord theirs = anotherMachinesCopyOfMarch(folder, before);
 
         ConflictResolutionService repair(folder.path());
         repair.setHoldMerged([&store](const QString& file, const automerge::Document& merged) {
@@ -423,12 +430,7 @@ TEST(OutsideChangesTest, ACopyMergedIntoAMonthOverwrittenAtOnceIsKeptUntilTheMon
     store.saveRecord(running);
     const QString month = store.layout().recordDocumentPath(2025, 3);
     const QByteArray before = testing::readFile(month);
-    const SharedDocument other = AutomergeDocument::load(before);
-    const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
-    AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
-    AutomergeDocument::commitNow(*other);
-    testing::writeFile(folder.filePath("records/2025/03 (conflicted copy 2026-12-03).automerge"),
-                       AutomergeDocument::save(*other));
+    const TimeRecord theirs = anotherMachinesCopyOfMarch(folder, before);
 
     ConflictResolutionService repair(folder.path());
     repair.setHoldMerged([&](const QString& file, const automerge::Document& merged) {

@@ -450,17 +450,7 @@ void InterferenceRun::tagsArrivingInPlace(Random& random) {
         // Another machine's file is the app's to merge once it is whole, which takes it a check
         // and, for a file set aside, the wait before a file is taken for broken. Only then is the
         // tag the app's: a later writer overwriting the file before any reader saw it is not.
-        if (isChild())
-            restFor(5000);
-        else if (!spinUntil(
-                     [&] {
-                         for (const Tag& tag : m_state->tags()) {
-                             if (tag.id() == id)
-                                 return true;
-                         }
-                         return false;
-                     },
-                     12000))
+        if (!reachesTheWindow(id))
             failAtEnd(QStringLiteral("%1, whole in %2, never reached the window").arg(label, where));
         m_tagSubjects[index].expected = {true, label, false};
     } else if (inPlaceWhenHalf) {
@@ -506,21 +496,28 @@ void InterferenceRun::tagsArrivingInACopy(Random& random) {
     // As for a file written in place: the tag is the app's once it has merged the copy, before a
     // later outside action may take the only file holding it.
     if (isChild()) {
-        restFor(5000);
+        reachesTheWindow(id);
         return;
     }
-    if (spinUntil(
-            [&] {
-                for (const Tag& tag : m_state->tags()) {
-                    if (tag.id() == id)
-                        return true;
-                }
-                return false;
-            },
-            12000))
+    if (reachesTheWindow(id))
         m_tagSubjects[index].expected = {true, label, false};
     else
         failAtEnd(QStringLiteral("%1, in a conflict copy, never reached the window").arg(label));
+}
+
+bool InterferenceRun::reachesTheWindow(const QUuid& tagId) {
+    // The real program's window cannot be looked at: it is given the time of a check and of the wait
+    // before a file is taken for broken.
+    if (isChild()) {
+        restFor(5000);
+        return true;
+    }
+    return spinUntil(
+        [&] {
+            const QList<Tag> tags = m_state->tags();
+            return std::any_of(tags.begin(), tags.end(), [&](const Tag& tag) { return tag.id() == tagId; });
+        },
+        12000);
 }
 
 // Another machine's record in a conflict copy of a month; while the application merges it, the

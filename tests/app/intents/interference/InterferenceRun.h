@@ -148,6 +148,8 @@ private:
     void noteStart(std::size_t subject, bool made, bool mustBeShown);
     void noteNewTag(std::size_t tag, bool confirmed);
     bool tagInUse(const TagSubject& tag);
+    // Whether another machine's tag reaches the window (in time for a person to see it).
+    bool reachesTheWindow(const QUuid& tagId);
     std::optional<Tag> shownTag(TagSubject& tag);
     // A stop of every running timer confirmed or not; `seen`: only these records were seen running.
     void noteStopAll(bool confirmed, const std::set<QUuid>* seen = nullptr);
