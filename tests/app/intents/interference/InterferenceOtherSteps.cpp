@@ -493,6 +493,10 @@ void InterferenceRun::tagsArrivingInACopy(Random& random) {
             return;
         }
     }
+    // A full disk takes only part of the copy, or none: there is nothing whole to merge.
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
+        return tell(QStringLiteral("the disk did not take the whole copy"));
     // As for a file written in place: the tag is the app's once it has merged the copy, before a
     // later outside action may take the only file holding it.
     if (isChild()) {
