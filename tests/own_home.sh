@@ -20,7 +20,7 @@ make_home() {
 }
 
 run_in_home() {
-  HOME=$home TMPDIR=$home/tmp XDG_RUNTIME_DIR=$home/runtime \
+  QUORVA_TEST_HOME=$home HOME=$home TMPDIR=$home/tmp XDG_RUNTIME_DIR=$home/runtime \
     XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
     "$@"
 }
