@@ -136,6 +136,20 @@ bool KeptChangesFolder::holdsFiles() const {
     return StorageFiles::isDirectory(path());
 }
 
+std::vector<std::pair<QString, QString>> KeptChangesFolder::otherFolders() const {
+    std::vector<std::pair<QString, QString>> folders;
+    const QString own = path();
+    for (const auto& entry :
+         StorageFiles::list(root()).value_or(std::vector<StorageFiles::DirectoryEntry>{})) {
+        const QString folder = StorageFiles::join(root(), entry.name);
+        if (!entry.isDirectory || folder == own)
+            continue;
+        const std::optional<QByteArray> note = readNote(folder);
+        folders.emplace_back(folder, note ? QString::fromUtf8(note->trimmed()) : QString());
+    }
+    return folders;
+}
+
 std::vector<QString> KeptChangesFolder::runFolders() const {
     std::vector<QString> folders{path()};
     // The folders an earlier version named by the folder's spelling (a link, a path with "..") are
@@ -145,13 +159,8 @@ std::vector<QString> KeptChangesFolder::runFolders() const {
         m_aliases.clear();
         m_aliasesStamp = rootStamp;
         m_aliasesFor = resolvedFolder();
-        for (const auto& entry :
-             StorageFiles::list(root()).value_or(std::vector<StorageFiles::DirectoryEntry>{})) {
-            const QString folder = StorageFiles::join(root(), entry.name);
-            if (!entry.isDirectory || folder == folders.front())
-                continue;
-            const std::optional<QByteArray> note = readNote(folder);
-            if (note && resolvedOrClean(QString::fromUtf8(note->trimmed())) == m_aliasesFor)
+        for (const auto& [folder, noted] : otherFolders()) {
+            if (!noted.isEmpty() && resolvedOrClean(noted) == m_aliasesFor)
                 m_aliases.push_back(folder);
         }
     }
@@ -205,10 +214,6 @@ void KeptChangesFolder::ensureOwnRun() {
         // new one for ended too.
         releaseOwnRun();
         m_run = newRunName();
-        for (auto& [file, seen] : m_seen) {
-            if (seen.run == run)
-                seen.run = runPath();
-        }
     }
     StorageFiles::ensureDirectoryExists(runPath(), privateFolder);
     // Made by an earlier version, or by a umask that lets others look: closed to them now.
@@ -391,14 +396,7 @@ QList<UnreadableStorageFile> KeptChangesFolder::problems() const {
                              false, false, false});
     }
     const QString resolved = resolvedFolder();
-    const QString own = path();
-    for (const auto& entry :
-         StorageFiles::list(root()).value_or(std::vector<StorageFiles::DirectoryEntry>{})) {
-        const QString folder = StorageFiles::join(root(), entry.name);
-        if (!entry.isDirectory || folder == own)
-            continue;
-        const std::optional<QByteArray> note = readNote(folder);
-        const QString noted = note ? QString::fromUtf8(note->trimmed()) : QString();
+    for (const auto& [folder, noted] : otherFolders()) {
         if (!noted.isEmpty() && resolvedOrClean(noted) == resolved)
             continue;
         // Another data folder's are merged when it is shown; only those of a folder that cannot be

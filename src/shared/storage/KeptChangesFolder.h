@@ -110,6 +110,9 @@ private:
     void ensureOwnRun();
     void releaseOwnRun();
     std::vector<QString> runFolders() const;
+    // The folders kept for other data folders (or for this one under another spelling), each with
+    // the path its note names (empty without one).
+    std::vector<std::pair<QString, QString>> otherFolders() const;
 
     QString m_dataFolder;
     // The data folder's resolved path, as last seen: kept while the folder is gone.

@@ -216,8 +216,7 @@ void TagsDocumentCache::mergeFileChanges(bool writeBack, bool retryNow) {
     try {
         loadTagsDocument();
     } catch (const std::exception& error) {
-        const bool stayedBroken =
-            m_judgeNow || (m_unreadableSince && m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs);
+        const bool stayedBroken = m_judgeNow || stayedUnreadable();
         if (writeBack && m_unreadableWhileHeld && !stayedBroken) {
             // Looked at again once it has had the time to be finished.
             m_checkedAt = m_now();
@@ -333,8 +332,11 @@ void TagsDocumentCache::removeFilesSetAsideTheFileHolds() {
 }
 
 bool TagsDocumentCache::isJudgingUnreadableFile() const {
-    return m_document && m_unreadableWhileHeld && m_unreadableSince &&
-           m_unreadableSince->second.msecsTo(m_now()) < brokenAfterMs;
+    return m_document && m_unreadableWhileHeld && m_unreadableSince && !stayedUnreadable();
+}
+
+bool TagsDocumentCache::stayedUnreadable() const {
+    return m_unreadableSince && m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs;
 }
 
 bool TagsDocumentCache::setAsideFilesChanged() const {
@@ -394,8 +396,7 @@ bool TagsDocumentCache::adopt(const automerge::Document& kept) {
 
 bool TagsDocumentCache::isDueForRetry() const {
     // An unreadable file is looked at again once it may be judged broken.
-    if (m_unreadableWhileHeld && m_unreadableSince &&
-        m_unreadableSince->second.msecsTo(m_now()) >= brokenAfterMs)
+    if (m_unreadableWhileHeld && stayedUnreadable())
         return true;
     const bool transient = m_failure && m_failure->isTransient;
     const bool retried = transient || (m_document && m_aheadOfFile);
@@ -405,6 +406,8 @@ bool TagsDocumentCache::isDueForRetry() const {
 
 void TagsDocumentCache::dropDocument() {
     m_document.reset();
+    // What files set aside brought went with the document: they are merged again into the next.
+    m_setAside.clear();
     m_stamp.reset();
     m_aheadOfFile = false;
     m_goneWhileHeld = false;
@@ -413,7 +416,6 @@ void TagsDocumentCache::dropDocument() {
 void TagsDocumentCache::clear() {
     dropDocument();
     m_unreadableSince.reset();
-    m_setAside.clear();
     m_failure.reset();
     m_checkedAt.reset();
 }

@@ -123,6 +123,8 @@ private:
     // Under the folder lock: the files set aside that read now are merged into the tags held, and
     // removed once the tags file holds them.
     void mergeFilesSetAside();
+    // Whether the file found unreadable has stayed so, unchanged, for brokenAfterMs.
+    bool stayedUnreadable() const;
     void removeFilesSetAsideTheFileHolds();
     // The files set aside, by path, with their stamp when last looked at, and whether they were
     // merged then.
