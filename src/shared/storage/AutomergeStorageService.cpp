@@ -474,13 +474,15 @@ AutomergeStorageService::KeptAside AutomergeStorageService::keepUnwrittenChanges
 }
 
 void AutomergeStorageService::holdFile(const QString& path, const automerge::Document& merged) {
+    // The file as it is now may lack what the repair wrote (an older copy put back the moment after,
+    // garbage over it): `merged` is merged into the document held either way, and what the files
+    // then lack is kept at once, as the copies it came from are gone.
     QString relative;
     bool held = false;
     try {
         if (path == m_layout.tagsDocumentPath()) {
             relative = KeptChangesFolder::tagsPath;
-            m_tags.loadTagsDocument();
-            held = true;
+            held = m_tags.adopt(merged);
         } else {
             const QFileInfo file(path);
             const std::optional<int> month = DataFolderLayout::monthOfFileName(file.fileName());
@@ -490,18 +492,21 @@ void AutomergeStorageService::holdFile(const QString& path, const automerge::Doc
                 QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(m_layout.yearPath(year)))
                 return;
             relative = KeptChangesFolder::monthPath({year, *month});
-            const bool document = m_months.workingDocument({year, *month}, true) != nullptr;
+            held = m_months.adopt({year, *month}, merged);
             const MonthState* state = m_months.state(DataFolderLayout::monthKey({year, *month}));
-            held = document && state && !state->primaryFailure;
+            held = held && state && !state->primaryFailure;
         }
     } catch (const std::exception& error) {
         qCWarning(AppLogger::storage, "%s could not be held after its merge - %s", qUtf8Printable(path),
                   error.what());
     }
-    if (held || relative.isEmpty())
+    if (relative.isEmpty())
         return;
-    // The file changed under the repair (garbage written over it, say): what the copies brought is
-    // in `merged` alone, and is kept until the file reads again.
+    if (held) {
+        keepWhatTheFilesLack();
+        return;
+    }
+    // The file does not read: what the copies brought is kept until it reads again.
     try {
         m_kept.keep({{relative, AutomergeDocument::load(AutomergeDocument::save(merged))}}, false);
         qCWarning(AppLogger::storage, "%s does not read after its merge; what the copies brought is kept",

@@ -167,9 +167,10 @@ public:
                                 const QList<UnreadableStorageFile>& notMerged = {});
 
     // Takes the data file at the path (the tags or a month's document), which a repair just wrote
-    // as `merged`, into the documents held: from then on its content is written back whatever
-    // befalls the file. Where the file does not read by now (overwritten at once), `merged` is kept
-    // as this run's kept changes, taken in once the file reads again. Failures are logged.
+    // as `merged`, into the documents held, with `merged` merged in: from then on what the copies
+    // brought is written back whatever befalls the file, and kept at once while the file lacks it (an
+    // older copy put back). Where the file does not read by now (overwritten at once), `merged` is
+    // kept as this run's kept changes, taken in once the file reads again. Failures are logged.
     void holdFile(const QString& path, const automerge::Document& merged);
 
     // Records lying in more than one month document on disk, with their month keys in ascending order.

@@ -385,17 +385,23 @@ TimeRecord anotherMachinesCopyOfMarch(const QTemporaryDir& folder, const QByteAr
 
 // Another machine's record arrives in a conflict copy; the repair merges it into the month and
 // removes the copy. Whatever a sync tool's next step then does to the month within the same moment
-// (deletes it, empties it, puts the file from before the merge back), the store holds what the copy
-// brought and writes it back.
+// (deletes it, empties it, puts the file from before the merge back, even before the store has taken
+// the merged file in), the store holds what the copy brought and writes it back; and where the month
+// lacks it, it is kept at once, for the next program on the folder should this one be killed.
 TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
-    const std::vector<std::pair<const char*, std::function<void(const QString&, const QByteArray&)>>>
-        nextSteps{
-            {"deleted", [](const QString& path, const QByteArray&) { ASSERT_TRUE(QFile::remove(path)); }},
-            {"emptied", [](const QString& path, const QByteArray&) { replaceFile(path, {}); }},
-            {"put back as it was before the merge",
-             [](const QString& path, const QByteArray& before) { replaceFile(path, before); }},
-        };
-    for (const auto& [what, step] : nextSteps) {
+    using Step = std::function<void(const QString&, const QByteArray&)>;
+    const Step putBack = [](const QString& path, const QByteArray& before) { replaceFile(path, before); };
+    const struct {
+        const char* what;
+        Step step;
+        bool beforeTheStoreHoldsIt;
+    } nextSteps[] = {
+        {"deleted", [](const QString& path, const QByteArray&) { ASSERT_TRUE(QFile::remove(path)); }, false},
+        {"emptied", [](const QString& path, const QByteArray&) { replaceFile(path, {}); }, false},
+        {"put back as it was before the merge", putBack, false},
+        {"put back before the store holds it", putBack, true},
+    };
+    for (const auto& [what, step, beforeTheStoreHoldsIt] : nextSteps) {
         SCOPED_TRACE(what);
         QTemporaryDir folder;
         AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
@@ -407,11 +413,19 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
         const TimeRecord theirs = anotherMachinesCopyOfMarch(folder, before);
 
         ConflictResolutionService repair(folder.path());
-        repair.setHoldMerged([&store](const QString& file, const automerge::Document& merged) {
+        repair.setHoldMerged([&](const QString& file, const automerge::Document& merged) {
+            if (beforeTheStoreHoldsIt)
+                step(month, before);
             store.holdFile(file, merged);
         });
         ASSERT_EQ(repair.resolveConflicts().conflictsResolved, 1);
-        step(month, before);
+        if (beforeTheStoreHoldsIt) {
+            EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+                      testing::sortedIds({running.id(), theirs.id()}))
+                << "kept for the next program on the folder";
+        } else {
+            step(month, before);
+        }
 
         ASSERT_TRUE(store.hasExternalChanges());
         store.mergeExternalChanges();
