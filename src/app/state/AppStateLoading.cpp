@@ -266,7 +266,8 @@ QCoro::Task<> AppState::resolveConflictsIfNeeded() {
         ConflictResolutionService::ResolutionResult done = service.resolveConflicts();
         // A copy that cannot be merged is no news to the next change checks; a new copy is. The
         // unrecognised and the unreadable ones are storage warnings from now on.
-        facade.noteConflictCopiesLeft(done.copiesLeft, done.unrecognisedCopies + done.unreadableCopies);
+        facade.noteConflictCopiesLeft(done.copiesLeft, done.unrecognisedCopies + done.unreadableCopies,
+                                      done.filesNotRead);
         return done;
     };
     QFuture<ConflictResolutionService::ResolutionResult> repaired = storage->run(std::move(repair));

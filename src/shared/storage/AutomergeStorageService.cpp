@@ -650,6 +650,11 @@ bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFil
         if (left == m_conflictCopiesLeft.cend() || *left != StorageFiles::stamp(path))
             return true;
     }
+    // A file that did not read has changed since: its copies may go in now.
+    for (auto file = m_filesNotReadWithCopies.cbegin(); file != m_filesNotReadWithCopies.cend(); ++file) {
+        if (StorageFiles::stamp(file.key()) != file.value())
+            return true;
+    }
     // A copy left in place that is gone (merged elsewhere, renamed or removed) may take a warning with it.
     for (auto left = m_conflictCopiesLeft.cbegin(); left != m_conflictCopiesLeft.cend(); ++left) {
         if (!StorageFiles::itemExists(left.key()))
@@ -659,10 +664,14 @@ bool AutomergeStorageService::hasConflictCopiesToMerge(QStringList yearFolderFil
 }
 
 void AutomergeStorageService::noteConflictCopiesLeft(const QStringList& copies,
-                                                     const QList<UnreadableStorageFile>& notMerged) {
+                                                     const QList<UnreadableStorageFile>& notMerged,
+                                                     const QStringList& filesNotRead) {
     m_conflictCopiesLeft.clear();
     for (const QString& copy : copies)
         m_conflictCopiesLeft.insert(copy, StorageFiles::stamp(copy));
+    m_filesNotReadWithCopies.clear();
+    for (const QString& file : filesNotRead)
+        m_filesNotReadWithCopies.insert(file, StorageFiles::stamp(file));
     m_copiesNotMerged = notMerged;
 }
 

@@ -163,8 +163,11 @@ public:
     // files it found named like copies but did not take for any, as they are now: hasExternalChanges
     // counts only other copies, or these changed or gone since. `notMerged` are the warnings about
     // the copies left (unrecognised, or unreadable); unreadableFiles reports those still there.
-    void noteConflictCopiesLeft(const QStringList& copies,
-                                const QList<UnreadableStorageFile>& notMerged = {});
+    // `filesNotRead` are the data files whose copies were left because the file did not read: any
+    // change to one since (put right from outside, or written by this store) counts, so that its
+    // copies are merged once it reads.
+    void noteConflictCopiesLeft(const QStringList& copies, const QList<UnreadableStorageFile>& notMerged = {},
+                                const QStringList& filesNotRead = {});
 
     // Takes the data file at the path (the tags or a month's document), which a repair just wrote
     // as `merged`, into the documents held, with `merged` merged in: from then on what the copies
@@ -253,6 +256,7 @@ private:
     TagsDocumentCache m_tags;
     RecordImageFiles m_images;
     QHash<QString, std::optional<FileStamp>> m_conflictCopiesLeft;
+    QHash<QString, std::optional<FileStamp>> m_filesNotReadWithCopies;
     QList<UnreadableStorageFile> m_copiesNotMerged;
     KeptChangesFolder m_kept;
     // Why the last keeping of what the folder refused failed, until one succeeds.

@@ -314,6 +314,8 @@ ConflictResolutionService::ResolutionResult ConflictResolutionService::resolveCo
                 m_storageURL, [&] { return mergeConflictFiles(copies, primary); });
             result.conflictsResolved += outcome.merged;
             result.errors.append(outcome.errors);
+            if (outcome.fileNotRead)
+                result.filesNotRead.append(primary);
             for (const auto& [copy, why] : outcome.unreadable) {
                 if (!StorageFiles::itemExists(copy))
                     continue;
@@ -422,6 +424,7 @@ ConflictResolutionService::mergeConflictFiles(const QStringList& copies, const Q
                                "copy file(s) were left in place.")
                     .arg(StorageFiles::fileName(primary), describe(error), QString::number(present.size()))};
             outcome.merged = 0;
+            outcome.fileNotRead = true;
             return outcome;
         }
         rest = std::move(present);

@@ -40,6 +40,9 @@ public:
         // The copies the repair took for copies but could not read or merge, left as they are, as
         // storage warnings.
         QList<UnreadableStorageFile> unreadableCopies;
+        // The data files that did not read, so that their copies were left: they wait for the file
+        // to change (put right from outside, or written by the store), then are merged.
+        QStringList filesNotRead;
     };
 
     struct ConflictGroup {
@@ -90,6 +93,8 @@ private:
         QStringList errors;
         // The copies that could not be read or merged, with why.
         QList<std::pair<QString, QString>> unreadable;
+        // The file the copies go into did not read: nothing was merged.
+        bool fileNotRead = false;
     };
 
     // The names a sync service gives a month's copies.

@@ -219,8 +219,9 @@ void HybridStorageService::invalidateCache() {
 }
 
 void HybridStorageService::noteConflictCopiesLeft(const QStringList& copies,
-                                                  const QList<UnreadableStorageFile>& notMerged) {
-    m_automerge.noteConflictCopiesLeft(copies, notMerged);
+                                                  const QList<UnreadableStorageFile>& notMerged,
+                                                  const QStringList& filesNotRead) {
+    m_automerge.noteConflictCopiesLeft(copies, notMerged, filesNotRead);
 }
 
 void HybridStorageService::mergeExternalChanges() {

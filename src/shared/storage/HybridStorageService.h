@@ -56,8 +56,8 @@ public:
     QList<UnreadableStorageFile> unreadableFiles() const;
     void invalidateCache();
     // See AutomergeStorageService::noteConflictCopiesLeft.
-    void noteConflictCopiesLeft(const QStringList& copies,
-                                const QList<UnreadableStorageFile>& notMerged = {});
+    void noteConflictCopiesLeft(const QStringList& copies, const QList<UnreadableStorageFile>& notMerged = {},
+                                const QStringList& filesNotRead = {});
     // See AutomergeStorageService::mergeExternalChanges; the legacy store's cache is dropped.
     void mergeExternalChanges();
     bool hasExternalChanges() const;

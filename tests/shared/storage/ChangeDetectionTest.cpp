@@ -383,6 +383,36 @@ TimeRecord anotherMachinesCopyOfMarch(const QTemporaryDir& folder, const QByteAr
     return theirs;
 }
 
+// A copy beside a month that does not read waits for the month. The month put right is a change even
+// when the store itself took the new file in first and wrote it back (an operation read it before the
+// next check): the copy is merged at the repair that follows.
+TEST(OutsideChangesTest, CopiesOfAMonthThatDidNotReadAreMergedOnceItReads) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const TimeRecord ours = makeRecord(utc(2025, 3, 1, 12));
+    store.saveRecord(ours);
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const QByteArray before = testing::readFile(month);
+    const TimeRecord theirs = anotherMachinesCopyOfMarch(folder, before);
+    replaceFile(month, QByteArray(700, '\x5a'));
+    const auto repair = [&] {
+        const auto result = ConflictResolutionService(folder.path()).resolveConflicts();
+        store.noteConflictCopiesLeft(result.copiesLeft, {}, result.filesNotRead);
+        store.mergeExternalChanges();
+        return result;
+    };
+    ASSERT_EQ(repair().conflictsResolved, 0);
+    EXPECT_FALSE(store.hasExternalChanges()) << "nothing new while the month stays as it is";
+
+    replaceFile(month, before);
+    store.loadAllRecords();
+    store.writeBackHeldChanges();
+    ASSERT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(repair().conflictsResolved, 1);
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+              testing::sortedIds({ours.id(), theirs.id()}));
+}
+
 // Another machine's record arrives in a conflict copy; the repair merges it into the month and
 // removes the copy. Whatever a sync tool's next step then does to the month within the same moment
 // (deletes it, empties it, puts the file from before the merge back, even before the store has taken
