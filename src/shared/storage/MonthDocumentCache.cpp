@@ -349,7 +349,7 @@ void MonthDocumentCache::writeBeside(YearMonth month, EncodedDocument& encoded) 
         (existing->second.writeTarget != MonthRecovery::WriteTarget::primary ||
          existing->second.needsConsolidation))
         return;
-    StorageFiles::ensureDirectoryExists(m_layout.yearPath(month.year));
+    StorageFiles::ensureDirectoryExistsWithin(m_layout.basePath(), m_layout.yearPath(month.year));
     encoded.written =
         StorageFiles::prepareWrite(m_layout.recordDocumentPath(month.year, month.month), encoded.bytes);
 }
@@ -368,7 +368,7 @@ void MonthDocumentCache::storeRecordDocument(const SharedDocument& document, Yea
                                                                         std::nullopt,
                                                                         m_now()};
 
-    StorageFiles::ensureDirectoryExists(m_layout.yearPath(month.year));
+    StorageFiles::ensureDirectoryExistsWithin(m_layout.basePath(), m_layout.yearPath(month.year));
 
     const bool idsKnown = encoded.has_value();
     // Encoded here unless the caller did.

@@ -13,19 +13,14 @@ QString StorageFileLock::lockFilePath(const QString& folder) {
     return StorageFiles::join(folder, QString::fromLatin1(filename));
 }
 
-void StorageFileLock::ensureParentExists(const QString& lockFile) {
-    const qsizetype slash = lockFile.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0)
-        StorageFiles::ensureDirectoryExists(lockFile.left(slash));
-}
-
 int StorageFileLock::openLockFile(const QString& lockFile) {
     return ::open(lockFile.toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 }
 
 StorageFileLock::Held::Held(const QString& folder) {
+    // The folder is not made here: one gone since its writer looked (moved away, unmounted) must not
+    // come back empty for the lock's sake.
     const QString lockFile = lockFilePath(folder);
-    ensureParentExists(lockFile);
     m_fd = openLockFile(lockFile);
     if (m_fd < 0)
         throw StorageLockError::openFailed(errno, lockFile);
@@ -43,11 +38,6 @@ StorageFileLock::Held::~Held() {
 
 bool StorageFileLock::isLockFree(const QString& folder) {
     const QString lockFile = lockFilePath(folder);
-    try {
-        ensureParentExists(lockFile);
-    } catch (const std::exception&) {
-        return false;
-    }
     const int fd = openLockFile(lockFile);
     if (fd < 0)
         return false;

@@ -19,8 +19,9 @@ public:
 
     static QString lockFilePath(const QString& folder);
 
-    // Runs the body while holding the folder's lock, blocking until it is free. Throws the folder
-    // creation error, a StorageLockError, or the body's own error after releasing the lock.
+    // Runs the body while holding the folder's lock, blocking until it is free. Throws a
+    // StorageLockError (a folder that does not exist among them: it is not made), or the body's own
+    // error after releasing the lock.
     template <typename Body> static decltype(auto) withExclusiveLock(const QString& folder, Body&& body) {
         Held held(folder);
         return std::forward<Body>(body)();
@@ -41,7 +42,6 @@ private:
         int m_fd;
     };
 
-    static void ensureParentExists(const QString& lockFile);
     static int openLockFile(const QString& lockFile);
 };
 

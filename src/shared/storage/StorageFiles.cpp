@@ -1,5 +1,6 @@
 #include "shared/storage/StorageFiles.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -196,12 +197,13 @@ QString folderOf(const QString& path) {
 
 } // namespace
 
-void ensureDirectoryExists(const QString& path, unsigned mode) {
-    if (itemExists(path))
-        return;
+namespace {
+
+// Makes the levels of `path` after its first `from` bytes.
+void makeLevels(const QString& path, qsizetype from, unsigned mode) {
     const QByteArray full = encoded(path);
     // Create each missing level in turn; a level made meanwhile by another process is fine.
-    for (qsizetype i = 1; i <= full.size(); ++i) {
+    for (qsizetype i = from + 1; i <= full.size(); ++i) {
         if (i != full.size() && full.at(i) != '/')
             continue;
         const QByteArray level = full.left(i);
@@ -218,6 +220,25 @@ void ensureDirectoryExists(const QString& path, unsigned mode) {
         fail(errno, "Cannot create folder", path);
     if (!S_ISDIR(info.st_mode))
         fail(ENOTDIR, "Cannot create folder", path);
+}
+
+} // namespace
+
+void ensureDirectoryExists(const QString& path, unsigned mode) {
+    if (!itemExists(path))
+        makeLevels(path, 0, mode);
+}
+
+void ensureDirectoryExistsWithin(const QString& within, const QString& path, unsigned mode) {
+    const QString base = QDir::cleanPath(within);
+    const QString target = QDir::cleanPath(path);
+    if (target != base && !target.startsWith(base + QLatin1Char('/')))
+        fail(EINVAL, "Cannot create folder outside its data folder", path);
+    if (itemExists(target))
+        return;
+    if (!isDirectory(base))
+        fail(ENOENT, "Cannot create folder", path);
+    makeLevels(target, encoded(base).size(), mode);
 }
 
 namespace {

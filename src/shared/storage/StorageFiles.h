@@ -38,6 +38,10 @@ bool isDirectory(const QString& path);
 // `mode` (less the umask) and synced into its parent, so that a power cut cannot take away a folder
 // a file was then written into.
 void ensureDirectoryExists(const QString& path, unsigned mode = 0777);
+// The same for a folder inside `within` (or `within` itself), which must exist: only the levels
+// below it are made. A data folder gone (moved away by a sync tool, on a drive unmounted) is not made
+// again, empty, by a write into it that began before it went; the write fails instead.
+void ensureDirectoryExistsWithin(const QString& within, const QString& path, unsigned mode = 0777);
 
 // Absent when the file does not exist; an unexaminable stamp when its attributes cannot be read.
 std::optional<FileStamp> stamp(const QString& path);

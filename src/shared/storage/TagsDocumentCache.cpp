@@ -110,7 +110,7 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
 void TagsDocumentCache::saveTagsDocument() {
     if (!m_document)
         return;
-    StorageFiles::ensureDirectoryExists(m_layout.basePath());
+    StorageFiles::ensureDirectoryExistsWithin(m_layout.basePath(), m_layout.basePath());
     const QString path = m_layout.tagsDocumentPath();
     // Without an edit (the tag asked for was there already) the file still holds this document;
     // writing and syncing it again would cost a short command more than all else it does.

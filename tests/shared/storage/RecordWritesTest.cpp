@@ -13,6 +13,7 @@
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/FileStorageError.h"
+#include "shared/storage/StorageFiles.h"
 #include "shared/utilities/UuidText.h"
 
 namespace quorva {
@@ -377,6 +378,31 @@ TEST_F(RecordWritesTest, AFolderThatWasThereAndIsGoneIsNeverMadeAgain) {
     ASSERT_TRUE(QDir().rename(away, folder));
     store.endRunningRecord(record, utc(2025, 3, 7, 10));
     EXPECT_TRUE(reader.loadRunningRecords().isEmpty());
+}
+
+// The same for a folder that goes while a write is under way on a slow disk: the write looked for the
+// folder before it went, and fails rather than make it again, empty, for the year folder or the lock.
+TEST_F(RecordWritesTest, AFolderThatGoesDuringAWriteIsNotMadeAgain) {
+    for (const bool sameYear : {true, false}) {
+        SCOPED_TRACE(sameYear ? "a month of a year on disk" : "a month of a new year");
+        store.saveRecord(makeRecord(utc(2025, 3, 7, 9)));
+        AutomergeStorageService writer{folder, {}, QTimeZone::utc()};
+        StorageFiles::setTestDelay(300);
+        std::thread write([&] {
+            try {
+                writer.saveRecord(makeRecord(sameYear ? utc(2025, 3, 8, 9) : utc(2026, 1, 8, 9)));
+            } catch (const std::exception&) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const QString away = parent.filePath("away");
+        const bool moved = QDir().rename(folder, away);
+        write.join();
+        StorageFiles::setTestDelay(0);
+        ASSERT_TRUE(moved);
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        ASSERT_TRUE(QDir().rename(away, folder)) << "the folder moves back";
+    }
 }
 
 // Two peers stopping the same timer: the first end written stays, and only that stop counts.

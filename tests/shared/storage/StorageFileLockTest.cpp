@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -21,9 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(StorageFileLockTest, FirstLockCreatesTheFolderAndTheLockFile) {
+TEST(StorageFileLockTest, FirstLockCreatesTheLockFile) {
     QTemporaryDir parent;
-    const QString folder = parent.filePath("a/b/data");
+    const QString folder = parent.filePath("data");
+    ASSERT_TRUE(QDir().mkdir(folder));
     const int result = StorageFileLock::withExclusiveLock(folder, [] { return 42; });
     EXPECT_EQ(result, 42);
     EXPECT_TRUE(QFileInfo(folder + "/.quorva.writelock.nosync").isFile());
@@ -103,6 +105,22 @@ TEST(StorageFileLockTest, OpenFailureNamesTheErrno) {
                       "/.quorva.writelock.nosync: errno=" + QString::number(ENOTDIR));
     }
     EXPECT_FALSE(StorageFileLock::isLockFree(folder));
+}
+
+// A data folder gone (moved away, its drive unmounted) is not made again for a lock: a writer that
+// looked before it went fails.
+TEST(StorageFileLockTest, AFolderThatIsGoneIsNotMadeAgain) {
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("data");
+    try {
+        StorageFileLock::withExclusiveLock(folder, [] {});
+        FAIL() << "lock taken in a folder that is gone";
+    } catch (const StorageLockError& error) {
+        EXPECT_EQ(error.kind(), StorageLockError::Kind::openFailed);
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+    }
+    EXPECT_FALSE(StorageFileLock::isLockFree(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 // A data folder on a disk mounted read-only (a remount after a disk error, a read-only share) is told

@@ -138,5 +138,21 @@ TEST(StorageFilesTest, EnsureDirectoryCreatesEveryLevel) {
     EXPECT_NO_THROW(StorageFiles::ensureDirectoryExists(nested));
 }
 
+// Inside a data folder only the levels below it are made: the data folder itself gone, the year
+// folder a write wants is not made, and neither is the data folder.
+TEST(StorageFilesTest, FoldersWithinADataFolderAreMadeOnlyWhileItIsThere) {
+    QTemporaryDir parent;
+    const QString data = parent.filePath("Quorva");
+    const QString year = data + "/records/2025";
+    EXPECT_THROW(StorageFiles::ensureDirectoryExistsWithin(data, year), std::system_error);
+    EXPECT_THROW(StorageFiles::ensureDirectoryExistsWithin(data, data), std::system_error);
+    EXPECT_FALSE(QFileInfo::exists(data));
+
+    ASSERT_TRUE(QDir().mkdir(data));
+    StorageFiles::ensureDirectoryExistsWithin(data, year);
+    EXPECT_TRUE(QFileInfo(year).isDir());
+    EXPECT_THROW(StorageFiles::ensureDirectoryExistsWithin(year, data), std::system_error) << "outside";
+}
+
 } // namespace
 } // namespace quorva

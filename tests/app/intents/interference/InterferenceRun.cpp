@@ -823,7 +823,20 @@ void InterferenceRun::outsideAction(Random& random) {
         const QString away = m_folder + QStringLiteral(".away");
         if (QDir().rename(m_folder, away)) {
             spinFor(pause);
-            QDir().rename(away, m_folder);
+            if (!QDir().rename(away, m_folder)) {
+                // The application made the folder again meanwhile. What the new one lacks comes back
+                // file by file, as a sync tool brings it: a copy not merged yet among them.
+                tell(QStringLiteral("made again while away: the files it lacks moved back"));
+                QDirIterator files(away, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                while (files.hasNext()) {
+                    const QString from = files.next();
+                    const QString to = m_folder + QLatin1Char('/') + QDir(away).relativeFilePath(from);
+                    QDir().mkpath(QFileInfo(to).path());
+                    if (!QFileInfo::exists(to))
+                        QFile::rename(from, to);
+                }
+                QDir(away).removeRecursively();
+            }
         }
         break;
     }
