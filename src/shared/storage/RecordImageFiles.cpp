@@ -37,7 +37,7 @@ void RecordImageFiles::saveImage(const QByteArray& data, const TimeRecord& recor
         throw FileStorageError::imageWriteFailed(std::invalid_argument(
             QStringLiteral("\"%1\" is not a plain file name").arg(filename).toStdString()));
     }
-    StorageFiles::ensureDirectoryExists(recordDirectoryPath(record));
+    StorageFiles::ensureDirectoryExistsWithin(m_layout.basePath(), recordDirectoryPath(record));
     StorageFiles::writeAtomically(*path, data);
 }
 
@@ -76,7 +76,7 @@ void RecordImageFiles::moveImageFiles(const QStringList& names, YearMonth from, 
                 StorageFiles::removeFile(sourceFile);
                 continue;
             }
-            StorageFiles::ensureDirectoryExists(target);
+            StorageFiles::ensureDirectoryExistsWithin(m_layout.basePath(), target);
             StorageFiles::moveFile(sourceFile, targetFile);
         } catch (const std::exception& error) {
             qCCritical(AppLogger::storage, "moveImageFiles: %s not moved - %s", qUtf8Printable(name),
