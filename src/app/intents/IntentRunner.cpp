@@ -5,6 +5,8 @@
 #include "shared/tracking/ServiceError.h"
 #include "shared/utilities/UnicodeText.h"
 
+#include <mutex>
+
 namespace quorva {
 
 namespace {
@@ -61,6 +63,41 @@ QString IntentRunner::messageOf(const std::exception_ptr& error) {
 
 bool IntentRunner::isKept(const std::exception_ptr& error) {
     return ServiceError::fromException(error).kind() == ServiceError::Kind::notSavedYet;
+}
+
+namespace {
+
+std::mutex keptAsideMutex;
+
+IntentRunner::KeptAsideReader& keptAsideReader() {
+    static IntentRunner::KeptAsideReader reader;
+    return reader;
+}
+
+} // namespace
+
+void IntentRunner::setKeptAsideReader(KeptAsideReader reader) {
+    const std::lock_guard lock(keptAsideMutex);
+    keptAsideReader() = std::move(reader);
+}
+
+IntentRunner::Reply IntentRunner::failureReply(const std::exception_ptr& error) {
+    Reply reply{messageOf(error), isKept(error)};
+    if (!reply.kept)
+        return reply;
+    AutomergeStorageService::KeptAside aside;
+    {
+        const std::lock_guard lock(keptAsideMutex);
+        if (keptAsideReader())
+            aside = keptAsideReader()();
+    }
+    if (aside.failure) {
+        reply.kept = false;
+        reply.text +=
+            QStringLiteral(" It could not be kept in %1 either (%2): it is held only while Quorva runs.")
+                .arg(aside.folder, *aside.failure);
+    }
+    return reply;
 }
 
 } // namespace quorva

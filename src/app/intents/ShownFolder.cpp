@@ -1,6 +1,7 @@
 #include "app/intents/ShownFolder.h"
 
 #include "app/intents/CommandFolder.h"
+#include "app/intents/IntentRunner.h"
 #include "app/intents/WidgetIntentService.h"
 #include "shared/tracking/StorageLocationManager.h"
 #include "shared/utilities/Logger.h"
@@ -59,6 +60,9 @@ ShownFolder::ShownFolder(StorageLocationManagerProtocol& location, bool followsC
     });
     // A stop arriving that way first writes what was just typed into this window's editors.
     WidgetIntentService::setPendingEditsWriter([state = &m_state] { return state->writePendingEdits(); });
+    // A command's change the folder refused is answered as kept only where the store kept it.
+    IntentRunner::setKeptAsideReader(
+        [state = &m_state] { return state->sharedServices().storage->published().kept; });
     WidgetIntentHost::setShared(std::make_shared<WidgetIntentService::Host>());
     m_host.emplace(socketName);
 }
@@ -66,6 +70,7 @@ ShownFolder::ShownFolder(StorageLocationManagerProtocol& location, bool followsC
 ShownFolder::~ShownFolder() {
     stopServing();
     WidgetIntentService::setPendingEditsWriter({});
+    IntentRunner::setKeptAsideReader({});
     WidgetIntentHost::setShared({});
 }
 

@@ -237,8 +237,9 @@ QCoro::Task<> WidgetIntentHost::answer(QPointer<QLocalSocket> socket, QByteArray
     }
     if (failure) {
         succeeded = false;
-        kept = IntentRunner::isKept(failure);
-        text = IntentRunner::messageOf(failure);
+        IntentRunner::Reply answer = IntentRunner::failureReply(failure);
+        kept = answer.kept;
+        text = std::move(answer.text);
     }
     // A client that gave up still had its intent performed; there is just nobody to tell.
     if (self && socket)

@@ -6,6 +6,7 @@
 #include "IntentTestSupport.h"
 
 #include "app/intents/IntentClient.h"
+#include "app/intents/IntentRunner.h"
 #include "app/intents/WidgetIntentHost.h"
 #include "app/state/AppState.h"
 
@@ -29,6 +30,7 @@ protected:
     void TearDown() override {
         WidgetIntentService::setLiveFactory({});
         WidgetIntentService::setPendingEditsWriter({});
+        IntentRunner::setKeptAsideReader({});
         hostThread.reset();
         host.reset();
         // A load the notifications started last is let finish: a state destroyed under it leaves
@@ -61,6 +63,8 @@ protected:
         WidgetIntentService::setLiveFactory(WidgetIntentService::throughGraph(
             [s = state.get()] { return s->sharedServices(); }, notifications, [this] { return appGroup; }));
         WidgetIntentService::setPendingEditsWriter([s = state.get()] { return s->writePendingEdits(); });
+        IntentRunner::setKeptAsideReader(
+            [s = state.get()] { return s->sharedServices().storage->published().kept; });
     }
 
     // The state loaded, the performer installed and the host listening on `socketName`.

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace quorva {
 namespace {
@@ -631,6 +632,36 @@ TEST_F(SubcommandOnASmallDisk, AStartWithANewTagKeepsTheRecordWithItsTag) {
     const std::optional<Tag> storedTag = findByName(tags(), QStringLiteral("NEWTAG"));
     ASSERT_TRUE(storedTag);
     EXPECT_EQ(storedTag->id(), *tag);
+}
+
+// The same where the application's own folder refuses too (on the full disk as well): the timer runs
+// in the window, held in the application's memory alone, and the command says so and fails; it is
+// saved once there is room.
+TEST_F(SubcommandOnASmallDisk, AStartTheApplicationCannotKeepEitherIsToldAsHeldOnly) {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString blocked = root.filePath(QStringLiteral("a-file"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocked + QStringLiteral("/share")));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    startApplication(runtime + QStringLiteral("/quorva-intents"));
+    disk->fill();
+    const Run started = quorva({"timer", "start", "--comment", "held"});
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.err.startsWith(QStringLiteral(
+        "quorva: No space left on device. Not saved yet: Quorva keeps the change and saves it as soon as "
+        "there is room. It could not be kept in ")))
+        << started.err.toStdString();
+    EXPECT_TRUE(started.err.endsWith(QStringLiteral("it is held only while Quorva runs.\n")))
+        << started.err.toStdString();
+    ASSERT_TRUE(waitForRunning(1)) << "the window shows the timer";
+
+    disk->makeRoom();
+    QFuture<void> written = state->finishStorageWork();
+    ASSERT_TRUE(spinUntil([&] { return written.isFinished(); }));
+    ASSERT_EQ(running().size(), 1);
+    EXPECT_EQ(running().first().comment(), QStringLiteral("held"));
 }
 
 // Without the app, a start the full disk refused is kept by the command in the program's own folder,

@@ -450,8 +450,9 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
         });
         ASSERT_EQ(repair.resolveConflicts().conflictsResolved, 1);
         if (beforeTheStoreHoldsIt) {
-            EXPECT_EQ(testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
-                      testing::sortedIds({running.id(), theirs.id()}))
+            EXPECT_EQ(
+                testing::sortedIds(testing::idsOf(AutomergeStorageService(folder.path()).loadAllRecords())),
+                testing::sortedIds({running.id(), theirs.id()}))
                 << "kept for the next program on the folder";
         } else {
             step(month, before);
