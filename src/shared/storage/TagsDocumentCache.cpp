@@ -384,8 +384,23 @@ bool TagsDocumentCache::adopt(const automerge::Document& kept) {
     try {
         document = loadTagsDocument();
     } catch (const std::exception& error) {
-        qCWarning(AppLogger::storage, "tags: kept changes wait until the file reads - %s", error.what());
-        return false;
+        // Tags held beside a file that does not read are written in its place once it has stayed so
+        // (setUnreadableFileAside): kept tags are held the same way, rather than wait for a file that
+        // may never read again. A file that could not be looked at (a folder, a disk error) is waited for.
+        if (!m_failure || m_failure->isTransient) {
+            qCWarning(AppLogger::storage, "tags: kept changes wait until the file reads - %s", error.what());
+            return false;
+        }
+        if (!m_document)
+            m_document = AutomergeDocument::create();
+        m_document->merge(kept);
+        try {
+            loadTagsDocument();
+        } catch (const std::exception&) {
+        }
+        qCWarning(AppLogger::storage, "tags: kept changes held beside a file that does not read - %s",
+                  error.what());
+        return true;
     }
     const std::vector<automerge::ChangeHash> before = document->heads();
     document->merge(kept);

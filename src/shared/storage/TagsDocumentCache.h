@@ -64,8 +64,10 @@ public:
     // readable): what the program keeps elsewhere when it ends before writing it.
     SharedDocument documentTheFileLacks() const;
     // Merges a document kept from an earlier run into the tags, read from the file as it is now; it
-    // counts as held ahead of the file when it brought anything the file lacks. False while the file
-    // cannot be read.
+    // counts as held ahead of the file when it brought anything the file lacks. Beside a file that
+    // reads but is no tags document (emptied, cut short, garbage) it is held as tags held then are,
+    // and written in the file's place once that has stayed so. False while the file cannot be looked
+    // at (a folder, a disk error).
     bool adopt(const automerge::Document& kept);
     bool fileHoldsAll() const { return m_document && !m_aheadOfFile && m_stamp && !m_failure; }
 

@@ -106,5 +106,33 @@ TEST_F(KeptChanges, TagsHeldBesideATagsFileThatIsNoFileAreKept) {
     EXPECT_TRUE(tagsKept);
 }
 
+// Tags kept by a run that ended, beside a tags file that reads as nothing (emptied on a full disk):
+// they are held, as tags held beside a file that stopped reading are, and once the file has stayed so
+// it is set aside and they are written in its place. Waiting for the file to read would keep them
+// out of the window, and out of the folder, for good.
+TEST_F(KeptChanges, KeptTagsBesideATagsFileThatDoesNotReadAreWrittenInItsPlace) {
+    const Tag work = makeTag("Work");
+    {
+        AutomergeStorageService before(folder, {}, QTimeZone::utc());
+        before.saveTags({work});
+    }
+    const SharedDocument tags = AutomergeDocument::load(testing::readFile(folder + "/tags.automerge"));
+    KeptChangesFolder(folder).keep({{KeptChangesFolder::tagsPath, tags}});
+    testing::writeFile(folder + "/tags.automerge", {});
+
+    testing::ManualClock clock;
+    AutomergeStorageService store(folder, clock.function(), QTimeZone::utc());
+    EXPECT_EQ(store.loadTags().size(), 1) << "held while the file is judged";
+    store.writeBackHeldChanges();
+    EXPECT_EQ(testing::readFile(folder + "/tags.automerge"), QByteArray()) << "judged broken too soon";
+    clock.advance(4);
+    store.writeBackHeldChanges();
+    const QList<Tag> loaded = store.loadTags();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.first().id(), work.id());
+    ASSERT_EQ(test::FolderOnDisk::read(folder).tags.size(), 1u) << "written in the file's place";
+    EXPECT_TRUE(KeptChangesFolder(folder).keptFiles().empty());
+}
+
 } // namespace
 } // namespace quorva

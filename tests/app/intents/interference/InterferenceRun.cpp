@@ -960,6 +960,10 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
     // A read or write that takes seconds (a network folder) is under way when the end comes: the
     // command below starts one.
     if (quitting && m_endingPlan.slowDisk) {
+        // A disk that hangs from now on leaves the program no look at its folder: an outside action
+        // a moment before (a file deleted, emptied) is the program's to notice first, at its next
+        // look, as before a kill -9. What it then holds is what the end on a slow disk tests.
+        restFor(int(ExternalChangeMonitor::activeInterval.count()) + 1000);
         const int ms = isChild() ? 5000 : 1500;
         note(QStringLiteral("disk slow, %1 ms a read or write, to the end").arg(ms));
         kind("an ending on a slow disk");
