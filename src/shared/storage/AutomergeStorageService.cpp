@@ -95,6 +95,7 @@ void AutomergeStorageService::requireDataFolder() {
 QList<Tag> AutomergeStorageService::loadTags() {
     noteDataFolder();
     const QList<Tag> tags = m_tags.loadTagsFromDocument();
+    m_tags.forgetNewsRead();
     writeBackHeldChanges();
     qCInfo(AppLogger::storage, "loadTags: %lld tags from automerge", qint64(tags.size()));
     return tags;
@@ -207,6 +208,8 @@ QList<TimeRecord> AutomergeStorageService::loadAllRecords() {
     QList<TimeRecord> records;
     for (const YearMonth& month : monthsToRead())
         appendRecordsOfMonth(month, records);
+    // Every record is handed out: what outside changes brought is in them.
+    m_months.forgetNewsRead();
     m_months.handOverUncachedMonths();
     writeBackHeldChanges();
     m_summaries.saveIfChanged();
@@ -355,6 +358,9 @@ void AutomergeStorageService::mergeExternalChanges() {
     // Called when the files changed or a retry is due: what failed before is tried again now.
     writeBackHeldChanges(MonthDocumentCache::Retry::now);
     m_summaries.saveIfChanged();
+    // What is read from here on shows all of it.
+    m_tags.forgetNewsRead();
+    m_months.forgetNewsRead();
     qCInfo(AppLogger::storage, "mergeExternalChanges: documents in memory merged with the files");
 }
 
@@ -596,6 +602,9 @@ bool AutomergeStorageService::hasExternalChanges() const {
     if (m_folderGoneAtMerge && StorageFiles::isDirectory(m_layout.basePath()))
         return true;
     if (changed(m_layout.tagsDocumentPath(), m_tags.stamp()))
+        return true;
+    // Taken in already, by a write of this store: the files are as it knows them, what it shows is not.
+    if (m_tags.hasNewsRead() || m_months.hasNewsRead())
         return true;
     if (m_tags.isDueForRetry() || m_tags.setAsideFilesChanged())
         return true;

@@ -269,9 +269,10 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     // document that the recovery copy will take, and kept as it is when neither file can be used.
     SharedDocument document = resolution.document;
     bool aheadOfFiles = false;
-    if (held && document)
+    if (held && document) {
         aheadOfFiles = mergeHeldChanges(key, *document, *held);
-    else if (holdsEntries) {
+        m_newsRead = m_newsRead || document->heads() != held->heads();
+    } else if (holdsEntries) {
         document = held;
         aheadOfFiles = true;
     }

@@ -140,6 +140,11 @@ public:
     // Whether a document in memory holds what its month's files lack, where the month takes writes, or
     // a recovery copy waits to be folded into the month document.
     bool hasChangesToWriteBack() const;
+    // Whether a read since forgetNewsRead brought entries from outside into a document held (a file
+    // changed by another program or machine, taken in by a write rather than by a reload): what the
+    // window shows is to be read again.
+    bool hasNewsRead() const { return m_newsRead; }
+    void forgetNewsRead() { m_newsRead = false; }
     // The documents in memory that hold what their month's files lack, or entries whose files are
     // gone or cannot take writes: what the program keeps elsewhere when it ends before writing them.
     std::vector<std::pair<YearMonth, SharedDocument>> documentsTheFilesLack() const;
@@ -201,6 +206,7 @@ private:
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;
     QSet<QString> m_goneWhileHeld;
+    bool m_newsRead = false;
     QStringList m_rewritten;
 };
 

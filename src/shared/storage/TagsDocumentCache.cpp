@@ -100,6 +100,7 @@ SharedDocument TagsDocumentCache::loadTagsDocument() {
                        "tags: the document in memory could not be merged with the file - %s", error.what());
         }
         m_aheadOfFile = m_document->heads() != before;
+        m_newsRead = m_newsRead || m_document->heads() != held->heads();
         if (m_aheadOfFile)
             qCWarning(AppLogger::storage,
                       "tags: the file lacks changes held in memory; they are kept and written back");

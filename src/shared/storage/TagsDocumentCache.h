@@ -70,6 +70,11 @@ public:
     // at (a folder, a disk error).
     bool adopt(const automerge::Document& kept);
     bool fileHoldsAll() const { return m_document && !m_aheadOfFile && m_stamp && !m_failure; }
+    // Whether a read since forgetNewsRead brought tags from outside into the document held (a file
+    // changed by another program or machine, taken in by a write rather than by a reload): what the
+    // window shows is to be read again.
+    bool hasNewsRead() const { return m_newsRead; }
+    void forgetNewsRead() { m_newsRead = false; }
 
     // How long a tags file must stay unreadable, unchanged, before it is taken for broken and set
     // aside: a writer half-way through it (a slow network copy, a sync tool writing in place) is not
@@ -114,6 +119,7 @@ private:
     std::optional<StorageFileFailure> m_failure;
     std::optional<QDateTime> m_checkedAt;
     bool m_aheadOfFile = false;
+    bool m_newsRead = false;
     bool m_goneWhileHeld = false;
     bool m_rewritten = false;
     // The file could not be read (not a passing failure) while tags were held: it goes aside at the

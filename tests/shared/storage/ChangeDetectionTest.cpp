@@ -383,6 +383,30 @@ TimeRecord anotherMachinesCopyOfMarch(const QTemporaryDir& folder, const QByteAr
     return theirs;
 }
 
+// Another machine's tag taken in by a write-back of this store (the tags file unreadable a moment,
+// then whole with the tag) rather than by a reload: the files are as the store knows them, but what
+// it has handed out lacks the tag, so it is a change until the tags are read.
+TEST(OutsideChangesTest, WhatAWriteTookInFromOutsideIsAChangeUntilItIsRead) {
+    QTemporaryDir folder;
+    AutomergeStorageService store(folder.path(), {}, QTimeZone::utc());
+    const Tag work = makeTag("Work");
+    store.saveTags({work});
+    const QString path = store.layout().tagsDocumentPath();
+    const QByteArray whole = testing::readFile(path);
+    QTemporaryDir elsewhere;
+    testing::writeFile(elsewhere.filePath("tags.automerge"), whole);
+    AutomergeStorageService(elsewhere.path(), {}, QTimeZone::utc()).saveTags({work, makeTag("Home")});
+
+    replaceFile(path, whole.left(whole.size() / 2));
+    store.mergeExternalChanges();
+    ASSERT_TRUE(store.hasChangesToWriteBack()) << "the tags held are ahead of a file that does not read";
+    replaceFile(path, testing::readFile(elsewhere.filePath("tags.automerge")));
+    store.writeBackHeldChanges();
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(store.loadTags().size(), 2);
+    EXPECT_FALSE(store.hasExternalChanges());
+}
+
 // A copy beside a month that does not read waits for the month. The month put right is a change even
 // when the store itself took the new file in first and wrote it back (an operation read it before the
 // next check): the copy is merged at the repair that follows.
