@@ -4,6 +4,7 @@
 // merge.
 
 #include "InterferenceRun.h"
+#include "app/state/ExternalChangeMonitor.h"
 
 #include "shared/storage/ConflictResolutionService.h"
 #include "shared/storage/StorageFiles.h"
@@ -225,6 +226,10 @@ void InterferenceRun::commandsWithoutTheApplication(Random& random) {
     };
     if (!isChild() && !madeTags.isEmpty() && !spinUntil(allShown, 15000))
         failAtEnd(QStringLiteral("the window never showed the tags a command beside it made"));
+    // The real program's window cannot be looked at, and the request above reads no tags: it is given
+    // the time of its next look at the folder.
+    if (isChild() && !madeTags.isEmpty())
+        restFor(int(ExternalChangeMonitor::activeInterval.count()) + 1000);
 }
 
 // --- a slow disk --------------------------------------------------------------------------------------
@@ -497,6 +502,12 @@ void InterferenceRun::tagsArrivingInACopy(Random& random) {
     QFile written(copy);
     if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
         return tell(QStringLiteral("the disk did not take the whole copy"));
+    // Beside a tags file that is no file (a folder, a FIFO), the copy waits, left in place, for the
+    // file to be one again: the tag is expected where the copy is gone.
+    struct stat tagsFileInfo;
+    if (::stat(QFile::encodeName(tagsFile()).constData(), &tagsFileInfo) == 0 &&
+        !S_ISREG(tagsFileInfo.st_mode))
+        return tell(QStringLiteral("the tags file is no file: the copy waits"));
     // As for a file written in place: the tag is the app's once it has merged the copy, before a
     // later outside action may take the only file holding it.
     if (isChild()) {
