@@ -140,8 +140,11 @@ IntentCommandRunner::Result IntentCommandRunner::executeHere(const launcher::Com
                                                     : AutomergeStorageService::KeptAside{}};
                 })
                 .result();
+        // A command that failed for a cause of its own made no change: what it holds that the files
+        // lack came from other runs' kept changes, kept again here, and is not told as its own.
+        const bool madeItsChange = reply.succeeded || reply.kept;
         if (const QString message = AutomergeStorageService::endingMessage(unwritten, kept);
-            !message.isEmpty())
+            !message.isEmpty() && (madeItsChange || kept.failure))
             result.standardError += failureLine(message);
         if (kept.failure)
             result.exitCode = 1;

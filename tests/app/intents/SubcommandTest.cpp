@@ -692,6 +692,29 @@ TEST_F(SubcommandOnASmallDisk, AStartKeptWithoutTheAppIsSavedByTheNextCommand) {
     EXPECT_EQ(comments, (QStringList{QStringLiteral("after"), QStringLiteral("full1")}));
 }
 
+// A command that fails for a cause of its own (the tags file does not read) on a full disk says just
+// that: the change an earlier command kept, which it took in and could not write either, is kept
+// again, not told as its own.
+TEST_F(SubcommandOnASmallDisk, ACommandThatFailsTellsOnlyItsOwnFailure) {
+    QFile tagsFile(folder + QStringLiteral("/tags.automerge"));
+    ASSERT_TRUE(tagsFile.open(QIODevice::WriteOnly));
+    tagsFile.write("garbage");
+    tagsFile.close();
+    disk->fill();
+    ASSERT_EQ(quorva({"timer", "start", "--comment", "full1"}).exitCode, 0);
+    const Run failed = quorva({"timer", "start", "--tag", "Work", "--comment", "full2"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.startsWith(QStringLiteral("quorva: Tags cannot be read or changed")))
+        << failed.err.toStdString();
+    EXPECT_EQ(failed.err.count(u'\n'), 1) << failed.err.toStdString();
+
+    disk->makeRoom();
+    ASSERT_EQ(quorva({"timer", "stop-all"}).exitCode, 0);
+    const QList<TimeRecord> stored = all();
+    ASSERT_EQ(stored.size(), 1) << "the earlier command's start is saved, the failed one made nothing";
+    EXPECT_EQ(stored.first().comment(), QStringLiteral("full1"));
+}
+
 // A data folder on a disk mounted read-only: the command says so in words and starts nothing; the
 // timers already there still read.
 TEST_F(SubcommandOnASmallDisk, AReadOnlyDataFolderIsToldInWords) {
