@@ -901,8 +901,9 @@ void InterferenceRun::copyWithAnotherActorsRecord(const QString& path, Random& r
     AutomergeTimeRecord::create(month, automerge::ROOT, record);
     AutomergeDocument::commitNow(*month);
     const QFileInfo info(path);
+    // A name of its own: a copy still waiting (on a full disk) is not overwritten by the next one.
     const QString copy = info.path() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral(" (conflicted copy 2026-12-03).automerge");
+                         QStringLiteral(" (conflicted copy 2026-12-03 %1).automerge").arg(m_counter);
     writeAsFarAsItGoes(copy, AutomergeDocument::save(*month));
     m_subjects.push_back({label, record.id(), {}, {}, copy});
     rightAfterMerge(copy, path, random);
