@@ -293,7 +293,9 @@ void TagsDocumentCache::mergeFilesSetAside() {
             const SharedDocument aside = AutomergeDocument::load(StorageFiles::readAll(path));
             const std::vector<automerge::ChangeHash> before = m_document->heads();
             m_document->merge(*aside);
-            m_aheadOfFile = m_aheadOfFile || m_document->heads() != before;
+            const bool brought = m_document->heads() != before;
+            m_aheadOfFile = m_aheadOfFile || brought;
+            m_newsRead = m_newsRead || brought;
             known.merged = true;
             qCWarning(AppLogger::storage, "tags: %s reads now; its tags are merged with those held",
                       qUtf8Printable(StorageFiles::fileName(path)));

@@ -782,7 +782,11 @@ TEST(OutsideChangesTest, AFileSetAsideThatReadsLaterIsMerged) {
     EXPECT_EQ(testing::readFile(aside.first()), remoteTags) << "the writer finished the file set aside";
 
     ASSERT_TRUE(store.hasExternalChanges()) << "the file set aside changed";
+    // Taken in by a write of the store before the window's reload: still news for the window.
+    store.writeBackHeldChanges();
+    ASSERT_TRUE(store.hasExternalChanges()) << "the file set aside brought tags the window lacks";
     store.mergeExternalChanges();
+    EXPECT_FALSE(store.hasExternalChanges());
     EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Remote", "Work"}));
     EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Remote", "Work"}))
         << "on disk";
