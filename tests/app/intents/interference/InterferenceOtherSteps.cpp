@@ -276,20 +276,7 @@ void InterferenceRun::editInAnEarlierMonth(Random& random, bool together) {
         return nothingDone(subject.label + QStringLiteral(" is not shown"), together);
     TimeRecord edited = *record;
     edited.setComment(comment);
-    bool written = false;
-    if (record->isRunning()) {
-        QCoro::Task<bool> saving = m_state->autoSaveRunningTimer(edited);
-        stepTogether(together);
-        const std::optional<Ended<bool>> ended = await(std::move(saving), QStringLiteral("an autosave"));
-        written = ended && ended->value.value_or(false);
-    } else {
-        QCoro::Task<> update = m_state->updateRecordThrowing(edited);
-        stepTogether(together);
-        const std::optional<Ended<void>> ended = await(std::move(update), QStringLiteral("an edit"));
-        written = ended && (ended->succeeded ||
-                            (ended->error && ended->error->contains(QStringLiteral("Not saved yet"))));
-    }
-    subject.expected.comment = written ? edited.comment() : std::nullopt;
+    subject.expected.comment = saveEdit(edited, together) ? edited.comment() : std::nullopt;
 }
 
 // A tag archived (or taken out of the archive), or merged into another by giving it that one's name.
@@ -508,6 +495,9 @@ void InterferenceRun::tagsArrivingInACopy(Random& random) {
     if (::stat(QFile::encodeName(tagsFile()).constData(), &tagsFileInfo) == 0 &&
         !S_ISREG(tagsFileInfo.st_mode))
         return tell(QStringLiteral("the tags file is no file: the copy waits"));
+    // Nor can the repair write the tags file on a full disk: the copy waits for room.
+    if (m_disk.isFull())
+        return tell(QStringLiteral("the disk is full: the copy waits"));
     // As for a file written in place: the tag is the app's once it has merged the copy, before a
     // later outside action may take the only file holding it.
     if (isChild()) {

@@ -457,21 +457,22 @@ void InterferenceRun::windowEdit(Random& random, bool together) {
         return nothingDone(quoted(subject.label) + QStringLiteral(" is not shown"), together);
     TimeRecord edited = *record;
     edited.setComment(comment);
-    bool written = false;
-    // As the views save: a running timer's field by its autosave, which gives way to a stop
-    // under way, a stopped record from its editor.
-    if (record->isRunning()) {
+    subject.expected.comment = saveEdit(edited, together) ? edited.comment() : std::nullopt;
+}
+
+bool InterferenceRun::saveEdit(const TimeRecord& edited, bool together) {
+    // As the views save: a running timer's field by its autosave, which gives way to a stop under
+    // way, a stopped record from its editor.
+    if (edited.isRunning()) {
         QCoro::Task<bool> saving = m_state->autoSaveRunningTimer(edited);
         stepTogether(together);
         const std::optional<Ended<bool>> ended = await(std::move(saving), QStringLiteral("an autosave"));
-        written = ended && ended->value.value_or(false);
-    } else {
-        QCoro::Task<> update = m_state->updateRecordThrowing(edited);
-        stepTogether(together);
-        const std::optional<Ended<void>> ended = await(std::move(update), QStringLiteral("an edit"));
-        written = ended && (ended->succeeded || keptForLater(ended->error));
+        return ended && ended->value.value_or(false);
     }
-    subject.expected.comment = written ? edited.comment() : std::nullopt;
+    QCoro::Task<> update = m_state->updateRecordThrowing(edited);
+    stepTogether(together);
+    const std::optional<Ended<void>> ended = await(std::move(update), QStringLiteral("an edit"));
+    return ended && (ended->succeeded || keptForLater(ended->error));
 }
 
 void InterferenceRun::windowDeleteAndMaybeUndo(Random& random, bool together) {

@@ -129,6 +129,8 @@ private:
     void windowStart(bool together, bool newTag);
     void windowStop(Random& random, bool together);
     void windowEdit(Random& random, bool together);
+    // Saves a record edited in the window, as its views save it; whether it was written or kept.
+    bool saveEdit(const TimeRecord& edited, bool together);
     void windowDeleteAndMaybeUndo(Random& random, bool together);
     void tagChange(Random& random, bool together);
     void commandStart(bool together, bool newTag);
