@@ -45,8 +45,12 @@ const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 
 // window's quit waits for its storage's answer on a full disk (108); two commands at once beside the
 // application on a full disk, each keeping its change (551); changes kept while the folder was reached
 // through a link, the next start by its own path (218); a month deleted on a full disk, kept whole at
-// the end, then not taken in at the start with room (537).
-const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108, 218, 537, 551};
+// the end, then not taken in at the start with room (537). Then: a copy left beside a month that did
+// not read while the application itself wrote the month mended, and the folder made again by a write
+// while it was away (2000); tags kept at the end beside a tags file emptied on the full disk (10024);
+// a command that failed telling other runs' kept changes as its own (10166); another machine's tags
+// taken in by a write-back and never shown (20037).
+const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108, 218, 537, 551, 2000, 10024, 10166, 20037};
 
 int environmentNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
