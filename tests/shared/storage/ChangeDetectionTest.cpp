@@ -405,6 +405,23 @@ TEST(OutsideChangesTest, WhatAWriteTookInFromOutsideIsAChangeUntilItIsRead) {
     EXPECT_TRUE(store.hasExternalChanges());
     EXPECT_EQ(store.loadTags().size(), 2);
     EXPECT_FALSE(store.hasExternalChanges());
+
+    // The same for a month another machine added a record to, taken in by this store's next save in
+    // that month before any check.
+    const TimeRecord ours = makeRecord(utc(2025, 3, 1, 12));
+    store.saveRecord(ours);
+    const QString month = store.layout().recordDocumentPath(2025, 3);
+    const SharedDocument other = AutomergeDocument::load(testing::readFile(month));
+    const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
+    AutomergeTimeRecord::create(other, automerge::ROOT, theirs);
+    AutomergeDocument::commitNow(*other);
+    replaceFile(month, AutomergeDocument::save(*other));
+    const TimeRecord later = makeRecord(utc(2025, 3, 3, 9));
+    store.saveRecord(later);
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())),
+              testing::sortedIds({ours.id(), theirs.id(), later.id()}));
+    EXPECT_FALSE(store.hasExternalChanges());
 }
 
 // A copy beside a month that does not read waits for the month. The month put right is a change even
