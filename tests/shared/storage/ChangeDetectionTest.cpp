@@ -484,9 +484,12 @@ TEST(OutsideChangesTest, WhatAConflictCopyBroughtIsHeldBeforeTheCopyGoes) {
         const TimeRecord theirs = anotherMachinesCopyOfMarch(folder, before);
 
         ConflictResolutionService repair(folder.path());
+        // Named rather than bound: clang 14 captures no structured binding.
+        const bool putBackFirst = beforeTheStoreHoldsIt;
+        const Step& outsideStep = step;
         repair.setHoldMerged([&](const QString& file, const automerge::Document& merged) {
-            if (beforeTheStoreHoldsIt)
-                step(month, before);
+            if (putBackFirst)
+                outsideStep(month, before);
             store.holdFile(file, merged);
         });
         ASSERT_EQ(repair.resolveConflicts().conflictsResolved, 1);
