@@ -124,17 +124,6 @@ QString InterferenceRun::run() {
         QFile::setPermissions(m_root.filePath(QLatin1String(sub)),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    // An end that gives up on a hanging disk leaves the store's last work running in this process,
-    // its awaiting coroutines never resumed; the leak checker counts all they hold when the test
-    // program exits. Under it, only the real program's seeds end so (drawn all the same, so that a
-    // seed takes the same steps in both builds but for this).
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool leakChecked = true;
-#elif defined(__has_feature)
-    constexpr bool leakChecked = __has_feature(address_sanitizer);
-#else
-    constexpr bool leakChecked = false;
-#endif
     // A share of the seeds run the real program as a process of its own, and end it by signals.
     const bool child = m_plan() % 5 == 0;
     const int steps = 12 + int(m_plan() % 12);
@@ -146,7 +135,11 @@ QString InterferenceRun::run() {
     constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
     m_endingPlan.signal = endingSignals[m_plan() % 3];
     m_endingPlan.duringCommand = m_plan() % 4 == 0;
-    m_endingPlan.slowDisk = m_plan() % 6 == 0 && (child || !leakChecked);
+    // An end that gives up on a hanging disk leaves the store's last work running in this process,
+    // past the next start on the folder and under the leak checker at exit, where the real program's
+    // end takes that work with it: only the real program's seeds end so (drawn all the same, so that
+    // a seed takes the same steps but for this).
+    m_endingPlan.slowDisk = m_plan() % 6 == 0 && child;
     const unsigned windowQuit = m_plan() % 4;
     m_endingPlan.windowQuit = windowQuit == 0   ? EndingPlan::WindowQuit::signalWhileAnswerPending
                               : windowQuit == 1 ? EndingPlan::WindowQuit::signalWhileAsking
@@ -966,7 +959,7 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
         // a moment before (a file deleted, emptied) is the program's to notice first, at its next
         // look, as before a kill -9. What it then holds is what the end on a slow disk tests.
         restFor(int(ExternalChangeMonitor::activeInterval.count()) + 1000);
-        const int ms = isChild() ? 5000 : 1500;
+        const int ms = 5000;
         note(QStringLiteral("disk slow, %1 ms a read or write, to the end").arg(ms));
         kind("an ending on a slow disk");
         setDiskDelay(ms);
@@ -1029,10 +1022,6 @@ void InterferenceRun::end(Ending ending, bool diskStaysFull) {
     m_restarted = true;
     m_slowEnd = false;
     setDiskDelay(0);
-    // The real program's end takes its storage work with it; here that work outlives the store that
-    // gave it up on the slow disk, and must not write after the next start.
-    if (!isChild() && quitting && m_endingPlan.slowDisk)
-        restFor(2000);
     if (command && commandSubject) {
         const CommandResult result = command->finish();
         if (madeBy(result, m_subjects[*commandSubject].label))
