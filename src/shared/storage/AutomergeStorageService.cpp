@@ -151,6 +151,8 @@ void AutomergeStorageService::appendRecordsOfMonth(
     const SharedDocument document = m_months.workingDocument(month, false);
     if (!document)
         return;
+    // What outside changes brought to the month is in the records handed out.
+    m_months.forgetNewsRead(month);
     if (m_months.awaitsRecords(month)) {
         // All the month's records are built once, for this answer and for the next reader.
         QList<TimeRecord> all;

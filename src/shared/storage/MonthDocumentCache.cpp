@@ -271,7 +271,8 @@ SharedDocument MonthDocumentCache::workingDocument(YearMonth month, bool fresh) 
     bool aheadOfFiles = false;
     if (held && document) {
         aheadOfFiles = mergeHeldChanges(key, *document, *held);
-        m_newsRead = m_newsRead || document->heads() != held->heads();
+        if (document->heads() != held->heads())
+            m_newsRead.insert(key);
     } else if (holdsEntries) {
         document = held;
         aheadOfFiles = true;

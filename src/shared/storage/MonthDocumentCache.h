@@ -142,9 +142,10 @@ public:
     bool hasChangesToWriteBack() const;
     // Whether a read since forgetNewsRead brought entries from outside into a document held (a file
     // changed by another program or machine, taken in by a write rather than by a reload): what the
-    // window shows is to be read again.
-    bool hasNewsRead() const { return m_newsRead; }
-    void forgetNewsRead() { m_newsRead = false; }
+    // window shows is to be read again. Forgotten for a month once its records are handed out.
+    bool hasNewsRead() const { return !m_newsRead.isEmpty(); }
+    void forgetNewsRead() { m_newsRead.clear(); }
+    void forgetNewsRead(YearMonth month) { m_newsRead.remove(DataFolderLayout::monthKey(month)); }
     // The documents in memory that hold what their month's files lack, or entries whose files are
     // gone or cannot take writes: what the program keeps elsewhere when it ends before writing them.
     std::vector<std::pair<YearMonth, SharedDocument>> documentsTheFilesLack() const;
@@ -206,7 +207,7 @@ private:
     std::map<QString, SharedDocument> m_recordDocuments;
     std::map<QString, MonthState> m_monthStates;
     QSet<QString> m_goneWhileHeld;
-    bool m_newsRead = false;
+    QSet<QString> m_newsRead;
     QStringList m_rewritten;
 };
 
