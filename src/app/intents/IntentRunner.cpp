@@ -11,6 +11,13 @@ namespace quorva {
 
 namespace {
 
+std::mutex keptAsideMutex;
+
+IntentRunner::KeptAsideReader& keptAsideReader() {
+    static IntentRunner::KeptAsideReader reader;
+    return reader;
+}
+
 std::optional<QString> textOf(const std::optional<std::string>& text) {
     return text ? std::optional(UnicodeText::fromUtf8(*text)) : std::nullopt;
 }
@@ -64,17 +71,6 @@ QString IntentRunner::messageOf(const std::exception_ptr& error) {
 bool IntentRunner::isKept(const std::exception_ptr& error) {
     return ServiceError::fromException(error).kind() == ServiceError::Kind::notSavedYet;
 }
-
-namespace {
-
-std::mutex keptAsideMutex;
-
-IntentRunner::KeptAsideReader& keptAsideReader() {
-    static IntentRunner::KeptAsideReader reader;
-    return reader;
-}
-
-} // namespace
 
 void IntentRunner::setKeptAsideReader(KeptAsideReader reader) {
     const std::lock_guard lock(keptAsideMutex);
