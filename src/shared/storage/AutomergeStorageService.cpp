@@ -348,6 +348,10 @@ void AutomergeStorageService::mergeExternalChanges() {
     // Without its folder there is nothing to merge with, nor anywhere to write. What is held stays
     // as it is: it may hold what the files lack, and is merged with them once the folder is back (a
     // disk mounted again, a folder moved back).
+    // The reload this merge belongs to shows what the documents held bring; a folder gone must not
+    // leave it news at every check.
+    m_tags.forgetNewsRead();
+    m_months.forgetNewsRead();
     if (!StorageFiles::isDirectory(m_layout.basePath())) {
         m_folderGoneAtMerge = true;
         return;

@@ -622,6 +622,8 @@ bool MonthDocumentCache::adopt(YearMonth month, const automerge::Document& kept)
         return false;
     if (!mergeHeldChanges(key, *document, kept))
         return true;
+    // Another run's change, which the window has not shown.
+    m_newsRead.insert(key);
     found->second.aheadOfFiles = true;
     m_pendingRecords.erase(key);
     indexAndSummarise(key, found->second, MonthRecordIds::of(*document));

@@ -407,8 +407,11 @@ bool TagsDocumentCache::adopt(const automerge::Document& kept) {
     }
     const std::vector<automerge::ChangeHash> before = document->heads();
     document->merge(kept);
-    if (document->heads() != before)
+    if (document->heads() != before) {
         m_aheadOfFile = true;
+        // Another run's change, which the window has not shown.
+        m_newsRead = true;
+    }
     return true;
 }
 

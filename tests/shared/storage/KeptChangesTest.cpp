@@ -61,6 +61,22 @@ TEST_F(KeptChanges, ARunningProgramsKeptFileIsMergedButNotRemoved) {
     EXPECT_TRUE(KeptChangesFolder(folder).keptFiles().empty()) << "removed once its program ended";
 }
 
+// Another program's kept change taken in by a write of this store, before any check: it is a change
+// for the window until the records are read.
+TEST_F(KeptChanges, AKeptChangeTakenInByAWriteIsAChangeUntilItIsRead) {
+    AutomergeStorageService store(folder, {}, QTimeZone::utc());
+    const TimeRecord ours = makeRecord(utc(2025, 3, 1, 9));
+    store.saveRecord(ours);
+    const TimeRecord theirs = makeRecord(utc(2025, 3, 2, 9));
+    KeptChangesFolder(folder).keep({{march, monthWith({theirs})}});
+    const TimeRecord later = makeRecord(utc(2025, 3, 3, 9));
+    store.saveRecord(later);
+    EXPECT_TRUE(store.hasExternalChanges());
+    EXPECT_EQ(testing::sortedIds(testing::idsOf(store.loadAllRecords())),
+              testing::sortedIds({ours.id(), theirs.id(), later.id()}));
+    EXPECT_FALSE(store.hasExternalChanges());
+}
+
 // A run that keeps more after another program took its file in, and then ends: what it kept since
 // is merged too before anything of it goes.
 TEST_F(KeptChanges, AKeptFileWrittenAgainAfterItWasTakenInIsMergedWhole) {
