@@ -7,6 +7,8 @@
 #include "shared/automerge/AutomergeTimeRecord.h"
 #include "shared/storage/AutomergeStorageService.h"
 #include "shared/storage/KeptChangesFolder.h"
+#include "shared/storage/MonthSummaryCache.h"
+#include "shared/storage/StorageFiles.h"
 #include "support/FolderOnDisk.h"
 
 #include <optional>
@@ -92,6 +94,30 @@ TEST_F(KeptChanges, AKeptFileWrittenAgainAfterItWasTakenInIsMergedWhole) {
     store.writeBackHeldChanges();
     EXPECT_EQ(idsOnDisk(folder), testing::sortedIds({first.id(), second.id()}));
     EXPECT_TRUE(KeptChangesFolder(folder).keptFiles().empty());
+}
+
+// The same at the worst moment: the run keeps more and ends after this program merged its file but
+// before it removes it, once the data file holds what it merged. Only the very copy merged goes.
+TEST_F(KeptChanges, AKeptFileWrittenAgainWhileItsMergeIsSavedStays) {
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 9));
+    const TimeRecord second = makeRecord(utc(2025, 3, 2, 9));
+    std::optional<KeptChangesFolder> running(std::in_place, folder);
+    running->keep({{march, monthWith({first})}});
+
+    KeptChangesFolder taking(folder);
+    taking.takeIn([](const QString&, const automerge::Document&) { return true; });
+    const QString dataFile = QDir(folder).filePath(QStringLiteral("holds-the-merge"));
+    ASSERT_TRUE(QFile(dataFile).open(QIODevice::WriteOnly));
+    taking.removeWhatTheFilesHold([&](const QString&) {
+        running->keep({{march, monthWith({first, second})}});
+        running.reset();
+        return QStringList{dataFile};
+    });
+
+    const std::vector<KeptChangesFolder::KeptFile> left = KeptChangesFolder(folder).keptFiles();
+    ASSERT_EQ(left.size(), 1u) << "the file written since its merge was removed";
+    const SharedDocument kept = AutomergeDocument::load(StorageFiles::readAll(left.front().file));
+    EXPECT_EQ(MonthRecordIds::of(*kept).all, (QSet<QUuid>{first.id(), second.id()}));
 }
 
 // Kept folders and files are the user's alone.
