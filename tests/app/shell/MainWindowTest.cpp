@@ -25,6 +25,7 @@
 #include "app/state/AppState.h"
 #include "app/state/AppStateCommands.h"
 #include "demo/DemoRecords.h"
+#include "shared/storage/StorageFiles.h"
 #include "shared/tracking/StorageLocationError.h"
 #include "shared/tracking/StorageLocationManager.h"
 
@@ -448,6 +449,43 @@ TEST_F(MainWindowOnFolder, ASignalDuringAQuitEndsTheProgramAndASlowStorageStillA
         }
         QObject::disconnect(&harness.engine(), &QQmlEngine::quit, &guard, nullptr);
     }
+}
+
+// A signal while a window's quit still writes the edits typed just before it (a slow disk) ends the
+// program once they are written, without the question the quit would have asked.
+TEST_F(MainWindowOnFolder, ASignalWhileAQuitWritesTheEditsJustTypedEndsWithoutAsking) {
+    start();
+    QuickHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("import Quorva\nMainWindow {}")));
+    ASSERT_TRUE(harness.waitFor([&] { return !state->isLoading(); }, 10000));
+    QObject::disconnect(&harness.engine(), &QQmlEngine::quit, context->quitGuard(), nullptr);
+    int quits = 0;
+    QuitGuard guard(*state, [&quits] { ++quits; });
+    const QuitGuard::Unwritten heldBack{1, 1, QStringLiteral("No space left on device")};
+    guard.setUnwrittenQuery([&heldBack] { return QtFuture::makeReadyFuture(heldBack); });
+    guard.takeQuitFrom(harness.engine());
+
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        QQuickItem* item = harness.window()->activeFocusItem();
+        return item && item->objectName() == QStringLiteral("tagNameField");
+    }));
+    harness.pressKey(Qt::Key_Tab);
+    harness.typeText(QStringLiteral("notes"));
+    StorageFiles::setTestDelay(400);
+    const auto fast = qScopeGuard([] { StorageFiles::setTestDelay(0); });
+    harness.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    harness.processEvents(100);
+    guard.quitWithoutAsking();
+    EXPECT_EQ(quits, 0) << "ended before the edits were written";
+    EXPECT_TRUE(harness.waitFor([&] { return quits == 1; }, 5000)) << "the signal was lost to the quit";
+    EXPECT_FALSE(guard.asking());
+    StorageFiles::setTestDelay(0);
+    EXPECT_TRUE(harness.waitFor([&] {
+        const QList<TimeRecord> running = state->runningTimers();
+        return running.size() == 1 && running.first().comment() == QStringLiteral("notes");
+    }));
+    QObject::disconnect(&harness.engine(), &QQmlEngine::quit, &guard, nullptr);
 }
 
 // The sheet for a timer with its tag and comment chosen first is offered in the menu, not only
