@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 #include "StorageTestSupport.h"
 #include "shared/storage/AutomergeStorageError.h"
 #include "shared/storage/AutomergeStorageService.h"
@@ -820,6 +822,51 @@ TEST(OutsideChangesTest, AFileSetAsideThatReadsLaterIsMerged) {
     ASSERT_EQ(store.unreadableFiles().size(), 1);
     EXPECT_EQ(store.unreadableFiles()[0].kind, UnreadableStorageFile::Kind::unreadableTagsKept);
     EXPECT_FALSE(store.hasExternalChanges()) << "looked at once until it changes";
+}
+
+// A whole file that takes the damaged one's place at the last moment, between the read that failed
+// and the move aside, is no broken file: it stays in place and is merged as it is.
+TEST(OutsideChangesTest, AWholeFileRenamedIntoPlaceBeforeTheMoveAsideStaysInPlace) {
+    QTemporaryDir folder;
+    testing::ManualClock clock;
+    // Done when the store looks at the time for the `looksLeft`th time from now: the fourth is the
+    // write-back's, after its read failed and before it judges the file (the merge without the lock
+    // looks twice, the write-back's read once).
+    std::function<void()> atLook;
+    int looksLeft = 0;
+    const auto now = [&atLook, &looksLeft, time = clock.function()] {
+        if (atLook && --looksLeft == 0)
+            std::exchange(atLook, {})();
+        return time();
+    };
+    AutomergeStorageService store(folder.path(), now, QTimeZone::utc());
+    store.saveTags({makeTag("Work")});
+    const QString path = store.layout().tagsDocumentPath();
+    QTemporaryDir otherFolder;
+    AutomergeStorageService other(otherFolder.path(), clock.function(), QTimeZone::utc());
+    other.saveTags({makeTag("Remote")});
+    const QByteArray remoteTags = testing::readFile(other.layout().tagsDocumentPath());
+
+    replaceFile(path, "garbage");
+    ASSERT_TRUE(store.hasExternalChanges());
+    store.mergeExternalChanges();
+    EXPECT_EQ(sortedNames(store.loadTags()), QStringList{"Work"}) << "the tags held meanwhile";
+    clock.advance(4);
+    ASSERT_TRUE(store.hasExternalChanges());
+    looksLeft = 4;
+    atLook = [&] {
+        testing::writeFile(path + ".part", remoteTags);
+        std::filesystem::rename((path + ".part").toStdString(), path.toStdString());
+    };
+    store.mergeExternalChanges();
+    EXPECT_FALSE(atLook) << "the store did not look at the time";
+    EXPECT_TRUE(TagsDocumentCache::unreadableFilesKept(store.layout()).isEmpty())
+        << "the whole file was set aside";
+    if (store.hasExternalChanges())
+        store.mergeExternalChanges();
+    EXPECT_EQ(sortedNames(store.loadTags()), (QStringList{"Remote", "Work"}));
+    EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()),
+              (QStringList{"Remote", "Work"}));
 }
 
 // A store that starts on an unreadable tags file holds no tags to put in its place: the file stays as
