@@ -120,6 +120,20 @@ TEST_F(KeptChanges, AKeptFileWrittenAgainWhileItsMergeIsSavedStays) {
     EXPECT_EQ(MonthRecordIds::of(*kept).all, (QSet<QUuid>{first.id(), second.id()}));
 }
 
+// A run's kept file holds everything it kept, also when a later document lacks what an earlier one
+// held (what a repair merged, kept beside a month that does not read).
+TEST_F(KeptChanges, ARunsKeptFileIsTheUnionOfWhatItKept) {
+    const TimeRecord first = makeRecord(utc(2025, 3, 1, 9));
+    const TimeRecord second = makeRecord(utc(2025, 3, 2, 9));
+    KeptChangesFolder kept(folder);
+    kept.keep({{march, monthWith({first})}});
+    kept.keep({{march, monthWith({second})}});
+    const std::vector<KeptChangesFolder::KeptFile> files = kept.keptFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const SharedDocument document = AutomergeDocument::load(StorageFiles::readAll(files.front().file));
+    EXPECT_EQ(MonthRecordIds::of(*document).all, (QSet<QUuid>{first.id(), second.id()}));
+}
+
 // Kept folders and files are the user's alone.
 TEST_F(KeptChanges, KeptFilesArePrivate) {
     KeptChangesFolder kept(folder);
