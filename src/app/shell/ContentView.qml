@@ -60,16 +60,18 @@ FocusScope {
         // Where the keys were as the record left, or where they were put since, and what holds it:
         // the keys fall back to one of those when the item that has them goes.
         let held = root.itemAndHolders(window.activeFocusItem)
-        // Nothing of the user's holds the keys: the list, what holds the section after the row they
-        // were on was made again, or where they fell back to. Until the first frame they may also
-        // still be with the record (its row while a deletion lets it linger, or the row its closed
-        // editor handed them back to). Anything else took them after the record left, however
-        // soon: the user, or a timer started here whose tag field took them before a busy machine
-        // drew the next frame.
+        // Nothing of the user's holds the keys: the list, unless the user clicked into it, what
+        // holds the section after the row they were on was made again, or where they fell back to.
+        // Until the first frame they may also still be with the record (its row while a deletion
+        // lets it linger, or the row its closed editor handed them back to). Anything else took
+        // them after the record left, however soon: the user, or a timer started here whose tag
+        // field took them before a busy machine drew the next frame.
         const unclaimed = () => {
             const item = window.activeFocusItem
-            if (!item || item === list || item === window.contentItem)
+            if (!item || item === window.contentItem)
                 return true
+            if (item === list)
+                return !list.clickedInto
             for (let inside = section; inside; inside = inside.parent) {
                 if (inside === item)
                     return true
@@ -346,7 +348,14 @@ FocusScope {
         // The list shows its ring while it holds keys that were handed to it rather than clicked
         // into it.
         property bool ringShown: false
-        onActiveFocusChanged: if (!activeFocus) ringShown = false
+        // The keys are the list's because the user clicked into it, not because what had them went.
+        property bool clickedInto: false
+        onActiveFocusChanged: {
+            if (!activeFocus) {
+                ringShown = false
+                clickedInto = false
+            }
+        }
         // A toast that shows shortens the list: the row with the keys stays in sight above it.
         onHeightChanged: {
             const window = root.Window.window
@@ -410,6 +419,7 @@ FocusScope {
             height: Math.max(list.contentHeight, list.height)
             onPressed: (mouse) => {
                 list.forceActiveFocus(Qt.MouseFocusReason)
+                list.clickedInto = list.activeFocus
                 mouse.accepted = false
             }
         }

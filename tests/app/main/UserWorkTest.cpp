@@ -114,6 +114,10 @@ protected:
         QQuickItem* focused = harness.window()->activeFocusItem();
         return focused ? focused->property("text").toString() : QStringLiteral("<no focus>");
     }
+    QString focusedName() const {
+        QQuickItem* focused = harness.window()->activeFocusItem();
+        return focused ? focused->objectName() : QStringLiteral("<no focus>");
+    }
 
     std::optional<TimeRecord> stored(const QUuid& id) {
         for (const TimeRecord& record : sideService().getRecords(utc(2025, 1, 1), utc(2026, 1, 1)))
@@ -728,8 +732,7 @@ TEST_F(UserWork, KeysTakenByANewTimerBeforeTheNextFrameStayWithIt) {
     QQuickItem* field = findInside(shownItems("runningTimerRow").first(), "tagNameField");
     for (int frame = 0; frame < 3; ++frame)
         waitForFrame();
-    EXPECT_TRUE(field->hasActiveFocus())
-        << "the keys went to " << harness.window()->activeFocusItem()->objectName().toStdString();
+    EXPECT_TRUE(field->hasActiveFocus()) << "the keys went to " << focusedName().toStdString();
     harness.typeText(QStringLiteral("ma"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Gamma"));
     settle();
@@ -740,6 +743,38 @@ TEST_F(UserWork, KeysTakenByANewTimerBeforeTheNextFrameStayWithIt) {
     const auto beta = std::find_if(tags.begin(), tags.end(),
                                    [](const Tag& tag) { return tag.name() == QStringLiteral("Beta"); });
     EXPECT_TRUE(beta != tags.end() && kept->tagId() == beta->id()) << "the stopped timer lost its tag";
+}
+
+// The keys of a stopped timer follow its record for some frames, as its rows may be made again
+// meanwhile. A click on the list's background in that time gives the list the keys for good: the
+// next frame does not take them back to the record.
+TEST_F(UserWork, AClickOnTheListsBackgroundKeepsTheKeysFromAStoppedTimersRecord) {
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+    QQuickItem* field = findInside(shownItems("runningTimerRow").first(), "tagNameField");
+    ASSERT_TRUE(harness.waitFor([&] { return field->hasActiveFocus(); }));
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    // The first frame after the stop puts the keys on the record's row among today's records.
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        QQuickItem* focused = harness.window()->activeFocusItem();
+        return focused && focused->objectName() == QStringLiteral("recordRow");
+    })) << "the keys are on "
+        << focusedName().toStdString();
+
+    QQuickItem* list = harness.require("mainList");
+    {
+        // The click comes before the frames that follow the record.
+        HeldFrames held(harness.window());
+        pointer.clickAt(list->mapToScene({6, list->height() / 2}));
+        ASSERT_TRUE(list->hasActiveFocus()) << focusedName().toStdString();
+    }
+    for (int frame = 0; frame < 5; ++frame)
+        waitForFrame();
+    EXPECT_TRUE(list->hasActiveFocus()) << "the keys went back to " << focusedName().toStdString();
 }
 
 // Tab goes through the controls of the timer the keys are in (its tag, its comment, its own
