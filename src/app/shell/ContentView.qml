@@ -48,7 +48,8 @@ FocusScope {
     // reloads, are passed by. There Ctrl+Z undoes a deletion and Tab goes on. The section's rows
     // may be made again a few frames later (the history reloads once its editor has closed): for a
     // while the keys follow them, the list holding the keys until they are there, and only then go
-    // to a row of another section.
+    // to a row of another section. Keys taken elsewhere meanwhile stay there, also when they were
+    // taken before the first frame came.
     function keysAfterLeaving(recordId, section, y, gone, day) {
         const window = root.Window.window
         if (!window)
@@ -56,22 +57,31 @@ FocusScope {
         let framesLeft = Theme.rowWaitFrames
         let placed = null
         let tried = false
-        // Nothing of the user's holds the keys: the list, or what holds the section after the row
-        // they were on was made again.
+        // Where the keys were as the record left, or where they were put since, and what holds it:
+        // the keys fall back to one of those when the item that has them goes.
+        let held = root.itemAndHolders(window.activeFocusItem)
+        // Nothing of the user's holds the keys: the list, unless the user clicked into it, what
+        // holds the section after the row they were on was made again, or where they fell back to.
+        // Until the first frame they may also still be with the record (its row while a deletion
+        // lets it linger, or the row its closed editor handed them back to). Anything else took
+        // them after the record left, however soon: the user, or a timer started here whose tag
+        // field took them before a busy machine drew the next frame.
         const unclaimed = () => {
             const item = window.activeFocusItem
-            if (!item || item === list || item === window.contentItem)
+            if (!item || item === window.contentItem)
                 return true
+            if (item === list)
+                return !list.clickedInto
             for (let inside = section; inside; inside = inside.parent) {
                 if (inside === item)
                     return true
             }
-            return false
+            return held.indexOf(item) >= 0 || (!tried && root.isInRowOf(recordId, item))
         }
         const look = () => {
             const last = --framesLeft <= 0
             if (!placed || !placed.activeFocus) {
-                if (tried && !unclaimed()) {
+                if (!unclaimed()) {
                     // The user has taken the keys elsewhere: they stay there.
                     window.frameSwapped.disconnect(look)
                     return
@@ -83,6 +93,7 @@ FocusScope {
                          || root.rowNear(section, y, gone ? recordId : "", anywhere)
                 if (placed) {
                     placed.forceActiveFocus(Qt.OtherFocusReason)
+                    held = root.itemAndHolders(placed)
                     list.reveal(placed, true)
                 } else if (!tried)
                     list.forceActiveFocus(Qt.OtherFocusReason)
@@ -137,6 +148,21 @@ FocusScope {
     // scrolled meanwhile.
     function rowOf(recordId, container) {
         return recordRows(container, true).find(row => row.recordId === recordId) || null
+    }
+    // The item and every item it lies in.
+    function itemAndHolders(item) {
+        const found = []
+        for (let up = item; up; up = up.parent)
+            found.push(up)
+        return found
+    }
+    // Whether `item` is a record row of the record, or inside one.
+    function isInRowOf(recordId, item) {
+        for (let up = item; up; up = up.parent) {
+            if (up.activeFocusOnTab && up.recordId === recordId)
+                return true
+        }
+        return false
     }
     function contains(container, item) {
         for (let up = item; up; up = up.parent) {
@@ -322,7 +348,14 @@ FocusScope {
         // The list shows its ring while it holds keys that were handed to it rather than clicked
         // into it.
         property bool ringShown: false
-        onActiveFocusChanged: if (!activeFocus) ringShown = false
+        // The keys are the list's because the user clicked into it, not because what had them went.
+        property bool clickedInto: false
+        onActiveFocusChanged: {
+            if (!activeFocus) {
+                ringShown = false
+                clickedInto = false
+            }
+        }
         // A toast that shows shortens the list: the row with the keys stays in sight above it.
         onHeightChanged: {
             const window = root.Window.window
@@ -386,6 +419,7 @@ FocusScope {
             height: Math.max(list.contentHeight, list.height)
             onPressed: (mouse) => {
                 list.forceActiveFocus(Qt.MouseFocusReason)
+                list.clickedInto = list.activeFocus
                 mouse.accepted = false
             }
         }

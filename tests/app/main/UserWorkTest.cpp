@@ -41,6 +41,25 @@ QCoro::Task<> stopAndNote(AppState& state, TimeRecord timer, bool& done) {
     done = true;
 }
 
+// Holds back the window's next frame until released, as a busy machine draws it late: the window
+// draws when its update request comes, and those wait here meanwhile. Events go on as ever.
+class HeldFrames : public QObject {
+public:
+    explicit HeldFrames(QQuickWindow* window) : m_window(window) { window->installEventFilter(this); }
+    ~HeldFrames() override { release(); }
+    void release() {
+        if (!m_window)
+            return;
+        m_window->removeEventFilter(this);
+        m_window->update();
+        m_window = nullptr;
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+
+private:
+    QPointer<QQuickWindow> m_window;
+};
+
 class UserWork : public MainViewOnFolder {
 protected:
     // The main window as the program shows it: menus, toolbar, content, the real editor.
@@ -94,6 +113,10 @@ protected:
     QString focusedText() const {
         QQuickItem* focused = harness.window()->activeFocusItem();
         return focused ? focused->property("text").toString() : QStringLiteral("<no focus>");
+    }
+    QString focusedName() const {
+        QQuickItem* focused = harness.window()->activeFocusItem();
+        return focused ? focused->objectName() : QStringLiteral("<no focus>");
     }
 
     std::optional<TimeRecord> stored(const QUuid& id) {
@@ -675,6 +698,83 @@ TEST_F(UserWork, ATagTypedIntoARunningTimerBecomesItsTagHoweverTheTimerStops) {
     })) << "the field does not show the tag after a restart";
     restarted.unload();
     settle();
+}
+
+// The keys that were in a timer stopped with Stop All (Ctrl+.) go on to its record at the next
+// frame. On a busy machine that frame may come only after the user has pressed Ctrl+N and the new
+// timer's tag field has taken the keys: they stay there, and what is typed, before that frame and
+// after it, goes to the new timer, none of it to the stopped one.
+TEST_F(UserWork, KeysTakenByANewTimerBeforeTheNextFrameStayWithIt) {
+    ASSERT_TRUE(showMainWindow());
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+    const TimeRecord stopped = state->runningTimers().first();
+    QQuickItem* stoppedField = findInside(shownItems("runningTimerRow").first(), "tagNameField");
+    ASSERT_TRUE(harness.waitFor([&] { return stoppedField->hasActiveFocus(); }));
+    harness.typeText(QStringLiteral("Beta"));
+    harness.pressKey(Qt::Key_Tab);
+    harness.typeText(QStringLiteral("notes"));
+
+    HeldFrames held(harness.window());
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        return state->runningTimers().isEmpty();
+    })) << "the stop never completed";
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(state->runningTimers().size(), 1);
+    harness.typeText(QStringLiteral("Gam"));
+    held.release();
+
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+    QQuickItem* field = findInside(shownItems("runningTimerRow").first(), "tagNameField");
+    for (int frame = 0; frame < 3; ++frame)
+        waitForFrame();
+    EXPECT_TRUE(field->hasActiveFocus()) << "the keys went to " << focusedName().toStdString();
+    harness.typeText(QStringLiteral("ma"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Gamma"));
+    settle();
+    const std::optional<TimeRecord> kept = stored(stopped.id());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->comment(), QString("notes")) << "keys meant for the new timer reached the stopped one";
+    const QList<Tag> tags = sideService().getAllTags();
+    const auto beta = std::find_if(tags.begin(), tags.end(),
+                                   [](const Tag& tag) { return tag.name() == QStringLiteral("Beta"); });
+    EXPECT_TRUE(beta != tags.end() && kept->tagId() == beta->id()) << "the stopped timer lost its tag";
+}
+
+// The keys of a stopped timer follow its record for some frames, as its rows may be made again
+// meanwhile. A click on the list's background in that time gives the list the keys for good: the
+// next frame does not take them back to the record.
+TEST_F(UserWork, AClickOnTheListsBackgroundKeepsTheKeysFromAStoppedTimersRecord) {
+    ASSERT_TRUE(showMainWindow());
+    UserPointer pointer(harness.window());
+    harness.pressKey(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(harness.waitFor([&] { return shownItems("runningTimerRow").size() == 1; }));
+    QQuickItem* field = findInside(shownItems("runningTimerRow").first(), "tagNameField");
+    ASSERT_TRUE(harness.waitFor([&] { return field->hasActiveFocus(); }));
+    harness.pressKey(Qt::Key_Period, Qt::ControlModifier);
+    // The first frame after the stop puts the keys on the record's row among today's records.
+    ASSERT_TRUE(harness.waitFor([&] {
+        settle();
+        QQuickItem* focused = harness.window()->activeFocusItem();
+        return focused && focused->objectName() == QStringLiteral("recordRow");
+    })) << "the keys are on "
+        << focusedName().toStdString();
+
+    QQuickItem* list = harness.require("mainList");
+    {
+        // The click comes before the frames that follow the record.
+        HeldFrames held(harness.window());
+        pointer.clickAt(list->mapToScene({6, list->height() / 2}));
+        ASSERT_TRUE(list->hasActiveFocus()) << focusedName().toStdString();
+    }
+    for (int frame = 0; frame < 5; ++frame)
+        waitForFrame();
+    EXPECT_TRUE(list->hasActiveFocus()) << "the keys went back to " << focusedName().toStdString();
 }
 
 // Tab goes through the controls of the timer the keys are in (its tag, its comment, its own
