@@ -1,5 +1,10 @@
 #include "InterferenceRun.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,6 +57,22 @@ const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 
 // taken in by a write-back and never shown (20037).
 const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108, 218, 537, 551, 2000, 10024, 10166, 20037};
 
+// What the last run's application left going (a command it was answering as it ended, on its way
+// through storage work that was still queued) goes on through the event loop, as it would in a
+// program that lives on, until the loop has been quiet for a while: what it holds is not left to
+// the leak checker at exit.
+void finishWhatTheRunsLeftGoing() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const QDeadlineTimer limit(20000);
+    QDeadlineTimer quiet(1000);
+    while (!quiet.hasExpired() && !limit.hasExpired()) {
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            quiet.setRemainingTime(1000);
+        else
+            QThread::msleep(10);
+    }
+}
+
 int environmentNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;
@@ -99,6 +120,7 @@ TEST(Interference, TheApplicationsConfirmedChangesSurviveWhateverHappensToItsFil
         }
     }
     std::printf("interference: %zu seeds, %d failed\n", ran, failed);
+    finishWhatTheRunsLeftGoing();
 }
 
 // A seed is a recipe: run again, it takes the same steps on the same targets, whatever the
@@ -114,6 +136,7 @@ TEST(Interference, ASeedTakesTheSameStepsInEveryRun) {
                   again.steps().join(QStringLiteral("\n")).toStdString())
             << "seed " << seed;
     }
+    finishWhatTheRunsLeftGoing();
 }
 
 } // namespace
