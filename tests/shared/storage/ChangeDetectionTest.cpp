@@ -770,6 +770,14 @@ TEST(OutsideChangesTest, AnUnreadableTagsFileIsSetAsideAndTheTagsHeldWrittenInIt
     EXPECT_EQ(sortedNames(AutomergeStorageService(folder.path()).loadTags()), (QStringList{"Work"}));
 }
 
+// The bytes of another machine's tags file that holds one tag of its own.
+QByteArray anotherMachinesTagsFile(const testing::ManualClock& clock, const char* name) {
+    QTemporaryDir otherFolder;
+    AutomergeStorageService other(otherFolder.path(), clock.function(), QTimeZone::utc());
+    other.saveTags({makeTag(name)});
+    return testing::readFile(other.layout().tagsDocumentPath());
+}
+
 // What is set aside is merged once it reads: a writer that went on writing into the file after it
 // was moved (a slow copy in place), or a whole file that took the damaged one's place between the
 // check and the move. Another machine's tag reaches the tags file, the copy set aside goes, and
@@ -780,10 +788,7 @@ TEST(OutsideChangesTest, AFileSetAsideThatReadsLaterIsMerged) {
     AutomergeStorageService store(folder.path(), clock.function(), QTimeZone::utc());
     store.saveTags({makeTag("Work")});
     const QString path = store.layout().tagsDocumentPath();
-    QTemporaryDir otherFolder;
-    AutomergeStorageService other(otherFolder.path(), clock.function(), QTimeZone::utc());
-    other.saveTags({makeTag("Remote")});
-    const QByteArray remoteTags = testing::readFile(other.layout().tagsDocumentPath());
+    const QByteArray remoteTags = anotherMachinesTagsFile(clock, "Remote");
 
     // Written in place in two halves, with a long pause between them.
     QFile writer(path);
@@ -842,10 +847,7 @@ TEST(OutsideChangesTest, AWholeFileRenamedIntoPlaceBeforeTheMoveAsideStaysInPlac
     AutomergeStorageService store(folder.path(), now, QTimeZone::utc());
     store.saveTags({makeTag("Work")});
     const QString path = store.layout().tagsDocumentPath();
-    QTemporaryDir otherFolder;
-    AutomergeStorageService other(otherFolder.path(), clock.function(), QTimeZone::utc());
-    other.saveTags({makeTag("Remote")});
-    const QByteArray remoteTags = testing::readFile(other.layout().tagsDocumentPath());
+    const QByteArray remoteTags = anotherMachinesTagsFile(clock, "Remote");
 
     replaceFile(path, "garbage");
     ASSERT_TRUE(store.hasExternalChanges());
