@@ -407,6 +407,17 @@ FileStamp putInPlace(PreparedWrite& write) {
     return stampOf(final);
 }
 
+ChangedMeanwhile::ChangedMeanwhile(const QString& path)
+    : std::runtime_error((path + QStringLiteral(" changed while it was being written")).toStdString()) {}
+
+FileStamp putInPlaceOver(PreparedWrite& write, const std::optional<FileStamp>& expected) {
+    if (stamp(write.m_path) != expected) {
+        write.discard();
+        throw ChangedMeanwhile(write.m_path);
+    }
+    return putInPlace(write);
+}
+
 FileStamp writeAtomically(const QString& requestedPath, const QByteArray& bytes, unsigned newFileMode) {
     PreparedWrite prepared = prepareWrite(requestedPath, bytes, newFileMode);
     return putInPlace(prepared);

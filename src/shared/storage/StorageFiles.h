@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -94,6 +95,7 @@ private:
     PreparedWrite(QString requested, QString path, QByteArray temporary, int fd);
     friend PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes, unsigned newFileMode);
     friend FileStamp putInPlace(PreparedWrite& write);
+    friend FileStamp putInPlaceOver(PreparedWrite& write, const std::optional<FileStamp>& expected);
     void discard() noexcept;
 
     QString m_requested;
@@ -104,6 +106,17 @@ private:
 PreparedWrite prepareWrite(const QString& path, const QByteArray& bytes, unsigned newFileMode = 0666);
 // Fails when the write was put in place already. The stamp, as writeAtomically gives it.
 FileStamp putInPlace(PreparedWrite& write);
+
+// What putInPlaceOver throws when the path holds another file than the one expected.
+class ChangedMeanwhile : public std::runtime_error {
+public:
+    explicit ChangedMeanwhile(const QString& path);
+};
+// putInPlace, only over the file the caller last read at the path (`expected`; none: no file was
+// there). A file changed or made there since stays as it is, and nothing is left behind: another
+// program may be writing into it in place (a slow network copy), and a rename over it would cut
+// what it writes from then on off the path, unseen by anyone.
+FileStamp putInPlaceOver(PreparedWrite& write, const std::optional<FileStamp>& expected);
 
 // The folder's entries without "." and ".."; absent when it cannot be listed.
 std::optional<std::vector<DirectoryEntry>> list(const QString& path);

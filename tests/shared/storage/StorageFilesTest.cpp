@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -82,6 +83,36 @@ TEST(StorageFilesTest, AtomicWriteKeepsModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"a.automerge"});
+}
+
+// A write that replaces only the file its writer read: one another program is writing into in place
+// since, or one made where there was none, stays whole at the path, and no temporary file is left.
+TEST(StorageFilesTest, AWriteOverTheFileReadLeavesAFileChangedSinceInPlace) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tags.automerge");
+    testing::writeFile(path, "as read");
+    const std::optional<FileStamp> read = StorageFiles::stamp(path);
+    StorageFiles::PreparedWrite write = StorageFiles::prepareWrite(path, "merged");
+    QFile inPlace(path);
+    ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    inPlace.write("first half of another machine's");
+    inPlace.flush();
+    EXPECT_THROW(StorageFiles::putInPlaceOver(write, read), StorageFiles::ChangedMeanwhile);
+    inPlace.write(" file");
+    inPlace.close();
+    EXPECT_EQ(testing::readFile(path), QByteArray("first half of another machine's file"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tags.automerge"});
+
+    StorageFiles::PreparedWrite again = StorageFiles::prepareWrite(path, "merged");
+    const FileStamp written = StorageFiles::putInPlaceOver(again, StorageFiles::stamp(path));
+    EXPECT_EQ(StorageFiles::stamp(path), written);
+    EXPECT_EQ(testing::readFile(path), QByteArray("merged"));
+
+    const QString made = folder.filePath("made.automerge");
+    StorageFiles::PreparedWrite none = StorageFiles::prepareWrite(made, "ours");
+    testing::writeFile(made, "theirs");
+    EXPECT_THROW(StorageFiles::putInPlaceOver(none, std::nullopt), StorageFiles::ChangedMeanwhile);
+    EXPECT_EQ(testing::readFile(made), QByteArray("theirs"));
 }
 
 TEST(StorageFilesTest, AtomicWriteThroughASymbolicLinkKeepsTheLink) {

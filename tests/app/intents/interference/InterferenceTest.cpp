@@ -54,8 +54,10 @@ const std::vector<unsigned> keptSeeds{13, 14, 21, 32, 36, 39, 41, 55, 85, 3798, 
 // not read while the application itself wrote the month mended, and the folder made again by a write
 // while it was away (2000); tags kept at the end beside a tags file emptied on the full disk (10024);
 // a command that failed telling other runs' kept changes as its own (10166); another machine's tags
-// taken in by a write-back and never shown (20037).
-const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108, 218, 537, 551, 2000, 10024, 10166, 20037};
+// taken in by a write-back and never shown (20037); another machine's tags copied into the tags file
+// in place while a write-back on a slow disk replaced it, cutting the copy off the path (62098).
+const std::vector<unsigned> keptFullDiskSeeds{31877, 34358, 108,   218,   537,  551,
+                                              2000,  10024, 10166, 20037, 62098};
 
 // What the last run's application left going (a command it was answering as it ended, on its way
 // through storage work that was still queued) goes on through the event loop, as it would in a
