@@ -119,22 +119,12 @@ void TagsDocumentCache::saveTagsDocument() {
     if (!edited && !m_aheadOfFile && m_stamp && StorageFiles::stamp(path) == m_stamp)
         return;
     // The stamp of this write, not of whatever took the path since: a file deleted or replaced right
-    // after it is then a change that the next check finds. A file that changed since it was read is
-    // merged first: another machine's tags being copied into it in place would otherwise go on into
-    // a file no longer there. One that does not read then (half written) waits, held, as any other.
-    for (int attempt = 1;; ++attempt) {
-        StorageFiles::PreparedWrite prepared =
-            StorageFiles::prepareWrite(path, AutomergeDocument::save(*m_document));
-        try {
-            m_stamp = StorageFiles::putInPlaceOver(prepared, m_stamp);
-            break;
-        } catch (const StorageFiles::ChangedMeanwhile& changed) {
-            if (attempt == 3)
-                throw;
-            qCInfo(AppLogger::storage, "tags: %s; merged before it is written", changed.what());
-            loadTagsDocument();
-        }
-    }
+    // after it is then a change that the next check finds. Only the file last read is replaced: one
+    // that changed since (another machine's tags being copied into it in place, which the rename
+    // would cut off the path) fails the write, to be merged at the next check and written then.
+    StorageFiles::PreparedWrite prepared =
+        StorageFiles::prepareWrite(path, AutomergeDocument::save(*m_document));
+    m_stamp = StorageFiles::putInPlaceOver(prepared, m_stamp);
     m_aheadOfFile = false;
     m_unwrittenTries = 0;
     m_rewritten = m_rewritten || std::exchange(m_goneWhileHeld, false);
